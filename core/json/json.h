@@ -1,0 +1,125 @@
+#pragma once
+
+// The system's own JSON value. Unlike an ordinary JSON tree it keeps whole numbers
+// and numbers with a fraction apart (2 and 2.0 survive a round trip), holds whole
+// numbers beyond 64 bits as their digits, and keeps object members in order.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace velmora
+{
+
+class JsonReader;
+
+class Json
+{
+public:
+    /** The kind of a value; the order is fixed (equality compares kinds first). */
+    enum class Kind : int
+    {
+        null = 0,
+        boolean = 1,
+        whole = 2,
+        big_whole = 3,
+        fraction = 4,
+        text = 5,
+        list = 6,
+        object = 7
+    };
+
+    using List = std::vector<Json>;
+    using Object = std::vector<std::pair<std::string, Json>>;
+
+    //==============================================================================
+    Json() noexcept = default;
+    Json (bool b) noexcept : value (b) {}
+    Json (int i) noexcept : value (static_cast<std::int64_t> (i)) {}
+    Json (std::int64_t i) noexcept : value (i) {}
+    /** Always a fraction, also for integral values: Json (2.0) is written "2.0". */
+    Json (double d) noexcept : value (d) {}
+    Json (const char* s) : value (std::string (s)) {}
+    Json (std::string s) noexcept : value (std::move (s)) {}
+    Json (List l) noexcept : value (std::move (l)) {}
+    Json (Object o) noexcept : value (std::move (o)) {}
+
+    [[nodiscard]] static Json list() { return Json (List {}); }
+    [[nodiscard]] static Json object() { return Json (Object {}); }
+
+    [[nodiscard]] Kind kind() const noexcept { return static_cast<Kind> (value.index()); }
+
+    //==============================================================================
+    // Typed access: each throws std::logic_error "Json: the value is not <phrase>."
+    // for any other kind.
+
+    [[nodiscard]] bool as_bool() const;
+    /** Only a whole; a big whole or a fraction (even 3.0) is refused. */
+    [[nodiscard]] std::int64_t as_int() const;
+    /** Only a fraction; a whole is refused. */
+    [[nodiscard]] double as_double() const;
+    [[nodiscard]] const std::string& as_text() const;
+    /** The digits of a big whole, '-' included. */
+    [[nodiscard]] const std::string& as_big_integer() const;
+    [[nodiscard]] const List& as_list() const;
+    [[nodiscard]] List& as_list();
+    [[nodiscard]] const Object& as_object() const;
+    [[nodiscard]] Object& as_object();
+
+    /** Any number kind as a double; lost is set only when a big whole lies beyond the
+        double range (the result is then an infinity). Other kinds: std::logic_error. */
+    [[nodiscard]] double as_number (bool& lost) const;
+
+    //==============================================================================
+    // Objects. Keys compare as bytes; the first pair with the key counts.
+
+    /** The member's value, or null when this is no object or has no such key. Never throws. */
+    [[nodiscard]] const Json* find (std::string_view key) const noexcept;
+    [[nodiscard]] Json* find (std::string_view key) noexcept;
+
+    /** Replaces the member in place, or appends it. Not an object: std::logic_error. */
+    void set (std::string key, Json member);
+
+    /** Removes the member, keeping the order of the rest; false when no pair had the key.
+        Not an object: std::logic_error. */
+    bool erase (std::string_view key);
+
+    //==============================================================================
+    /** 0 for scalars; 1 + the deepest member for lists and objects (empty ones are 1). */
+    [[nodiscard]] std::uint64_t depth() const noexcept;
+
+    /** Kinds equal and payloads equal; fractions by IEEE comparison, objects in order. */
+    friend bool operator== (const Json&, const Json&) = default;
+
+    /** Reads a JSON text (RFC 8259 only). Every caller passes the nesting limit 65.
+        @throws JsonError */
+    [[nodiscard]] static Json parse (std::string_view text, std::uint64_t limit);
+
+    /** Compact, UTF-8 kept. @throws std::domain_error for NaN/infinity or a lone surrogate. */
+    [[nodiscard]] std::string dump() const;
+    /** Compact with every non-ASCII character escaped. @throws std::domain_error for NaN/infinity. */
+    [[nodiscard]] std::string dump_ascii() const;
+    /** Indented, short containers on one line, no final line feed.
+        @throws std::domain_error as dump(). */
+    [[nodiscard]] std::string dump_pretty() const;
+
+private:
+    friend class JsonReader;
+
+    struct BigWhole
+    {
+        std::string digits;
+        friend bool operator== (const BigWhole&, const BigWhole&) = default;
+    };
+
+    explicit Json (BigWhole b) noexcept : value (std::move (b)) {}
+
+    [[noreturn]] static void wrong_kind (const char* phrase);
+
+    std::variant<std::monostate, bool, std::int64_t, BigWhole, double, std::string, List, Object> value;
+};
+
+} // namespace velmora

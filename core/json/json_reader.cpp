@@ -1,0 +1,439 @@
+#include "core/json/json_reader.h"
+
+#include "core/numbers/reference_numbers.h"
+#include "core/text/utf8.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace velmora
+{
+
+namespace
+{
+    [[noreturn]] void throw_without_position (JsonError::Code code, std::string detail)
+    {
+        throw JsonError (code, {}, 0, 0, std::move (detail));
+    }
+
+    bool is_digit (char c) noexcept { return c >= '0' && c <= '9'; }
+
+    int hex_value (char c) noexcept
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    /** The four hex digits at pos as a value, or -1. The caller has checked the length. */
+    long hex4 (std::string_view text, std::size_t pos) noexcept
+    {
+        long v = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            const int h = hex_value (text[pos + k]);
+            if (h < 0)
+                return -1;
+            v = v * 16 + h;
+        }
+        return v;
+    }
+
+    /** Lone surrogates are stored in their three-byte form, which is not valid UTF-8. */
+    void append_code_point (std::string& out, std::uint32_t cp)
+    {
+        if (cp < 0x80)
+        {
+            out += static_cast<char> (cp);
+        }
+        else if (cp < 0x800)
+        {
+            out += static_cast<char> (0xC0 | (cp >> 6));
+            out += static_cast<char> (0x80 | (cp & 0x3F));
+        }
+        else if (cp < 0x10000)
+        {
+            out += static_cast<char> (0xE0 | (cp >> 12));
+            out += static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char> (0x80 | (cp & 0x3F));
+        }
+        else
+        {
+            out += static_cast<char> (0xF0 | (cp >> 18));
+            out += static_cast<char> (0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char> (0x80 | (cp & 0x3F));
+        }
+    }
+
+    constexpr std::string_view property_name_message = "Expecting property name enclosed in double quotes";
+} // namespace
+
+JsonReader::JsonReader (std::string_view t, std::uint64_t l) noexcept : text (t), limit (l)
+{
+}
+
+void JsonReader::fail (const char* message, std::size_t pos) const
+{
+    std::uint64_t line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < pos; ++i)
+    {
+        if (text[i] == '\n')
+        {
+            ++line;
+            line_start = i + 1;
+        }
+    }
+    const auto column = 1 + utf8_length (text.substr (line_start, pos - line_start));
+    throw JsonError (JsonError::Code::syntax, message, line, column, {});
+}
+
+std::size_t JsonReader::skip_whitespace (std::size_t pos) const noexcept
+{
+    while (pos < text.size())
+    {
+        const char c = text[pos];
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            break;
+        ++pos;
+    }
+    return pos;
+}
+
+JsonReader::Text JsonReader::parse_member_head (std::size_t pos) const
+{
+    if (pos >= text.size() || text[pos] != '"')
+        fail (property_name_message.data(), pos);
+    auto key = parse_string (pos + 1);
+    const auto colon = skip_whitespace (key.end);
+    if (colon >= text.size() || text[colon] != ':')
+        fail ("Expecting ':' delimiter", colon);
+    key.end = skip_whitespace (colon + 1);
+    return key;
+}
+
+Json JsonReader::parse_value()
+{
+    const std::size_t n = text.size();
+    if (n >= 3 && text.substr (0, 3) == "\xEF\xBB\xBF")
+        fail ("Unexpected UTF-8 BOM (decode using utf-8-sig)", 0);
+
+    std::size_t pos = skip_whitespace (0);
+    Json value;
+
+    for (;;)
+    {
+        // Read one value at pos: either open a container or take a scalar.
+        if (pos >= n)
+            fail ("Expecting value", pos);
+
+        const char c = text[pos];
+        bool have_value = true;
+        if (c == '{' || c == '[')
+        {
+            const std::size_t open = stack.size();
+            if (open >= max_open_containers)
+                throw_without_position (JsonError::Code::depth, {});
+            const bool keep = open < limit;
+            if (! keep)
+                too_deep = true;
+
+            const bool is_object = c == '{';
+            const char closer = is_object ? '}' : ']';
+            pos = skip_whitespace (pos + 1);
+            if (pos < n && text[pos] == closer)
+            {
+                value = is_object ? Json::object() : Json::list();
+                ++pos;
+            }
+            else
+            {
+                Frame frame;
+                frame.is_object = is_object;
+                frame.keep = keep;
+                if (is_object)
+                {
+                    auto head = parse_member_head (pos);
+                    frame.key = std::move (head.bytes);
+                    pos = head.end;
+                }
+                stack.push_back (std::move (frame));
+                have_value = false;
+            }
+        }
+        else
+        {
+            auto scalar = parse_scalar (pos);
+            value = std::move (scalar.value);
+            pos = scalar.end;
+        }
+
+        // Hand the finished value to the container that holds it; a closer finishes
+        // that container in turn.
+        while (have_value)
+        {
+            if (stack.empty())
+            {
+                pos = skip_whitespace (pos);
+                if (pos < n)
+                    fail ("Extra data", pos);
+                if (too_deep)
+                    throw_without_position (JsonError::Code::depth, {});
+                return value;
+            }
+
+            auto& frame = stack.back();
+            pos = skip_whitespace (pos);
+            if (frame.is_object)
+            {
+                if (frame.keep)
+                    insert_pair (frame, std::move (frame.key), std::move (value));
+                if (pos < n && text[pos] == '}')
+                {
+                    value = Json (std::move (frame.pairs));
+                    stack.pop_back();
+                    ++pos;
+                    continue;
+                }
+                if (pos < n && text[pos] == ',')
+                {
+                    auto head = parse_member_head (skip_whitespace (pos + 1));
+                    frame.key = std::move (head.bytes);
+                    pos = head.end;
+                    have_value = false;
+                    continue;
+                }
+            }
+            else
+            {
+                if (frame.keep)
+                    frame.items.push_back (std::move (value));
+                if (pos < n && text[pos] == ']')
+                {
+                    value = Json (std::move (frame.items));
+                    stack.pop_back();
+                    ++pos;
+                    continue;
+                }
+                if (pos < n && text[pos] == ',')
+                {
+                    pos = skip_whitespace (pos + 1);
+                    have_value = false;
+                    continue;
+                }
+            }
+            fail ("Expecting ',' delimiter", pos);
+        }
+    }
+}
+
+JsonReader::Scalar JsonReader::parse_scalar (std::size_t pos) const
+{
+    const auto rest = text.substr (pos);
+    const char c = text[pos];
+    if (c == '"')
+    {
+        auto s = parse_string (pos + 1);
+        return { Json (std::move (s.bytes)), s.end };
+    }
+    if (c == 'n' && rest.starts_with ("null"))
+        return { Json(), pos + 4 };
+    if (c == 't' && rest.starts_with ("true"))
+        return { Json (true), pos + 4 };
+    if (c == 'f' && rest.starts_with ("false"))
+        return { Json (false), pos + 5 };
+
+    for (const std::string_view word : { "NaN", "Infinity", "-Infinity" })
+        if (c == word.front() && rest.starts_with (word))
+            throw_without_position (JsonError::Code::constant, std::string (word));
+
+    return parse_number (pos);
+}
+
+JsonReader::Scalar JsonReader::parse_number (std::size_t pos) const
+{
+    const std::size_t n = text.size();
+    std::size_t i = pos;
+    const bool negative = i < n && text[i] == '-';
+    if (negative)
+        ++i;
+    if (i >= n || ! is_digit (text[i]))
+        fail ("Expecting value", pos);
+
+    if (text[i] == '0')
+        ++i;
+    else
+        while (i < n && is_digit (text[i]))
+            ++i;
+    const std::size_t digits = i - pos - (negative ? 1 : 0);
+
+    bool has_fraction = false;
+    if (i + 1 < n && text[i] == '.' && is_digit (text[i + 1]))
+    {
+        i += 2;
+        while (i < n && is_digit (text[i]))
+            ++i;
+        has_fraction = true;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E'))
+    {
+        std::size_t j = i + 1;
+        if (j < n && (text[j] == '+' || text[j] == '-'))
+            ++j;
+        if (j < n && is_digit (text[j]))
+        {
+            while (j < n && is_digit (text[j]))
+                ++j;
+            i = j;
+            has_fraction = true;
+        }
+    }
+
+    const auto number = text.substr (pos, i - pos);
+    if (has_fraction)
+    {
+        const double v = parse_double (number).value;
+        if (std::isinf (v))
+            throw_without_position (JsonError::Code::number_range, std::string (number));
+        return { Json (v), i };
+    }
+
+    if (digits > 4300)
+        throw_without_position (JsonError::Code::digits, std::to_string (digits));
+
+    bool fits = digits <= 18;
+    if (digits == 19)
+    {
+        const std::string_view magnitude = number.substr (negative ? 1 : 0);
+        fits = magnitude <= (negative ? std::string_view ("9223372036854775808") : std::string_view ("9223372036854775807"));
+    }
+    if (! fits)
+        return { Json (Json::BigWhole { std::string (number) }), i };
+
+    std::int64_t whole = 0;
+    std::from_chars (number.data(), number.data() + number.size(), whole);
+    return { Json (whole), i };
+}
+
+JsonReader::Text JsonReader::parse_string (std::size_t pos) const
+{
+    const std::size_t n = text.size();
+    const std::size_t quote = pos - 1;
+    std::string out;
+    std::size_t i = pos;
+
+    for (;;)
+    {
+        // Copy a run of plain bytes at once.
+        std::size_t run = i;
+        while (run < n)
+        {
+            const auto b = static_cast<unsigned char> (text[run]);
+            if (b == '"' || b == '\\' || b < 0x20)
+                break;
+            ++run;
+        }
+        out.append (text.substr (i, run - i));
+        i = run;
+
+        if (i >= n)
+            fail ("Unterminated string starting at", quote);
+
+        const char c = text[i];
+        if (c == '"')
+            return { std::move (out), i + 1 };
+        if (c != '\\')
+            fail ("Invalid control character at", i);
+
+        if (i + 1 >= n)
+            fail ("Unterminated string starting at", quote);
+
+        const char e = text[i + 1];
+        char simple = 0;
+        switch (e)
+        {
+            case '"':  simple = '"'; break;
+            case '\\': simple = '\\'; break;
+            case '/':  simple = '/'; break;
+            case 'b':  simple = '\b'; break;
+            case 'f':  simple = '\f'; break;
+            case 'n':  simple = '\n'; break;
+            case 'r':  simple = '\r'; break;
+            case 't':  simple = '\t'; break;
+            case 'u':  break;
+            default:   fail ("Invalid \\escape", i);
+        }
+        if (e != 'u')
+        {
+            out += simple;
+            i += 2;
+            continue;
+        }
+
+        if (i + 6 >= n)
+            fail ("Invalid \\uXXXX escape", i + 1);
+        const long first = hex4 (text, i + 2);
+        if (first < 0)
+            fail ("Invalid \\uXXXX escape", i + 1);
+
+        auto cp = static_cast<std::uint32_t> (first);
+        std::size_t next = i + 6;
+        if (first >= 0xD800 && first <= 0xDBFF && i + 12 < n && text[i + 6] == '\\' && text[i + 7] == 'u')
+        {
+            const long second = hex4 (text, i + 8);
+            if (second < 0)
+                fail ("Invalid \\uXXXX escape", i + 7);
+            if (second >= 0xDC00 && second <= 0xDFFF)
+            {
+                cp = 0x10000 + static_cast<std::uint32_t> ((first - 0xD800) * 0x400 + (second - 0xDC00));
+                next = i + 12;
+            }
+        }
+        append_code_point (out, cp);
+        i = next;
+    }
+}
+
+void JsonReader::insert_pair (Frame& frame, std::string key, Json member)
+{
+    auto& pairs = frame.pairs;
+    if (! frame.index && pairs.size() >= index_threshold)
+    {
+        frame.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+        frame.index->reserve (pairs.size() * 2);
+        for (std::size_t k = 0; k < pairs.size(); ++k)
+            frame.index->emplace (pairs[k].first, k);
+    }
+
+    if (frame.index)
+    {
+        const auto [it, added] = frame.index->try_emplace (key, pairs.size());
+        if (! added)
+            pairs[it->second].second = std::move (member);
+        else
+            pairs.emplace_back (std::move (key), std::move (member));
+        return;
+    }
+
+    for (auto& [k, v] : pairs)
+    {
+        if (k == key)
+        {
+            v = std::move (member);
+            return;
+        }
+    }
+    pairs.emplace_back (std::move (key), std::move (member));
+}
+
+Json Json::parse (std::string_view text, std::uint64_t limit)
+{
+    return JsonReader (text, limit).parse_value();
+}
+
+} // namespace velmora

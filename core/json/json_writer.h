@@ -1,0 +1,38 @@
+#pragma once
+
+// Turns a Json into text: compact (UTF-8 kept or every non-ASCII character escaped)
+// or pretty. Separators are ", " and ": " in every form.
+
+#include "core/json/json.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velmora
+{
+
+class JsonWriter
+{
+public:
+    /** In the pretty form a container of containers stays on one line up to this many code points. */
+    static constexpr std::uint64_t one_line_code_points = 240;
+
+    /** Appends the compact form. @throws std::domain_error for NaN/infinity, and for a
+        lone surrogate when escape is off. */
+    static void write (std::string& out, const Json& value, bool escape);
+
+    /** Appends the pretty form of a value standing at the given indentation depth. */
+    static void write_pretty (std::string& out, const Json& value, std::uint64_t depth);
+
+    /** Appends a whole, big whole or fraction. */
+    static void write_number (std::string& out, const Json& value);
+
+    /** The quoted, escaped text. */
+    [[nodiscard]] static std::string write_text (std::string_view bytes, bool escape);
+
+private:
+    static void append_text (std::string& out, std::string_view bytes, bool escape);
+};
+
+} // namespace velmora

@@ -1,0 +1,56 @@
+#include "core/text/utf8.h"
+
+namespace velmora
+{
+
+bool is_valid_utf8 (std::string_view bytes) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+
+    const auto is_cont = [&] (std::size_t k) { return k < n && (p[k] & 0xC0u) == 0x80u; };
+
+    while (i < n)
+    {
+        const unsigned b = p[i];
+        if (b < 0x80u)
+        {
+            ++i;
+            continue;
+        }
+
+        std::size_t extra = 0;
+        std::uint32_t cp = 0;
+        std::uint32_t min = 0;
+        if (b >= 0xC2u && b <= 0xDFu)      { extra = 1; cp = b & 0x1Fu; min = 0x80u; }
+        else if (b >= 0xE0u && b <= 0xEFu) { extra = 2; cp = b & 0x0Fu; min = 0x800u; }
+        else if (b >= 0xF0u && b <= 0xF4u) { extra = 3; cp = b & 0x07u; min = 0x10000u; }
+        else
+            return false;
+
+        for (std::size_t k = 1; k <= extra; ++k)
+        {
+            if (! is_cont (i + k))
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3Fu);
+        }
+
+        if (cp < min || cp > 0x10FFFFu || (cp >= 0xD800u && cp <= 0xDFFFu))
+            return false;
+
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::uint64_t utf8_length (std::string_view bytes) noexcept
+{
+    std::uint64_t count = 0;
+    for (const char c : bytes)
+        if ((static_cast<unsigned char> (c) & 0xC0u) != 0x80u)
+            ++count;
+    return count;
+}
+
+} // namespace velmora

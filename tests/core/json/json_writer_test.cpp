@@ -1,0 +1,176 @@
+#include "core/json/json.h"
+#include "core/json/json_writer.h"
+#include "core/text/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace
+{
+
+using velmora::Json;
+
+std::string domain_error_text (const std::function<void()>& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const std::domain_error& e)
+    {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST (JsonWriterCompact, KindsAndSeparators)
+{
+    Json::List items;
+    items.emplace_back (1);
+    items.emplace_back (2.5);
+    items.emplace_back ("a");
+    items.emplace_back (true);
+    items.emplace_back();
+    const Json list (std::move (items));
+    EXPECT_EQ (list.dump(), "[1, 2.5, \"a\", true, null]");
+    EXPECT_EQ (list.dump_ascii(), "[1, 2.5, \"a\", true, null]");
+    EXPECT_EQ (list.dump_pretty(), "[1, 2.5, \"a\", true, null]");
+
+    for (const auto& empty : { Json::list(), Json::object() })
+    {
+        EXPECT_EQ (empty.dump(), empty.kind() == Json::Kind::list ? "[]" : "{}");
+        EXPECT_EQ (empty.dump_ascii(), empty.dump());
+        EXPECT_EQ (empty.dump_pretty(), empty.dump());
+    }
+    EXPECT_EQ (Json (std::int64_t { INT64_MIN }).dump(), "-9223372036854775808");
+}
+
+TEST (JsonWriterNumbers, FractionsUseTheShortestRoundTripText)
+{
+    struct Case
+    {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 2.0, "2.0" }, { 0.1, "0.1" }, { 2.5, "2.5" }, { -0.0, "-0.0" },
+        { 1e16, "1e+16" }, { 1e-5, "1e-05" }, { 1.5e300, "1.5e+300" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (Json (c.value).dump(), c.text) << c.text;
+
+    for (const double bad : { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN() })
+    {
+        Json::List l;
+        l.emplace_back (bad);
+        const Json list (std::move (l));
+        EXPECT_EQ (domain_error_text ([&] { (void) list.dump(); }), "Out of range float values are not JSON compliant");
+        EXPECT_EQ (domain_error_text ([&] { (void) list.dump_ascii(); }), "Out of range float values are not JSON compliant");
+        EXPECT_EQ (domain_error_text ([&] { (void) list.dump_pretty(); }), "Out of range float values are not JSON compliant");
+    }
+}
+
+TEST (JsonWriterRoundTrip, ReadTextComesBackDigitForDigit)
+{
+    const char* texts[] = {
+        "[2, 2.0, 123456789012345678901234567890, -98765432109876543210, 9223372036854775807, 1e-05]",
+        R"({"b": 1, "a": {"c": [true, false, null]}, "": ""})",
+    };
+    for (const char* t : texts)
+        EXPECT_EQ (Json::parse (t, 65).dump(), t);
+}
+
+TEST (JsonWriterText, EscapesInBothForms)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* compact;
+        const char* ascii;
+    };
+    const Case cases[] = {
+        { "specials", std::string ("\"\\\t\x01\x7F/"), "\"\\\"\\\\\\t\\u0001\x7F/\"", "\"\\\"\\\\\\t\\u0001\x7F/\"" },
+        { "control bytes", std::string ("\b\f\n\r\x1F", 5), "\"\\b\\f\\n\\r\\u001f\"", "\"\\b\\f\\n\\r\\u001f\"" },
+        { "nul", std::string (1, '\0'), "\"\\u0000\"", "\"\\u0000\"" },
+        { "two-byte", "\xC3\xA9", "\"\xC3\xA9\"", "\"\\u00e9\"" },
+        { "four-byte", "\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\"", "\"\\ud83d\\ude00\"" },
+        { "three-byte", "\xE2\x82\xAC", "\"\xE2\x82\xAC\"", "\"\\u20ac\"" },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (velmora::JsonWriter::write_text (c.bytes, false), c.compact) << c.name;
+        EXPECT_EQ (velmora::JsonWriter::write_text (c.bytes, true), c.ascii) << c.name;
+    }
+}
+
+TEST (JsonWriterText, LoneSurrogateOnlyInTheEscapedForm)
+{
+    const auto lone = Json::parse (R"({"\ud83d": "\ud83d"})", 65);
+    EXPECT_EQ (lone.dump_ascii(), R"({"\ud83d": "\ud83d"})");
+    const char* refusal = "The text holds half of a surrogate pair, which cannot be written as UTF-8.";
+    EXPECT_EQ (domain_error_text ([&] { (void) lone.dump(); }), refusal);
+    EXPECT_EQ (domain_error_text ([&] { (void) lone.dump_pretty(); }), refusal);
+
+    // A key alone is refused too.
+    const auto key_only = Json::parse (R"({"\udc00": 1})", 65);
+    EXPECT_EQ (domain_error_text ([&] { (void) key_only.dump(); }), refusal);
+}
+
+TEST (JsonWriterPretty, IndentsDeepValuesAndKeepsShortOnesOnOneLine)
+{
+    const auto doc = Json::parse (R"({"schema": "x", "items": [[1, 2], [3]], "deep": {"a": {"b": [1]}}})", 65);
+    EXPECT_EQ (doc.dump_pretty(),
+               "{\n"
+               "  \"schema\": \"x\",\n"
+               "  \"items\": [[1, 2], [3]],\n"
+               "  \"deep\": {\n"
+               "    \"a\": {\"b\": [1]}\n"
+               "  }\n"
+               "}");
+
+    EXPECT_EQ (Json ("\xC3\xA9").dump_pretty(), "\"\xC3\xA9\"");
+    EXPECT_EQ (Json (7).dump_pretty(), "7");
+}
+
+// A list holding one list of one text, sized so that its compact form has the
+// wanted number of code points; each filler character is the two-byte é.
+Json list_of_lists (std::size_t code_points)
+{
+    const std::size_t frame = 6; // [[" and "]]
+    std::string filler;
+    for (std::size_t i = 0; i < code_points - frame; ++i)
+        filler += "\xC3\xA9";
+    Json::List inner;
+    inner.emplace_back (std::move (filler));
+    Json::List outer;
+    outer.emplace_back (Json (std::move (inner)));
+    return Json (std::move (outer));
+}
+
+TEST (JsonWriterPretty, OneLineLimitIsCountedInCodePoints)
+{
+    const auto at_limit = list_of_lists (240);
+    ASSERT_EQ (velmora::utf8_length (at_limit.dump()), 240u);
+    EXPECT_EQ (at_limit.dump_pretty(), at_limit.dump());
+
+    const auto over = list_of_lists (241);
+    const auto pretty = over.dump_pretty();
+    EXPECT_EQ (pretty.substr (0, 4), "[\n  ");
+    EXPECT_EQ (pretty.back(), ']');
+    EXPECT_EQ (Json::parse (pretty, 65), over);
+
+    // A list of numbers stays on one line whatever its length.
+    Json::List numbers;
+    for (int i = 0; i < 500; ++i)
+        numbers.emplace_back (i);
+    const Json long_list (std::move (numbers));
+    EXPECT_EQ (long_list.dump_pretty(), long_list.dump());
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+#include "core/text/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+struct Utf8Case
+{
+    const char* name;
+    std::string bytes;
+    bool valid;
+};
+
+TEST (Utf8Validity, AcceptsWellFormedAndRefusesEveryMalformedShape)
+{
+    const Utf8Case cases[] = {
+        { "empty", "", true },
+        { "ascii", "abc", true },
+        { "two bytes", "\xC3\xA9", true },
+        { "three bytes", "\xE2\x82\xAC", true },
+        { "four bytes", "\xF0\x9F\x98\x80", true },
+        { "highest code point", "\xF4\x8F\xBF\xBF", true },
+        { "just below the surrogates", "\xED\x9F\xBF", true },
+        { "just above the surrogates", "\xEE\x80\x80", true },
+        { "lone high surrogate", "\xED\xA0\x80", false },
+        { "lone low surrogate", "\xED\xBF\xBF", false },
+        { "surrogate read from an escape", "\xED\xA0\xBD", false },
+        { "overlong two-byte", "\xC0\x80", false },
+        { "overlong C1", "\xC1\xBF", false },
+        { "overlong three-byte", "\xE0\x80\xAF", false },
+        { "overlong four-byte", "\xF0\x8F\xBF\xBF", false },
+        { "above U+10FFFF", "\xF4\x90\x80\x80", false },
+        { "F5 lead", "\xF5\x80\x80\x80", false },
+        { "FF byte", "\xFF", false },
+        { "cut short at the end", "\xE2\x82", false },
+        { "lone continuation", "\x80", false },
+        { "continuation missing mid-text", "\xC3" "a", false },
+        { "nul byte is fine", std::string ("a\0b", 3), true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (velmora::is_valid_utf8 (c.bytes), c.valid) << c.name;
+}
+
+TEST (Utf8Length, CountsBytesThatStartACodePoint)
+{
+    EXPECT_EQ (velmora::utf8_length (""), 0u);
+    EXPECT_EQ (velmora::utf8_length ("\xC3\xA9"), 1u);
+    EXPECT_EQ (velmora::utf8_length ("a\xF0\x9F\x98\x80z"), 3u);
+    EXPECT_EQ (velmora::utf8_length ("\x80"), 0u);
+}
+
+} // namespace
