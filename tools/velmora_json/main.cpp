@@ -1,14 +1,12 @@
 // velmora-json: a developer tool that reads a JSON file with the core's own reader
 // and writes it back in the pretty form the beat-map files use.
 
+#include "core/files/files.h"
 #include "core/json/json.h"
 #include "core/json/json_error.h"
 #include "core/version/version.h"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 namespace
@@ -53,22 +51,20 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    std::ifstream in (arg, std::ios::binary);
-    if (! in)
-    {
-        std::cerr << "velmora-json: " << arg << " cannot be opened for reading.\n";
-        return 1;
-    }
-    const std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-
     try
     {
+        const auto bytes = velmora::read_file (arg);
+        const std::string_view text (reinterpret_cast<const char*> (bytes.data()), bytes.size());
         std::cout << velmora::Json::parse (text, nesting_limit).dump_pretty() << "\n";
         return 0;
     }
     catch (const velmora::JsonError& e)
     {
         std::cerr << "velmora-json: " << arg << ": " << describe (e) << "\n";
+    }
+    catch (const velmora::FileError& e)
+    {
+        std::cerr << "velmora-json: " << e.what() << "\n";
     }
     catch (const std::exception& e)
     {

@@ -1,0 +1,31 @@
+#pragma once
+
+// How read_audio_file tells containers apart by their first bytes; kept apart so the order of
+// the tests can be checked on its own.
+
+#include <cstdint>
+#include <span>
+
+namespace velmora
+{
+
+/** What the first bytes of an audio file say it is. */
+enum class AudioContainer
+{
+    empty,
+    wav_or_aiff, ///< RIFF, RIFX, RF64, FORM or the Wave64 identifier
+    flac,        ///< "fLaC" at the start or right after an ID3v2 tag
+    ogg,
+    mp4,
+    mpeg,        ///< an MPEG frame sync within 1 MiB after any ID3v2 tag
+    unknown
+};
+
+/** The container, by tests run in a fixed order on the bytes; the first that holds decides. */
+[[nodiscard]] AudioContainer sniff_audio_container (std::span<const unsigned char> bytes) noexcept;
+
+/** The length of an ID3v2 tag at the start (header, body and any footer), or 0 when there is
+    none. The four size bytes are combined as they stand, top bits included. */
+[[nodiscard]] std::uint64_t id3v2_tag_length (std::span<const unsigned char> bytes) noexcept;
+
+} // namespace velmora

@@ -1,0 +1,178 @@
+#include "core/audio/format_readers.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace velmora
+{
+
+namespace
+{
+    constexpr std::size_t block_frames = 16384;
+
+    // The usual MPEG layer III decoder delay, assumed when a file does not declare its own.
+    constexpr std::uint64_t assumed_delay_frames = 529;
+
+    /** A libmpg123 decoder in feed mode, deleted on every way out. */
+    class Mpg123Decoder
+    {
+    public:
+        Mpg123Decoder()
+        {
+            int error = MPG123_OK;
+            handle = mpg123_new (nullptr, &error);
+            if (handle == nullptr && error == MPG123_OUT_OF_MEM)
+                throw std::bad_alloc();
+        }
+
+        ~Mpg123Decoder()
+        {
+            if (handle != nullptr)
+                mpg123_delete (handle);
+        }
+
+        Mpg123Decoder (const Mpg123Decoder&) = delete;
+        Mpg123Decoder& operator= (const Mpg123Decoder&) = delete;
+
+        /** Sets the decoder up for 32-bit float output at any rate in mono or stereo, quiet, with
+            its gapless trimming (the delay and padding a LAME tag declares) on. */
+        bool configure() noexcept
+        {
+            if (handle == nullptr)
+                return false;
+            if (mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0) != MPG123_OK
+                || mpg123_format_none (handle) != MPG123_OK)
+                return false;
+            const long* rates = nullptr;
+            std::size_t rate_count = 0;
+            mpg123_rates (&rates, &rate_count);
+            for (std::size_t i = 0; i < rate_count; ++i)
+                if (mpg123_format (handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32) != MPG123_OK)
+                    return false;
+            return mpg123_open_feed (handle) == MPG123_OK;
+        }
+
+        long state (mpg123_state key) const noexcept
+        {
+            long value = -1;
+            double unused = 0.0;
+            if (mpg123_getstate (handle, key, &value, &unused) != MPG123_OK)
+                return -1;
+            return value;
+        }
+
+        mpg123_handle* handle = nullptr;
+    };
+
+    /** What the decoder tells of the stream at its first format. */
+    struct StreamStart
+    {
+        long rate = 0;
+        int channels = 0;
+        std::uint64_t delay_frames = 0; ///< 0 when the file declares none
+        bool delay_declared = false;
+        std::int64_t declared_frames = -1; ///< after the declared delay and padding; -1 when unknown
+    };
+
+    StreamStart read_stream_start (const Mpg123Decoder& decoder)
+    {
+        StreamStart start;
+        int encoding = 0;
+        if (mpg123_getformat (decoder.handle, &start.rate, &start.channels, &encoding) != MPG123_OK
+            || encoding != MPG123_ENC_FLOAT_32 || start.rate <= 0 || start.channels <= 0)
+            return {};
+
+        // libmpg123 leaves out the encoder delay plus its own decoder delay at the start, and the
+        // padding at the end, when a LAME tag declares them: that sum is the frames dropped.
+        const long encoder_delay = decoder.state (MPG123_ENC_DELAY);
+        if (encoder_delay >= 0)
+        {
+            start.delay_declared = true;
+            const long decoder_delay = std::max (decoder.state (MPG123_DEC_DELAY), 0L);
+            start.delay_frames = static_cast<std::uint64_t> (encoder_delay) + static_cast<std::uint64_t> (decoder_delay);
+        }
+
+        // Fed from memory, the decoder has no file size to guess a length from: a length here
+        // comes from an Info frame, already less the declared delay and padding.
+        const off_t length = mpg123_length (decoder.handle);
+        if (length > 0)
+            start.declared_frames = length;
+        return start;
+    }
+} // namespace
+
+PcmAudio read_mp3 (std::span<const unsigned char> bytes, std::string_view name)
+{
+    Mpg123Decoder decoder;
+    if (! decoder.configure() || mpg123_feed (decoder.handle, bytes.data(), bytes.size()) != MPG123_OK)
+        refuse_audio (name, not_audio);
+
+    PcmAudio audio;
+    StreamStart start;
+    std::uint64_t to_drop = 0;
+    std::uint64_t frames_counted = 0;
+    // libmpg123 gives at most two channels.
+    std::vector<float> block (block_frames * 2);
+
+    for (;;)
+    {
+        std::size_t done = 0;
+        const auto capacity = block_frames * std::max<std::size_t> (audio.channels, 1) * sizeof (float);
+        const int result = mpg123_read (decoder.handle, block.data(), capacity, &done);
+        if (result == MPG123_NEW_FORMAT)
+        {
+            const auto next = read_stream_start (decoder);
+            if (start.channels == 0)
+            {
+                start = next;
+                if (start.channels == 0)
+                    refuse_audio (name, not_audio);
+                audio.channels = static_cast<std::uint32_t> (start.channels);
+                audio.sampleRate = static_cast<std::uint32_t> (start.rate);
+                audio.decoder = "libmpg123-" VELMORA_MPG123_VERSION;
+                audio.decoderOffsetSamples = static_cast<std::int64_t> (start.delay_declared ? start.delay_frames : assumed_delay_frames);
+                audio.timingVerified = start.delay_declared;
+                to_drop = start.delay_declared ? 0 : assumed_delay_frames;
+            }
+            else if (next.channels != start.channels || next.rate != start.rate)
+            {
+                // Samples of another layout cannot join the interleaved list.
+                refuse_audio (name, not_audio);
+            }
+            continue;
+        }
+        if (result != MPG123_OK && result != MPG123_DONE && result != MPG123_NEED_MORE)
+        {
+            // A decoder error before any audio means the bytes are not MPEG audio after all; one
+            // later ends the stream, and the completeness check judges what was read.
+            if (start.channels == 0)
+                refuse_audio (name, not_audio);
+            break;
+        }
+
+        const std::uint64_t frames = done / sizeof (float) / (audio.channels == 0 ? 1 : audio.channels);
+        frames_counted += frames;
+        const std::uint64_t dropped = std::min (frames, to_drop);
+        to_drop -= dropped;
+        const auto first = block.begin() + static_cast<std::ptrdiff_t> (dropped * audio.channels);
+        const auto last = block.begin() + static_cast<std::ptrdiff_t> (frames * audio.channels);
+        audio.samples.insert (audio.samples.end(), first, last);
+
+        if (result != MPG123_OK)
+            break;
+    }
+
+    if (start.channels == 0)
+        refuse_audio (name, not_audio);
+    audio.frames = audio.samples.size() / audio.channels;
+    if (start.declared_frames >= 0)
+        check_complete (frames_counted, static_cast<std::uint64_t> (start.declared_frames), name);
+    check_has_audio (audio, name);
+    return audio;
+}
+
+} // namespace velmora

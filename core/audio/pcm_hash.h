@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/audio/pcm_audio.h"
+
+#include <string>
+
+namespace velmora
+{
+
+/** The SHA-256 of decoded audio (the system's pcmSha) as 64 lower-case hexadecimal digits: the
+    hash of channels (4 bytes), sampleRate (4 bytes) and frames (8 bytes), all little-endian,
+    followed by every sample rounded to a 32-bit float, 4 bytes little-endian each. */
+[[nodiscard]] std::string pcm_sha256 (const PcmAudio& audio);
+
+} // namespace velmora

@@ -1,0 +1,201 @@
+#include "core/audio/format_readers.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace velmora
+{
+
+namespace
+{
+    constexpr sf_count_t block_frames = 16384;
+
+    // A header's frame count is only a claim. Reserve no more than the bytes could plausibly
+    // carry: PCM never packs more than one sample into a byte and FLAC music seldom more than
+    // two; a stream that does (long silence, say) grows its list as it decodes.
+    constexpr std::uint64_t most_samples_reserved_per_byte = 4;
+
+    /** The file's bytes as libsndfile's virtual I/O sees them. */
+    struct MemoryStream
+    {
+        std::span<const unsigned char> bytes;
+        sf_count_t position = 0;
+
+        sf_count_t size() const noexcept { return static_cast<sf_count_t> (bytes.size()); }
+    };
+
+    sf_count_t stream_length (void* user) { return static_cast<MemoryStream*> (user)->size(); }
+
+    sf_count_t stream_seek (sf_count_t offset, int whence, void* user)
+    {
+        auto& stream = *static_cast<MemoryStream*> (user);
+        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? stream.position : stream.size();
+        if (offset < -base || offset > stream.size() - base)
+            return -1;
+        stream.position = base + offset;
+        return stream.position;
+    }
+
+    sf_count_t stream_read (void* destination, sf_count_t count, void* user)
+    {
+        auto& stream = *static_cast<MemoryStream*> (user);
+        const auto n = std::clamp<sf_count_t> (count, 0, stream.size() - stream.position);
+        if (n > 0)
+            std::memcpy (destination, stream.bytes.data() + stream.position, static_cast<std::size_t> (n));
+        stream.position += n;
+        return n;
+    }
+
+    sf_count_t stream_write (const void*, sf_count_t, void*) { return 0; }
+
+    sf_count_t stream_tell (void* user) { return static_cast<MemoryStream*> (user)->position; }
+
+    /** An open libsndfile reader, closed on every way out. */
+    class SoundFile
+    {
+    public:
+        explicit SoundFile (std::span<const unsigned char> bytes) : stream { bytes, 0 }
+        {
+            io = { stream_length, stream_seek, stream_read, stream_write, stream_tell };
+            handle = sf_open_virtual (&io, SFM_READ, &info, &stream);
+        }
+
+        ~SoundFile()
+        {
+            if (handle != nullptr)
+                sf_close (handle);
+        }
+
+        SoundFile (const SoundFile&) = delete;
+        SoundFile& operator= (const SoundFile&) = delete;
+
+        MemoryStream stream;
+        SF_VIRTUAL_IO io {};
+        SF_INFO info {};
+        SNDFILE* handle = nullptr;
+    };
+
+    bool is_wav_or_aiff (int format) noexcept
+    {
+        switch (format & SF_FORMAT_TYPEMASK)
+        {
+            case SF_FORMAT_WAV:
+            case SF_FORMAT_WAVEX:
+            case SF_FORMAT_RF64:
+            case SF_FORMAT_W64:
+            case SF_FORMAT_AIFF:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool is_integer_pcm (int format) noexcept
+    {
+        switch (format & SF_FORMAT_SUBMASK)
+        {
+            case SF_FORMAT_PCM_S8:
+            case SF_FORMAT_PCM_U8:
+            case SF_FORMAT_PCM_16:
+            case SF_FORMAT_PCM_24:
+            case SF_FORMAT_PCM_32:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    /** Reads every frame with `read` (one of libsndfile's frame readers) in blocks through one
+        buffer, appending each sample times `scale`. */
+    template <typename Sample, typename Reader>
+    void read_all (SoundFile& file, std::vector<double>& samples, Reader read, double scale)
+    {
+        const auto channels = static_cast<std::size_t> (file.info.channels);
+        std::vector<Sample> block (static_cast<std::size_t> (block_frames) * channels);
+        for (;;)
+        {
+            const sf_count_t frames = read (file.handle, block.data(), block_frames);
+            if (frames <= 0)
+                break;
+            const auto count = static_cast<std::size_t> (frames) * channels;
+            const auto start = samples.size();
+            samples.resize (start + count);
+            double* out = samples.data() + start;
+            for (std::size_t i = 0; i < count; ++i)
+                out[i] = static_cast<double> (block[i]) * scale;
+        }
+    }
+
+    /** Opens the bytes, refusing them with `refusal` unless libsndfile reads them as a container
+        `accepted` allows, and reads all frames with the reader the sample format calls for. */
+    PcmAudio read_with_sndfile (std::span<const unsigned char> bytes, std::string_view name,
+                                std::string_view refusal, bool (*accepted) (int), sf_count_t& declared_frames)
+    {
+        SoundFile file (bytes);
+        if (file.handle == nullptr || ! accepted (file.info.format))
+            refuse_audio (name, refusal);
+        if (file.info.channels <= 0)
+            refuse_audio (name, holds_no_audio);
+
+        PcmAudio audio;
+        audio.channels = static_cast<std::uint32_t> (file.info.channels);
+        audio.sampleRate = static_cast<std::uint32_t> (std::max (file.info.samplerate, 0));
+        audio.decoder = sf_version_string();
+        declared_frames = file.info.frames;
+
+        std::uint64_t declared_samples = 0;
+        if (__builtin_mul_overflow (static_cast<std::uint64_t> (std::max<sf_count_t> (declared_frames, 0)),
+                                    static_cast<std::uint64_t> (audio.channels), &declared_samples))
+            declared_samples = std::numeric_limits<std::uint64_t>::max();
+        audio.samples.reserve (static_cast<std::size_t> (
+            std::min (declared_samples, static_cast<std::uint64_t> (bytes.size()) * most_samples_reserved_per_byte)));
+
+        const int subformat = file.info.format & SF_FORMAT_SUBMASK;
+        constexpr double two_to_minus_31 = 1.0 / 2147483648.0;
+        constexpr double two_to_minus_15 = 1.0 / 32768.0;
+        if ((file.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC || is_integer_pcm (file.info.format))
+            read_all<int> (file, audio.samples, sf_readf_int, two_to_minus_31);
+        else if (subformat == SF_FORMAT_DOUBLE)
+            read_all<double> (file, audio.samples, sf_readf_double, 1.0);
+        else if (subformat == SF_FORMAT_FLOAT)
+            read_all<float> (file, audio.samples, sf_readf_float, 1.0);
+        else
+            // libsndfile decodes A-law and µ-law with the correct sign in AIFF as in WAV, so no
+            // sign is turned here.
+            read_all<short> (file, audio.samples, sf_readf_short, two_to_minus_15);
+
+        audio.frames = audio.samples.size() / audio.channels;
+        return audio;
+    }
+
+    bool is_flac (int format) noexcept { return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC; }
+} // namespace
+
+PcmAudio read_wav_or_aiff (std::span<const unsigned char> bytes, std::string_view name)
+{
+    sf_count_t declared = 0;
+    auto audio = read_with_sndfile (bytes, name, " cannot be read as audio: it is not a WAV or AIFF file libsndfile knows.",
+                                    is_wav_or_aiff, declared);
+    // Nothing is checked against the declared length: a WAV or AIFF cut short yields what is there.
+    check_has_audio (audio, name);
+    return audio;
+}
+
+PcmAudio read_flac (std::span<const unsigned char> bytes, std::string_view name)
+{
+    sf_count_t declared = 0;
+    auto audio = read_with_sndfile (bytes, name, " cannot be read as audio: it is not a FLAC file libsndfile knows.",
+                                    is_flac, declared);
+    // libsndfile reports a stream information total of 0 (length unknown) as the largest count.
+    if (declared > 0 && declared != std::numeric_limits<sf_count_t>::max())
+        check_complete (audio.frames, static_cast<std::uint64_t> (declared), name);
+    check_has_audio (audio, name);
+    return audio;
+}
+
+} // namespace velmora

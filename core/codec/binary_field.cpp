@@ -1,0 +1,21 @@
+#include "core/codec/binary_field.h"
+
+#include "core/codec/base64.h"
+#include "core/codec/gzip.h"
+
+namespace velmora
+{
+
+std::vector<std::uint8_t> decode_binary_text (std::string_view text)
+{
+    return gzip_decompress (base64_decode (text));
+}
+
+std::string encode_binary_text (const BinaryField& field)
+{
+    if (field.text)
+        return *field.text;
+    return base64_encode (encode_binary (field.bytes));
+}
+
+} // namespace velmora

@@ -1,0 +1,38 @@
+#pragma once
+
+// gzip streams of the document's binary fields and of the saved plug-in state.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace velmora
+{
+
+/** The most bytes gzip_decompress gives back, over all members together: 256 MiB. The largest
+    real array (a per-frame evidence field of a two-hour song) is a few MB, so this leaves a
+    wide margin while a small crafted stream (deflate packs about 1000:1) cannot exhaust
+    memory. */
+inline constexpr std::size_t gzip_output_limit = std::size_t (256) << 20;
+
+/** The joined output of the one or more gzip members in bytes; zero bytes after a member are
+    passed over, and an empty input gives no bytes. Each member's CRC-32 and length are checked.
+    @throws std::runtime_error with "Not a gzipped file (b'..')", "Compressed file ended before
+    the end-of-stream marker was reached", "Unknown compression method", "the decompressor
+    could not be started", "Error N while decompressing data" (with ": " and a reason when there
+    is one), "CRC check failed", "Incorrect length of data produced", or, past
+    gzip_output_limit, a sentence saying the data is too large. */
+[[nodiscard]] std::vector<std::uint8_t> gzip_decompress (std::span<const std::uint8_t> bytes);
+
+/** The same as gzip_decompress; the saved plug-in state is read through it. */
+[[nodiscard]] std::vector<std::uint8_t> gunzip (std::span<const std::uint8_t> bytes);
+
+/** One gzip member of bytes: the header 1F 8B 08 00 00 00 00 00 02 FF, raw deflate at level 9
+    (window bits 15, memory level 8, default strategy), the CRC-32 and the length modulo 2^32,
+    both little-endian. The same bytes always give the same stream with the same zlib.
+    @throws std::runtime_error "encode_binary: the compressor could not be started." or
+    "encode_binary: the compressor failed.". */
+[[nodiscard]] std::vector<std::uint8_t> encode_binary (std::span<const std::uint8_t> bytes);
+
+} // namespace velmora

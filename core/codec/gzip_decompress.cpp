@@ -1,0 +1,172 @@
+#include "core/codec/gzip.h"
+
+#include "core/codec/bytes_repr.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+#include <string>
+
+namespace velmora
+{
+
+namespace
+{
+
+constexpr std::size_t output_block = 64 * 1024;
+constexpr std::size_t max_piece = UINT_MAX;
+
+constexpr const char* ended = "Compressed file ended before the end-of-stream marker was reached";
+
+[[noreturn]] void refuse (const std::string& message)
+{
+    throw std::runtime_error (message);
+}
+
+class Inflater
+{
+public:
+    Inflater()
+    {
+        if (inflateInit2 (&stream, -15) != Z_OK)
+            refuse ("the decompressor could not be started");
+    }
+    ~Inflater() { inflateEnd (&stream); }
+    Inflater (const Inflater&) = delete;
+    Inflater& operator= (const Inflater&) = delete;
+
+    z_stream stream {};
+};
+
+std::uint32_t read_le32 (const std::uint8_t* p)
+{
+    return std::uint32_t (p[0]) | std::uint32_t (p[1]) << 8 | std::uint32_t (p[2]) << 16 | std::uint32_t (p[3]) << 24;
+}
+
+std::string inflate_error (int code, const char* zlib_message)
+{
+    auto text = "Error " + std::to_string (code) + " while decompressing data";
+    if (zlib_message != nullptr)
+        text += std::string (": ") + zlib_message;
+    else if (code == Z_STREAM_ERROR)
+        text += ": inconsistent stream state";
+    else if (code == Z_DATA_ERROR)
+        text += ": invalid input data";
+    return text;
+}
+
+/** Where the deflate data of the member at p begins, after its header. */
+std::size_t skip_header (std::span<const std::uint8_t> in, std::size_t p)
+{
+    const auto left = in.size() - p;
+    if (left < 2 || in[p] != 0x1f || in[p + 1] != 0x8b)
+        refuse ("Not a gzipped file (" + bytes_repr (in.subspan (p, std::min<std::size_t> (left, 2))) + ")");
+    if (left < 10)
+        refuse (ended);
+    if (in[p + 2] != 0x08)
+        refuse ("Unknown compression method");
+
+    const auto flags = in[p + 3];
+    auto q = p + 10;
+    if (flags & 0x04)
+    {
+        if (in.size() - q < 2)
+            refuse (ended);
+        const std::size_t extra = in[q] | std::size_t (in[q + 1]) << 8;
+        q += 2;
+        if (in.size() - q < extra)
+            refuse (ended);
+        q += extra;
+    }
+    for (const std::uint8_t text_flag : { std::uint8_t (0x08), std::uint8_t (0x10) })
+        if (flags & text_flag)
+        {
+            while (q < in.size() && in[q] != 0)
+                ++q;
+            q = std::min (q + 1, in.size());
+        }
+    if (flags & 0x02)
+    {
+        if (in.size() - q < 2)
+            refuse (ended);
+        q += 2;
+    }
+    return q;
+}
+
+/** Inflates the deflate data at q onto the end of out; returns where the data ended. */
+std::size_t inflate_member (std::span<const std::uint8_t> in, std::size_t q, std::vector<std::uint8_t>& out)
+{
+    Inflater inflater;
+    auto& s = inflater.stream;
+    s.next_in = const_cast<Bytef*> (in.data() + q);   // zlib does not write through next_in
+    std::size_t unfed = in.size() - q;
+
+    for (;;)
+    {
+        if (s.avail_in == 0 && unfed > 0)
+        {
+            s.avail_in = uInt (std::min (unfed, max_piece));
+            unfed -= s.avail_in;
+        }
+
+        // Never more than one byte past the limit is produced, so the refusal bounds memory too.
+        const auto before = out.size();
+        const auto room = std::min (output_block, gzip_output_limit + 1 - before);
+        out.resize (before + room);
+        s.next_out = out.data() + before;
+        s.avail_out = uInt (room);
+        const int rc = inflate (&s, Z_PARTIAL_FLUSH);
+        out.resize (out.size() - s.avail_out);
+
+        if (out.size() > gzip_output_limit)
+            refuse ("The compressed data unpacks to more than 256 MiB, more than any real array holds.");
+        if (rc == Z_STREAM_END)
+            break;
+        if (rc == Z_BUF_ERROR)
+        {
+            if (s.avail_in == 0 && unfed == 0)
+                refuse (ended);
+            continue;
+        }
+        if (rc != Z_OK)
+            refuse (inflate_error (rc, s.msg));
+    }
+    return std::size_t (s.next_in - in.data());
+}
+
+} // namespace
+
+std::vector<std::uint8_t> gzip_decompress (std::span<const std::uint8_t> bytes)
+{
+    std::vector<std::uint8_t> out;
+    std::size_t p = 0;
+    while (p < bytes.size())
+    {
+        const auto member_start = out.size();
+        const auto end = inflate_member (bytes, skip_header (bytes, p), out);
+
+        if (bytes.size() - end < 8)
+            refuse (ended);
+
+        const auto member = std::span (out).subspan (member_start);
+        if (crc32_z (0, member.data(), member.size()) != read_le32 (bytes.data() + end))
+            refuse ("CRC check failed");
+        if (std::uint32_t (member.size()) != read_le32 (bytes.data() + end + 4))
+            refuse ("Incorrect length of data produced");
+
+        p = end + 8;
+        while (p < bytes.size() && bytes[p] == 0)
+            ++p;
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> gunzip (std::span<const std::uint8_t> bytes)
+{
+    return gzip_decompress (bytes);
+}
+
+} // namespace velmora

@@ -1,0 +1,105 @@
+#include "core/files/files.h"
+
+#include "core/files/file_support.h"
+#include "core/platform/error_codes.h"
+
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace velmora
+{
+namespace
+{
+
+using namespace file_support;
+
+// Syncs a file or folder to the disk. Returns 0 or the errno value of the failure.
+int sync_to_disk (const std::filesystem::path& path, int flags) noexcept
+{
+    UniqueFd fd (::open (path.c_str(), flags | O_CLOEXEC));
+    if (fd.get() < 0)
+        return errno;
+    if (::fsync (fd.get()) != 0)
+        return errno;
+    return fd.close();
+}
+
+// A read-only target will not stop being one within the retry waits, so waiting is pointless.
+// (Linux renames over a read-only file anyway; this only keeps the waits for errors that clear.)
+bool is_read_only (const std::filesystem::path& path) noexcept
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status (path, ec);
+    if (ec || ! std::filesystem::exists (status))
+        return false;
+    using std::filesystem::perms;
+    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
+}
+
+[[noreturn]] void fail_flush (const std::filesystem::path& path, int error)
+{
+    throw FileError (shown (path) + " could not be flushed to the disk: " + errno_text (error));
+}
+
+} // namespace
+
+void write_file_atomically (const std::filesystem::path& path, const void* data, std::size_t size, bool durable)
+{
+    const std::filesystem::path temporary = temporary_path_for (path);
+
+    // write_new_file removes what it made itself when it fails, and a file it refused as
+    // already there belongs to another writer, so nothing is removed here.
+    try
+    {
+        write_new_file (temporary, data, size);
+    }
+    catch (const FileError&)
+    {
+        throw FileError (folder_test_message (
+            path,
+            shown (path) + " cannot be written: no file can be made in its folder (the folder may be read-only, or the disk full)."));
+    }
+
+    // A save reported as done must be on the disk: a failed sync fails the write.
+    if (durable)
+        if (const int error = sync_to_disk (temporary, O_WRONLY))
+        {
+            remove_quietly (temporary);
+            fail_flush (path, error);
+        }
+
+    int error = rename_onto (temporary, path);
+    if (error != 0 && durable && ! is_read_only (path))
+    {
+        auto pause = std::chrono::milliseconds (20);
+        for (int retry = 0; retry < 5 && error != 0 && is_retryable (std::error_code (error, std::system_category())); ++retry)
+        {
+            std::this_thread::sleep_for (pause);
+            pause *= 2;
+            error = rename_onto (temporary, path);
+        }
+    }
+    if (error != 0)
+    {
+        remove_quietly (temporary);
+        throw FileError (shown (path) + " could not be put in place: " + errno_text (error));
+    }
+
+    // The rename lives in the folder's entries; syncing the folder makes it survive a crash.
+    // A folder that cannot be opened for reading (write-only) cannot be synced at all and is
+    // left to the file system; a file system without folder sync reports EINVAL.
+    if (durable)
+    {
+        const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path (".") : path.parent_path();
+        const int folder_error = sync_to_disk (folder, O_RDONLY | O_DIRECTORY);
+        if (folder_error != 0 && folder_error != EACCES && folder_error != EINVAL)
+            fail_flush (path, folder_error);
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,49 @@
+#pragma once
+
+// Pieces shared by the file operations of this folder; not for use elsewhere.
+
+#include <filesystem>
+#include <string>
+
+namespace velmora::file_support
+{
+
+/** The temporary file beside `target`: its text, ".", temp_suffix() and ".tmp". */
+[[nodiscard]] std::filesystem::path temporary_path_for (const std::filesystem::path& target);
+
+/** The path as messages show it: display form, UTF-8. Throws std::system_error for a name
+    that is not valid UTF-8. */
+[[nodiscard]] std::string shown (const std::filesystem::path& path);
+
+/** The folder test of a failed write: when the target has a folder part and no folder exists
+    there, "<P> cannot be written: the folder <F> is not there."; otherwise `otherwise`. */
+[[nodiscard]] std::string folder_test_message (const std::filesystem::path& target, const std::string& otherwise);
+
+/** The error text of an errno value. */
+[[nodiscard]] std::string errno_text (int value);
+
+/** Renames `from` onto `to`, replacing it. Returns 0 or the errno value of the failure. */
+[[nodiscard]] int rename_onto (const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
+
+/** Removes the file, ignoring any failure. */
+void remove_quietly (const std::filesystem::path& path) noexcept;
+
+/** Owns a file descriptor and closes it when destroyed. */
+class UniqueFd
+{
+public:
+    explicit UniqueFd (int fd) noexcept : fd_ (fd) {}
+    ~UniqueFd();
+    UniqueFd (const UniqueFd&) = delete;
+    UniqueFd& operator= (const UniqueFd&) = delete;
+
+    [[nodiscard]] int get() const noexcept { return fd_; }
+
+    /** Closes now; returns 0 or the errno value of a failed close. */
+    int close() noexcept;
+
+private:
+    int fd_;
+};
+
+} // namespace velmora::file_support

@@ -1,0 +1,52 @@
+#include "core/files/files.h"
+
+#include "core/files/file_support.h"
+#include "core/platform/text_conversion.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace velmora
+{
+
+void write_new_file (const std::filesystem::path& path, const void* data, std::size_t size)
+{
+    using namespace file_support;
+
+    // Exclusive creation: an existing file, folder or link (even a dangling one) refuses, and
+    // no other writer can open the same new file between a check and the creation.
+    UniqueFd fd (::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+    {
+        if (errno == EEXIST)
+            throw FileError (to_utf8 (path) + " is already there.");
+        throw FileError (to_utf8 (path) + " cannot be opened for writing.");
+    }
+
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    std::size_t done = 0;
+    bool good = true;
+    while (good && done < size)
+    {
+        const ssize_t n = ::write (fd.get(), bytes + done, size - done);
+        if (n > 0)
+            done += static_cast<std::size_t> (n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            good = false;
+    }
+    if (fd.close() != 0)
+        good = false;
+
+    if (! good)
+    {
+        // The file is ours (it was made exclusively above); a half-written one must not stay.
+        remove_quietly (path);
+        throw FileError (to_utf8 (path) + " could not be written.");
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,167 @@
+#include "core/files/files.h"
+
+#include "file_test_support.h"
+
+#include <optional>
+#include <thread>
+
+namespace
+{
+
+using file_tests::contents;
+using file_tests::put;
+using velmora::FileError;
+
+class AtomicWrite : public file_tests::ScratchFolder
+{
+protected:
+    // Writes and returns the FileError's text, or "" when nothing was thrown.
+    static std::string failure_of (const std::filesystem::path& target, const std::string& bytes, bool durable)
+    {
+        try
+        {
+            velmora::write_file_atomically (target, bytes, durable);
+        }
+        catch (const FileError& e)
+        {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+struct WriteCase
+{
+    const char* name;
+    std::optional<std::string> before;
+    std::string bytes;
+    bool durable;
+};
+
+TEST_F (AtomicWrite, PutsTheBytesInPlaceAndLeavesOnlyTheTarget)
+{
+    const WriteCase cases[] = {
+        { "new file", std::nullopt, "{\"schemaVersion\":3}\n", false },
+        { "new file, durable", std::nullopt, "{\"schemaVersion\":3}\n", true },
+        { "replaces", "old and longer content", "new", false },
+        { "replaces, durable", "old and longer content", "new", true },
+        { "empty bytes", "old", "", false },
+        { "empty bytes, durable", std::nullopt, "", true },
+        { "every byte value", std::nullopt, [] { std::string s; for (int i = 0; i < 256; ++i) s += char (i); return s; }(), true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto target = folder / "doc.velmora";
+        std::filesystem::remove (target);
+        if (c.before)
+            put (target, *c.before);
+
+        velmora::write_file_atomically (target, c.bytes, c.durable);
+        EXPECT_EQ (contents (target), c.bytes) << c.name;
+        EXPECT_EQ (names(), std::vector<std::string> { "doc.velmora" }) << c.name;
+    }
+}
+
+TEST_F (AtomicWrite, TakesAByteSpanOrAPointerAndLength)
+{
+    const std::vector<unsigned char> bytes = { 0x93, 'N', 'U', 'M', 'P', 'Y', 0 };
+    velmora::write_file_atomically (folder / "a.npy", std::span<const unsigned char> (bytes), false);
+    velmora::write_file_atomically (folder / "b.npy", bytes.data(), bytes.size(), false);
+    const std::string expected (bytes.begin(), bytes.end());
+    EXPECT_EQ (contents (folder / "a.npy"), expected);
+    EXPECT_EQ (contents (folder / "b.npy"), expected);
+}
+
+TEST_F (AtomicWrite, AMissingFolderIsNamed)
+{
+    put (folder / "plain", "a file, not a folder");
+    struct Case { const char* name; std::filesystem::path parent; };
+    const Case cases[] = {
+        { "no such folder", folder / "missing" },
+        { "folder path is a file", folder / "plain" },
+    };
+    for (const auto& c : cases)
+        for (const bool durable : { false, true })
+        {
+            const auto target = c.parent / "doc.velmora";
+            EXPECT_EQ (failure_of (target, "bytes", durable),
+                       target.string() + " cannot be written: the folder " + c.parent.string() + " is not there.")
+                << c.name;
+            EXPECT_EQ (names(), std::vector<std::string> { "plain" }) << c.name;
+        }
+}
+
+TEST_F (AtomicWrite, ADiskThatFillsUpFailsTheWriteAndKeepsTheOldFile)
+{
+    const auto target = folder / "doc.velmora";
+    for (const bool durable : { false, true })
+    {
+        put (target, "old");
+        std::string message;
+        {
+            const file_tests::FileSizeLimit limit (16);
+            message = failure_of (target, std::string (100000, 'x'), durable);
+        }
+        EXPECT_EQ (message, target.string()
+                                + " cannot be written: no file can be made in its folder (the folder may be read-only, or the disk full).")
+            << "durable " << durable;
+        EXPECT_EQ (contents (target), "old");
+        EXPECT_EQ (names(), std::vector<std::string> { "doc.velmora" }) << "no temporary file may stay";
+    }
+}
+
+TEST_F (AtomicWrite, AReadOnlyFolderFailsTheWriteAndKeepsTheOldFile)
+{
+    const auto target = folder / "doc.velmora";
+    put (target, "old");
+    std::filesystem::permissions (folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (! file_tests::permissions_stop_writes (folder))
+        GTEST_SKIP() << "permission bits do not stop this user (root) from writing";
+
+    for (const bool durable : { false, true })
+    {
+        EXPECT_EQ (failure_of (target, "new", durable),
+                   target.string()
+                       + " cannot be written: no file can be made in its folder (the folder may be read-only, or the disk full).");
+        EXPECT_EQ (contents (target), "old");
+        EXPECT_EQ (names(), std::vector<std::string> { "doc.velmora" });
+    }
+}
+
+TEST_F (AtomicWrite, ARenameThatFailsRemovesTheTemporaryFile)
+{
+    // A non-empty folder standing at the target's name cannot be replaced by a file.
+    const auto target = folder / "doc.velmora";
+    std::filesystem::create_directory (target);
+    put (target / "inside", "kept");
+    for (const bool durable : { false, true })
+    {
+        EXPECT_EQ (failure_of (target, "new", durable), target.string() + " could not be put in place: Is a directory (error 21)")
+            << "durable " << durable;
+        EXPECT_EQ (names(), std::vector<std::string> { "doc.velmora" });
+        EXPECT_EQ (contents (target / "inside"), "kept");
+    }
+}
+
+TEST_F (AtomicWrite, WritersRacingForOneTargetNeverShareATemporaryFile)
+{
+    const auto target = folder / "doc.velmora";
+    std::vector<std::string> versions;
+    for (int t = 0; t < 4; ++t)
+        versions.push_back (std::string (4096, char ('a' + t)));
+
+    std::vector<std::thread> writers;
+    for (const auto& version : versions)
+        writers.emplace_back ([&target, &version] {
+            for (int i = 0; i < 25; ++i)
+                velmora::write_file_atomically (target, version, false);
+        });
+    for (auto& w : writers)
+        w.join();
+
+    const std::string last = contents (target);
+    EXPECT_NE (std::find (versions.begin(), versions.end(), last), versions.end()) << "the target must hold one whole version";
+    EXPECT_EQ (names(), std::vector<std::string> { "doc.velmora" });
+}
+
+} // namespace
