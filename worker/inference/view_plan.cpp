@@ -1,0 +1,67 @@
+#include "worker/inference/view_plan.h"
+
+#include "core/platform/cpu_cores.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace velmora
+{
+
+ViewPlan plan_views (std::uint64_t views, std::uint32_t threads, std::uint32_t physical_cores,
+                     std::optional<std::uint64_t> free_memory_bytes) noexcept
+{
+    ViewPlan plan;
+    plan.threads_per_view = std::max<std::uint32_t> (threads, 1);
+    if (views <= 1)
+        return plan;
+
+    const std::uint64_t limit = std::max<std::uint64_t> (plan.threads_per_view, physical_cores / 2);
+    // need = views - 1 + threads per view, compared without the sum so that it cannot wrap.
+    const bool cores_enough = views - 1 <= limit - plan.threads_per_view;
+    const bool memory_enough = ! free_memory_bytes || *free_memory_bytes / memory_per_view_bytes >= views;
+    if (cores_enough && memory_enough)
+        plan.views_at_once = views;
+    return plan;
+}
+
+} // namespace velmora
+
+namespace vm_worker
+{
+
+unsigned default_threads() noexcept
+{
+    const unsigned logical = std::max (std::thread::hardware_concurrency(), 1u);
+    const int counted = velmora::physical_core_count();
+    unsigned physical = counted > 0 ? static_cast<unsigned> (counted) : 0;
+    if (physical == 0 || physical > logical)
+        physical = std::max (1u, logical / 2);
+    return std::min (4u, std::max (1u, physical / 2));
+}
+
+std::optional<std::uint64_t> free_physical_memory()
+{
+    // Some lines of the file carry no unit, so it is read a line at a time.
+    std::ifstream meminfo ("/proc/meminfo");
+    std::string line;
+    while (std::getline (meminfo, line))
+    {
+        std::istringstream fields (line);
+        std::string key;
+        std::uint64_t kib = 0;
+        std::string unit;
+        if (! (fields >> key) || key != "MemAvailable:")
+            continue;
+        if (! (fields >> kib >> unit) || unit != "kB" || kib > std::numeric_limits<std::uint64_t>::max() / 1024)
+            return std::nullopt;
+        return kib * 1024;
+    }
+    return std::nullopt;
+}
+
+} // namespace vm_worker

@@ -1,0 +1,37 @@
+#include "worker/prep/vocal_audio.h"
+
+#include "worker/prep/mono_signal.h"
+
+#include <exception>
+#include <new>
+
+namespace vm_worker
+{
+
+std::vector<float> vocal_audio (std::span<const double> signal, std::uint32_t rate_hz,
+                                const velmora::Resampler& resampler, std::string& missing) noexcept
+{
+    // Building the message may itself run out of memory; then the fixed text is all we can give.
+    try
+    {
+        try
+        {
+            return velmora::mono_at_16000 (signal, rate_hz, resampler);
+        }
+        catch (const std::bad_alloc&)
+        {
+            missing = "There was not enough memory to find the vocals.";
+        }
+        catch (const std::exception& e)
+        {
+            missing = std::string ("The audio for the vocal model could not be made: ") + e.what();
+        }
+    }
+    catch (...)
+    {
+        missing = "There was not enough memory to find the vocals.";
+    }
+    return {};
+}
+
+} // namespace vm_worker
