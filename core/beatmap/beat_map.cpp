@@ -1,0 +1,95 @@
+#include "core/beatmap/beat_map.h"
+
+#include "core/document/migration.h"
+#include "core/document/record_writer.h"
+#include "core/document/write_checks.h"
+
+#include <limits>
+
+namespace velmora
+{
+namespace
+{
+
+template <typename T>
+void raise_counter (std::int64_t& next, const std::vector<T>& elements) noexcept
+{
+    // The largest id is passed over so that the counter cannot overflow.
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    for (const auto& element : elements)
+        if (element.id >= next && element.id < largest)
+            next = element.id + 1;
+}
+
+} // namespace
+
+Json NextIds::to_json() const
+{
+    Json::Object o;
+    add_member (o, "beats", Json (beats));
+    add_member (o, "bars", Json (bars));
+    add_member (o, "sections", Json (sections));
+    add_member (o, "cues", Json (cues));
+    add_member (o, "constraints", Json (constraints));
+    return append_kept_keys (std::move (o), extras);
+}
+
+void BeatMap::raise_next_ids() noexcept
+{
+    raise_counter (nextIds.beats, *beats);
+    raise_counter (nextIds.bars, *bars);
+    raise_counter (nextIds.sections, sections);
+    raise_counter (nextIds.cues, cues);
+    raise_counter (nextIds.constraints, constraints);
+}
+
+Json BeatMap::to_json() const
+{
+    Json::Object o;
+    add_member (o, "schema", Json (beat_map_schema_id));
+    add_member (o, "schemaVersion", Json (schemaVersion));
+    add_member (o, "doc", doc.to_json());
+    add_member (o, "nextIds", nextIds.to_json());
+    add_member (o, "source", source.to_json());
+    add_member (o, "engine", engine->to_json());
+    add_member (o, "tempo", tempo->to_json());
+    add_member (o, "sections", write_list (sections));
+    add_member (o, "cues", write_list (cues));
+    add_member (o, "bars", write_list (*bars));
+    add_member (o, "beats", write_list (*beats));
+    add_member (o, "constraints", write_list (constraints));
+    add_member (o, "lanes", lanes->to_json());
+    add_member (o, "evidence", evidence->to_json());
+    if (structure->version > 0)
+        add_member (o, "structure", structure->to_json());
+    if (vocals->version > 0)
+        add_member (o, "vocals", vocals->to_json());
+    return append_kept_keys (std::move (o), extras);
+}
+
+void check_writable (const BeatMap& map)
+{
+    check_writable (map.doc, "doc");
+    check_writable_extras (map.nextIds.extras, "nextIds");
+    check_writable (map.source, "source");
+    check_writable (*map.engine, "engine");
+    check_writable (*map.tempo, "tempo");
+    check_writable_list (map.sections, "sections");
+    check_writable_list (map.cues, "cues");
+    check_writable_list (*map.bars, "bars");
+    check_writable_list (*map.beats, "beats");
+    check_writable_list (map.constraints, "constraints");
+    check_writable (*map.lanes, "lanes");
+    check_writable (*map.evidence, "evidence");
+    if (map.structure->version > 0)
+        check_writable (*map.structure, "structure");
+    else
+        check_not_kept (map.extras, "structure", "file");
+    if (map.vocals->version > 0)
+        check_writable (*map.vocals, "vocals");
+    else
+        check_not_kept (map.extras, "vocals", "file");
+    check_writable_extras (map.extras, "file");
+}
+
+} // namespace velmora

@@ -1,0 +1,201 @@
+#include "core/beatmap/evidence.h"
+
+#include "core/document/object_reader.h"
+#include "core/document/record_writer.h"
+#include "core/document/write_checks.h"
+#include "core/json/json_writer.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace velmora
+{
+namespace
+{
+
+// The rules beyond kinds that the decoder and find-similar rely on: they divide by the rates
+// and index the arrays by the counts. The reader and the writer judge a record by the same
+// rules, each in its own words, so nothing is written that would not open again.
+struct Fault
+{
+    std::string place;
+    std::string read_sentence; ///< after "<place>: "
+    std::string write_clause;  ///< for unwritable()
+};
+
+std::string number_text (double value)
+{
+    std::string text;
+    JsonWriter::write_number (text, Json (value));
+    return text;
+}
+
+std::string counted (std::uint64_t count, std::string_view noun)
+{
+    return std::to_string (count) + " " + std::string (noun) + (count == 1 ? "" : "s");
+}
+
+std::optional<Fault> count_fault (std::int64_t count, const std::string& place, std::string_view noun)
+{
+    if (count >= 0)
+        return std::nullopt;
+    return Fault { place, "expected a " + std::string (noun) + " from 0, found " + std::to_string (count) + ".",
+                   "the " + std::string (noun) + " is below 0" };
+}
+
+std::optional<Fault> length_fault (const BinaryField& field, std::int64_t count, const std::string& place,
+                                   std::string_view each)
+{
+    if (static_cast<std::uint64_t> (count) == field.bytes.size())
+        return std::nullopt;
+    return Fault { place,
+                   "expected " + std::to_string (count) + " bytes, one for each " + std::string (each) + ", found "
+                       + std::to_string (field.bytes.size()) + ".",
+                   "it holds " + counted (field.bytes.size(), "byte") + " for "
+                       + counted (static_cast<std::uint64_t> (count), each) };
+}
+
+std::optional<Fault> rate_fault (bool positive, const std::string& place, std::string_view noun,
+                                 const std::string& found)
+{
+    if (positive)
+        return std::nullopt;
+    return Fault { place, "expected a " + std::string (noun) + " above 0, found " + found + ".",
+                   "the " + std::string (noun) + " is not above 0" };
+}
+
+// A record without values (the default one, for a map never decoded) has zero rates and is
+// accepted, so that a fresh map's document opens again.
+std::optional<Fault> onset_fault (const OnsetEvidence& onset, const std::string& path)
+{
+    if (auto fault = count_fault (onset.n, path + ".n", "value count"))
+        return fault;
+    if (onset.n > 0)
+    {
+        if (auto fault = rate_fault (onset.hop > 0, path + ".hop", "hop", std::to_string (onset.hop)))
+            return fault;
+        if (auto fault = rate_fault (onset.sampleRate > 0, path + ".sampleRate", "sample rate",
+                                     std::to_string (onset.sampleRate)))
+            return fault;
+    }
+    if (auto fault = length_fault (onset.full.data, onset.n, path + ".full.data", "value"))
+        return fault;
+    return length_fault (onset.low.data, onset.n, path + ".low.data", "value");
+}
+
+std::optional<Fault> frames_fault (const Evidence& evidence, const std::string& path)
+{
+    if (auto fault = count_fault (evidence.nFrames, path + ".nFrames", "frame count"))
+        return fault;
+    if (evidence.nFrames > 0)
+        if (auto fault = rate_fault (evidence.fps > 0.0, path + ".fps", "frame rate", number_text (evidence.fps)))
+            return fault;
+    if (auto fault = length_fault (evidence.beat, evidence.nFrames, path + ".beat", "frame"))
+        return fault;
+    return length_fault (evidence.downbeat, evidence.nFrames, path + ".downbeat", "frame");
+}
+
+void refuse_read (const std::optional<Fault>& fault)
+{
+    if (fault)
+        throw SchemaError (fault->place + ": " + fault->read_sentence);
+}
+
+void refuse_write (const std::optional<Fault>& fault)
+{
+    if (fault)
+        throw unwritable (fault->place, fault->write_clause);
+}
+
+} // namespace
+
+Json ScaledBytes::to_json() const
+{
+    Json::Object o;
+    add_member (o, "scale", Json (scale));
+    add_member (o, "data", Json (encode_binary_text (data)));
+    return append_kept_keys (std::move (o), extras);
+}
+
+Json OnsetEvidence::to_json() const
+{
+    Json::Object o;
+    add_member (o, "hop", Json (hop));
+    add_member (o, "sampleRate", Json (sampleRate));
+    add_member (o, "n", Json (n));
+    add_member (o, "full", full.to_json());
+    add_member (o, "low", low.to_json());
+    return append_kept_keys (std::move (o), extras);
+}
+
+Json Evidence::to_json() const
+{
+    Json::Object o;
+    add_member (o, "fps", Json (fps));
+    add_member (o, "nFrames", Json (nFrames));
+    add_member (o, "logitRange", list_json (logitRange));
+    add_member (o, "beat", Json (encode_binary_text (beat)));
+    add_member (o, "downbeat", Json (encode_binary_text (downbeat)));
+    add_member (o, "onset", onset.to_json());
+    add_member (o, "novelty", novelty.to_json());
+    add_member (o, "dominantMeter", Json (dominantMeter));
+    add_member (o, "meterSet", list_json (meterSet));
+    return append_kept_keys (std::move (o), extras);
+}
+
+ScaledBytes scaled_bytes_from_json (Json value, std::string_view path)
+{
+    ObjectReader r (std::move (value), std::string (path));
+    ScaledBytes scaled;
+    scaled.scale = r.number ("scale");
+    scaled.data = r.binary ("data");
+    scaled.extras = r.take_rest();
+    return scaled;
+}
+
+OnsetEvidence onset_from_json (Json value, std::string_view path)
+{
+    ObjectReader r (std::move (value), std::string (path));
+    OnsetEvidence onset;
+    onset.hop = r.whole ("hop");
+    onset.sampleRate = r.whole ("sampleRate");
+    onset.n = r.whole ("n");
+    onset.full = scaled_bytes_from_json (r.take ("full"), r.key_path ("full"));
+    onset.low = scaled_bytes_from_json (r.take ("low"), r.key_path ("low"));
+    onset.extras = r.take_rest();
+    refuse_read (onset_fault (onset, r.path()));
+    return onset;
+}
+
+Evidence evidence_from_json (Json value, std::string_view path)
+{
+    ObjectReader r (std::move (value), std::string (path));
+    Evidence evidence;
+    evidence.fps = r.number ("fps");
+    evidence.nFrames = r.whole ("nFrames");
+    evidence.logitRange = r.number_list ("logitRange");
+    evidence.beat = r.binary ("beat");
+    evidence.downbeat = r.binary ("downbeat");
+    evidence.onset = onset_from_json (r.take ("onset"), r.key_path ("onset"));
+    evidence.novelty = curve_from_json (r.take ("novelty"), r.key_path ("novelty"));
+    evidence.dominantMeter = r.whole ("dominantMeter");
+    evidence.meterSet = r.whole_list ("meterSet");
+    evidence.extras = r.take_rest();
+    refuse_read (frames_fault (evidence, r.path()));
+    return evidence;
+}
+
+void check_writable (const Evidence& evidence, std::string_view path)
+{
+    const std::string p (path);
+    refuse_write (frames_fault (evidence, p));
+    refuse_write (onset_fault (evidence.onset, p + ".onset"));
+    check_writable_extras (evidence.onset.full.extras, p + ".onset.full");
+    check_writable_extras (evidence.onset.low.extras, p + ".onset.low");
+    check_writable_extras (evidence.onset.extras, p + ".onset");
+    check_writable (evidence.novelty, p + ".novelty");
+    check_writable_extras (evidence.extras, p);
+}
+
+} // namespace velmora

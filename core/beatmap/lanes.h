@@ -1,0 +1,88 @@
+#pragma once
+
+// The drum hits the analysis picked, one lane per instrument, and the runs of consecutive hits
+// in a lane. A record without paramsId stands for "no lanes".
+
+#include "core/json/json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace velmora
+{
+
+/** One lane: parallel lists, entry i of each belonging to hit i. */
+struct LaneHits
+{
+    std::string name;              ///< the lane's name, its key under "hits"
+    std::vector<double> t;         ///< seconds, rising
+    std::vector<double> strength;  ///< 0 to 1
+    std::vector<double> salience;  ///< how much the hit stands out around it, 0 to 1
+    Json::Object extras;           ///< members the reader did not consume
+
+    /** "t", "strength", "salience" (numbers with a fraction), then extras; the name is the
+        caller's key. */
+    [[nodiscard]] Json to_json() const;
+};
+
+/** A run of consecutive hits in one lane, such as a fill. */
+struct Run
+{
+    std::string lane;       ///< the lane it lies in
+    double t0 = 0.0;        ///< seconds; its first hit
+    double t1 = 0.0;        ///< seconds; its last hit
+    std::int64_t count = 0; ///< hits of the lane from t0 to t1, at least 2
+    double salience = 0.0;  ///< 0 to 1
+    Json::Object extras;    ///< members the reader did not consume
+
+    /** "lane", "t0", "t1", "count", "salience", then extras. */
+    [[nodiscard]] Json to_json() const;
+};
+
+struct Lanes
+{
+    std::optional<std::string> paramsId; ///< the hit-picking rule set; present exactly when there is lane data
+    Json params = Json::object();        ///< that rule set's parameters, an object kept as it stands
+    std::vector<LaneHits> hits;          ///< the lanes in document order
+    std::vector<Run> runs;               ///< in list order
+    Json::Object extras;                 ///< members the reader did not consume
+
+    /** With paramsId: "paramsId", "params", "hits" (one member a lane, in order), "runs",
+        then extras. Without: the extras alone ({} for the default record). */
+    [[nodiscard]] Json to_json() const;
+
+    /** The first lane whose name equals name byte for byte, or null. Valid while the record
+        lives. */
+    [[nodiscard]] const LaneHits* find (std::string_view name) const noexcept;
+};
+
+/** Reads one lane object ("lanes.hits.kick"); the name is left empty for the caller to set.
+    @throws SchemaError */
+[[nodiscard]] LaneHits lane_hits_from_json (Json value, std::string_view path);
+
+/** Reads a run ("lanes.runs[i]"). @throws SchemaError */
+[[nodiscard]] Run run_from_json (Json value, std::string_view path);
+
+/** Reads the document's "lanes" (path "lanes"). Without a member "hits" every member is kept
+    in extras and nothing is refused; with it "paramsId", "params" (an object), "hits" (an
+    object) and "runs" (a list) are required.
+    @throws SchemaError */
+[[nodiscard]] Lanes lanes_from_json (Json value, std::string_view path);
+
+/** Refuses lanes whose document would not give them back: hits, runs or parameters without a
+    paramsId (they would be dropped from the file), a kept "hits" without a paramsId, params
+    that are not an object, two lanes of one name, texts or kept members that are not UTF-8.
+    @throws SchemaError "..., so the beat map cannot be written." */
+void check_writable (const Lanes& lanes, std::string_view path);
+
+/** The element reader hook for reader<Run>() (list_reader.h). */
+[[nodiscard]] inline Run read_record (std::type_identity<Run>, Json value, std::string_view path)
+{
+    return run_from_json (std::move (value), path);
+}
+
+} // namespace velmora

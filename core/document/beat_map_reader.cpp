@@ -1,0 +1,132 @@
+#include "core/document/beat_map_file.h"
+
+#include "core/document/list_reader.h"
+#include "core/document/migration.h"
+#include "core/document/object_reader.h"
+#include "core/files/files.h"
+#include "core/json/json_error.h"
+#include "core/text/utf8.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace velmora
+{
+namespace
+{
+
+SchemaError json_refusal (const JsonError& error)
+{
+    switch (error.code)
+    {
+        case JsonError::Code::syntax:
+            return SchemaError ("The file is not valid JSON: " + error.message + " at line " + std::to_string (error.line)
+                                + ", column " + std::to_string (error.column) + ".");
+        case JsonError::Code::constant:
+            return SchemaError ("The file contains " + error.detail + ", which is not a valid JSON number.");
+        case JsonError::Code::number_range:
+            return SchemaError ("The file contains the number " + error.detail + ", which is too large.");
+        case JsonError::Code::digits:
+            return SchemaError ("The file contains a whole number of " + error.detail + " digits, which is too large.");
+        case JsonError::Code::depth:
+            break;
+    }
+    return SchemaError (nesting_message);
+}
+
+void check_schema_member (ObjectReader& reader)
+{
+    const Json schema = reader.take ("schema");
+    if (schema.kind() == Json::Kind::text && schema.as_text() == beat_map_schema_id)
+        return;
+    // The value found in its compact JSON form, as migration shows it; only a value built in
+    // memory can hold a number JSON cannot show.
+    std::string found;
+    try
+    {
+        found = schema.dump_ascii();
+    }
+    catch (const std::domain_error&)
+    {
+        found = std::string (kind_name (schema));
+    }
+    throw SchemaError (std::string ("file.schema: expected \"") + beat_map_schema_id + "\", found " + found
+                       + ". This is not a Velmora beat map.");
+}
+
+// The reading itself, on a value the caller no longer needs.
+BeatMap read_document (Json document)
+{
+    ObjectReader r (std::move (document), "file");
+    check_schema_member (r);
+    const std::int64_t version = r.whole ("schemaVersion");
+    if (version != beat_map_schema_version)
+        throw SchemaError ("file.schemaVersion: expected 3 after migration, found " + std::to_string (version) + ".");
+
+    BeatMap map;
+    map.schemaVersion = beat_map_schema_version;
+    map.nextIds = next_ids_from_json (r.take ("nextIds"), "nextIds");
+    map.doc = doc_from_json (r.take ("doc"), "doc");
+    map.source = source_from_json (r.take ("source"), "source");
+    map.engine = std::make_shared<const Engine> (engine_from_json (r.take ("engine"), "engine"));
+    map.tempo = std::make_shared<const Tempo> (tempo_from_json (r.take ("tempo"), "tempo"));
+    map.sections = read_list (r, "sections", top_level<Section>());
+    map.cues = read_list (r, "cues", top_level<Cue>());
+    map.bars = std::make_shared<const std::vector<Bar>> (read_list (r, "bars", top_level<Bar>()));
+    map.beats = std::make_shared<const std::vector<Beat>> (read_list (r, "beats", top_level<Beat>()));
+    map.constraints = read_list (r, "constraints", top_level<Constraint>());
+    map.lanes = std::make_shared<const Lanes> (lanes_from_json (r.take ("lanes"), "lanes"));
+    map.evidence = std::make_shared<const Evidence> (evidence_from_json (r.take ("evidence"), "evidence"));
+    // Looked for in this order wherever they stand; absent, the map keeps its version-0 parts.
+    if (r.has ("structure"))
+        map.structure = std::make_shared<const Structure> (structure_from_json (r.take ("structure"), "structure"));
+    if (r.has ("vocals"))
+        map.vocals = std::make_shared<const Vocals> (vocals_from_json (r.take ("vocals"), "vocals"));
+    map.extras = r.take_rest();
+    return map;
+}
+
+} // namespace
+
+Json parse_beat_map_text (std::string_view text)
+{
+    try
+    {
+        return Json::parse (text, beat_map_nesting_limit);
+    }
+    catch (const JsonError& error)
+    {
+        throw json_refusal (error);
+    }
+}
+
+NextIds next_ids_from_json (Json value, std::string_view path)
+{
+    ObjectReader r (std::move (value), std::string (path));
+    NextIds ids;
+    ids.beats = r.whole ("beats");
+    ids.bars = r.whole ("bars");
+    ids.sections = r.whole ("sections");
+    ids.cues = r.whole ("cues");
+    ids.constraints = r.whole ("constraints");
+    ids.extras = r.take_rest();
+    return ids;
+}
+
+BeatMap beat_map_from_json (const Json& document)
+{
+    return read_document (document);
+}
+
+BeatMap read_beat_map_file (const std::filesystem::path& path)
+{
+    const std::vector<unsigned char> bytes = read_file (path);
+    std::string_view text (reinterpret_cast<const char*> (bytes.data()), bytes.size());
+    if (! is_valid_utf8 (text))
+        throw SchemaError ("The file is not UTF-8 text, so it is not a beat map.");
+    if (text.starts_with ("\xEF\xBB\xBF"))
+        text.remove_prefix (3);
+    return read_document (migrate_beat_map_json (parse_beat_map_text (text)));
+}
+
+} // namespace velmora

@@ -1,0 +1,189 @@
+// Every way a marker, evidence, lane, structure or vocals object breaks its reader, each row
+// one member changed or removed from a valid object, with the exact sentence expected.
+
+#include "record_bases.h"
+#include "record_json.h"
+
+#include "tests/core/document/refusal_text.h"
+
+#include "core/codec/binary_field.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace
+{
+
+using beatmap_test::Record;
+
+struct Case
+{
+    const char* name;
+    Record record;
+    const char* member;              ///< dotted path inside the object
+    std::optional<std::string> value; ///< JSON text put there; none removes the member
+    std::string expected;
+};
+
+std::string quoted (const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// The decoder's own reason for a text that is not a binary array, for the parentheses.
+std::string decoding_reason (const std::string& text)
+{
+    try
+    {
+        (void) velmora::decode_binary_text (text);
+    }
+    catch (const std::runtime_error& e)
+    {
+        return e.what();
+    }
+    return "(decoded)";
+}
+
+const std::string bad_text = R"("\ud83d")";
+const std::string two_bytes = quoted (beatmap_test::binary_text ({ 1, 2 }));
+const std::string three_bytes = quoted (beatmap_test::binary_text ({ 1, 2, 3 }));
+
+TEST (RecordReaders, ValidObjectsAreTaken)
+{
+    for (const auto record : { Record::cue, Record::section, Record::evidence, Record::lanes, Record::structure,
+                               Record::vocals })
+        EXPECT_EQ (document_test::refusal_of ([&] { (void) beatmap_test::read_and_write (record, beatmap_test::base_object (record)); }),
+                   "(no refusal)")
+            << static_cast<int> (record);
+}
+
+TEST (RecordReaders, RefuseWithTheirSentences)
+{
+    const Case cases[] = {
+        // Cues.
+        { "cue without salience", Record::cue, "salience", std::nullopt, "cues[0]: the field 'salience' is missing." },
+        { "cue without pos", Record::cue, "pos", std::nullopt, "cues[0]: the field 'pos' is missing." },
+        { "cue without data", Record::cue, "data", std::nullopt, "cues[0]: the field 'data' is missing." },
+        { "cue source in capitals", Record::cue, "src", R"("User")",
+          R"(cues[0].src: expected one of user, hits, bars, sections, similar, suggested; found "User".)" },
+        { "cue id with a fraction", Record::cue, "id", "3.5", "cues[0].id: expected a whole number, found a number." },
+        { "cue time as text", Record::cue, "t", R"("1")", "cues[0].t: expected a number, found text." },
+        { "cue colour a number", Record::cue, "colour", "3", "cues[0].colour: expected text or null, found a number." },
+        { "cue score as text", Record::cue, "score", R"("x")", "cues[0].score: expected a number or null, found text." },
+        { "cue suggestion a list", Record::cue, "suggestion", "[]",
+          "cues[0].suggestion: expected text or null, found a list." },
+        { "cue pos a number", Record::cue, "pos", "5", "cues[0].pos: expected an object, found a number." },
+        { "cue pos without frac", Record::cue, "pos", R"({"barId": 1, "beat": 1})", "cues[0].pos: the field 'frac' is missing." },
+        { "cue name not UTF-8", Record::cue, "name", bad_text, "cues[0].name: the text is not valid UTF-8." },
+        { "cue data holding a text not UTF-8", Record::cue, "data", R"({"note": ["ok", "\ud83d"]})",
+          "cues[0].data.note[1]: the text is not valid UTF-8." },
+        { "cue kept member not UTF-8", Record::cue, "comment", bad_text, "cues[0].comment: the text is not valid UTF-8." },
+        // Sections.
+        { "section onGrid a number", Record::section, "onGrid", "1",
+          "sections[0].onGrid: expected true or false, found a number." },
+        { "section source of a cue", Record::section, "src", R"("sections")",
+          R"(sections[0].src: expected one of engine, user; found "sections".)" },
+        { "section barId text", Record::section, "barId", R"("1")",
+          "sections[0].barId: expected a whole number or null, found text." },
+        { "section without onGrid", Record::section, "onGrid", std::nullopt, "sections[0]: the field 'onGrid' is missing." },
+        { "section colour not UTF-8", Record::section, "colour", bad_text, "sections[0].colour: the text is not valid UTF-8." },
+        // Evidence: kinds and decoding.
+        { "evidence without meterSet", Record::evidence, "meterSet", std::nullopt, "evidence: the field 'meterSet' is missing." },
+        { "onset without low", Record::evidence, "onset.low", std::nullopt, "evidence.onset: the field 'low' is missing." },
+        { "beat not a binary text", Record::evidence, "beat", R"("%%%%")",
+          "evidence.beat: not a gzip-compressed, base64-encoded array (" + decoding_reason ("%%%%") + ")." },
+        { "beat base64 but not gzip", Record::evidence, "beat", R"("AAAA")",
+          "evidence.beat: not a gzip-compressed, base64-encoded array (" + decoding_reason ("AAAA") + ")." },
+        { "downbeat a number", Record::evidence, "downbeat", "7", "evidence.downbeat: expected text, found a number." },
+        { "full scale as text", Record::evidence, "onset.full.scale", R"("1")",
+          "evidence.onset.full.scale: expected a number, found text." },
+        { "meterSet with a fraction", Record::evidence, "meterSet", "[2, 2.5]",
+          "evidence.meterSet: every entry must be a whole number, found a number." },
+        { "onset a list", Record::evidence, "onset", "[]", "evidence.onset: expected an object, found a list." },
+        { "novelty null", Record::evidence, "novelty", "null", "evidence.novelty: expected an object, found null." },
+        { "novelty without v", Record::evidence, "novelty.v", std::nullopt, "evidence.novelty: the field 'v' is missing." },
+        // Evidence: what the decoder divides by and indexes with.
+        { "frame rate 0 with frames", Record::evidence, "fps", "0", "evidence.fps: expected a frame rate above 0, found 0.0." },
+        { "frame rate negative", Record::evidence, "fps", "-50", "evidence.fps: expected a frame rate above 0, found -50.0." },
+        { "frame count below 0", Record::evidence, "nFrames", "-1",
+          "evidence.nFrames: expected a frame count from 0, found -1." },
+        { "beat shorter than the frames", Record::evidence, "nFrames", "3",
+          "evidence.beat: expected 3 bytes, one for each frame, found 2." },
+        { "downbeat longer than the frames", Record::evidence, "downbeat", three_bytes,
+          "evidence.downbeat: expected 2 bytes, one for each frame, found 3." },
+        { "hop 0", Record::evidence, "onset.hop", "0", "evidence.onset.hop: expected a hop above 0, found 0." },
+        { "sample rate negative", Record::evidence, "onset.sampleRate", "-22050",
+          "evidence.onset.sampleRate: expected a sample rate above 0, found -22050." },
+        { "value count below 0", Record::evidence, "onset.n", "-3",
+          "evidence.onset.n: expected a value count from 0, found -3." },
+        { "full envelope too short", Record::evidence, "onset.full.data", two_bytes,
+          "evidence.onset.full.data: expected 3 bytes, one for each value, found 2." },
+        { "envelopes longer than n", Record::evidence, "onset.n", "2",
+          "evidence.onset.full.data: expected 2 bytes, one for each value, found 3." },
+        { "low envelope too short", Record::evidence, "onset.low.data", two_bytes,
+          "evidence.onset.low.data: expected 3 bytes, one for each value, found 2." },
+        // Lanes.
+        { "lanes without runs", Record::lanes, "runs", std::nullopt, "lanes: the field 'runs' is missing." },
+        { "lanes without paramsId", Record::lanes, "paramsId", std::nullopt, "lanes: the field 'paramsId' is missing." },
+        { "lanes params null", Record::lanes, "params", "null", "lanes.params: expected an object, found null." },
+        { "lanes hits a list", Record::lanes, "hits", "[]", "lanes.hits: expected an object, found a list." },
+        { "lane strength holding text", Record::lanes, "hits.kick.strength", R"(["x"])",
+          "lanes.hits.kick.strength: every entry must be a number, found text." },
+        { "lane without salience", Record::lanes, "hits.kick.salience", std::nullopt,
+          "lanes.hits.kick: the field 'salience' is missing." },
+        { "run count with a fraction", Record::lanes, "runs", R"([{"lane": "kick", "t0": 1, "t1": 2, "count": 2.5, "salience": 0}])",
+          "lanes.runs[0].count: expected a whole number, found a number." },
+        { "run lane not UTF-8", Record::lanes, "runs", R"([{"lane": "\ud83d", "t0": 1, "t1": 2, "count": 2, "salience": 0}])",
+          "lanes.runs[0].lane: the text is not valid UTF-8." },
+        { "lane name not UTF-8", Record::lanes, "hits", R"({"\ud83d": {"t": [], "strength": [], "salience": []}})",
+          "lanes.hits: a member name is not valid UTF-8." },
+        { "lanes params holding a text not UTF-8", Record::lanes, "params", R"({"k": "\ud83d"})",
+          "lanes.params.k: the text is not valid UTF-8." },
+        // Structure and vocals.
+        { "structure version 0", Record::structure, "version", "0",
+          "structure.version: expected a whole number from 1, found 0." },
+        { "structure version text", Record::structure, "version", R"("1")",
+          "structure.version: expected a whole number, found text." },
+        { "structure energy a number", Record::structure, "energy", "3",
+          "structure.energy: expected an object, found a number." },
+        { "structure energy times with text", Record::structure, "energy.t", R"([0, "1"])",
+          "structure.energy.t: every entry must be a number, found text." },
+        { "detected section without cluster", Record::structure, "sections",
+          R"([{"t": 0.0, "name": "Intro", "colour": null, "energy": 0.5}])",
+          "structure.sections[0]: the field 'cluster' is missing." },
+        { "detected section name not UTF-8", Record::structure, "sections",
+          R"([{"t": 0.0, "name": "\ud83d", "colour": null, "cluster": "A", "energy": 0.5}])",
+          "structure.sections[0].name: the text is not valid UTF-8." },
+        { "vocals version negative", Record::vocals, "version", "-2", "vocals.version: expected a whole number from 1, found -2." },
+        { "vocals rules null", Record::vocals, "rules", "null", "vocals.rules: expected text, found null." },
+        { "vocals model not UTF-8", Record::vocals, "model", bad_text, "vocals.model: the text is not valid UTF-8." },
+        { "vocal passage without t1", Record::vocals, "passages", R"([{"t0": 1.0}])",
+          "vocals.passages[0]: the field 't1' is missing." },
+        { "vocal part sung as text", Record::vocals, "parts", R"([{"t": 0.0, "sung": "half"}])",
+          "vocals.parts[0].sung: expected a number, found text." },
+        { "singing curve v a list", Record::vocals, "singing.v", "[]", "vocals.singing.v: expected text, found a list." },
+        { "vocals without sure", Record::vocals, "sure", std::nullopt, "vocals: the field 'sure' is missing." },
+    };
+    for (const auto& c : cases)
+    {
+        const auto value = beatmap_test::with_member (beatmap_test::base_object (c.record), c.member,
+                                                      c.value ? std::optional<std::string_view> (*c.value) : std::nullopt);
+        EXPECT_EQ (document_test::refusal_of ([&] { (void) beatmap_test::read_and_write (c.record, value); }), c.expected)
+            << c.name;
+    }
+}
+
+TEST (RecordReaders, NotAnObject)
+{
+    EXPECT_EQ (document_test::refusal_of ([] { (void) beatmap_test::read_and_write (Record::cue, velmora::Json (5)); }),
+               "cues[0]: expected an object, found a number.");
+    EXPECT_EQ (document_test::refusal_of ([] { (void) beatmap_test::read_and_write (Record::lanes, velmora::Json::list()); }),
+               "lanes: expected an object, found a list.");
+    EXPECT_EQ (document_test::refusal_of ([] { (void) beatmap_test::read_and_write (Record::evidence, velmora::Json()); }),
+               "evidence: expected an object, found null.");
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "core/decoder/cached_analysis.h"
+
+#include "core/decoder/decode_error.h"
+#include "analysis_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using decoder_test::AnalysisFolder;
+using decoder_test::array_names;
+using velmora::Json;
+
+const std::string lanes_text =
+    R"({"schema": "velmora.lanes", "version": 1, "lanes": {"kick": {"t": [0.5], "strength": [1.0]}, "all": {"t": [], "strength": []}}})";
+
+/** Lists the four arrays and the named extra files in the manifest. */
+void list_with (const AnalysisFolder& f, std::vector<std::string> extra)
+{
+    auto listed = array_names;
+    listed.insert (listed.end(), extra.begin(), extra.end());
+    f.put_manifest (Json::object(), listed);
+}
+
+TEST (CachedAnalysis, ReadsManifestArraysAndListedLanes)
+{
+    const AnalysisFolder f;
+    f.put_standard();
+    f.put ("lanes.json", lanes_text);
+    list_with (f, { "lanes.json" });
+
+    const auto analysis = velmora::read_cached_analysis (f.folder, true);
+    EXPECT_EQ (analysis.manifest.find ("analysisKey")->as_text(), AnalysisFolder::key);
+    EXPECT_EQ (analysis.beatLogits, (std::vector<float> { -8.0f, 0.0f, 8.5f }));
+    EXPECT_EQ (analysis.downbeatLogits, (std::vector<float> { 1.0f, -1.0f, 0.25f }));
+    EXPECT_EQ (analysis.onset, (std::vector<float> { 0.0f, 2.0f, 4.0f, 1.0f }));
+    EXPECT_EQ (analysis.onsetLow, (std::vector<float> { 1.0f, 2.0f })); // widened from half precision
+    ASSERT_TRUE (analysis.lanes);
+    ASSERT_EQ (analysis.lanes->size(), 2u);
+    EXPECT_EQ ((*analysis.lanes)[0].name, "kick");
+    EXPECT_EQ ((*analysis.lanes)[0].t, (std::vector<double> { 0.5 }));
+    EXPECT_EQ ((*analysis.lanes)[1].name, "all");
+}
+
+TEST (CachedAnalysis, OpensNoLanesFileTheManifestDoesNotList)
+{
+    const AnalysisFolder f;
+    f.put_standard();
+    f.put ("lanes.json", "this is not JSON"); // lies in the folder, but is not listed
+    const auto analysis = velmora::read_cached_analysis (f.folder, true);
+    EXPECT_FALSE (analysis.lanes);
+}
+
+TEST (CachedAnalysis, TakesAnyShapeAndFiniteValues)
+{
+    const AnalysisFolder f;
+    f.put ("beat_logits.npy", decoder_test::npy_f2 ({ 0x8000, 0x0001, 0x7bff })); // -0.0, smallest subnormal, 65504
+    f.put ("downbeat_logits.npy", decoder_test::npy_f4 ({ std::numeric_limits<float>::denorm_min(), -0.0f }));
+    f.put ("onset.npy", decoder_test::npy_f4 ({}));
+    f.put ("onset_low.npy", decoder_test::npy_file ("<f4", 2, std::string (8, '\0')));
+    list_with (f, {});
+
+    const auto analysis = velmora::read_cached_analysis (f.folder, true);
+    ASSERT_EQ (analysis.beatLogits.size(), 3u);
+    EXPECT_TRUE (std::signbit (analysis.beatLogits[0]));
+    EXPECT_EQ (analysis.beatLogits[1], std::ldexp (1.0f, -24));
+    EXPECT_EQ (analysis.beatLogits[2], 65504.0f);
+    EXPECT_EQ (analysis.downbeatLogits.size(), 2u);
+    EXPECT_TRUE (analysis.onset.empty());
+    EXPECT_EQ (analysis.onsetLow, (std::vector<float> { 0.0f, 0.0f }));
+}
+
+TEST (CachedAnalysis, RefusesAFolderWithTheFolderNamed)
+{
+    using Setup = std::function<void (const AnalysisFolder&)>;
+    struct Case
+    {
+        const char* name;
+        Setup setup;
+        bool published;
+        std::string message; ///< with <F> for the folder, "" when read
+    };
+    const std::string invalid = "<F> is not a valid analysis result.";
+    const std::string not_numbers = "The cached analysis in <F> holds values that are not numbers. Delete that folder and run the analysis again.";
+    const auto lanes_fault = [] (const std::string& cause)
+    {
+        return "The cached lanes in <F> cannot be read (" + cause + "). Delete that folder and run the analysis again.";
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { "no manifest", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              std::filesystem::remove (f.folder / "manifest.json");
+          }, true, invalid },
+        { "manifest not JSON", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              f.put ("manifest.json", "{\"files\": ");
+          }, true, invalid },
+        { "a listed file of another size", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              f.put ("onset.npy", decoder_test::npy_f4 ({ 1.0f }));
+          }, true, invalid },
+        { "key of another folder when published", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              f.put_manifest (Json::parse (R"({"analysisKey": "cfe3-cft5-0123abcd"})", 65), array_names);
+          }, true, invalid },
+        { "key of another folder when not published", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              f.put_manifest (Json::parse (R"({"analysisKey": "cfe3-cft5-0123abcd"})", 65), array_names);
+          }, false, "" },
+        { "an array of eight-byte floats", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              f.put ("beat_logits.npy", decoder_test::npy_f8 ({ 0.5, 1.5 }));
+              list_with (f, {});
+          }, true, "<F> is not a valid analysis result (the array is neither float16 nor float32)." },
+        { "an array that is missing and not listed", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              std::filesystem::remove (f.folder / "onset.npy");
+              f.put_manifest (Json::object(), { "beat_logits.npy", "downbeat_logits.npy", "onset_low.npy" });
+          }, true, "<F> is not a valid analysis result (<F>/onset.npy cannot be opened for reading.)." },
+        { "an array that is no .npy file", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              f.put ("downbeat_logits.npy", "not an array");
+              list_with (f, {});
+          }, true, "<F> is not a valid analysis result (<F>/downbeat_logits.npy: Not a .npy file.)." },
+        { "a manifest nested deeper than the reader takes", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              Json deep = Json::list();
+              for (int i = 0; i < 70; ++i)
+                  deep = Json (Json::List { deep });
+              Json members = Json::object();
+              members.set ("deep", deep);
+              f.put_manifest (members, array_names);
+          }, true, "<F> is not a valid analysis result (" },
+        { "a NaN in the low-band envelope, after three good arrays", [nan] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              f.put ("onset_low.npy", decoder_test::npy_f4 ({ 1.0f, nan }));
+              list_with (f, {});
+          }, true, not_numbers },
+        { "an infinity in half precision", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              f.put ("beat_logits.npy", decoder_test::npy_f2 ({ 0x0000, 0xfc00 }));
+              list_with (f, {});
+          }, true, not_numbers },
+        { "listed lanes of another schema", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              f.put ("lanes.json", R"({"schema": "velmora.lanes", "version": 2, "lanes": {}})");
+              list_with (f, { "lanes.json" });
+          }, true, lanes_fault ("not a velmora.lanes file of version 1") },
+        { "listed lanes of unequal lengths", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              f.put ("lanes.json", R"({"schema": "velmora.lanes", "version": 1, "lanes": {"kick": {"t": [1.0], "strength": []}}})");
+              list_with (f, { "lanes.json" });
+          }, true, lanes_fault ("lane 'kick' has 1 times and 0 strengths") },
+        { "listed lanes that are not JSON", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              f.put ("lanes.json", "[1, 2");
+              list_with (f, { "lanes.json" });
+          }, true, "The cached lanes in <F> cannot be read (" },
+    };
+    for (const auto& c : cases)
+    {
+        const AnalysisFolder f;
+        c.setup (f);
+        const std::string folder = f.folder.string();
+        std::string expected = c.message;
+        for (auto at = expected.find ("<F>"); at != std::string::npos; at = expected.find ("<F>"))
+            expected.replace (at, 3, folder);
+
+        std::string message;
+        try
+        {
+            (void) velmora::read_cached_analysis (f.folder, c.published);
+        }
+        catch (const velmora::DecodeError& e)
+        {
+            message = e.what();
+            EXPECT_EQ (e.code, "E_IO") << c.name;
+        }
+        if (expected.ends_with ("("))
+            EXPECT_TRUE (message.starts_with (expected)) << c.name << ": " << message;
+        else
+            EXPECT_EQ (message, expected) << c.name;
+    }
+}
+
+TEST (CachedAnalysis, ReadsOneArrayOfEitherFloatType)
+{
+    const AnalysisFolder f;
+    f.put ("a.npy", decoder_test::npy_f2 ({ 0x3800 })); // 0.5
+    f.put ("b.npy", decoder_test::npy_f4 ({ 0.25f }));
+    f.put ("c.npy", decoder_test::npy_file ("<i4", 1, std::string (4, '\0')));
+    EXPECT_EQ (velmora::read_analysis_array (f.folder / "a.npy"), (std::vector<float> { 0.5f }));
+    EXPECT_EQ (velmora::read_analysis_array (f.folder / "b.npy"), (std::vector<float> { 0.25f }));
+    try
+    {
+        (void) velmora::read_analysis_array (f.folder / "c.npy");
+        ADD_FAILURE() << "an integer array was read";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_EQ (std::string (e.what()), "the array is neither float16 nor float32");
+    }
+}
+
+} // namespace

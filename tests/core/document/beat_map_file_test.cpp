@@ -1,0 +1,370 @@
+// The road from a file to a map and back: the refusals of each step, a full document that
+// comes back byte for byte, the golden file, and saves that are refused before anything is
+// written.
+
+#include "full_map.h"
+#include "refusal_text.h"
+#include "temp_folder.h"
+
+#include "core/codec/base64.h"
+#include "core/codec/gzip.h"
+#include "core/document/beat_map_file.h"
+#include "core/files/files.h"
+#include "core/json/json.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifndef VELMORA_DOCUMENT_FIXTURES
+#error "VELMORA_DOCUMENT_FIXTURES must name the folder of the document fixtures"
+#endif
+
+namespace
+{
+
+using velmora::Json;
+
+const std::string bom = "\xEF\xBB\xBF";
+
+std::string full_text()
+{
+    return velmora::beat_map_to_text (document_test::full_map());
+}
+
+// The full document with one top-level member changed, removed (no value) or given a changed
+// member of its own (inner key), as indented text.
+std::string document_with (const std::string& key, std::optional<std::string> value,
+                           std::optional<std::string> inner_key = std::nullopt)
+{
+    Json document = document_test::parse (full_text());
+    Json* target = &document;
+    std::string member = key;
+    if (inner_key)
+    {
+        target = document.find (key);
+        member = *inner_key;
+    }
+    if (value)
+        target->set (member, document_test::parse (*value));
+    else
+        target->erase (member);
+    // A lone surrogate cannot be written, so rows name it "@@" and the text gets its escape.
+    std::string text = document.dump_pretty() + "\n";
+    for (auto at = text.find ("@@"); at != std::string::npos; at = text.find ("@@"))
+        text.replace (at, 2, "\\ud83d");
+    return text;
+}
+
+std::string nested_lists (int depth)
+{
+    return std::string (static_cast<std::size_t> (depth), '[') + std::string (static_cast<std::size_t> (depth), ']');
+}
+
+std::string refusal_reading (const std::string& bytes)
+{
+    document_test::TempFolder folder;
+    const auto path = folder.path() / "map.velmora";
+    document_test::write_text (path, bytes);
+    return document_test::refusal_of ([&] { (void) velmora::read_beat_map_file (path); });
+}
+
+TEST (BeatMapFile, ReadingRefusals)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    };
+    const std::string not_utf8 = "The file is not UTF-8 text, so it is not a beat map.";
+    const std::string no_value = "The file is not valid JSON: Expecting value at line 1, column 1.";
+    const Case cases[] = {
+        { "a single byte FF", "\xFF", not_utf8 },
+        { "a byte that is not UTF-8 inside a text", document_with ("comment", "\"x\"").replace (10, 1, "\xC0"), not_utf8 },
+        { "a surrogate written as UTF-8 bytes", "{\"a\": \"\xED\xA0\xBD\"}", not_utf8 },
+        { "bad bytes after the mark", bom + "\xFF", not_utf8 },
+        { "an empty file", "", no_value },
+        { "only the byte-order mark", bom, no_value },
+        { "two byte-order marks", bom + bom + full_text(),
+          "The file is not valid JSON: Unexpected UTF-8 BOM (decode using utf-8-sig) at line 1, column 1." },
+        { "NaN as a value", R"({"schema": NaN})", "The file contains NaN, which is not a valid JSON number." },
+        { "a whole number of 4301 digits", "[" + std::string (4301, '7') + "]",
+          "The file contains a whole number of 4301 digits, which is too large." },
+        { "a number beyond the double range", "[1e400]", "The file contains the number 1e400, which is too large." },
+        { "66 containers deep", nested_lists (66), "The file is nested more than 64 levels deep, so it is not a beat map." },
+        { "65 containers deep pass the parser", nested_lists (65), "file: expected an object, found a list." },
+        { "a top-level list", "[]", "file: expected an object, found a list." },
+        { "another schema", R"({"schema": "other", "schemaVersion": 3})",
+          R"(file.schema: expected "velmora.beatmap", found "other". This is not a Velmora beat map.)" },
+        { "a newer version", document_with ("schemaVersion", "4"),
+          "file.schemaVersion: this file has schema version 4, written by a newer Velmora. This version reads up to schema version 3." },
+        { "no nextIds", document_with ("nextIds", std::nullopt), "file: the field 'nextIds' is missing." },
+        { "nextIds without cues", document_with ("nextIds", std::nullopt, "cues"), "nextIds: the field 'cues' is missing." },
+        { "nextIds cues as text", document_with ("nextIds", "\"7\"", "cues"),
+          "nextIds.cues: expected a whole number, found text." },
+        { "doc a list", document_with ("doc", "[]"), "doc: expected an object, found a list." },
+        { "docId a number", document_with ("doc", "5", "docId"), "doc.docId: expected text, found a number." },
+        { "no cues", document_with ("cues", std::nullopt), "file: the field 'cues' is missing." },
+        { "beats an object", document_with ("beats", "{}"), "file.beats: expected a list, found an object." },
+        { "structure null", document_with ("structure", "null"), "structure: expected an object, found null." },
+        { "vocals version 0", document_with ("vocals", "0", "version"),
+          "vocals.version: expected a whole number from 1, found 0." },
+        { "lanes a number", document_with ("lanes", "3"), "lanes: expected an object, found a number." },
+        { "evidence frame rate 0", document_with ("evidence", "0", "fps"),
+          "evidence.fps: expected a frame rate above 0, found 0.0." },
+        { "evidence hop 0 without onset values is taken", document_with ("evidence", R"({"hop": 0, "sampleRate": 22050, "n": 0, "full": {"scale": 0, "data": "H4sIAAAAAAAC/wMAAAAAAAAAAAA="}, "low": {"scale": 0, "data": "H4sIAAAAAAAC/wMAAAAAAAAAAAA="}})", "onset"),
+          "(no refusal)" },
+        { "a cue name holding a lone surrogate", document_with ("cues", R"([{"id": 1, "t": 1, "name": "@@", "kind": "marker"}])"),
+          "cues[0].name: the text is not valid UTF-8." },
+        { "a kept top-level text holding a lone surrogate", document_with ("comment", R"(["@@"])"),
+          "file.comment[0]: the text is not valid UTF-8." },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (refusal_reading (c.bytes), c.expected) << c.name;
+}
+
+TEST (BeatMapFile, TheThirdBeatIsNamedByItsPlace)
+{
+    Json document = document_test::parse (full_text());
+    auto& beats = document.find ("beats")->as_list();
+    ASSERT_GE (beats.size(), 3u);
+    beats[2] = Json (5);
+    EXPECT_EQ (refusal_reading (document.dump_pretty()), "beats[2]: expected an object, found a number.");
+}
+
+TEST (BeatMapFile, AMissingFileIsAFileError)
+{
+    document_test::TempFolder folder;
+    const auto path = folder.path() / "absent.velmora";
+    try
+    {
+        (void) velmora::read_beat_map_file (path);
+        FAIL() << "no refusal";
+    }
+    catch (const velmora::FileError& e)
+    {
+        EXPECT_EQ (std::string (e.what()), path.string() + " cannot be opened for reading.");
+    }
+}
+
+TEST (BeatMapFile, OneByteOrderMarkIsDropped)
+{
+    document_test::TempFolder folder;
+    const auto path = folder.path() / "map.velmora";
+    const std::string text = full_text();
+    document_test::write_text (path, bom + text);
+    EXPECT_EQ (velmora::beat_map_to_text (velmora::read_beat_map_file (path)), text);
+}
+
+TEST (BeatMapFile, AFullDocumentComesBackByteForByte)
+{
+    document_test::TempFolder folder;
+    const auto path = folder.path() / "map.velmora";
+    const velmora::BeatMap written = document_test::full_map();
+    velmora::save_beat_map (written, path, false);
+    const std::string text = document_test::file_text (path);
+    ASSERT_TRUE (text.ends_with ("}\n") && ! text.ends_with ("\n\n"));
+    EXPECT_EQ (folder.names(), (std::vector<std::string> { "map.velmora" }));
+
+    const velmora::BeatMap read = velmora::read_beat_map_file (path);
+    EXPECT_EQ (read.to_json(), written.to_json());
+    EXPECT_EQ (velmora::beat_map_to_text (read), text);
+
+    // Kept members came back at every level, not only as text.
+    EXPECT_EQ (read.extras.size(), 2u);
+    EXPECT_EQ (read.nextIds.extras.size(), 1u);
+    EXPECT_EQ (read.cues[0].extras.size(), 1u);
+    EXPECT_EQ (read.cues[0].pos->extras.size(), 1u);
+    EXPECT_EQ (read.sections[1].extras.size(), 1u);
+    EXPECT_EQ ((*read.bars)[1].alt->bars[0].extras.size(), 1u);
+    EXPECT_EQ (read.constraints[1].bars->at (0).extras.size(), 1u);
+    EXPECT_EQ (read.lanes->hits[0].extras.size(), 1u);
+    EXPECT_EQ (read.lanes->runs[0].extras.size(), 1u);
+    EXPECT_EQ (read.evidence->onset.full.extras.size(), 1u);
+    EXPECT_EQ (read.evidence->novelty.extras.size(), 1u);
+    EXPECT_EQ (read.structure->sections[1].extras.size(), 1u);
+    EXPECT_EQ (read.vocals->parts[0].extras.size(), 1u);
+    // The binary fields keep the texts they were read from.
+    EXPECT_TRUE (read.evidence->beat.text.has_value());
+    EXPECT_TRUE (read.vocals->singing.v.text.has_value());
+}
+
+TEST (BeatMapFile, KeptBinaryTextsAreWrittenAsRead)
+{
+    // Two gzip members decode to the joined bytes; only the kept text gives this text back.
+    auto stream = velmora::encode_binary (std::vector<std::uint8_t> (5, 1));
+    const auto rest = velmora::encode_binary (std::vector<std::uint8_t> (5, 2));
+    stream.insert (stream.end(), rest.begin(), rest.end());
+    const std::string two_members = velmora::base64_encode (stream);
+
+    Json document = document_test::parse (full_text());
+    document.find ("evidence")->set ("beat", Json (two_members));
+    document.find ("structure")->find ("energy")->set ("v", Json (two_members));
+    const std::string text = document.dump_pretty() + "\n";
+
+    document_test::TempFolder folder;
+    const auto path = folder.path() / "map.velmora";
+    document_test::write_text (path, text);
+    const auto read = velmora::read_beat_map_file (path);
+    EXPECT_EQ (read.evidence->beat.bytes.size(), 10u);
+    EXPECT_EQ (velmora::beat_map_to_text (read), text);
+}
+
+TEST (BeatMapFile, TheGoldenFile)
+{
+    const std::filesystem::path path = std::filesystem::path (VELMORA_DOCUMENT_FIXTURES) / "small.velmora";
+    const auto map = velmora::read_beat_map_file (path);
+    EXPECT_EQ (map.doc.docId, "0b6f1e52-3c1d-4f8a-9e27-5d4c3b2a1f00");
+    EXPECT_EQ (map.nextIds.beats, 5);
+    ASSERT_EQ (map.beats->size(), 4u);
+    EXPECT_EQ ((*map.beats)[3].t, 1.5);
+    EXPECT_TRUE ((*map.beats)[0].has_flag ("segment-start"));
+    ASSERT_EQ (map.bars->size(), 1u);
+    EXPECT_EQ ((*map.bars)[0].beatLengths, (std::vector<std::int64_t> { 1, 1, 1, 1 }));
+    ASSERT_EQ (map.cues.size(), 1u);
+    EXPECT_EQ (map.cues[0].name, "Drop");
+    EXPECT_EQ (map.cues[0].pos->beat, 3);
+    EXPECT_EQ (map.sections[0].barId, std::optional<std::int64_t> (1));
+    EXPECT_FALSE (map.lanes->paramsId.has_value());
+    EXPECT_EQ (map.evidence->beat.bytes, (std::vector<std::uint8_t> { 0, 128, 255, 64 }));
+    EXPECT_EQ (map.evidence->onset.full.data.bytes, (std::vector<std::uint8_t> { 255, 0 }));
+    EXPECT_EQ (map.evidence->onset.full.scale, 0.5);
+    EXPECT_EQ (map.structure->version, 0);
+    EXPECT_EQ (map.vocals->version, 0);
+    ASSERT_EQ (map.extras.size(), 1u);
+    EXPECT_EQ (map.extras[0].first, "comment");
+
+    EXPECT_EQ (velmora::beat_map_to_text (map), document_test::file_text (path));
+}
+
+TEST (BeatMapFile, FromJsonLeavesTheCallersValueAndWantsVersionThree)
+{
+    const Json document = document_test::parse (full_text());
+    const Json before = document;
+    (void) velmora::beat_map_from_json (document);
+    EXPECT_EQ (document, before);
+
+    Json older = document;
+    older.set ("schemaVersion", Json (2));
+    EXPECT_EQ (document_test::refusal_of ([&] { (void) velmora::beat_map_from_json (older); }),
+               "file.schemaVersion: expected 3 after migration, found 2.");
+    Json unnamed = document;
+    unnamed.erase ("schema");
+    EXPECT_EQ (document_test::refusal_of ([&] { (void) velmora::beat_map_from_json (unnamed); }),
+               "file: the field 'schema' is missing.");
+    EXPECT_EQ (document_test::refusal_of ([] { (void) velmora::beat_map_from_json (Json (3)); }),
+               "file: expected an object, found a number.");
+}
+
+TEST (BeatMapFile, AVersionTwoFileIsMigratedOnTheWay)
+{
+    Json document = document_test::parse (full_text());
+    document.set ("schemaVersion", Json (2));
+    document.erase ("nextIds");
+    for (auto& cue : document.find ("cues")->as_list())
+        for (const char* key : { "src", "lane", "salience" })
+            cue.erase (key);
+    document_test::TempFolder folder;
+    const auto path = folder.path() / "old.velmora";
+    document_test::write_text (path, document.dump_pretty());
+    const auto map = velmora::read_beat_map_file (path);
+    EXPECT_EQ (map.schemaVersion, 3);
+    EXPECT_EQ (map.nextIds.cues, 5);
+    EXPECT_EQ (map.cues[1].src, "user");
+    EXPECT_FALSE (map.cues[1].lane.has_value());
+}
+
+TEST (BeatMapFile, RefusedSavesLeaveTheOldFileAsItWas)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string bad = document_test::parse (R"("\ud83d")").as_text();
+    const std::string unwritable = ", so the beat map cannot be written.";
+    struct Case
+    {
+        const char* name;
+        std::function<void (velmora::BeatMap&)> change;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "a beat time of NaN", [&] (velmora::BeatMap& m) {
+              auto beats = std::make_shared<std::vector<velmora::Beat>> (*m.beats);
+              (*beats)[1].t = nan;
+              m.beats = beats;
+          },
+          "The beat map contains a number that is not finite." },
+        { "an infinite number in the engine's parameters", [] (velmora::BeatMap& m) {
+              auto engine = std::make_shared<velmora::Engine> (*m.engine);
+              engine->params.set ("delta_c", Json (std::numeric_limits<double>::infinity()));
+              m.engine = engine;
+          },
+          "The beat map contains a number that is not finite." },
+        { "a NaN in a kept member", [&] (velmora::BeatMap& m) { m.extras.emplace_back ("late", Json (nan)); },
+          "The beat map contains a number that is not finite." },
+        { "a cue name holding a lone surrogate", [&] (velmora::BeatMap& m) { m.cues[0].name = bad; },
+          "cues[0].name: the text is not valid UTF-8" + unwritable },
+        { "a source path that is not UTF-8", [] (velmora::BeatMap& m) { m.source.path = "/music/\xE9t\xE9.wav"; },
+          "source.path: the text is not valid UTF-8" + unwritable },
+        { "lanes holding hits without a paramsId", [] (velmora::BeatMap& m) {
+              auto lanes = std::make_shared<velmora::Lanes> (*m.lanes);
+              lanes->paramsId.reset();
+              m.lanes = lanes;
+          },
+          "lanes.paramsId: the member is absent while the lanes hold hits" + unwritable },
+        { "evidence whose beat codes are not one a frame", [] (velmora::BeatMap& m) {
+              auto evidence = std::make_shared<velmora::Evidence> (*m.evidence);
+              evidence->beat.bytes.pop_back();
+              evidence->beat.text.reset();
+              m.evidence = evidence;
+          },
+          "evidence.beat: it holds 9 bytes for 10 frames" + unwritable },
+        { "a kept structure standing in for none", [] (velmora::BeatMap& m) {
+              m.structure = std::make_shared<const velmora::Structure>();
+              m.extras.emplace_back ("structure", Json::object());
+          },
+          "file.structure: the member is absent but a kept member of that name would be read in its place" + unwritable },
+    };
+    for (const auto& c : cases)
+    {
+        document_test::TempFolder folder;
+        const auto path = folder.path() / "map.velmora";
+        velmora::save_beat_map (document_test::full_map(), path, true);
+        const std::string before = document_test::file_text (path);
+
+        velmora::BeatMap changed = document_test::full_map();
+        c.change (changed);
+        EXPECT_EQ (document_test::refusal_of ([&] { velmora::save_beat_map (changed, path, true); }), c.expected) << c.name;
+        EXPECT_EQ (document_test::file_text (path), before) << c.name;
+        EXPECT_EQ (folder.names(), (std::vector<std::string> { "map.velmora" })) << c.name;
+    }
+}
+
+TEST (BeatMapFile, WrittenOrderOfTheTopLevel)
+{
+    const Json document = document_test::parse (full_text());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : document.as_object())
+        keys.push_back (key);
+    EXPECT_EQ (keys, (std::vector<std::string> { "schema", "schemaVersion", "doc", "nextIds", "source", "engine", "tempo",
+                                                  "sections", "cues", "bars", "beats", "constraints", "lanes", "evidence",
+                                                  "structure", "vocals", "comment", "lanesV1" }));
+}
+
+TEST (BeatMapFile, ParsingTextKeepsItsOwnLimits)
+{
+    EXPECT_EQ (document_test::refusal_of ([] { (void) velmora::parse_beat_map_text (nested_lists (65)); }), "(no refusal)");
+    EXPECT_EQ (document_test::refusal_of ([] { (void) velmora::parse_beat_map_text (nested_lists (66)); }),
+               velmora::nesting_message);
+    // The text road neither checks UTF-8 nor drops a byte-order mark.
+    EXPECT_EQ (document_test::refusal_of ([] { (void) velmora::parse_beat_map_text (bom + "{}"); }),
+               "The file is not valid JSON: Unexpected UTF-8 BOM (decode using utf-8-sig) at line 1, column 1.");
+    EXPECT_EQ (document_test::refusal_of ([] { (void) velmora::parse_beat_map_text ("{\"a\": 1,}"); }).substr (0, 28),
+               "The file is not valid JSON: ");
+}
+
+} // namespace
