@@ -1,0 +1,65 @@
+#include "core/checks/id_checks.h"
+
+#include "core/beatmap/bar.h"
+#include "core/beatmap/beat.h"
+#include "core/beatmap/constraint.h"
+#include "core/beatmap/cue.h"
+#include "core/beatmap/section.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+namespace velmora
+{
+
+namespace
+{
+    constexpr std::string_view code = "V1";
+} // namespace
+
+template <typename Element>
+void check_ids (std::string_view kind, const std::vector<Element>& elements, std::vector<MapProblem>& problems)
+{
+    std::set<std::int64_t> seen;
+    for (const auto& element : elements)
+    {
+        const std::string id = std::to_string (element.id);
+        if (element.id <= 0)
+            add_problem (problems, code, "A " + std::string (kind) + " has id " + id + "; ids start at 1.");
+        if (! seen.insert (element.id).second)
+            add_problem (problems, code, "Two " + std::string (kind) + "s have the same id " + id + ".");
+    }
+}
+
+template <typename Element>
+void check_next_id (std::string_view plural, std::string_view kind, std::int64_t counter,
+                    const std::vector<Element>& elements, std::vector<MapProblem>& problems)
+{
+    const std::string head = "nextIds." + std::string (plural) + " is " + std::to_string (counter);
+    if (counter <= 0)
+    {
+        add_problem (problems, code, head + "; it must be at least 1.");
+        return;
+    }
+    std::int64_t largest = 0;
+    for (const auto& element : elements)
+        largest = std::max (largest, element.id);
+    if (counter <= largest)
+        add_problem (problems, code, head + ", but a " + std::string (kind) + " has id " + std::to_string (largest)
+                                         + ". The next id must be above every id in use.");
+}
+
+// The five kinds of element that carry ids.
+template void check_ids<Beat> (std::string_view, const std::vector<Beat>&, std::vector<MapProblem>&);
+template void check_ids<Bar> (std::string_view, const std::vector<Bar>&, std::vector<MapProblem>&);
+template void check_ids<Section> (std::string_view, const std::vector<Section>&, std::vector<MapProblem>&);
+template void check_ids<Cue> (std::string_view, const std::vector<Cue>&, std::vector<MapProblem>&);
+template void check_ids<Constraint> (std::string_view, const std::vector<Constraint>&, std::vector<MapProblem>&);
+template void check_next_id<Beat> (std::string_view, std::string_view, std::int64_t, const std::vector<Beat>&, std::vector<MapProblem>&);
+template void check_next_id<Bar> (std::string_view, std::string_view, std::int64_t, const std::vector<Bar>&, std::vector<MapProblem>&);
+template void check_next_id<Section> (std::string_view, std::string_view, std::int64_t, const std::vector<Section>&, std::vector<MapProblem>&);
+template void check_next_id<Cue> (std::string_view, std::string_view, std::int64_t, const std::vector<Cue>&, std::vector<MapProblem>&);
+template void check_next_id<Constraint> (std::string_view, std::string_view, std::int64_t, const std::vector<Constraint>&, std::vector<MapProblem>&);
+
+} // namespace velmora

@@ -1,0 +1,47 @@
+// velmora-check: a developer tool that reads a .velmora file and prints the problems the
+// beat map's rule checks find in it, one "CODE: message" line each, in their sorted order.
+// Exit status: 0 when the map has no problem, 3 when it has some, 1 when the file cannot be
+// read as a beat map, 2 for a wrong command line.
+
+#include "core/checks/map_checks.h"
+#include "core/document/beat_map_file.h"
+#include "core/files/files.h"
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+namespace
+{
+    constexpr int exit_unreadable = 1;
+    constexpr int exit_usage = 2;
+    constexpr int exit_problems = 3;
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: velmora-check FILE\n";
+        return exit_usage;
+    }
+
+    const std::string path = argv[1];
+    try
+    {
+        const auto problems = velmora::check_beat_map (velmora::read_beat_map_file (path));
+        for (const auto& problem : problems)
+            std::cout << velmora::problem_text (problem) << "\n";
+        return problems.empty() ? 0 : exit_problems;
+    }
+    catch (const velmora::FileError& e)
+    {
+        // A file error's sentence names the file itself.
+        std::cerr << "velmora-check: " << e.what() << "\n";
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "velmora-check: " << path << ": " << e.what() << "\n";
+    }
+    return exit_unreadable;
+}
