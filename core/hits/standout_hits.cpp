@@ -1,0 +1,289 @@
+#include "core/hits/standout_hits.h"
+
+#include "core/hits/lane_names.h"
+#include "core/hits/run_members.h"
+#include "core/hits/stored_lane_params.h"
+#include "core/lanes/lane_params.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
+#include <utility>
+
+namespace velmora
+{
+
+namespace
+{
+    /** A lane's position among the lanes' hits: its first position for a repeated name. */
+    class LaneOrder
+    {
+    public:
+        explicit LaneOrder (const Lanes& lanes)
+        {
+            for (std::size_t i = 0; i < lanes.hits.size(); ++i)
+                positions.try_emplace (lanes.hits[i].name, i);
+        }
+
+        [[nodiscard]] bool has (std::string_view name) const { return positions.find (name) != positions.end(); }
+        [[nodiscard]] std::size_t of (std::string_view name) const { return positions.find (name)->second; }
+
+    private:
+        std::map<std::string, std::size_t, std::less<>> positions;
+    };
+
+    struct Candidate
+    {
+        const Run* run = nullptr;
+        std::size_t lane_order = 0;
+        bool full_mix = false;
+    };
+
+    /** A hit on its way into the result. */
+    struct WorkingHit
+    {
+        double t = 0.0;
+        std::size_t lane_order = 0;
+        const LaneHits* lane = nullptr;
+        std::size_t index = 0;
+        std::int64_t run_pos = 0;
+        std::int64_t run_count = 0;
+        bool absorbed = false;
+        std::vector<std::size_t> merged; ///< lane orders of the hits merged into this one
+    };
+
+    bool by_time_then_lane (const WorkingHit& a, const WorkingHit& b)
+    {
+        if (a.t != b.t)
+            return a.t < b.t;
+        return a.lane_order < b.lane_order;
+    }
+
+    /** Whether member is a better hit of a cluster than best. */
+    bool better_hit (const WorkingHit& member, const WorkingHit& best)
+    {
+        const bool member_full_mix = member.lane->name == full_mix_lane;
+        const bool best_full_mix = best.lane->name == full_mix_lane;
+        if (member_full_mix != best_full_mix)
+            return ! member_full_mix;
+        if (member.lane->salience[member.index] != best.lane->salience[best.index])
+            return member.lane->salience[member.index] > best.lane->salience[best.index];
+        if (member.lane_order != best.lane_order)
+            return member.lane_order < best.lane_order;
+        return member.t < best.t;
+    }
+
+    /** The runs that reach the level, on lanes taking part, less the full-mix runs whose every
+        hit repeats a hit of another lane's run. */
+    std::vector<Candidate> candidate_runs (const Lanes& lanes, double level, const LaneOrder& order,
+                                           const std::optional<std::string>& lane, double same_hit)
+    {
+        std::vector<Candidate> candidates;
+        for (const auto& run : lanes.runs)
+            if (run.salience >= level && order.has (run.lane) && (! lane || run.lane == *lane))
+                candidates.push_back ({ &run, order.of (run.lane), run.lane == full_mix_lane });
+
+        std::vector<double> lane_run_times;
+        for (const auto& c : candidates)
+            if (! c.full_mix)
+            {
+                const auto times = run_hit_times (lanes, *c.run);
+                lane_run_times.insert (lane_run_times.end(), times.begin(), times.end());
+            }
+        std::sort (lane_run_times.begin(), lane_run_times.end());
+
+        std::erase_if (candidates, [&] (const Candidate& c) {
+            if (! c.full_mix)
+                return false;
+            const auto times = run_hit_times (lanes, *c.run);
+            return std::all_of (times.begin(), times.end(), [&] (double t) { return has_time_near (lane_run_times, t, same_hit); });
+        });
+        return candidates;
+    }
+
+    /** The distance from t to the nearest of the ascending times; none when there are none. */
+    std::optional<double> nearest_distance (const std::vector<double>& times, double t)
+    {
+        const auto it = std::lower_bound (times.begin(), times.end(), t);
+        std::optional<double> nearest;
+        if (it != times.end())
+            nearest = *it - t;
+        if (it != times.begin())
+            nearest = nearest ? std::min (*nearest, t - *(it - 1)) : t - *(it - 1);
+        return nearest;
+    }
+
+    /** Per lane name, the indices of the hits of set-aside runs that lie closer than min_gap
+        to a hit of a kept run that conflicts with their run. */
+    using AbsorbedHits = std::map<std::string, std::set<std::size_t>, std::less<>>;
+
+    AbsorbedHits absorbed_hits (const Lanes& lanes, const std::vector<Candidate>& kept, const std::vector<Candidate>& set_aside,
+                                double same_hit, double min_gap)
+    {
+        AbsorbedHits absorbed;
+        for (const auto& c : set_aside)
+        {
+            std::vector<double> beaten_by;
+            for (const auto& k : kept)
+                if (runs_share_hit (*k.run, *c.run, lanes, same_hit))
+                {
+                    const auto times = run_hit_times (lanes, *k.run);
+                    beaten_by.insert (beaten_by.end(), times.begin(), times.end());
+                }
+            std::sort (beaten_by.begin(), beaten_by.end());
+            const LaneHits& run_lane = *lanes.find (c.run->lane);
+            const RunMembers own = run_members (lanes, { *c.run });
+            for (const auto& [index, place] : own.at (c.run->lane))
+            {
+                const auto distance = nearest_distance (beaten_by, run_lane.t[index]);
+                if (distance && *distance < min_gap)
+                    absorbed[c.run->lane].insert (index);
+            }
+        }
+        return absorbed;
+    }
+
+    /** The best hit of each cluster of the time-ordered singles: a cluster holds the hits up
+        to same_hit after its first, then those up to same_hit after its best; the best names
+        the other members' lanes as merged. */
+    std::vector<WorkingHit> cluster_best_hits (const std::vector<WorkingHit>& singles, double same_hit)
+    {
+        std::vector<WorkingHit> emitted;
+        for (std::size_t start = 0; start < singles.size();)
+        {
+            std::size_t best = start;
+            std::size_t end = start + 1;
+            for (; end < singles.size() && singles[end].t - singles[start].t <= same_hit; ++end)
+                if (better_hit (singles[end], singles[best]))
+                    best = end;
+            while (end < singles.size() && singles[end].t - singles[best].t <= same_hit)
+                ++end;
+            WorkingHit hit = singles[best];
+            for (std::size_t m = start; m < end; ++m)
+                if (m != best)
+                    hit.merged.push_back (singles[m].lane_order);
+            emitted.push_back (std::move (hit));
+            start = end;
+        }
+        return emitted;
+    }
+
+    std::vector<std::string> also_lanes (const WorkingHit& hit, const Lanes& lanes)
+    {
+        std::vector<std::size_t> orders = hit.merged;
+        std::sort (orders.begin(), orders.end());
+        std::vector<std::string> also;
+        for (const std::size_t o : orders)
+        {
+            const std::string& name = lanes.hits[o].name;
+            if (name != full_mix_lane && name != hit.lane->name && std::find (also.begin(), also.end(), name) == also.end())
+                also.push_back (name);
+        }
+        return also;
+    }
+} // namespace
+
+StandoutHits standout_hits (const Lanes& lanes, double level, const std::optional<std::string>& lane)
+{
+    const LaneParams built_in;
+    const LaneOrder order (lanes);
+    const double same_hit = lane_param (lanes, "same_hit", built_in.same_hit);
+    const double min_gap = lane_param (lanes, "min_gap", built_in.min_gap);
+
+    // Runs: candidates in selection order, then a greedy pick of those that conflict with no
+    // run kept before them.
+    std::vector<Candidate> selection = candidate_runs (lanes, level, order, lane, same_hit);
+    std::stable_sort (selection.begin(), selection.end(), [] (const Candidate& a, const Candidate& b) {
+        if (a.run->count != b.run->count)
+            return a.run->count > b.run->count;
+        if (a.full_mix != b.full_mix)
+            return a.full_mix;
+        if (a.lane_order != b.lane_order)
+            return a.lane_order < b.lane_order;
+        return a.run->t0 < b.run->t0;
+    });
+    std::vector<Candidate> kept;
+    std::vector<Candidate> set_aside;
+    for (const auto& c : selection)
+    {
+        const bool conflicts = std::any_of (kept.begin(), kept.end(), [&] (const Candidate& k) { return runs_share_hit (*k.run, *c.run, lanes, same_hit); });
+        (conflicts ? set_aside : kept).push_back (c);
+    }
+    std::stable_sort (kept.begin(), kept.end(), [] (const Candidate& a, const Candidate& b) {
+        if (a.run->t0 != b.run->t0)
+            return a.run->t0 < b.run->t0;
+        return a.lane_order < b.lane_order;
+    });
+
+    std::vector<Run> kept_runs;
+    for (const auto& k : kept)
+        kept_runs.push_back (*k.run);
+    const RunMembers places = run_members (lanes, kept_runs);
+
+    const AbsorbedHits absorbed = absorbed_hits (lanes, kept, set_aside, same_hit, min_gap);
+
+    std::vector<WorkingHit> run_hits;
+    std::vector<WorkingHit> singles;
+    for (std::size_t o = 0; o < lanes.hits.size(); ++o)
+    {
+        const LaneHits& hits = lanes.hits[o];
+        if (lane && hits.name != *lane)
+            continue;
+        // Runs are matched to the first lane of their name only.
+        const bool first_of_name = lanes.find (hits.name) == &hits;
+        const auto& lane_places = places.at (hits.name);
+        const auto absorbed_here = absorbed.find (hits.name);
+        const std::size_t n = std::min ({ hits.t.size(), hits.strength.size(), hits.salience.size() });
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            WorkingHit hit { hits.t[i], o, &hits, i, 0, 0, false, {} };
+            const auto place = first_of_name ? lane_places.find (i) : lane_places.end();
+            if (place != lane_places.end())
+            {
+                hit.run_pos = place->second.pos;
+                hit.run_count = place->second.count;
+                run_hits.push_back (std::move (hit));
+            }
+            else if (hits.salience[i] >= level)
+            {
+                hit.absorbed = first_of_name && absorbed_here != absorbed.end() && absorbed_here->second.contains (i);
+                singles.push_back (std::move (hit));
+            }
+        }
+    }
+    std::stable_sort (run_hits.begin(), run_hits.end(), by_time_then_lane);
+    std::stable_sort (singles.begin(), singles.end(), by_time_then_lane);
+
+    // A single hit near a run hit joins it; an absorbed one near none is dropped.
+    std::vector<WorkingHit> remaining;
+    for (auto& single : singles)
+    {
+        const auto after = std::lower_bound (run_hits.begin(), run_hits.end(), single.t,
+                                             [] (const WorkingHit& h, double t) { return h.t < t; });
+        WorkingHit* chosen = nullptr;
+        if (after != run_hits.begin() && single.t - (after - 1)->t <= same_hit)
+            chosen = &*(after - 1);
+        if (after != run_hits.end() && after->t - single.t <= same_hit && (chosen == nullptr || after->t - single.t < single.t - chosen->t))
+            chosen = &*after;
+        if (chosen != nullptr)
+            chosen->merged.push_back (single.lane_order);
+        else if (! single.absorbed)
+            remaining.push_back (std::move (single));
+    }
+
+    std::vector<WorkingHit> emitted = cluster_best_hits (remaining, same_hit);
+    std::vector<WorkingHit> all_hits = std::move (run_hits);
+    all_hits.insert (all_hits.end(), std::make_move_iterator (emitted.begin()), std::make_move_iterator (emitted.end()));
+    std::stable_sort (all_hits.begin(), all_hits.end(), by_time_then_lane);
+
+    StandoutHits result;
+    result.hits.reserve (all_hits.size());
+    for (const auto& h : all_hits)
+        result.hits.push_back ({ h.t, h.lane->name, h.lane->strength[h.index], h.lane->salience[h.index], h.run_pos, h.run_count, also_lanes (h, lanes) });
+    for (const auto& k : kept)
+        result.runs.push_back ({ k.run->lane, k.run->t0, k.run->t1, k.run->count, k.run->salience });
+    return result;
+}
+
+} // namespace velmora
