@@ -1,0 +1,17 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace velmora
+{
+
+/** A refusal of the export: bad options, a map that cannot be written in a format, a file that
+    cannot be written. Its text is the whole sentence for the user, without a code or prefix. */
+class ExportError : public std::invalid_argument
+{
+public:
+    explicit ExportError (const std::string& sentence) : std::invalid_argument (sentence) {}
+};
+
+} // namespace velmora

@@ -1,0 +1,193 @@
+#include "core/export/export_error.h"
+#include "core/export/wav_file_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Bytes = std::vector<unsigned char>;
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char name[] = "/tmp/velmora-wav-XXXXXX";
+        if (::mkdtemp (name) == nullptr)
+            throw std::runtime_error ("mkdtemp failed");
+        path_ = name;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (path_, ignored);
+    }
+    TempFolder (const TempFolder&) = delete;
+    TempFolder& operator= (const TempFolder&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+Bytes read_bytes (const std::filesystem::path& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return Bytes (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
+}
+
+std::size_t entries_in (const std::filesystem::path& folder)
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator (folder))
+        ++count;
+    return count;
+}
+
+/** The header bytes of a PCM WAV file, written out field by field from the RIFF layout. */
+Bytes expected_header (std::uint32_t rate, std::uint16_t channels, std::uint16_t bits, std::uint32_t data_bytes)
+{
+    Bytes out;
+    auto tag = [&] (const char* t) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back (static_cast<unsigned char> (t[i]));
+    };
+    auto u16 = [&] (std::uint32_t v) { out.push_back (v & 0xff); out.push_back ((v >> 8) & 0xff); };
+    auto u32 = [&] (std::uint32_t v) { u16 (v & 0xffff); u16 (v >> 16); };
+    const std::uint32_t align = bits / 8 * channels;
+    tag ("RIFF"); u32 (data_bytes + 36); tag ("WAVE"); tag ("fmt "); u32 (16); u16 (1); u16 (channels);
+    u32 (rate); u32 (rate * align); u16 (align); u16 (bits); tag ("data"); u32 (data_bytes);
+    return out;
+}
+
+TEST (WavSamples, ConvertToClampedRoundedIntegers)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case { const char* name; float x; std::uint16_t bits; Bytes expected; };
+    const Case cases[] = {
+        { "1.0 clamps to 32767", 1.0f, 16, { 0xff, 0x7f } },
+        { "-1.0 is -32768", -1.0f, 16, { 0x00, 0x80 } },
+        { "0.5 is 16384", 0.5f, 16, { 0x00, 0x40 } },
+        { "half a step rounds away from zero", 0.5f / 32768.0f, 16, { 0x01, 0x00 } },
+        { "minus half a step rounds away from zero", -0.5f / 32768.0f, 16, { 0xff, 0xff } },
+        { "beyond full scale clamps", -3.0f, 16, { 0x00, 0x80 } },
+        { "NaN is 0", nan, 16, { 0x00, 0x00 } },
+        { "infinity is 0", inf, 16, { 0x00, 0x00 } },
+        { "minus infinity is 0", -inf, 16, { 0x00, 0x00 } },
+        { "24 bits -1.0", -1.0f, 24, { 0x00, 0x00, 0x80 } },
+        { "24 bits 1.0 clamps", 1.0f, 24, { 0xff, 0xff, 0x7f } },
+        { "24 bits 0.25", 0.25f, 24, { 0x00, 0x00, 0x20 } },
+    };
+    for (const auto& c : cases)
+    {
+        Bytes bytes;
+        velmora::append_pcm (std::span<const float> (&c.x, 1), c.bits, bytes);
+        EXPECT_EQ (bytes, c.expected) << c.name;
+    }
+}
+
+TEST (WavHeader, FollowsTheRiffLayout)
+{
+    const auto header = velmora::wav_header ({ 44100, 2, 16 }, 3);
+    EXPECT_EQ (Bytes (header.begin(), header.end()), expected_header (44100, 2, 16, 12)) << "stereo, 3 frames: data 12, RIFF 48";
+    const auto odd = velmora::wav_header ({ 8000, 1, 24 }, 5);
+    EXPECT_EQ (Bytes (odd.begin(), odd.end()), expected_header (8000, 1, 24, 15)) << "24-bit mono with an odd data size";
+}
+
+TEST (WavHeader, RefusesWhatNoFileCanHold)
+{
+    const std::uint64_t largest_stereo_24 = (4'294'967'295ull - 36) / 6;
+    struct Case { const char* name; velmora::WavFormat format; std::uint64_t frames; const char* message; };
+    const Case cases[] = {
+        { "8 bits", { 48000, 1, 8 }, 1, "A WAV file is written with 16 or 24 bits, not 8." },
+        { "32 bits", { 48000, 1, 32 }, 1, "A WAV file is written with 16 or 24 bits, not 32." },
+        { "no channel", { 48000, 0, 16 }, 1, "A WAV file needs at least one channel and a sample rate." },
+        { "no rate", { 0, 1, 16 }, 1, "A WAV file needs at least one channel and a sample rate." },
+        { "one frame past 4 GB", { 48000, 2, 24 }, largest_stereo_24 + 1,
+          "The audio is too long for one WAV file (more than 4 GB). Choose 16 bits, mono, or a lower sample rate." },
+        { "a frame count that would overflow", { 48000, 2, 24 }, std::numeric_limits<std::uint64_t>::max(),
+          "The audio is too long for one WAV file (more than 4 GB). Choose 16 bits, mono, or a lower sample rate." },
+    };
+    for (const auto& c : cases)
+    {
+        try
+        {
+            (void) velmora::wav_header (c.format, c.frames);
+            ADD_FAILURE() << c.name << ": no refusal";
+        }
+        catch (const velmora::ExportError& e)
+        {
+            EXPECT_STREQ (e.what(), c.message) << c.name;
+        }
+    }
+    const auto largest = velmora::wav_header ({ 48000, 2, 24 }, largest_stereo_24);
+    EXPECT_EQ (Bytes (largest.begin() + 40, largest.end()), (Bytes { 0xd8, 0xff, 0xff, 0xff })) << "the largest file is accepted";
+}
+
+TEST (WavFileSink, CommittedFileHoldsHeaderAndSamples)
+{
+    const TempFolder folder;
+    const auto target = folder.path() / "out.wav";
+    velmora::WavFileSink sink (target);
+    sink.begin ({ 22050, 2, 16 }, 3);
+    const std::vector<float> first = { 0.5f, -0.5f, 1.0f, -1.0f };
+    const std::vector<float> second = { 0.0f, 0.25f };
+    EXPECT_EQ (sink.write (first), 2u);
+    EXPECT_EQ (sink.write (second), 1u);
+    sink.finish();
+    EXPECT_FALSE (std::filesystem::exists (target)) << "not in place before commit";
+    sink.commit();
+
+    Bytes expected = expected_header (22050, 2, 16, 12);
+    for (const unsigned char b : { 0x00, 0x40, 0x00, 0xc0, 0xff, 0x7f, 0x00, 0x80, 0x00, 0x00, 0x00, 0x20 })
+        expected.push_back (b);
+    EXPECT_EQ (read_bytes (target), expected);
+    EXPECT_EQ (entries_in (folder.path()), 1u) << "no temporary file is left";
+}
+
+TEST (WavFileSink, CountsWholeFramesAndRefusesAShortFile)
+{
+    const TempFolder folder;
+    const auto target = folder.path() / "short.wav";
+    {
+        velmora::WavFileSink sink (target);
+        sink.begin ({ 48000, 2, 16 }, 4);
+        const std::vector<float> five (5, 0.1f);
+        EXPECT_EQ (sink.write (five), 2u) << "five samples of a stereo sink make two frames";
+        try
+        {
+            sink.finish();
+            ADD_FAILURE() << "finish accepted 2 of 4 frames";
+        }
+        catch (const velmora::ExportError& e)
+        {
+            EXPECT_STREQ (e.what(), "The WAV file got 2 frames where 4 were said.");
+        }
+    }
+    EXPECT_FALSE (std::filesystem::exists (target));
+    EXPECT_EQ (entries_in (folder.path()), 0u) << "an uncommitted sink leaves nothing behind";
+}
+
+TEST (WavFileSink, RefusedHeaderLeavesTheFileEmpty)
+{
+    const TempFolder folder;
+    const auto target = folder.path() / "refused.wav";
+    velmora::WavFileSink sink (target);
+    EXPECT_THROW (sink.begin ({ 48000, 1, 8 }, 1), velmora::ExportError);
+    sink.commit();
+    EXPECT_TRUE (read_bytes (target).empty());
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+// A whole analysis into a fresh cache with the generated test models, then the same request
+// again, which the cache serves without decoding.
+
+#include "analysis_test_support.h"
+#include "test_song.h"
+
+#include "core/analysis/analysis_folder.h"
+#include "core/audio/audio_file.h"
+#include "core/audio/pcm_hash.h"
+#include "core/files/files.h"
+#include "core/hash/sha256.h"
+#include "core/npy/npy_array.h"
+
+#include <algorithm>
+#include <set>
+
+namespace
+{
+
+using namespace analysis_test;
+
+std::set<std::string> names_in (const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator (folder))
+        names.insert (entry.path().filename().string());
+    return names;
+}
+
+std::set<std::string> files_in (const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator (folder))
+        if (! entry.is_directory())
+            names.insert (entry.path().filename().string());
+    return names;
+}
+
+/** Checks a published folder against its own manifest, file by file, and gives the manifest. */
+nlohmann::json check_listed_files (const std::filesystem::path& folder, const std::set<std::string>& expected,
+                                   bool named_by_key = true)
+{
+    const auto manifest = velmora::read_analysis_manifest (folder, named_by_key);
+    EXPECT_TRUE (manifest.has_value()) << folder;
+    if (! manifest)
+        return {};
+    std::set<std::string> listed;
+    for (const auto& [name, entry] : (*manifest)["files"].items())
+    {
+        listed.insert (name);
+        const std::vector<unsigned char> bytes = velmora::read_file (folder / name);
+        EXPECT_EQ (bytes.size(), entry["size"].get<std::uint64_t>()) << name;
+        EXPECT_EQ (velmora::sha256_hex (bytes), entry["sha256"].get<std::string>()) << name;
+    }
+    EXPECT_EQ (listed, expected) << folder;
+    std::set<std::string> present = listed;
+    present.insert ("manifest.json");
+    EXPECT_EQ (files_in (folder), present) << "no files but the listed ones and the manifest";
+    return *manifest;
+}
+
+TEST (AnalysisInTheCache, PublishesEveryListedFileThenServesTheSecondRunFromTheCache)
+{
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    const auto song = temp.path() / "click song.wav";
+    write_song (song, { 6.0, 44100, 2, 120.0 });
+    const auto cache_root = temp.path() / "cache";   // not there yet: the run makes what it needs
+    vm_worker::Request request = cache_request (song, cache_root);
+    request.vocals = true;
+
+    ProgressRecorder first_progress;
+    const vm_worker::Report first = vm_worker::analyze (request, first_progress.callback());
+
+    // Identities computed independently of the analysis.
+    const std::vector<unsigned char> song_bytes = velmora::read_file (song);
+    const std::string pcm_sha = velmora::pcm_sha256 (velmora::read_audio_file (song_bytes, "click song.wav"));
+    const std::string model_sha = velmora::sha256_hex (velmora::read_file (test_models() / "beat_this-final0.onnx"));
+    const std::string vocal_sha = velmora::sha256_hex (velmora::read_file (test_models() / "fireredvad_aed_fbank.onnx"));
+    EXPECT_EQ (first.fileSha, velmora::sha256_hex (song_bytes));
+    EXPECT_EQ (first.pcmSha, pcm_sha);
+    EXPECT_EQ (first.analysisKey, "cfe3-cft5-" + model_sha.substr (0, 8));
+    EXPECT_TRUE (first.published);
+    EXPECT_FALSE (first.fromCache);
+    EXPECT_EQ (first.views, 3u);
+    EXPECT_GE (first.viewsAtOnce, 1u);
+    EXPECT_TRUE (first.warnings.empty());
+
+    const auto features_folder = velmora::analysis_folder (cache_root, pcm_sha, first.analysisKey);
+    EXPECT_EQ (first.cacheDir, features_folder);
+    const nlohmann::json manifest = check_listed_files (features_folder, { "beat_logits.npy", "downbeat_logits.npy", "onset.npy",
+                                                                           "onset_low.npy", "mel_bands.npy", "lanes.json" });
+    // 6 s at 22050 Hz is 132300 samples: 300 spectrogram frames + 1, 2067 onset frames + 1.
+    EXPECT_EQ (manifest.value ("nFrames", 0), 301);
+    EXPECT_EQ (manifest.value ("onsetFrames", 0), 2068);
+    EXPECT_EQ (velmora::read_npy (features_folder / "mel_bands.npy").shape, (std::vector<std::uint64_t> { 301, 32 }));
+
+    ASSERT_TRUE (first.vocals.has_value());
+    EXPECT_EQ (first.vocals->key, "cvo1-" + vocal_sha.substr (0, 8));
+    EXPECT_EQ (first.vocals->modelSha256, vocal_sha);
+    EXPECT_TRUE (first.vocals->missing.empty()) << first.vocals->missing;
+    EXPECT_TRUE (first.vocals->published);
+    ASSERT_TRUE (first.vocals->cacheDir.has_value());
+    EXPECT_EQ (*first.vocals->cacheDir, velmora::analysis_folder (cache_root, pcm_sha, first.vocals->key));
+    check_listed_files (*first.vocals->cacheDir, { "singing.npy" });
+
+    EXPECT_EQ (read_text (cache_root / "index" / (first.fileSha + ".json")), "{\"pcmSha\":\"" + pcm_sha + "\"}");
+    EXPECT_TRUE (names_in (cache_root / "locks").empty()) << "the lock is gone with the run";
+    EXPECT_TRUE (names_in (cache_root / "tmp").empty()) << "staging folders were all published";
+
+    const std::vector<std::string> stages = first_progress.stages();
+    EXPECT_EQ (stages, (std::vector<std::string> { "decode", "resample", "mel", "infer", "features", "lanes", "vocals", "publish" }));
+    EXPECT_EQ (first_progress.events.back(), (std::pair<std::string, int> { "publish", 100 }));
+    std::vector<std::string> keys;
+    for (const auto& [key, seconds] : first.seconds)
+    {
+        keys.push_back (key);
+        EXPECT_GE (seconds, 0.0) << key;
+    }
+    EXPECT_EQ (keys, (std::vector<std::string> { "decode", "features", "infer", "lanes", "mel", "publish", "resample", "vocals",
+                                                 "vocalsFbank", "vocalsModel", "vocalsResample" }));
+
+    ProgressRecorder second_progress;
+    const vm_worker::Report second = vm_worker::analyze (request, second_progress.callback());
+    EXPECT_TRUE (second.fromCache);
+    EXPECT_TRUE (second.published);
+    EXPECT_EQ (second.cacheDir, features_folder);
+    EXPECT_EQ (second.pcmSha, pcm_sha);
+    EXPECT_EQ (second.viewsAtOnce, 0u);
+    EXPECT_TRUE (second.seconds.empty());
+    EXPECT_TRUE (second_progress.events.empty()) << "served by the index entry: no decode stage";
+    ASSERT_TRUE (second.vocals.has_value());
+    EXPECT_TRUE (second.vocals->fromCache);
+}
+
+TEST (AnalysisInTheCache, SameAudioWithOtherBytesIsFoundByItsDecodedAudio)
+{
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    const auto song = temp.path() / "song.wav";
+    write_song (song, { 3.0, 22050, 1, 100.0 });
+    const auto cache_root = temp.path() / "cache";
+    const vm_worker::Report first = vm_worker::analyze (cache_request (song, cache_root), [] (std::string_view, int) {});
+
+    // The same samples as FLAC: other file bytes, the same decoded audio.
+    const auto flac = temp.path() / "song.flac";
+    ASSERT_EQ (std::system (("sox -q '" + song.string() + "' '" + flac.string() + "'").c_str()), 0);
+    ProgressRecorder progress;
+    const vm_worker::Report second = vm_worker::analyze (cache_request (flac, cache_root), progress.callback());
+    EXPECT_NE (second.fileSha, first.fileSha);
+    EXPECT_EQ (second.pcmSha, first.pcmSha);
+    EXPECT_TRUE (second.fromCache);
+    EXPECT_EQ (progress.stages(), (std::vector<std::string> { "decode" }));
+    EXPECT_EQ (second.seconds.size(), 1u);
+    EXPECT_TRUE (second.seconds.contains ("decode"));
+    EXPECT_TRUE (std::filesystem::exists (cache_root / "index" / (second.fileSha + ".json"))) << "the new file got its index entry";
+}
+
+TEST (AnalysisInAFolder, WritesTheResultIntoTheFolderAndNothingIntoACache)
+{
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    const auto song = temp.path() / "song.wav";
+    write_song (song, { 3.0, 22050, 1, 100.0 });
+    vm_worker::Request request = cache_request (song, {});
+    request.outDir = temp.path() / "out" / "here";
+    request.views = 1;
+    request.lanes = false;
+    request.vocals = true;
+
+    const vm_worker::Report report = vm_worker::analyze (request, [] (std::string_view, int) {});
+    EXPECT_FALSE (report.published);
+    EXPECT_FALSE (report.fromCache);
+    EXPECT_EQ (report.cacheDir, *request.outDir);
+    EXPECT_EQ (report.viewsAtOnce, 1u);
+    EXPECT_EQ (report.analysisKey.substr (0, 10), "cfe2-cft5-");
+    check_listed_files (*request.outDir, { "beat_logits.npy", "downbeat_logits.npy", "onset.npy", "onset_low.npy", "mel_bands.npy" },
+                        false);
+    ASSERT_TRUE (report.vocals && report.vocals->cacheDir);
+    EXPECT_EQ (*report.vocals->cacheDir, *request.outDir / "vocals");
+    EXPECT_FALSE (report.vocals->published);
+    EXPECT_FALSE (report.seconds.contains ("lanes"));
+
+    // The folder is not empty now, so a second run into it is refused after the work.
+    const auto failure = analysis_failure (request);
+    EXPECT_EQ (failure.first, "E_IO");
+    EXPECT_EQ (failure.second, "The cache could not be written: " + request.outDir->string() + " is not empty.");
+}
+
+TEST (AnalysisInTheCache, AMissingVocalModelIsAWarningNotAFailure)
+{
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    const auto song = temp.path() / "song.wav";
+    write_song (song, { 2.0, 22050, 1, 120.0 });
+    const auto models = temp.path() / "models";
+    std::filesystem::create_directories (models);
+    std::filesystem::copy_file (test_models() / "beat_this-final0.onnx", models / "beat_this-final0.onnx");
+    vm_worker::Request request = cache_request (song, temp.path() / "cache");
+    request.modelDir = models;
+    request.vocals = true;
+
+    ProgressRecorder progress;
+    const vm_worker::Report report = vm_worker::analyze (request, progress.callback());
+    const std::string sentence = "The vocal model file " + (models / "fireredvad_aed_fbank.onnx").string()
+                                 + " is not there, so the vocals were not found.";
+    ASSERT_TRUE (report.vocals.has_value());
+    EXPECT_FALSE (report.vocals->cacheDir.has_value());
+    EXPECT_EQ (report.vocals->missing, sentence);
+    EXPECT_EQ (report.warnings, std::vector<std::string> { sentence });
+    EXPECT_TRUE (report.published);
+    EXPECT_FALSE (progress.saw ("vocals"));
+}
+
+} // namespace

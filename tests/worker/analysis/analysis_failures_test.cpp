@@ -1,0 +1,87 @@
+// Requests that an analysis refuses, each with its event code and sentence.
+
+#include "analysis_test_support.h"
+#include "test_song.h"
+
+#include "core/audio/audio_file.h"
+#include "core/audio/pcm_audio.h"
+
+namespace
+{
+
+using namespace analysis_test;
+
+std::string decoder_sentence (const std::string& bytes, const std::string& name)
+{
+    try
+    {
+        (void) velmora::read_audio_file (std::span<const unsigned char> (reinterpret_cast<const unsigned char*> (bytes.data()), bytes.size()), name);
+    }
+    catch (const velmora::AudioError& e)
+    {
+        return e.what();
+    }
+    return "the decoder took it";
+}
+
+TEST (AnalysisRefusals, GiveTheirCodeAndSentence)
+{
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    const auto song = temp.path() / "song.wav";
+    write_song (song, { 1.0, 22050, 1, 120.0 });
+    const std::string corrupt_bytes = std::string ("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + "not a format chunk at all";
+    const auto corrupt = temp.path() / "broken.wav";
+    write_text (corrupt, corrupt_bytes);
+    const auto empty_models = temp.path() / "no models";
+    std::filesystem::create_directories (empty_models);
+    const auto missing_song = temp.path() / "missing.wav";
+
+    struct Case
+    {
+        const char* name;
+        std::filesystem::path in;
+        std::string model;
+        std::filesystem::path model_dir;
+        std::int32_t views;
+        const char* code;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        { "two views", song, "full", test_models(), 2, "E_REQUEST", "\"views\" must be 1 or 3." },
+        { "no model yet", missing_song, "dsp", test_models(), 3, "E_MODEL",
+          "The analysis without a model (\"dsp\") is not built yet." },
+        { "an unknown model word", song, "large", test_models(), 3, "E_REQUEST", "\"model\" must be \"full\", \"small\" or \"dsp\"." },
+        { "a missing model file", song, "full", empty_models, 3, "E_MODEL",
+          "The model file cannot be read: " + (empty_models / "beat_this-final0.onnx").string() + " cannot be opened for reading." },
+        { "a missing model file wins over a missing song", missing_song, "small", empty_models, 3, "E_MODEL",
+          "The model file cannot be read: " + (empty_models / "beat_this-small0.onnx").string() + " cannot be opened for reading." },
+        { "a missing song", missing_song, "full", test_models(), 3, "E_DECODE", missing_song.string() + " cannot be opened for reading." },
+        { "a corrupt song", corrupt, "full", test_models(), 3, "E_DECODE", decoder_sentence (corrupt_bytes, "broken.wav") },
+    };
+    for (const auto& c : cases)
+    {
+        vm_worker::Request request = cache_request (c.in, temp.path() / "cache");
+        request.model = c.model;
+        request.modelDir = c.model_dir;
+        request.views = c.views;
+        const auto [code, sentence] = analysis_failure (request);
+        EXPECT_EQ (code, c.code) << c.name;
+        EXPECT_EQ (sentence, c.sentence) << c.name;
+    }
+    EXPECT_NE (decoder_sentence (corrupt_bytes, "broken.wav").find ("broken.wav"), std::string::npos) << "the decoder names the file";
+}
+
+TEST (AnalysisRefusals, AudioTooShortForASpectrogram)
+{
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    const auto song = temp.path() / "blip.wav";
+    write_song (song, { 0.01, 22050, 1, 120.0 });   // 220 samples
+    const auto [code, sentence] = analysis_failure (cache_request (song, temp.path() / "cache"));
+    EXPECT_EQ (code, "E_DECODE");
+    EXPECT_EQ (sentence, "The audio has 220 samples at 22 050 Hz; at least 513 are needed (about 23 ms).");
+    EXPECT_FALSE (std::filesystem::exists (temp.path() / "cache" / "index")) << "nothing was published";
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+#pragma once
+
+// What the analysis tests share: a temporary folder, the generated test models under the real
+// models' file names, the program's own ONNX Runtime (loaded from beside the test program, as
+// vm-worker loads it), requests and a recorder of progress events.
+
+#include "worker/analysis/analyze.h"
+#include "worker/inference/onnx_runtime_loader.h"
+#include "worker/protocol/protocol_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace analysis_test
+{
+
+/** A fresh folder under /tmp, removed with everything in it at the end. */
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char name[] = "/tmp/vm-worker-analysis-XXXXXX";
+        if (::mkdtemp (name) == nullptr)
+            throw std::runtime_error ("mkdtemp failed");
+        path_ = name;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (path_, ignored);
+    }
+    TempFolder (const TempFolder&) = delete;
+    TempFolder& operator= (const TempFolder&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+/** The folder holding beat_this-final0.onnx, beat_this-small0.onnx and fireredvad_aed_fbank.onnx,
+    made from the generated test models. */
+inline std::filesystem::path test_models()
+{
+    return VELMORA_WORKER_TEST_MODELS;
+}
+
+inline std::string read_text (const std::filesystem::path& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return std::string (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
+}
+
+inline void write_text (const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream (path, std::ios::binary) << text;
+}
+
+/** Loads the process-wide library once; the problem text, or none when it is ready. */
+inline std::optional<std::string> runtime_problem()
+{
+    static const std::optional<std::string> problem = [] {
+        if (auto loaded = vm_worker::load_onnx_runtime())
+            return loaded;
+        return vm_worker::onnx_runtime_problem();
+    }();
+    return problem;
+}
+
+/** A request of the analysis client's kind for the song, in cache mode under `cache_root`,
+    with the test models. */
+inline vm_worker::Request cache_request (const std::filesystem::path& song, const std::filesystem::path& cache_root)
+{
+    vm_worker::Request request;
+    request.requestId = "test";
+    request.in = song;
+    request.cacheRoot = cache_root;
+    request.model = "full";
+    request.threads = 2;
+    request.modelDir = test_models();
+    return request;
+}
+
+/** Keeps every progress event of an analysis; safe from the view threads. */
+class ProgressRecorder
+{
+public:
+    [[nodiscard]] vm_worker::AnalysisProgress callback()
+    {
+        return [this] (std::string_view stage, int percent) {
+            const std::lock_guard<std::mutex> guard (lock);
+            events.emplace_back (std::string (stage), percent);
+        };
+    }
+
+    /** The stages in order, each once for every run of equal stages ("infer" 0, 33, 66, 100 is
+        one "infer"). */
+    [[nodiscard]] std::vector<std::string> stages() const
+    {
+        std::vector<std::string> names;
+        for (const auto& [stage, percent] : events)
+            if (names.empty() || names.back() != stage)
+                names.push_back (stage);
+        return names;
+    }
+
+    [[nodiscard]] bool saw (const std::string& stage) const
+    {
+        for (const auto& event : events)
+            if (event.first == stage)
+                return true;
+        return false;
+    }
+
+    std::vector<std::pair<std::string, int>> events;
+
+private:
+    std::mutex lock;
+};
+
+/** The failure of an analysis that must fail: its code and sentence. */
+inline std::pair<std::string, std::string> analysis_failure (const vm_worker::Request& request)
+{
+    try
+    {
+        (void) vm_worker::analyze (request, [] (std::string_view, int) {});
+    }
+    catch (const vm_worker::AnalysisError& e)
+    {
+        return { e.code(), e.what() };
+    }
+    catch (const std::exception& e)
+    {
+        return { "not an AnalysisError", e.what() };
+    }
+    return { "no failure", "" };
+}
+
+} // namespace analysis_test
+
+/** Skips a test when the build found no ONNX Runtime to place beside the programs, and fails
+    it when the library is there but cannot be used. */
+#define REQUIRE_ONNX_RUNTIME()                                                                \
+    do                                                                                        \
+    {                                                                                         \
+        if (! VELMORA_HAVE_ONNX_RUNTIME)                                                      \
+            GTEST_SKIP() << "ONNX Runtime was not installed by scripts/setup.";               \
+        const auto problem = analysis_test::runtime_problem();                                \
+        ASSERT_FALSE (problem.has_value()) << *problem;                                       \
+    } while (false)

@@ -1,0 +1,123 @@
+// The run command end to end through the program: exactly one final event and its exit code,
+// warnings on standard error, and the stop when standard input closes during the analysis.
+
+#include "worker_process.h"
+
+#include "tests/worker/analysis/test_song.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace
+{
+
+using namespace commands_test;
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char name[] = "/tmp/vm-worker-run-XXXXXX";
+        if (::mkdtemp (name) == nullptr)
+            throw std::runtime_error ("mkdtemp failed");
+        path_ = name;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (path_, ignored);
+    }
+    TempFolder (const TempFolder&) = delete;
+    TempFolder& operator= (const TempFolder&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string request_line (const std::filesystem::path& song, const std::filesystem::path& cache_root,
+                          const std::filesystem::path& models, bool vocals)
+{
+    nlohmann::ordered_json request = { { "protocol", 1 }, { "cmd", "analyze" }, { "requestId", "run-test" },
+                                       { "in", song.string() }, { "cacheRoot", cache_root.string() }, { "model", "full" },
+                                       { "threads", 2 }, { "modelDir", models.string() }, { "vocals", vocals }, { "views", 3 } };
+    return request.dump() + "\n";
+}
+
+std::vector<nlohmann::json> events_of (const std::string& out)
+{
+    std::vector<nlohmann::json> events;
+    std::size_t start = 0;
+    for (std::size_t end; (end = out.find ('\n', start)) != std::string::npos; start = end + 1)
+        events.push_back (nlohmann::json::parse (out.substr (start, end - start)));
+    EXPECT_EQ (start, out.size()) << "every line ends in a line feed";
+    return events;
+}
+
+#define REQUIRE_ONNX_RUNTIME()                                                                \
+    do                                                                                        \
+    {                                                                                         \
+        if (! VELMORA_HAVE_ONNX_RUNTIME)                                                      \
+            GTEST_SKIP() << "ONNX Runtime was not installed by scripts/setup.";               \
+    } while (false)
+
+TEST (RunCommand, EndsWithOneDoneEventAndPrintsWarningsOnStandardError)
+{
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    const auto song = temp.path() / "song.wav";
+    analysis_test::write_song (song, { 3.0, 44100, 2, 120.0 });
+    const auto models = temp.path() / "models";
+    std::filesystem::create_directories (models);
+    std::filesystem::copy_file (std::filesystem::path (VELMORA_WORKER_TEST_MODELS) / "beat_this-final0.onnx",
+                                models / "beat_this-final0.onnx");
+
+    const Outcome outcome = run_worker ({ "run" }, request_line (song, temp.path() / "cache", models, true));
+    EXPECT_EQ (outcome.exit_code, 0) << outcome.out;
+    const std::vector<nlohmann::json> events = events_of (outcome.out);
+    ASSERT_FALSE (events.empty());
+    for (std::size_t i = 0; i + 1 < events.size(); ++i)
+        EXPECT_EQ (events[i]["ev"], "progress") << i;
+    const nlohmann::json& done = events.back();
+    EXPECT_EQ (done["ev"], "done");
+    EXPECT_EQ (done["requestId"], "run-test");
+    EXPECT_EQ (done["published"], true);
+    EXPECT_EQ (done["fromCache"], false);
+    EXPECT_EQ (done["views"], 3);
+    EXPECT_TRUE (done["viewsAtOnce"].is_number_unsigned());
+    const std::string sentence = "The vocal model file " + (models / "fireredvad_aed_fbank.onnx").string()
+                                 + " is not there, so the vocals were not found.";
+    EXPECT_EQ (done["vocals"], (nlohmann::json { { "missing", sentence } }));
+    EXPECT_EQ (outcome.err, "vm-worker: " + sentence + "\n");
+}
+
+TEST (RunCommand, ClosingStandardInputDuringTheAnalysisStopsIt)
+{
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    const auto song = temp.path() / "long song.wav";
+    analysis_test::write_song (song, { 90.0, 44100, 2, 120.0 });
+
+    WorkerProcess process (worker_program(), { "run" });
+    process.write_input (request_line (song, temp.path() / "cache", VELMORA_WORKER_TEST_MODELS, true));
+    std::string out;
+    while (auto line = process.read_line())
+    {
+        out += *line;
+        if (line->find ("\"stage\":\"decode\"") != std::string::npos)
+            break;
+    }
+    ASSERT_NE (out.find ("decode"), std::string::npos) << "the analysis began: " << out;
+    process.close_input();
+    out += process.read_rest();
+
+    EXPECT_EQ (process.wait(), 1);
+    EXPECT_EQ (process.error_text(), "vm-worker: standard input was closed; stopping.\n");
+    for (const nlohmann::json& event : events_of (out))
+        EXPECT_EQ (event["ev"], "progress") << "no final event: " << event.dump();
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#include "worker/analysis/feature_work.h"
+
+#include "core/lanes/lane_params.h"
+#include "worker/features/drum_lanes.h"
+#include "worker/features/onset_features.h"
+#include "worker/protocol/events.h"
+
+#include <chrono>
+
+namespace vm_worker
+{
+
+FeatureWork compute_feature_work (std::span<const float> signal, bool lanes)
+{
+    FeatureWork work;
+    const auto features_start = std::chrono::steady_clock::now();
+    velmora::LevelGain gain;
+    if (lanes)
+        gain = { velmora::song_level_gain (signal), true };
+    velmora::OnsetFeatures onsets = velmora::onset_features (signal, gain);
+    work.onset = std::move (onsets.onset);
+    work.onset_low = std::move (onsets.onsetLow);
+    work.lane_flux = std::move (onsets.laneFlux);
+    work.features_seconds = seconds_since (features_start);
+
+    if (lanes)
+    {
+        const auto lanes_start = std::chrono::steady_clock::now();
+        const velmora::LaneFlux flux { work.lane_flux, true };
+        work.lanes = velmora::compute_lanes (signal, velmora::LaneParams {}, gain, flux);
+        work.lanes_seconds = seconds_since (lanes_start);
+    }
+    return work;
+}
+
+} // namespace vm_worker

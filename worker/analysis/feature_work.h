@@ -1,0 +1,32 @@
+#pragma once
+
+// The part of an analysis that runs beside the mel spectrogram and the model: the onset curves
+// and, when asked for, the drum-hit lanes.
+
+#include "core/lanes/lane_records.h"
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vm_worker
+{
+
+/** What the features task hands back. */
+struct FeatureWork
+{
+    std::vector<float> onset;
+    std::vector<float> onset_low;
+    std::vector<double> lane_flux;            // empty unless the lanes were asked for
+    std::optional<velmora::LaneSet> lanes;    // present when they were
+    double features_seconds = 0.0;            // the onset curves' own time
+    double lanes_seconds = 0.0;               // the lanes' own time
+};
+
+/** The onset curves of the 22050 Hz signal and, with `lanes`, the song's level gain and the
+    five drum-hit lanes of the parameter set "lanes-3", each timed on its own. The signal is
+    only read.
+    @throws velmora::TooShortError below 513 samples; std::bad_alloc when memory runs out. */
+[[nodiscard]] FeatureWork compute_feature_work (std::span<const float> signal, bool lanes);
+
+} // namespace vm_worker

@@ -1,0 +1,186 @@
+#include "worker/analysis/full_run.h"
+
+#include "core/files/files.h"
+#include "core/platform/cpu_cores.h"
+#include "core/platform/paths.h"
+#include "core/spectral/too_short_error.h"
+#include "worker/analysis/array_checks.h"
+#include "worker/analysis/feature_work.h"
+#include "worker/analysis/vocals_step.h"
+#include "worker/cache/cache_errors.h"
+#include "worker/cache/cache_layout.h"
+#include "worker/cache/index_entry.h"
+#include "worker/cache/publish.h"
+#include "worker/cache/usable_checks.h"
+#include "worker/features/mel_spectrogram.h"
+#include "worker/inference/model.h"
+#include "worker/inference/predict_views.h"
+#include "worker/inference/view_plan.h"
+#include "worker/protocol/protocol_errors.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <new>
+
+namespace vm_worker
+{
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+velmora::MelSpectrogram mel_stage (AnalysisRun& run, const std::vector<float>& signal, FeatureSet& features)
+{
+    const auto start = Clock::now();
+    run.progress ("mel", 0);
+    velmora::MelSpectrogram spectrogram;
+    try
+    {
+        spectrogram = velmora::mel_spectrogram (signal);
+    }
+    catch (const velmora::TooShortError& e)
+    {
+        throw AnalysisError ("E_DECODE", e.what());
+    }
+    velmora::MelBands bands = velmora::mel_bands (spectrogram.values, spectrogram.frames);
+    features.mel_rows = bands.rows;
+    features.mel_columns = bands.columns;
+    features.mel_bands = std::move (bands.values);
+    run.store ("mel", start);
+    return spectrogram;
+}
+
+void infer_stage (AnalysisRun& run, const velmora::MelSpectrogram& spectrogram, FeatureSet& features)
+{
+    const auto start = Clock::now();
+    run.progress ("infer", 0);
+    try
+    {
+        const auto views = static_cast<std::uint64_t> (run.request.views);
+        const int cores = velmora::physical_core_count();
+        const velmora::ViewPlan plan = velmora::plan_views (views, run.threads, static_cast<std::uint32_t> (std::max (cores, 0)),
+                                                            free_physical_memory());
+        const Model model = Model::open (run.model_file, plan.threads_per_view);
+        const velmora::ModelRunFactory factory = [&model] (std::size_t) -> velmora::ModelRun {
+            return [&model] (std::span<const float> input, std::uint64_t frames) { return model.run (input, frames); };
+        };
+        const velmora::ChunkProgress chunk_progress = [&run] (std::uint64_t done, std::uint64_t total) {
+            run.progress ("infer", static_cast<int> (done * 100 / total));
+        };
+        std::uint64_t ran_at_once = 0;
+        velmora::Logits logits = velmora::predict_views_or_in_turn (spectrogram, factory, views, plan.views_at_once,
+                                                                    chunk_progress, &ran_at_once);
+        features.beat_logits = std::move (logits.beat);
+        features.downbeat_logits = std::move (logits.downbeat);
+        run.report.viewsAtOnce = ran_at_once;
+        if (ran_at_once < plan.views_at_once)
+            run.warn ("There was not enough memory to run the views of the song at the same time; they were run one after the other.");
+        features.views = static_cast<std::uint32_t> (views);
+    }
+    catch (const std::exception& e)
+    {
+        if (velmora::is_out_of_memory (e))
+            throw AnalysisError ("E_INFER", "There was not enough memory to run the model on " + run.name + ". Close other programs and try again.");
+        throw AnalysisError ("E_INFER", std::string ("The model could not be run: ") + e.what());
+    }
+    run.store ("infer", start);
+}
+
+void take_feature_work (AnalysisRun& run, std::future<FeatureWork>& task, FeatureSet& features)
+{
+    run.progress ("features", 0);
+    FeatureWork work;
+    try
+    {
+        work = task.get();
+    }
+    catch (const velmora::TooShortError& e)
+    {
+        throw AnalysisError ("E_DECODE", e.what());
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw AnalysisError ("E_DECODE", run.name + " is too long for this computer's memory. Cut it into shorter files.");
+    }
+    features.onset = std::move (work.onset);
+    features.onset_low = std::move (work.onset_low);
+    features.lane_flux = std::move (work.lane_flux);
+    run.report.seconds["features"] = work.features_seconds;
+    if (run.request.lanes)
+    {
+        run.progress ("lanes", 0);
+        features.lanes = std::move (work.lanes);
+        run.report.seconds["lanes"] = work.lanes_seconds;
+    }
+}
+
+/** Writes the features set where it belongs and gives the folder holding it afterwards. */
+std::filesystem::path write_features (AnalysisRun& run, const FeatureSet& features, bool& published)
+{
+    const Report& report = run.report;
+    try
+    {
+        if (! run.cache_mode())
+        {
+            const std::filesystem::path out = velmora::long_path (*run.request.outDir, 30);
+            std::filesystem::create_directories (out);
+            if (! std::filesystem::is_empty (out))
+                throw velmora::FileError (shown_path (*run.request.outDir) + " is not empty.");
+            write_features_set (out, features, run.model_sha, report.analysisKey, report.fileSha, report.pcmSha);
+            published = false;
+            return out;
+        }
+        const std::filesystem::path staging = cache_tmp_folder (run.cache_root) / unique_entry_name();
+        std::filesystem::create_directories (staging);
+        write_features_set (staging, features, run.model_sha, report.analysisKey, report.fileSha, report.pcmSha);
+        const bool lanes = run.request.lanes;
+        const std::filesystem::path result = publish_result (
+            staging, run.features_folder, [lanes] (const std::optional<nlohmann::json>& manifest) { return features_usable (manifest, lanes); });
+        published = result == run.features_folder;
+        return result;
+    }
+    catch (const std::exception& e)
+    {
+        throw AnalysisError ("E_IO", "The cache could not be written: " + describe_exception (e));
+    }
+}
+
+} // namespace
+
+void run_full_analysis (AnalysisRun& run, const std::vector<float>& signal, FeatureSet features)
+{
+    if (! std::all_of (signal.begin(), signal.end(), [] (float x) { return std::isfinite (x); }))
+        throw AnalysisError ("E_INFER", "The analysis of " + run.name
+                                            + " gave values that are not numbers (in the resampled audio). Nothing was saved to the cache.");
+
+    // The signal outlives the task: leaving this function by any path waits for it first.
+    std::future<FeatureWork> feature_task = std::async (std::launch::async, compute_feature_work,
+                                                        std::span<const float> (signal), run.request.lanes);
+    {
+        const velmora::MelSpectrogram spectrogram = mel_stage (run, signal, features);
+        infer_stage (run, spectrogram, features);
+    }
+    run_vocals (run, false);
+    take_feature_work (run, feature_task, features);
+    if (run.vocals_wanted)
+        run.progress ("vocals", 100);
+
+    check_feature_arrays (features, run.name);
+
+    const auto publish_start = Clock::now();
+    run.progress ("publish", 0);
+    bool published = false;
+    const std::filesystem::path result = write_features (run, features, published);
+    finish_vocals (run);
+    if (published)
+        record_index_entry (run.cache_root, run.report.fileSha, run.report.pcmSha, run.report.warnings);
+    run.report.cacheDir = velmora::display_path (result);
+    run.report.published = published;
+    run.report.fromCache = false;
+    run.store ("publish", publish_start);
+    run.progress ("publish", 100);
+}
+
+} // namespace vm_worker
