@@ -53,6 +53,10 @@ struct Constraint
 
     /** origin "engine" with step "relevel": those the relevel step wrote. */
     [[nodiscard]] bool is_relevel() const noexcept;
+
+    /** Whether t0 and t1 are both present and the range a..b (a <= b) meets t0..t1, ends
+        included: b >= t0 and a <= t1. */
+    [[nodiscard]] bool overlaps (double a, double b) const noexcept;
 };
 
 /** The keys a kind carries, in reading and writing order; empty for a text that is not a kind

@@ -85,7 +85,7 @@ std::int64_t BeatGraph::skip_cost (std::int64_t a, std::int64_t b) const
     return cost;
 }
 
-TempoChange BeatGraph::tempo_change_cost (std::int64_t h, std::int64_t a, std::int64_t b) const
+IntervalChange BeatGraph::tempo_change_cost (std::int64_t h, std::int64_t a, std::int64_t b) const
 {
     const double rho = py_log ((time (b) - time (a)) / (time (a) - time (h)));
     std::array<double, 5> q {};

@@ -48,7 +48,7 @@ struct BeatPath
 
 /** The cost of one change of beat interval and its class: 0 same interval, 1 ratio 3/2,
     2 ratio 2/3, 3 ratio 2, 4 ratio 1/2 (3 and 4 are octave changes). */
-struct TempoChange
+struct IntervalChange
 {
     std::int64_t cost = 0;         ///< Q16
     std::int32_t change_class = 0; ///< 0 to 4
@@ -100,7 +100,7 @@ public:
     /** The cost of going from interval h..a to interval a..b (h < a < b): lambda_T times the
         squared log-ratio distance to the nearest class, plus the class cost, in Q16.
         @throws std::range_error when the value is not finite or does not fit 64 bits. */
-    [[nodiscard]] TempoChange tempo_change_cost (std::int64_t h, std::int64_t a, std::int64_t b) const;
+    [[nodiscard]] IntervalChange tempo_change_cost (std::int64_t h, std::int64_t a, std::int64_t b) const;
 
     /** Whether a chain step may join k to i (k < i): the interval lies from I_min - 1e-9 to
         I_max + 1e-9, no pin lies strictly between, and inside one tempo span (unless both are

@@ -141,7 +141,7 @@ BeatPath search_beat_path (const BeatGraph& graph)
             {
                 const auto h = groups[g].predecessor;
                 bool costed = false;
-                TempoChange change;
+                IntervalChange change;
                 for (std::int64_t a = 1; a <= a_cap; ++a)
                 {
                     const auto score = slots[groups[g].first_slot + at (a - 1)].score;

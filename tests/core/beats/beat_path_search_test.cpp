@@ -76,7 +76,7 @@ public:
         return sum;
     }
 
-    TempoChange tempo (std::int64_t h, std::int64_t a, std::int64_t b) const
+    IntervalChange tempo (std::int64_t h, std::int64_t a, std::int64_t b) const
     {
         const double rho = std::log ((t (b) - t (a)) / (t (a) - t (h)));
         const double l15 = 0.4054651081081644;
