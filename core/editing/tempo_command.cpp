@@ -5,7 +5,8 @@
 #include "core/editing/constraint_ids.h"
 #include "core/editing/constraint_lists.h"
 #include "core/editing/halving.h"
-#include "core/editing/tempo_redecode.h"
+#include "core/decoder/id_carry.h"
+#include "core/decoder/redecode.h"
 #include "core/editing/tempo_refit.h"
 #include "core/numbers/reference_numbers.h"
 
@@ -35,28 +36,6 @@ TempoResult refusal (std::string_view code, const std::string& message)
     result.code = std::string (code);
     result.message = message;
     return result;
-}
-
-std::vector<double> sorted_pin_times (const std::vector<Constraint>& constraints)
-{
-    std::vector<double> times;
-    for (const auto& c : constraints)
-        if (c.kind == "PinBeat")
-            times.push_back (c.t.value_or (0.0));
-    std::sort (times.begin(), times.end());
-    return times;
-}
-
-// The time the decoder holds a beat to: its own time when the user locked it, the model did not
-// place it, or a pin holds it; otherwise where the model placed it.
-double anchor_time (const Beat& beat, const std::vector<double>& pin_times)
-{
-    if (beat.locked || ! beat.tModel.has_value())
-        return beat.t;
-    const auto pin = std::lower_bound (pin_times.begin(), pin_times.end(), beat.t - beat_match_seconds);
-    if (pin != pin_times.end() && *pin <= beat.t + beat_match_seconds)
-        return beat.t;
-    return *beat.tModel;
 }
 
 bool pins_differ (const std::vector<Constraint>& a, const std::vector<Constraint>& b)
@@ -108,7 +87,7 @@ TempoCorrection check_tempo_command (const BeatMap& map, const TempoChange& chan
                                             + " s apart, further than Velmora counts beats (" + py_fixed (params.I_max, 1)
                                             + " s)." };
 
-    const std::vector<double> pin_times = sorted_pin_times (map.constraints);
+    const std::vector<double> pins = pin_times (map.constraints);
     const Beat& first = beats[indices.front()];
     const Beat& last = beats[indices.back()];
 
@@ -121,8 +100,8 @@ TempoCorrection check_tempo_command (const BeatMap& map, const TempoChange& chan
     range.kind = "TempoRange";
     range.origin = "user";
     range.status = "ok";
-    range.t0 = std::min ({ change.t0, first.t, anchor_time (first, pin_times) }) - range_margin_seconds;
-    range.t1 = std::max ({ change.t1, last.t, anchor_time (last, pin_times) }) + range_margin_seconds;
+    range.t0 = std::min ({ change.t0, first.t, anchor_time (first, pins) }) - range_margin_seconds;
+    range.t1 = std::max ({ change.t1, last.t, anchor_time (last, pins) }) + range_margin_seconds;
     range.pMin = g / (1.0 + params.eps_tr);
     range.pMax = g * (1.0 + params.eps_tr);
     range.meters = range_meters (map, change.kind);
@@ -159,7 +138,7 @@ TempoResult apply_tempo_change (const BeatMap& map, const TempoChange& change)
     DecoderParams params;
     try
     {
-        params = tempo_decoder_params (map);
+        params = full_params_of_map (map);
     }
     catch (const std::invalid_argument& e)
     {

@@ -4,7 +4,7 @@
 #include "core/editing/constraint_ids.h"
 #include "core/editing/constraint_merge.h"
 #include "core/editing/tempo_fit.h"
-#include "core/editing/tempo_redecode.h"
+#include "core/decoder/redecode.h"
 
 namespace velmora
 {
@@ -15,7 +15,7 @@ TempoResult refit_after_tempo (const BeatMap& map, const DecoderParams& params, 
     ConstraintMerge merge = merge_tempo_constraints (map.constraints, correction.range, correction.pins, next_id, map);
 
     TempoResult result;
-    result.map = redecode_for_tempo (map, merge.constraints, result.warnings);
+    result.map = redecode_with_constraints (map, merge.constraints, &result.warnings);
     result.ok = true;
     result.range = correction.range;
     result.pins = correction.pins;
