@@ -7,6 +7,7 @@
 //                           stretches the first pass hears at half tempo
 
 #include "core/beatmap/beat_map.h"
+#include "bench/support/synthetic_evidence.h"
 #include "core/beatmap/evidence.h"
 #include "core/decoder/decode_driver.h"
 #include "core/decoder/tempo_segments.h"
@@ -25,22 +26,10 @@
 namespace
 {
 
-constexpr double fps = 50.0;
 constexpr double duration = 600.0;
-constexpr std::int64_t onset_hop = 64;
-constexpr std::int64_t onset_rate = 22050;
-
-void bump (std::vector<std::uint8_t>& codes, double t, int top)
-{
-    const auto f = static_cast<std::int64_t> (std::lround (t * fps));
-    const int shape[] = { top / 2, top * 4 / 5, top, top * 4 / 5, top / 2 };
-    for (int d = -2; d <= 2; ++d)
-        if (f + d >= 0 && f + d < static_cast<std::int64_t> (codes.size()))
-        {
-            auto& c = codes[static_cast<std::size_t> (f + d)];
-            c = static_cast<std::uint8_t> (std::max<int> (c, shape[d + 2]));
-        }
-}
+using velmora::bench::bump;
+using velmora::bench::onset_hop;
+using velmora::bench::onset_rate;
 
 bool half_heard (double t)
 {
@@ -49,28 +38,10 @@ bool half_heard (double t)
 
 velmora::Evidence make_song()
 {
-    velmora::Evidence e;
-    e.fps = fps;
-    e.nFrames = static_cast<std::int64_t> (duration * fps);
-    e.logitRange = { -8.0, 8.0 };
-    e.beat.bytes.assign (static_cast<std::size_t> (e.nFrames), 0);
-    e.downbeat.bytes.assign (static_cast<std::size_t> (e.nFrames), 0);
-
-    const auto onset_frames = static_cast<std::size_t> (duration * onset_rate / onset_hop) + 1;
-    e.onset.hop = onset_hop;
-    e.onset.sampleRate = onset_rate;
-    e.onset.n = static_cast<std::int64_t> (onset_frames);
-    e.onset.full.scale = 1.0;
-    e.onset.low.scale = 1.0;
-    e.onset.full.data.bytes.assign (onset_frames, 0);
-    e.onset.low.data.bytes.assign (onset_frames, 0);
-
     std::mt19937 random (600);
+    velmora::Evidence e = velmora::bench::background_evidence (duration, random);
     std::uniform_int_distribution<int> percent (0, 99);
     std::uniform_int_distribution<int> strength (200, 250);
-    std::uniform_int_distribution<int> background (0, 20);
-    for (auto& c : e.beat.bytes)
-        c = static_cast<std::uint8_t> (background (random));
 
     int in_bar = 0;
     int count = 0;

@@ -4,6 +4,7 @@
 //                          140 BPM, with a few beats missing and a few spurious peaks
 
 #include "core/beatmap/constraint.h"
+#include "bench/support/synthetic_evidence.h"
 #include "core/beatmap/evidence.h"
 #include "core/beats/stage_a.h"
 #include "core/decoder/onset_codes.h"
@@ -20,45 +21,18 @@
 namespace
 {
 
-constexpr double fps = 50.0;
 constexpr double duration = 600.0;
-constexpr std::int64_t onset_hop = 64;
-constexpr std::int64_t onset_rate = 22050;
+using velmora::bench::bump;
+using velmora::bench::onset_hop;
+using velmora::bench::onset_rate;
 constexpr int runs = 10;
-
-void bump (std::vector<std::uint8_t>& codes, double t, int top)
-{
-    const auto f = static_cast<std::int64_t> (std::lround (t * fps));
-    const int shape[] = { top / 2, top * 4 / 5, top, top * 4 / 5, top / 2 };
-    for (int d = -2; d <= 2; ++d)
-        if (f + d >= 0 && f + d < static_cast<std::int64_t> (codes.size()))
-            codes[static_cast<std::size_t> (f + d)] = static_cast<std::uint8_t> (std::max<int> (codes[static_cast<std::size_t> (f + d)], shape[d + 2]));
-}
 
 velmora::Evidence make_song()
 {
-    velmora::Evidence e;
-    e.fps = fps;
-    e.nFrames = static_cast<std::int64_t> (duration * fps);
-    e.logitRange = { -8.0, 8.0 };
-    e.beat.bytes.assign (static_cast<std::size_t> (e.nFrames), 0);
-    e.downbeat.bytes.assign (static_cast<std::size_t> (e.nFrames), 0);
-
-    const auto onset_frames = static_cast<std::size_t> (duration * onset_rate / onset_hop) + 1;
-    e.onset.hop = onset_hop;
-    e.onset.sampleRate = onset_rate;
-    e.onset.n = static_cast<std::int64_t> (onset_frames);
-    e.onset.full.scale = 1.0;
-    e.onset.low.scale = 1.0;
-    e.onset.full.data.bytes.assign (onset_frames, 0);
-    e.onset.low.data.bytes.assign (onset_frames, 0);
-
     std::mt19937 random (600);
+    velmora::Evidence e = velmora::bench::background_evidence (duration, random);
     std::uniform_int_distribution<int> percent (0, 99);
     std::uniform_int_distribution<int> strength (200, 250);
-    std::uniform_int_distribution<int> background (0, 20);
-    for (auto& c : e.beat.bytes)
-        c = static_cast<std::uint8_t> (background (random));
 
     // Two tempo changes: 0.5 s beats, then 0.6 s from 200 s, then 0.42 s from 400 s.
     int count = 0;
