@@ -1,5 +1,7 @@
 #include "core/time/timecode_text.h"
 
+#include "timecode_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,21 +10,7 @@
 namespace
 {
 
-constexpr int fps24 = 0;
-constexpr int fps25 = 1;
-constexpr int df = 2;
-constexpr int fps30 = 4;
-
-velmora::Timecode label (std::int64_t h, int m, int s, int f, bool negative = false)
-{
-    velmora::Timecode tc;
-    tc.negative = negative;
-    tc.hours = h;
-    tc.minutes = m;
-    tc.seconds = s;
-    tc.frames = f;
-    return tc;
-}
+using namespace velmora::test;
 
 TEST (FormatTimecode, PadsToTwoDigitsAndPicksTheSeparatorByRate)
 {
