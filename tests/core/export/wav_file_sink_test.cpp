@@ -1,5 +1,7 @@
-#include "core/export/export_error.h"
 #include "core/export/wav_file_sink.h"
+
+#include "core/export/export_error.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,29 +19,7 @@ namespace
 
 using Bytes = std::vector<unsigned char>;
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        char name[] = "/tmp/velmora-wav-XXXXXX";
-        if (::mkdtemp (name) == nullptr)
-            throw std::runtime_error ("mkdtemp failed");
-        path_ = name;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all (path_, ignored);
-    }
-    TempFolder (const TempFolder&) = delete;
-    TempFolder& operator= (const TempFolder&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using velmora::test::TempFolder;
 
 Bytes read_bytes (const std::filesystem::path& path)
 {

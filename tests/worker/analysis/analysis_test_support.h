@@ -4,6 +4,7 @@
 // models' file names, the program's own ONNX Runtime (loaded from beside the test program, as
 // vm-worker loads it), requests and a recorder of progress events.
 
+#include "tests/support/temp_folder.h"
 #include "worker/analysis/analyze.h"
 #include "worker/inference/onnx_runtime_loader.h"
 #include "worker/protocol/protocol_errors.h"
@@ -23,30 +24,7 @@
 namespace analysis_test
 {
 
-/** A fresh folder under /tmp, removed with everything in it at the end. */
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        char name[] = "/tmp/vm-worker-analysis-XXXXXX";
-        if (::mkdtemp (name) == nullptr)
-            throw std::runtime_error ("mkdtemp failed");
-        path_ = name;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all (path_, ignored);
-    }
-    TempFolder (const TempFolder&) = delete;
-    TempFolder& operator= (const TempFolder&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using velmora::test::TempFolder;
 
 /** The folder holding beat_this-final0.onnx, beat_this-small0.onnx and fireredvad_aed_fbank.onnx,
     made from the generated test models. */

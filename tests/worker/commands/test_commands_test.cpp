@@ -2,6 +2,7 @@
 
 #include "worker_process.h"
 
+#include "tests/support/temp_folder.h"
 #include "tests/worker/analysis/test_song.h"
 
 #include "core/audio/audio_file.h"
@@ -19,29 +20,7 @@ namespace
 
 using namespace commands_test;
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        char name[] = "/tmp/vm-worker-tests-XXXXXX";
-        if (::mkdtemp (name) == nullptr)
-            throw std::runtime_error ("mkdtemp failed");
-        path_ = name;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all (path_, ignored);
-    }
-    TempFolder (const TempFolder&) = delete;
-    TempFolder& operator= (const TempFolder&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using velmora::test::TempFolder;
 
 std::vector<std::string> keys_of (const nlohmann::ordered_json& object)
 {
