@@ -1,0 +1,64 @@
+// velmora-decode: a developer tool that decodes an analysis folder (as the helper program
+// writes it; its name is not checked against the manifest's key) into a beat-map file, with
+// the parameter set the manifest's views call for and the drum hits of its lanes, and prints
+// one line: the number of beats and bars and the median tempo. The map's audio path is left
+// empty, since the folder does not name the audio file; its file hash is the manifest's.
+// Exit status: 0 when the map was written, 1 when the folder cannot be decoded or the file
+// cannot be written, 2 for a wrong command line.
+
+#include "core/decoder/analysis_params.h"
+#include "core/decoder/cached_analysis.h"
+#include "core/decoder/decode_full.h"
+#include "core/document/beat_map_file.h"
+#include "core/numbers/reference_numbers.h"
+#include "core/version/version.h"
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    constexpr int exit_failed = 1;
+    constexpr int exit_usage = 2;
+
+    std::string summary (const velmora::BeatMap& map)
+    {
+        std::string line = std::to_string (map.beats->size()) + " beats, " + std::to_string (map.bars->size()) + " bars, ";
+        std::vector<double> bpm;
+        for (const auto& segment : map.tempo->segments)
+            bpm.push_back (segment.bpm);
+        return line + (bpm.empty() ? "no tempo" : velmora::py_fixed (velmora::py_median (bpm), 2) + " BPM");
+    }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::cerr << "usage: velmora-decode FOLDER OUT.velmora\n";
+        return exit_usage;
+    }
+
+    try
+    {
+        const auto analysis = velmora::read_cached_analysis (argv[1], false);
+        velmora::AudioSource audio;
+        if (const auto* sha = analysis.manifest.find ("fileSha"); sha != nullptr && sha->kind() == velmora::Json::Kind::text)
+            audio.fileSha256 = sha->as_text();
+        velmora::DecodeIdentity identity;
+        identity.engineName = std::string (velmora::engine_name);
+
+        const auto result = velmora::decode_full (analysis, audio, velmora::params_for_analysis (analysis.manifest), identity,
+                                                  true, {}, {});
+        velmora::save_beat_map (result.map, argv[2], true);
+        std::cout << summary (result.map) << "\n";
+        return 0;
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "velmora-decode: " << e.what() << "\n";
+    }
+    return exit_failed;
+}
