@@ -2,10 +2,11 @@
 // resampling to 22050 and 16000 Hz, mel spectrogram and sound bands, level gain, onset curves,
 // drum-hit lanes, lanes.json and the .npy encodings. Prints seconds per step and in total, then
 // the wall time when the features run on their own task beside the mel spectrogram, as in an
-// analysis.
+// analysis, and last the onset curves and lanes on one thread, which must give the same values.
 
 #include "core/audio/pcm_audio.h"
 #include "core/lanes/lane_params.h"
+#include "worker/features/block_threads.h"
 #include "worker/features/drum_lanes.h"
 #include "worker/features/lanes_json.h"
 #include "worker/features/mel_spectrogram.h"
@@ -98,6 +99,8 @@ int main()
     const vm_worker::SoxrResampler resampler;
     const velmora::LaneParams params;
 
+    std::printf ("front-end threads: %u\n", vm_worker::front_end_threads (0));
+
     std::printf ("\nstep by step:\n");
     Stopwatch clock;
     const bool finite = velmora::all_finite (audio.samples);
@@ -160,13 +163,25 @@ int main()
     report ("waiting for the features task", wall.lap());
     report ("total", wall.total);
 
+    std::printf ("\non one thread:\n");
+    Stopwatch single;
+    const velmora::OnsetFeatures onsets_single = velmora::onset_features (signal, velmora::LevelGain { gain, true }, 1);
+    report ("onset curves and lane flux", single.lap());
+    const velmora::LaneSet lanes_single = velmora::compute_lanes (signal, params, velmora::LevelGain { gain, true },
+                                                                  velmora::LaneFlux { onsets_single.laneFlux, true }, 1);
+    report ("drum-hit lanes", single.lap());
+    const bool same_single = onsets_single.onset == onsets.onset && onsets_single.onsetLow == onsets.onsetLow
+                             && onsets_single.laneFlux == onsets.laneFlux
+                             && velmora::lanes_to_json (lanes_single, params) == lanes_json;
+
     std::printf ("\n%s; %zu samples at 22050 Hz, %zu at 16000 Hz; %llu mel frames, %zu onset frames; gain %.4f\n",
                  finite ? "finite" : "NOT FINITE", signal.size(), vocal.size(),
                  static_cast<unsigned long long> (mel.frames), onsets.onset.size(), gain);
-    std::printf ("hits: kick %zu, snare %zu, hihat %zu, bass %zu, all %zu; lanes.json %zu bytes; .npy %zu bytes%s\n",
+    std::printf ("hits: kick %zu, snare %zu, hihat %zu, bass %zu, all %zu; lanes.json %zu bytes; .npy %zu bytes%s%s\n",
                  lanes.kick.t.size(), lanes.snare.t.size(), lanes.hihat.t.size(), lanes.bass.t.size(),
                  lanes.all.t.size(), lanes_json.size(), npy_bytes,
                  velmora::lanes_to_json (lanes_again, params) == lanes_json && bands_again.values == bands.values
-                     ? "" : "; THE TWO RUNS DIFFER");
+                     ? "" : "; THE TWO RUNS DIFFER",
+                 same_single ? "" : "; THE ONE-THREAD RUN DIFFERS");
     return 0;
 }

@@ -149,22 +149,22 @@ LaneSeries peaks_to_series (const Peaks& peaks, std::uint64_t hop)
 }
 
 LaneSet compute_lanes (std::span<const float> signal, const LaneParams& params, const LevelGain& gain,
-                       const LaneFlux& flux)
+                       const LaneFlux& flux, unsigned threads)
 {
     double level = gain.gain;
     std::span<const double> lane_flux = flux.values;
     std::vector<double> own_flux;
     if (! gain.known || ! flux.known)
     {
-        level = song_level_gain (signal);
+        level = song_level_gain (signal, threads);
         if (level > 0.0)
-            own_flux = onset_features (signal, LevelGain { level, true }).laneFlux;
+            own_flux = onset_features (signal, LevelGain { level, true }, threads).laneFlux;
         lane_flux = own_flux;
     }
 
     LaneContext lanes;
     lanes.params = params;
-    lanes.bands = lane_bands (signal, level);
+    lanes.bands = lane_bands (signal, level, threads);
     lanes.gate.params = params;
     lanes.gate.refAll = envelope_reference (lanes.bands.fullBand, lanes.rate, params, params.min_gap)
                         / bin_count (30.0, 11000.0);

@@ -58,9 +58,10 @@ struct LaneContext
 
 /** The five lanes of the signal at 22050 Hz. The level gain and the lane flux of the onset
     features are computed here unless both are given as known. A silent song gives five empty
-    lanes.
+    lanes. The envelopes (and the gain and flux computed here) use up to `threads` threads
+    (0: one per processor core); the lanes do not depend on the count.
     @throws TooShortError below 513 samples. */
 [[nodiscard]] LaneSet compute_lanes (std::span<const float> signal, const LaneParams& params,
-                                     const LevelGain& gain, const LaneFlux& flux);
+                                     const LevelGain& gain, const LaneFlux& flux, unsigned threads = 0);
 
 } // namespace velmora

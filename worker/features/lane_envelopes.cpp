@@ -1,5 +1,6 @@
 #include "worker/features/lane_envelopes.h"
 
+#include "worker/features/block_threads.h"
 #include "worker/features/onset_features.h"
 #include "worker/features/spectra.h"
 #include "worker/prep/pairwise_sum.h"
@@ -18,10 +19,11 @@ namespace
 constexpr std::size_t lane_hop = 256;
 constexpr std::uint64_t coarse_step = 4;   // fine frames per coarse frame of the time median
 constexpr std::int64_t median_reach = 4;   // the medians span +-4 frames or bins
-// Frames split and measured at once; only bounds memory.
-constexpr std::uint64_t lane_block = 4096;
+// Frames one thread splits and measures at a time, a multiple of the coarse step so that every
+// block starts on a coarse frame; it bounds memory and shares the work among the threads.
+constexpr std::uint64_t lane_block = 256;
 // Frames whose double-precision magnitudes are held before they are scaled to floats.
-constexpr std::uint64_t magnitude_group = 256;
+constexpr std::uint64_t magnitude_group = 64;
 
 // Four floats processed as one value: the median loops below run over 513 bins a frame and
 // the compiler does not vectorise their compare-exchanges by itself.
@@ -78,12 +80,20 @@ class BandFlux
 public:
     BandFlux (BinRange bins) : bins_ (bins), previous_ (bins.count(), 0.0), diff_ (bins.count()) {}
 
+    /** Takes this frame's spectrum as the previous one without measuring its growth: a block
+        that does not start at frame 0 begins from the frame before it. */
+    void seed (const float* spectrum)
+    {
+        for (std::size_t i = 0; i < previous_.size(); ++i)
+            previous_[i] = log_value (spectrum[bins_.first + i]);
+    }
+
     /** The growth of this frame's spectrum, bin by bin; kept until the next call. */
     const std::vector<double>& step (const float* spectrum)
     {
         for (std::size_t i = 0; i < previous_.size(); ++i)
         {
-            const double v = std::log1p (static_cast<double> (spectrum[bins_.first + i]) * 100.0);
+            const double v = log_value (spectrum[bins_.first + i]);
             diff_[i] = positive_part (v - previous_[i]);
             previous_[i] = v;
         }
@@ -94,6 +104,8 @@ public:
     [[nodiscard]] double total() const noexcept { return pairwise_sum (diff_.data(), diff_.size(), 1); }
 
 private:
+    static double log_value (float x) noexcept { return std::log1p (static_cast<double> (x) * 100.0); }
+
     BinRange bins_;
     std::vector<double> previous_;
     std::vector<double> diff_;
@@ -134,10 +146,11 @@ SpectraBlock split_harmonic_percussive (std::span<const double> padded, double g
     const std::uint64_t hi = std::max (end, static_cast<std::uint64_t> (highest_coarse) * coarse_step + 1);
     std::vector<float> m ((hi - lo) * spectrum_bins);
     std::vector<double> raw (static_cast<std::size_t> (std::min<std::uint64_t> (hi - lo, magnitude_group)) * spectrum_bins);
+    FrameWorkspace transform;
     for (std::uint64_t group = lo; group < hi; group += magnitude_group)
     {
         const std::uint64_t group_end = std::min (hi, group + magnitude_group);
-        frame_magnitudes (padded, lane_hop, group, group_end, raw);
+        frame_magnitudes (padded, lane_hop, group, group_end, raw, transform);
         float* target = m.data() + (group - lo) * spectrum_bins;
         for (std::size_t i = 0; i < (group_end - group) * spectrum_bins; ++i)
             target[i] = static_cast<float> (gain * raw[i]);
@@ -208,7 +221,7 @@ SpectraBlock split_harmonic_percussive (std::span<const double> padded, double g
     return block;
 }
 
-LaneBands lane_bands (std::span<const float> signal, double gain)
+LaneBands lane_bands (std::span<const float> signal, double gain, unsigned threads)
 {
     const std::vector<double> padded = lane_pad (signal);
     const std::uint64_t frames = signal.size() / lane_hop + 1;
@@ -220,27 +233,48 @@ LaneBands lane_bands (std::span<const float> signal, double gain)
     if (! (gain > 0.0))
         return bands;
 
-    BandFlux kick (band_bins (30.0, 120.0));
-    BandFlux body (band_bins (150.0, 250.0));
-    BandFlux crack (band_bins (2000.0, 5000.0));
-    BandFlux hihat (band_bins (6000.0, 11025.0));
-    BandFlux bass (band_bins (30.0, 200.0));
+    const BinRange kick_bins = band_bins (30.0, 120.0);
+    const BinRange body_bins = band_bins (150.0, 250.0);
+    const BinRange crack_bins = band_bins (2000.0, 5000.0);
+    const BinRange hihat_bins = band_bins (6000.0, 11025.0);
+    const BinRange bass_bins = band_bins (30.0, 200.0);
     const BinRange full_bins = band_bins (30.0, 11000.0);
     const BinRange mid_bins = band_bins (200.0, 6000.0);
-    BandFlux full (full_bins);
     // The mid band reads the same spectrum as the full band over a subset of its bins, so its
     // growth is the full band's growth over those bins.
     const std::size_t mid_offset = mid_bins.first - full_bins.first;
-    const double body_bins = static_cast<double> (band_bins (150.0, 250.0).count());
-    const double crack_bins = static_cast<double> (band_bins (2000.0, 5000.0).count());
+    const auto body_count = static_cast<double> (body_bins.count());
+    const auto crack_count = static_cast<double> (crack_bins.count());
 
-    for (std::uint64_t first = 0; first < frames; first += lane_block)
-    {
+    const auto measure_block = [&] (std::size_t index, unsigned) {
+        const std::uint64_t first = index * lane_block;
         const std::uint64_t end = std::min (frames, first + lane_block);
-        const SpectraBlock block = split_harmonic_percussive (padded, gain, first, end, frames);
+        // A later block also splits the coarse step before it, whose last frame gives the
+        // previous values the growth of its first frame is measured against.
+        const std::uint64_t from = first == 0 ? 0 : first - coarse_step;
+        const SpectraBlock block = split_harmonic_percussive (padded, gain, from, end, frames);
+
+        BandFlux kick (kick_bins);
+        BandFlux body (body_bins);
+        BandFlux crack (crack_bins);
+        BandFlux hihat (hihat_bins);
+        BandFlux bass (bass_bins);
+        BandFlux full (full_bins);
+        if (first > 0)
+        {
+            const std::size_t row = static_cast<std::size_t> (first - 1 - from) * spectrum_bins;
+            const float* p = block.percussive.data() + row;
+            kick.seed (p);
+            body.seed (p);
+            crack.seed (p);
+            hihat.seed (p);
+            bass.seed (block.harmonic.data() + row);
+            full.seed (block.magnitudes.data() + row);
+        }
+
         for (std::uint64_t t = first; t < end; ++t)
         {
-            const std::size_t row = static_cast<std::size_t> (t - first) * spectrum_bins;
+            const std::size_t row = static_cast<std::size_t> (t - from) * spectrum_bins;
             const float* p = block.percussive.data() + row;
 
             kick.step (p);
@@ -257,9 +291,11 @@ LaneBands lane_bands (std::span<const float> signal, double gain)
             bands.fullBand[t] = full.total();
             bands.midBand[t] = pairwise_sum (growth.data() + mid_offset, mid_bins.count(), 1);
 
-            bands.snare[t] = std::sqrt ((bands.snareBody[t] / body_bins) * (bands.snareCrack[t] / crack_bins));
+            bands.snare[t] = std::sqrt ((bands.snareBody[t] / body_count) * (bands.snareCrack[t] / crack_count));
         }
-    }
+    };
+    vm_worker::for_each_block ((frames + lane_block - 1) / lane_block, vm_worker::front_end_threads (threads),
+                               measure_block);
     return bands;
 }
 

@@ -27,8 +27,10 @@ namespace velmora
                                                       std::uint64_t total_frames);
 
 /** The eight lane envelopes of the signal at 22050 Hz scaled by the song's level gain,
-    n / 256 + 1 frames each; all zeros when the gain is not greater than 0.
+    n / 256 + 1 frames each; all zeros when the gain is not greater than 0. Blocks of frames are
+    computed on up to `threads` threads (0: one per processor core); the values do not depend on
+    the count.
     @throws TooShortError below 513 samples. */
-[[nodiscard]] LaneBands lane_bands (std::span<const float> signal, double gain);
+[[nodiscard]] LaneBands lane_bands (std::span<const float> signal, double gain, unsigned threads = 0);
 
 } // namespace velmora

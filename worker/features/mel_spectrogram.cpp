@@ -1,5 +1,6 @@
 #include "worker/features/mel_spectrogram.h"
 
+#include "worker/features/block_threads.h"
 #include "worker/features/spectra.h"
 
 #include <algorithm>
@@ -14,8 +15,8 @@ namespace
 {
 
 constexpr std::size_t mel_hop = 441;
-// Frames whose spectra are held at once: 2048 x 513 doubles, about 8 MiB.
-constexpr std::uint64_t mel_block = 2048;
+// Frames whose spectra one thread holds at once: 256 x 513 doubles, about 1 MiB.
+constexpr std::uint64_t mel_block = 256;
 
 /** One band's non-zero weights, in ascending bin order. */
 struct BandWeights
@@ -57,7 +58,7 @@ const std::vector<BandWeights>& band_weights()
 
 } // namespace
 
-MelSpectrogram mel_spectrogram (std::span<const float> signal)
+MelSpectrogram mel_spectrogram (std::span<const float> signal, unsigned threads)
 {
     const std::vector<double> padded = reflect_pad (signal);
     const std::uint64_t frames = signal.size() / mel_hop + 1;
@@ -67,15 +68,24 @@ MelSpectrogram mel_spectrogram (std::span<const float> signal)
     result.frames = frames;
     result.values.resize (frames * mel_band_count);
 
-    std::vector<double> magnitudes (static_cast<std::size_t> (std::min (frames, mel_block)) * spectrum_bins);
-    for (std::uint64_t block = 0; block < frames; block += mel_block)
+    const std::uint64_t block_count = (frames + mel_block - 1) / mel_block;
+    const unsigned workers = vm_worker::front_end_threads (threads);
+    struct Scratch
     {
+        FrameWorkspace transform;
+        std::vector<double> magnitudes;
+    };
+    std::vector<Scratch> scratch (static_cast<std::size_t> (std::min<std::uint64_t> (workers, block_count)));
+    vm_worker::for_each_block (block_count, workers, [&] (std::size_t index, unsigned worker) {
+        const std::uint64_t block = index * mel_block;
         const std::uint64_t end = std::min (frames, block + mel_block);
-        frame_magnitudes (padded, mel_hop, block, end, magnitudes);
+        std::vector<double>& m_block = scratch[worker].magnitudes;
+        m_block.resize (static_cast<std::size_t> (end - block) * spectrum_bins);
+        frame_magnitudes (padded, mel_hop, block, end, m_block, scratch[worker].transform);
 
         for (std::uint64_t f = block; f < end; ++f)
         {
-            const double* m = magnitudes.data() + (f - block) * spectrum_bins;
+            const double* m = m_block.data() + (f - block) * spectrum_bins;
             float* out = result.values.data() + f * mel_band_count;
             for (std::size_t b = 0; b < mel_band_count; ++b)
             {
@@ -86,7 +96,7 @@ MelSpectrogram mel_spectrogram (std::span<const float> signal)
                 out[b] = static_cast<float> (std::log1p (energy * 1000.0));
             }
         }
-    }
+    });
     return result;
 }
 

@@ -15,8 +15,9 @@ namespace velmora
 namespace
 {
 
-// Frames transformed by one pocketfft call: 256 x 1024 doubles in, 256 x 513 complex out.
-constexpr std::size_t fft_group = 256;
+// Frames transformed by one pocketfft call: 64 x 1024 doubles in, 64 x 513 complex out, about
+// 1 MiB together, for each of the threads that may be computing spectra at once.
+constexpr std::size_t fft_group = 64;
 
 std::array<double, spectrum_bins> make_bin_frequencies()
 {
@@ -116,20 +117,27 @@ std::vector<double> reflect_pad (std::span<const float> x)
     const std::size_t n = x.size();
     require_front_end_length (n);
 
+    // Built front to back, so that each value is written once.
     constexpr std::size_t edge = frame_length / 2;
-    std::vector<double> out (n + frame_length);
-    for (std::size_t i = 0; i < n; ++i)
-        out[edge + i] = x[i];
+    std::vector<double> out;
+    out.reserve (n + frame_length);
+    for (std::size_t j = edge; j >= 1; --j)
+        out.push_back (x[j]);
+    out.insert (out.end(), x.begin(), x.end());
     for (std::size_t j = 1; j <= edge; ++j)
-    {
-        out[edge - j] = x[j];
-        out[edge - 1 + n + j] = x[n - 1 - j];
-    }
+        out.push_back (x[n - 1 - j]);
     return out;
 }
 
 void frame_magnitudes (std::span<const double> padded, std::size_t hop, std::uint64_t first, std::uint64_t end,
                        std::span<double> out)
+{
+    FrameWorkspace workspace;
+    frame_magnitudes (padded, hop, first, end, out, workspace);
+}
+
+void frame_magnitudes (std::span<const double> padded, std::size_t hop, std::uint64_t first, std::uint64_t end,
+                       std::span<double> out, FrameWorkspace& workspace)
 {
     if (end <= first)
         return;
@@ -139,8 +147,13 @@ void frame_magnitudes (std::span<const double> padded, std::size_t hop, std::uin
         throw std::logic_error ("frame_magnitudes: the output area is too small.");
 
     const auto& w = hann_window();
-    std::vector<double> windowed (fft_group * frame_length);
-    std::vector<std::complex<double>> spectra (fft_group * spectrum_bins);
+    const auto group_frames = static_cast<std::size_t> (std::min<std::uint64_t> (fft_group, end - first));
+    std::vector<double>& windowed = workspace.windowed;
+    std::vector<std::complex<double>>& spectra = workspace.spectra;
+    if (windowed.size() < group_frames * frame_length)
+        windowed.resize (group_frames * frame_length);
+    if (spectra.size() < group_frames * spectrum_bins)
+        spectra.resize (group_frames * spectrum_bins);
 
     for (std::uint64_t group = first; group < end; group += fft_group)
     {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <bit>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -54,11 +55,23 @@ void require_front_end_length (std::size_t sample_count);
     repeated), n + 1024 values in all. @throws TooShortError below 513 samples. */
 [[nodiscard]] std::vector<double> reflect_pad (std::span<const float> signal);
 
+/** Working space of frame_magnitudes. A caller that transforms many blocks keeps one, so that
+    it is allocated once rather than on every call; what it holds between calls means nothing. */
+struct FrameWorkspace
+{
+    std::vector<double> windowed;
+    std::vector<std::complex<double>> spectra;
+};
+
 /** Fills `out` with the 513 magnitudes (|X[k]| / 32) of each frame f in [first, end), frame
     after frame; frame f is the 1024 padded samples from f x hop, windowed.
     @throws std::logic_error when a frame reaches past the padded signal or `out` is too small. */
 void frame_magnitudes (std::span<const double> padded, std::size_t hop, std::uint64_t first, std::uint64_t end,
                        std::span<double> out);
+
+/** frame_magnitudes with the caller's working space, which grows as needed. */
+void frame_magnitudes (std::span<const double> padded, std::size_t hop, std::uint64_t first, std::uint64_t end,
+                       std::span<double> out, FrameWorkspace& workspace);
 
 /** d when d > 0, else +0.0 (a NaN too): the growth the flux curves add up. Written with a bit
     mask so that it compiles without a branch; the signs of spectral differences are too

@@ -39,8 +39,22 @@ std::vector<double> downmix_to_mono (const PcmAudio& audio)
 
     std::vector<double> mono (frames);
     const double divisor = static_cast<double> (channels);
+    if (channels >= 8)
+    {
+        for (std::uint64_t f = 0; f < frames; ++f)
+            mono[f] = pairwise_sum (audio.samples.data() + f * channels, channels, 1) / divisor;
+        return mono;
+    }
+    // Below 8 values the pairwise sum adds left to right from -0.0; spelt out here so that the
+    // common stereo case is not a call a frame.
     for (std::uint64_t f = 0; f < frames; ++f)
-        mono[f] = pairwise_sum (audio.samples.data() + f * channels, channels, 1) / divisor;
+    {
+        const double* frame = audio.samples.data() + f * channels;
+        double sum = -0.0;
+        for (std::uint64_t c = 0; c < channels; ++c)
+            sum += frame[c];
+        mono[f] = sum / divisor;
+    }
     return mono;
 }
 
