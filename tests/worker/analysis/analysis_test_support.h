@@ -9,6 +9,8 @@
 #include "worker/inference/onnx_runtime_loader.h"
 #include "worker/protocol/protocol_errors.h"
 
+#include "tests/worker/onnx_runtime_required.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,17 +44,6 @@ inline std::string read_text (const std::filesystem::path& path)
 inline void write_text (const std::filesystem::path& path, const std::string& text)
 {
     std::ofstream (path, std::ios::binary) << text;
-}
-
-/** Loads the process-wide library once; the problem text, or none when it is ready. */
-inline std::optional<std::string> runtime_problem()
-{
-    static const std::optional<std::string> problem = [] {
-        if (auto loaded = vm_worker::load_onnx_runtime())
-            return loaded;
-        return vm_worker::onnx_runtime_problem();
-    }();
-    return problem;
 }
 
 /** A request of the analysis client's kind for the song, in cache mode under `cache_root`,
@@ -126,13 +117,3 @@ inline std::pair<std::string, std::string> analysis_failure (const vm_worker::Re
 
 } // namespace analysis_test
 
-/** Skips a test when the build found no ONNX Runtime to place beside the programs, and fails
-    it when the library is there but cannot be used. */
-#define REQUIRE_ONNX_RUNTIME()                                                                \
-    do                                                                                        \
-    {                                                                                         \
-        if (! VELMORA_HAVE_ONNX_RUNTIME)                                                      \
-            GTEST_SKIP() << "ONNX Runtime was not installed by scripts/setup.";               \
-        const auto problem = analysis_test::runtime_problem();                                \
-        ASSERT_FALSE (problem.has_value()) << *problem;                                       \
-    } while (false)

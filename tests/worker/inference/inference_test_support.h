@@ -5,6 +5,8 @@
 
 #include "worker/inference/onnx_runtime_loader.h"
 
+#include "tests/worker/onnx_runtime_required.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,26 +21,5 @@ inline std::filesystem::path fixture (const std::string& name)
     return std::filesystem::path (VELMORA_TEST_FIXTURES) / name;
 }
 
-/** Loads the process-wide library once; the problem text, or none when it is ready. */
-inline std::optional<std::string> runtime_problem()
-{
-    static const std::optional<std::string> problem = [] {
-        if (auto loaded = vm_worker::load_onnx_runtime())
-            return loaded;
-        return vm_worker::onnx_runtime_problem();
-    }();
-    return problem;
-}
-
 } // namespace inference_test
 
-/** Skips a test when the build found no ONNX Runtime to place beside the programs, and fails
-    it when the library is there but cannot be used. */
-#define REQUIRE_ONNX_RUNTIME()                                                                \
-    do                                                                                        \
-    {                                                                                         \
-        if (! VELMORA_HAVE_ONNX_RUNTIME)                                                      \
-            GTEST_SKIP() << "ONNX Runtime was not installed by scripts/setup.";               \
-        const auto problem = inference_test::runtime_problem();                              \
-        ASSERT_FALSE (problem.has_value()) << *problem;                                       \
-    } while (false)
