@@ -2,8 +2,8 @@
 
 #include "core/decoder/decode_driver.h"
 #include "core/decoder/id_carry.h"
+#include "core/decoder/map_renumbering.h"
 #include "core/decoder/tempo_segments.h"
-#include "core/grid/grid.h"
 
 #include <memory>
 #include <stdexcept>
@@ -48,28 +48,7 @@ BeatMap apply_decode (const BeatMap& old_map, const FullDecode& decode)
     tempo->segments = tempo_segments_of (map);
     map.tempo = std::move (tempo);
 
-    if (map.bars->empty())
-    {
-        for (auto& cue : map.cues)
-            cue.pos.reset();
-        for (auto& section : map.sections)
-        {
-            section.barId.reset();
-            section.onGrid = false;
-        }
-    }
-    else
-    {
-        const Grid grid (map);
-        for (auto& cue : map.cues)
-            cue.pos = grid.position_at (cue.t);
-        for (auto& section : map.sections)
-        {
-            const auto nearest = grid.nearest_bar (section.t);
-            section.barId = nearest->bar_id;
-            section.onGrid = nearest->on_grid;
-        }
-    }
+    refresh_positions (map);
 
     map.raise_next_ids();
     return map;
