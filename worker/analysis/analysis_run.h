@@ -37,6 +37,14 @@ struct AnalysisRun
 
     [[nodiscard]] bool cache_mode() const noexcept { return ! request.outDir.has_value(); }
 
+    /** The most threads each front-end step may use: the request's `threads`, or 0 (one per
+        physical core) when the request leaves the count to the helper. A user who limits the
+        threads to keep other programs responsive gets that limit for the whole analysis. */
+    [[nodiscard]] unsigned front_end_thread_bound() const noexcept
+    {
+        return request.threads > 0 ? static_cast<unsigned> (request.threads) : 0;
+    }
+
     /** Stores the seconds since `start` under the stage timing `key`. */
     void store (const char* key, std::chrono::steady_clock::time_point start);
 

@@ -10,14 +10,14 @@
 namespace vm_worker
 {
 
-FeatureWork compute_feature_work (std::span<const float> signal, bool lanes)
+FeatureWork compute_feature_work (std::span<const float> signal, bool lanes, unsigned threads)
 {
     FeatureWork work;
     const auto features_start = std::chrono::steady_clock::now();
     velmora::LevelGain gain;
     if (lanes)
-        gain = { velmora::song_level_gain (signal), true };
-    velmora::OnsetFeatures onsets = velmora::onset_features (signal, gain);
+        gain = { velmora::song_level_gain (signal, threads), true };
+    velmora::OnsetFeatures onsets = velmora::onset_features (signal, gain, threads);
     work.onset = std::move (onsets.onset);
     work.onset_low = std::move (onsets.onsetLow);
     work.lane_flux = std::move (onsets.laneFlux);
@@ -27,7 +27,7 @@ FeatureWork compute_feature_work (std::span<const float> signal, bool lanes)
     {
         const auto lanes_start = std::chrono::steady_clock::now();
         const velmora::LaneFlux flux { work.lane_flux, true };
-        work.lanes = velmora::compute_lanes (signal, velmora::LaneParams {}, gain, flux);
+        work.lanes = velmora::compute_lanes (signal, velmora::LaneParams {}, gain, flux, threads);
         work.lanes_seconds = seconds_since (lanes_start);
     }
     return work;

@@ -24,9 +24,10 @@ struct FeatureWork
 };
 
 /** The onset curves of the 22050 Hz signal and, with `lanes`, the song's level gain and the
-    five drum-hit lanes of the parameter set "lanes-3", each timed on its own. The signal is
-    only read.
+    five drum-hit lanes of the parameter set "lanes-3", each timed on its own. Each step runs on
+    at most `threads` threads (0: one per physical core); the values do not depend on the count.
+    The signal is only read.
     @throws velmora::TooShortError below 513 samples; std::bad_alloc when memory runs out. */
-[[nodiscard]] FeatureWork compute_feature_work (std::span<const float> signal, bool lanes);
+[[nodiscard]] FeatureWork compute_feature_work (std::span<const float> signal, bool lanes, unsigned threads);
 
 } // namespace vm_worker

@@ -38,7 +38,7 @@ velmora::MelSpectrogram mel_stage (AnalysisRun& run, const std::vector<float>& s
     velmora::MelSpectrogram spectrogram;
     try
     {
-        spectrogram = velmora::mel_spectrogram (signal);
+        spectrogram = velmora::mel_spectrogram (signal, run.front_end_thread_bound());
     }
     catch (const velmora::TooShortError& e)
     {
@@ -157,7 +157,8 @@ void run_full_analysis (AnalysisRun& run, const std::vector<float>& signal, Feat
 
     // The signal outlives the task: leaving this function by any path waits for it first.
     std::future<FeatureWork> feature_task = std::async (std::launch::async, compute_feature_work,
-                                                        std::span<const float> (signal), run.request.lanes);
+                                                        std::span<const float> (signal), run.request.lanes,
+                                                        run.front_end_thread_bound());
     {
         const velmora::MelSpectrogram spectrogram = mel_stage (run, signal, features);
         infer_stage (run, spectrogram, features);
