@@ -36,9 +36,13 @@ namespace vm_worker
 
 unsigned default_threads() noexcept
 {
-    const unsigned logical = std::max (std::thread::hardware_concurrency(), 1u);
-    const int counted = velmora::physical_core_count();
-    unsigned physical = counted > 0 ? static_cast<unsigned> (counted) : 0;
+    return default_threads (std::thread::hardware_concurrency(), velmora::physical_core_count());
+}
+
+unsigned default_threads (unsigned hardware_threads, int physical_cores) noexcept
+{
+    const unsigned logical = std::max (hardware_threads, 1u);
+    unsigned physical = physical_cores > 0 ? static_cast<unsigned> (physical_cores) : 0;
     if (physical == 0 || physical > logical)
         physical = std::max (1u, logical / 2);
     return std::min (4u, std::max (1u, physical / 2));

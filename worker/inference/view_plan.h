@@ -38,6 +38,12 @@ namespace vm_worker
     threads when the core count is unknown or implausible), at least 1 and at most 4. */
 [[nodiscard]] unsigned default_threads() noexcept;
 
+/** default_threads on a machine of `hardware_threads` hardware threads (0 when unknown, counted
+    as 1) and `physical_cores` physical cores (0 or less when unknown): with P the cores, or
+    max(1, hardware threads / 2) when they are unknown or more than the hardware threads,
+    min(4, max(1, P / 2)). */
+[[nodiscard]] unsigned default_threads (unsigned hardware_threads, int physical_cores) noexcept;
+
 /** The physical memory the system reports as available (MemAvailable of /proc/meminfo), in
     bytes; none when it does not answer. */
 [[nodiscard]] std::optional<std::uint64_t> free_physical_memory();

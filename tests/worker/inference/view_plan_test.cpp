@@ -1,10 +1,13 @@
 #include "worker/inference/view_plan.h"
 #include "worker/inference/view_stretch.h"
 
+#include "core/platform/cpu_cores.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -44,11 +47,41 @@ TEST (ViewPlan, ViewsRunTogetherOnlyWithTheCoresAndTheMemory)
     }
 }
 
-TEST (ViewPlan, AutomaticThreadsStayWithinOneToFour)
+TEST (ViewPlan, AutomaticThreadsAreHalfThePhysicalCoresFromOneToFour)
 {
-    const unsigned threads = vm_worker::default_threads();
-    EXPECT_GE (threads, 1u);
-    EXPECT_LE (threads, 4u);
+    struct Case
+    {
+        const char* name;
+        unsigned hardware_threads;
+        int physical_cores;
+        unsigned threads;
+    };
+    const Case cases[] = {
+        { "32 threads on 16 cores", 32, 16, 4 },
+        { "64 cores", 64, 64, 4 },
+        { "9 cores", 18, 9, 4 },
+        { "8 cores", 16, 8, 4 },
+        { "7 cores", 14, 7, 3 },
+        { "6 cores", 12, 6, 3 },
+        { "5 cores", 10, 5, 2 },
+        { "4 cores", 8, 4, 2 },
+        { "4 cores without hyper-threading", 4, 4, 2 },
+        { "3 cores", 3, 3, 1 },
+        { "2 cores", 4, 2, 1 },
+        { "1 core", 1, 1, 1 },
+        { "cores unknown: half of 16 threads", 16, 0, 4 },
+        { "cores unknown: half of 8 threads", 8, 0, 2 },
+        { "cores unknown: half of 6 threads", 6, 0, 1 },
+        { "cores unknown, a negative count", 12, -1, 3 },
+        { "more cores than threads: half the threads", 8, 12, 2 },
+        { "threads unknown count as one", 0, 8, 1 },
+        { "nothing known", 0, 0, 1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (vm_worker::default_threads (c.hardware_threads, c.physical_cores), c.threads) << c.name;
+
+    EXPECT_EQ (vm_worker::default_threads(),
+               vm_worker::default_threads (std::thread::hardware_concurrency(), velmora::physical_core_count()));
 }
 
 TEST (Views, FactorsAndStretchedFrameCounts)
