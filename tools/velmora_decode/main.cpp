@@ -1,8 +1,9 @@
 // velmora-decode: a developer tool that decodes an analysis folder (as the helper program
 // writes it; its name is not checked against the manifest's key) into a beat-map file, with
 // the parameter set the manifest's views call for and the drum hits of its lanes, and prints
-// one line: the number of beats and bars and the median tempo. The map's audio path is left
-// empty, since the folder does not name the audio file; its file hash is the manifest's.
+// one line: the number of beats and bars, the bars of each time signature, the median tempo
+// and the hits of each drum-hit lane. The map's audio path is left empty, since the folder
+// does not name the audio file; its file hash is the manifest's.
 // Exit status: 0 when the map was written, 1 when the folder cannot be decoded or the file
 // cannot be written, 2 for a wrong command line.
 
@@ -13,9 +14,11 @@
 #include "core/numbers/reference_numbers.h"
 #include "core/version/version.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -23,13 +26,46 @@ namespace
     constexpr int exit_failed = 1;
     constexpr int exit_usage = 2;
 
+    std::string counted (std::size_t count, const char* one, const char* many)
+    {
+        return std::to_string (count) + " " + (count == 1 ? one : many);
+    }
+
+    /** "4/4 (9 bars), 3/4 (1 bar)": each time signature in the order it first appears. */
+    std::string meters (const std::vector<velmora::Bar>& bars)
+    {
+        std::vector<std::pair<std::string, std::size_t>> seen;
+        for (const auto& bar : bars)
+        {
+            const std::string signature = std::to_string (bar.num) + "/" + std::to_string (bar.den);
+            const auto found = std::find_if (seen.begin(), seen.end(), [&] (const auto& s) { return s.first == signature; });
+            if (found == seen.end())
+                seen.emplace_back (signature, 1);
+            else
+                ++found->second;
+        }
+        std::string text;
+        for (const auto& [signature, count] : seen)
+            text += (text.empty() ? "" : ", ") + signature + " (" + counted (count, "bar", "bars") + ")";
+        return text.empty() ? "no meters" : "meters " + text;
+    }
+
+    std::string lanes (const velmora::Lanes& lanes)
+    {
+        std::string text;
+        for (const auto& lane : lanes.hits)
+            text += (text.empty() ? "" : ", ") + lane.name + " " + std::to_string (lane.t.size());
+        return text.empty() ? "no lanes" : "lanes " + text;
+    }
+
     std::string summary (const velmora::BeatMap& map)
     {
-        std::string line = std::to_string (map.beats->size()) + " beats, " + std::to_string (map.bars->size()) + " bars, ";
         std::vector<double> bpm;
         for (const auto& segment : map.tempo->segments)
             bpm.push_back (segment.bpm);
-        return line + (bpm.empty() ? "no tempo" : velmora::py_fixed (velmora::py_median (bpm), 2) + " BPM");
+        const std::string tempo = bpm.empty() ? "no tempo" : velmora::py_fixed (velmora::py_median (bpm), 2) + " BPM";
+        return counted (map.beats->size(), "beat", "beats") + ", " + counted (map.bars->size(), "bar", "bars") + ", "
+               + meters (*map.bars) + ", " + tempo + ", " + lanes (*map.lanes);
     }
 } // namespace
 
