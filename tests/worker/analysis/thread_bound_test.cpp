@@ -50,8 +50,9 @@ TEST (ThreadBound, OneThreadAskedForStartsOnlyTheAnalysisOwnTasks)
     const int started = threads_started.load();
     EXPECT_FALSE (report.fromCache);
 
-    // The audio file's hash, the model file's hash and the features task beside the model; the
-    // front-end steps and the model's one thread run on those and on the calling thread.
+    // The model file's hash, the features task beside the model and the one thread ONNX Runtime
+    // (1.30.0) starts for a session of one intra-op thread; every front-end step runs on the
+    // features task or the calling thread. Free to use every core, the steps start dozens.
     EXPECT_GE (started, 1) << "the count of started threads does not work";
     EXPECT_LE (started, 3) << "the analysis started " << started << " threads with \"threads\": 1";
 }
