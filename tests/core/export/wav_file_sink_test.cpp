@@ -137,15 +137,43 @@ TEST (WavFileSink, CommittedFileHoldsHeaderAndSamples)
     EXPECT_EQ (entries_in (folder.path()), 1u) << "no temporary file is left";
 }
 
-TEST (WavFileSink, CountsWholeFramesAndRefusesAShortFile)
+TEST (WavFileSink, RefusesAStraySampleBeforeWritingIt)
+{
+    const TempFolder folder;
+    const auto target = folder.path() / "stray.wav";
+    velmora::WavFileSink sink (target);
+    sink.begin ({ 48000, 2, 16 }, 2);
+    const std::vector<float> five (5, 0.5f);
+    try
+    {
+        (void) sink.write (five);
+        ADD_FAILURE() << "five samples of a stereo sink were taken";
+    }
+    catch (const velmora::ExportError& e)
+    {
+        EXPECT_STREQ (e.what(), "The WAV file got 5 samples, which is not a whole number of frames of 2 channels.");
+    }
+    // Nothing of the refused block reached the file: what follows still makes a file whose data
+    // size matches its bytes.
+    const std::vector<float> four = { 0.5f, -0.5f, 0.0f, 0.25f };
+    EXPECT_EQ (sink.write (four), 2u);
+    sink.finish();
+    sink.commit();
+    Bytes expected = expected_header (48000, 2, 16, 8);
+    for (const unsigned char b : { 0x00, 0x40, 0x00, 0xc0, 0x00, 0x00, 0x00, 0x20 })
+        expected.push_back (b);
+    EXPECT_EQ (read_bytes (target), expected);
+}
+
+TEST (WavFileSink, RefusesAShortFile)
 {
     const TempFolder folder;
     const auto target = folder.path() / "short.wav";
     {
         velmora::WavFileSink sink (target);
         sink.begin ({ 48000, 2, 16 }, 4);
-        const std::vector<float> five (5, 0.1f);
-        EXPECT_EQ (sink.write (five), 2u) << "five samples of a stereo sink make two frames";
+        const std::vector<float> four (4, 0.1f);
+        EXPECT_EQ (sink.write (four), 2u);
         try
         {
             sink.finish();
