@@ -1,5 +1,7 @@
 #include "core/audio/format_readers.h"
 
+#include "core/audio/audio_container.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -188,8 +190,12 @@ PcmAudio read_wav_or_aiff (std::span<const unsigned char> bytes, std::string_vie
 
 PcmAudio read_flac (std::span<const unsigned char> bytes, std::string_view name)
 {
+    // libsndfile skips an ID3v2 tag by its header alone and lands short of "fLaC" when the tag
+    // ends in a footer, so it is given the stream that follows the whole tag.
+    const auto tag_length = std::min<std::uint64_t> (id3v2_tag_length (bytes), bytes.size());
+    const auto stream = bytes.subspan (static_cast<std::size_t> (tag_length));
     sf_count_t declared = 0;
-    auto audio = read_with_sndfile (bytes, name, " cannot be read as audio: it is not a FLAC file libsndfile knows.",
+    auto audio = read_with_sndfile (stream, name, " cannot be read as audio: it is not a FLAC file libsndfile knows.",
                                     is_flac, declared);
     // libsndfile reports a stream information total of 0 (length unknown) as the largest count.
     if (declared > 0 && declared != std::numeric_limits<sf_count_t>::max())

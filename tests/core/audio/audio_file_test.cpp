@@ -174,6 +174,15 @@ std::vector<Case> container_cases (const velmora_test::ScratchFolder& scratch)
         tagged.resize (30, 0);
         tagged.insert (tagged.end(), flac.begin(), flac.end());
         cases.push_back ({ "FLAC after an ID3 tag", "a.flac", tagged, tone_flac });
+        // A footer ("3DI", repeating the header) follows the tag's body; libsndfile's own
+        // skipping of a tag does not count it.
+        run ("sox " + quoted (tone_wav) + " " + quoted (scratch / "sox.flac"));
+        Bytes footed = { 'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, 20 };
+        footed.resize (30, 0);
+        footed.insert (footed.end(), { '3', 'D', 'I', 4, 0, 0x10, 0, 0, 0, 20 });
+        const auto sox_flac = scratch.read ("sox.flac");
+        footed.insert (footed.end(), sox_flac.begin(), sox_flac.end());
+        cases.push_back ({ "sox's FLAC after an ID3 tag with a footer", "a.flac", footed, tone_flac });
         // The stream information's total (36 bits from byte 13 of the block at offset 8).
         const auto with_total = [&flac] (std::uint64_t total) {
             Bytes out = flac;
