@@ -15,9 +15,6 @@ namespace
             && std::memcmp (bytes.data() + offset, tag, length) == 0;
     }
 
-    constexpr unsigned char wave64_identifier[16] = { 0x72, 0x69, 0x66, 0x66, 0x2E, 0x91, 0xCF, 0x11,
-                                                      0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00 };
-
     // An MPEG sync that never shows up in the first MiB after the tag is not a song.
     constexpr std::uint64_t sync_search_bytes = 1048576;
 } // namespace

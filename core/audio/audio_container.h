@@ -21,6 +21,10 @@ enum class AudioContainer
     unknown
 };
 
+/** The first sixteen bytes of a Wave64 file: the GUID of its "riff" chunk. */
+inline constexpr unsigned char wave64_identifier[16] = { 0x72, 0x69, 0x66, 0x66, 0x2E, 0x91, 0xCF, 0x11,
+                                                         0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00 };
+
 /** The container, by tests run in a fixed order on the bytes; the first that holds decides. */
 [[nodiscard]] AudioContainer sniff_audio_container (std::span<const unsigned char> bytes) noexcept;
 

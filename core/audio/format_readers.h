@@ -19,7 +19,8 @@ inline constexpr std::string_view not_audio = " cannot be read as audio: it is n
 /** Throws AudioError with name + text. */
 [[noreturn]] void refuse_audio (std::string_view name, std::string_view text);
 
-/** WAV, RIFX, RF64, Wave64 and AIFF through libsndfile. @throws AudioError */
+/** WAV, RIFX, RF64, Wave64 and AIFF through libsndfile; refused as damaged (check_complete)
+    when the data chunk declares more whole frames than the bytes hold. @throws AudioError */
 [[nodiscard]] PcmAudio read_wav_or_aiff (std::span<const unsigned char> bytes, std::string_view name);
 
 /** FLAC (an ID3v2 tag in front allowed) through libsndfile. @throws AudioError */

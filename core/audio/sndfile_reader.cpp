@@ -1,11 +1,15 @@
 #include "core/audio/format_readers.h"
 
+#include "core/audio/audio_container.h"
+#include "core/audio/data_chunk.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace velmora
@@ -131,10 +135,43 @@ namespace
         }
     }
 
+    /** Bytes per sample of an encoding that stores every sample at one width, else 0. */
+    std::uint64_t fixed_sample_bytes (int format) noexcept
+    {
+        switch (format & SF_FORMAT_SUBMASK)
+        {
+            case SF_FORMAT_PCM_S8:
+            case SF_FORMAT_PCM_U8:
+            case SF_FORMAT_ULAW:
+            case SF_FORMAT_ALAW:
+                return 1;
+            case SF_FORMAT_PCM_16:
+                return 2;
+            case SF_FORMAT_PCM_24:
+                return 3;
+            case SF_FORMAT_PCM_32:
+            case SF_FORMAT_FLOAT:
+                return 4;
+            case SF_FORMAT_DOUBLE:
+                return 8;
+            default:
+                return 0;
+        }
+    }
+
+    /** What libsndfile made of a file: the audio, the frame count it reported before reading and
+        its format code. */
+    struct Decoded
+    {
+        PcmAudio audio;
+        sf_count_t declared_frames = 0;
+        int format = 0;
+    };
+
     /** Opens the bytes, refusing them with `refusal` unless libsndfile reads them as a container
         `accepted` allows, and reads all frames with the reader the sample format calls for. */
-    PcmAudio read_with_sndfile (std::span<const unsigned char> bytes, std::string_view name,
-                                std::string_view refusal, bool (*accepted) (int), sf_count_t& declared_frames)
+    Decoded read_with_sndfile (std::span<const unsigned char> bytes, std::string_view name,
+                               std::string_view refusal, bool (*accepted) (int))
     {
         SoundFile file (bytes);
         if (file.handle == nullptr || ! accepted (file.info.format))
@@ -142,14 +179,16 @@ namespace
         if (file.info.channels <= 0)
             refuse_audio (name, holds_no_audio);
 
-        PcmAudio audio;
+        Decoded decoded;
+        decoded.format = file.info.format;
+        decoded.declared_frames = file.info.frames;
+        PcmAudio& audio = decoded.audio;
         audio.channels = static_cast<std::uint32_t> (file.info.channels);
         audio.sampleRate = static_cast<std::uint32_t> (std::max (file.info.samplerate, 0));
         audio.decoder = sf_version_string();
-        declared_frames = file.info.frames;
 
         std::uint64_t declared_samples = 0;
-        if (__builtin_mul_overflow (static_cast<std::uint64_t> (std::max<sf_count_t> (declared_frames, 0)),
+        if (__builtin_mul_overflow (static_cast<std::uint64_t> (std::max<sf_count_t> (decoded.declared_frames, 0)),
                                     static_cast<std::uint64_t> (audio.channels), &declared_samples))
             declared_samples = std::numeric_limits<std::uint64_t>::max();
         audio.samples.reserve (static_cast<std::size_t> (
@@ -170,7 +209,7 @@ namespace
             read_all<short> (file, audio.samples, sf_readf_short, two_to_minus_15);
 
         audio.frames = audio.samples.size() / audio.channels;
-        return audio;
+        return decoded;
     }
 
     bool is_flac (int format) noexcept { return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC; }
@@ -178,24 +217,32 @@ namespace
 
 PcmAudio read_wav_or_aiff (std::span<const unsigned char> bytes, std::string_view name)
 {
-    sf_count_t declared = 0;
-    auto audio = read_with_sndfile (bytes, name, " cannot be read as audio: it is not a WAV or AIFF file libsndfile knows.",
-                                    is_wav_or_aiff, declared);
-    // Nothing is checked against the declared length: a WAV or AIFF cut short yields what is there.
-    check_has_audio (audio, name);
-    return audio;
+    auto decoded = read_with_sndfile (bytes, name, " cannot be read as audio: it is not a WAV or AIFF file libsndfile knows.",
+                                      is_wav_or_aiff);
+    // libsndfile trims a data size that runs past the end of the file to what is there, so the
+    // declared size is read from the chunks. A final frame the size ends inside is declared only
+    // in part and is neither read nor counted.
+    const auto frame_bytes = fixed_sample_bytes (decoded.format) * decoded.audio.channels;
+    const auto data_bytes = declared_data_bytes (bytes);
+    if (data_bytes && frame_bytes != 0 && *data_bytes / frame_bytes > decoded.audio.frames)
+        check_complete (decoded.audio.frames, *data_bytes / frame_bytes, name);
+    check_has_audio (decoded.audio, name);
+    return std::move (decoded.audio);
 }
 
 PcmAudio read_flac (std::span<const unsigned char> bytes, std::string_view name)
 {
-    sf_count_t declared = 0;
-    auto audio = read_with_sndfile (bytes, name, " cannot be read as audio: it is not a FLAC file libsndfile knows.",
-                                    is_flac, declared);
+    // libsndfile skips an ID3v2 tag by its header alone and lands short of "fLaC" when the tag
+    // ends in a footer, so it is given the stream that follows the whole tag.
+    const auto tag_length = std::min<std::uint64_t> (id3v2_tag_length (bytes), bytes.size());
+    const auto stream = bytes.subspan (static_cast<std::size_t> (tag_length));
+    auto decoded = read_with_sndfile (stream, name, " cannot be read as audio: it is not a FLAC file libsndfile knows.", is_flac);
     // libsndfile reports a stream information total of 0 (length unknown) as the largest count.
+    const sf_count_t declared = decoded.declared_frames;
     if (declared > 0 && declared != std::numeric_limits<sf_count_t>::max())
-        check_complete (audio.frames, static_cast<std::uint64_t> (declared), name);
-    check_has_audio (audio, name);
-    return audio;
+        check_complete (decoded.audio.frames, static_cast<std::uint64_t> (declared), name);
+    check_has_audio (decoded.audio, name);
+    return std::move (decoded.audio);
 }
 
 } // namespace velmora

@@ -101,6 +101,10 @@ void WavFileSink::begin (const WavFormat& new_format, std::uint64_t frames)
 
 std::uint64_t WavFileSink::write (std::span<const float> samples)
 {
+    // A stray sample would be written but not counted, leaving a data size that lies.
+    if (format.channels != 0 && samples.size() % format.channels != 0)
+        throw ExportError ("The WAV file got " + std::to_string (samples.size()) + " samples, which is not a whole number of frames of "
+                           + std::to_string (format.channels) + " channels.");
     buffer.clear();
     append_pcm (samples, format.bits, buffer);
     output.write (buffer.data(), buffer.size());

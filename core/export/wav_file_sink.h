@@ -31,8 +31,9 @@ public:
     /** Starts a file of exactly `frames` frames in `format`. @throws ExportError, FileError */
     virtual void begin (const WavFormat& format, std::uint64_t frames) = 0;
 
-    /** Writes interleaved samples (channel after channel within a frame) and gives the whole
-        frames they make: samples.size() / channels. @throws FileError */
+    /** Writes interleaved samples (channel after channel within a frame), whole frames only,
+        and gives the frames they make: samples.size() / channels.
+        @throws ExportError, FileError */
     virtual std::uint64_t write (std::span<const float> samples) = 0;
 
     /** Checks that the frames promised to begin have arrived. @throws ExportError */
@@ -68,7 +69,9 @@ public:
     void begin (const WavFormat& format, std::uint64_t frames) override;
 
     /** Converts the samples at the format's bit depth and writes them; gives samples.size() /
-        channels, which is added to the frames written. @throws FileError */
+        channels, which is added to the frames written.
+        @throws ExportError "The WAV file got <count> samples, which is not a whole number of
+                frames of <channels> channels." before anything is written; FileError */
     std::uint64_t write (std::span<const float> samples) override;
 
     /** @throws ExportError "The WAV file got <written> frames where <declared> were said." when

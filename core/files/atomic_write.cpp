@@ -18,10 +18,10 @@ namespace
 
 using namespace file_support;
 
-// Syncs a file or folder to the disk. Returns 0 or the errno value of the failure.
-int sync_to_disk (const std::filesystem::path& path, int flags) noexcept
+// Syncs a folder to the disk. Returns 0 or the errno value of the failure.
+int sync_folder (const std::filesystem::path& folder) noexcept
 {
-    UniqueFd fd (::open (path.c_str(), flags | O_CLOEXEC));
+    UniqueFd fd (::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0)
         return errno;
     if (::fsync (fd.get()) != 0)
@@ -52,11 +52,12 @@ void write_file_atomically (const std::filesystem::path& path, const void* data,
 {
     const std::filesystem::path temporary = temporary_path_for (path);
 
-    // write_new_file removes what it made itself when it fails, and a file it refused as
-    // already there belongs to another writer, so nothing is removed here.
+    // write_new removes what it made itself when it fails, and a file it refused as already
+    // there belongs to another writer, so nothing is removed here.
+    int sync_error = 0;
     try
     {
-        write_new_file (temporary, data, size);
+        sync_error = write_new (temporary, data, size, durable);
     }
     catch (const FileError&)
     {
@@ -66,12 +67,11 @@ void write_file_atomically (const std::filesystem::path& path, const void* data,
     }
 
     // A save reported as done must be on the disk: a failed sync fails the write.
-    if (durable)
-        if (const int error = sync_to_disk (temporary, O_WRONLY))
-        {
-            remove_quietly (temporary);
-            fail_flush (path, error);
-        }
+    if (sync_error != 0)
+    {
+        remove_quietly (temporary);
+        fail_flush (path, sync_error);
+    }
 
     int error = rename_onto (temporary, path);
     if (error != 0 && durable && ! is_read_only (path))
@@ -96,7 +96,7 @@ void write_file_atomically (const std::filesystem::path& path, const void* data,
     if (durable)
     {
         const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path (".") : path.parent_path();
-        const int folder_error = sync_to_disk (folder, O_RDONLY | O_DIRECTORY);
+        const int folder_error = sync_folder (folder);
         if (folder_error != 0 && folder_error != EACCES && folder_error != EINVAL)
             fail_flush (path, folder_error);
     }

@@ -2,6 +2,7 @@
 
 // Pieces shared by the file operations of this folder; not for use elsewhere.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -24,6 +25,11 @@ namespace velmora::file_support
 
 /** Renames `from` onto `to`, replacing it. Returns 0 or the errno value of the failure. */
 [[nodiscard]] int rename_onto (const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
+
+/** write_new_file, and with `sync` the file is also synced to the disk through the descriptor
+    that wrote it, before it is closed. Returns 0, or the errno value of a failed sync (the file
+    then stays for the caller to remove). Throws FileError as write_new_file does. */
+[[nodiscard]] int write_new (const std::filesystem::path& path, const void* data, std::size_t size, bool sync);
 
 /** Removes the file, ignoring any failure. */
 void remove_quietly (const std::filesystem::path& path) noexcept;

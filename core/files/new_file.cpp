@@ -11,10 +11,11 @@
 namespace velmora
 {
 
-void write_new_file (const std::filesystem::path& path, const void* data, std::size_t size)
+namespace file_support
 {
-    using namespace file_support;
 
+int write_new (const std::filesystem::path& path, const void* data, std::size_t size, bool sync)
+{
     // Exclusive creation: an existing file, folder or link (even a dangling one) refuses, and
     // no other writer can open the same new file between a check and the creation.
     UniqueFd fd (::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -38,6 +39,9 @@ void write_new_file (const std::filesystem::path& path, const void* data, std::s
         else
             good = false;
     }
+    // Synced through this descriptor: the file may be made without write permission (a umask
+    // of 0222), so it could not be opened for writing a second time.
+    const int sync_error = good && sync && ::fsync (fd.get()) != 0 ? errno : 0;
     if (fd.close() != 0)
         good = false;
 
@@ -47,6 +51,14 @@ void write_new_file (const std::filesystem::path& path, const void* data, std::s
         remove_quietly (path);
         throw FileError (to_utf8 (path) + " could not be written.");
     }
+    return sync_error;
+}
+
+} // namespace file_support
+
+void write_new_file (const std::filesystem::path& path, const void* data, std::size_t size)
+{
+    (void) file_support::write_new (path, data, size, false);
 }
 
 } // namespace velmora

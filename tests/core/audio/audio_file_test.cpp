@@ -174,6 +174,15 @@ std::vector<Case> container_cases (const velmora_test::ScratchFolder& scratch)
         tagged.resize (30, 0);
         tagged.insert (tagged.end(), flac.begin(), flac.end());
         cases.push_back ({ "FLAC after an ID3 tag", "a.flac", tagged, tone_flac });
+        // A footer ("3DI", repeating the header) follows the tag's body; libsndfile's own
+        // skipping of a tag does not count it.
+        run ("sox " + quoted (tone_wav) + " " + quoted (scratch / "sox.flac"));
+        Bytes footed = { 'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, 20 };
+        footed.resize (30, 0);
+        footed.insert (footed.end(), { '3', 'D', 'I', 4, 0, 0x10, 0, 0, 0, 20 });
+        const auto sox_flac = scratch.read ("sox.flac");
+        footed.insert (footed.end(), sox_flac.begin(), sox_flac.end());
+        cases.push_back ({ "sox's FLAC after an ID3 tag with a footer", "a.flac", footed, tone_flac });
         // The stream information's total (36 bits from byte 13 of the block at offset 8).
         const auto with_total = [&flac] (std::uint64_t total) {
             Bytes out = flac;
@@ -194,12 +203,51 @@ std::vector<Case> container_cases (const velmora_test::ScratchFolder& scratch)
                              .pattern = true } });
     }
     {
-        auto wav = velmora_test::wav_file (1, 16, 2, 44100, velmora_test::pack_integers (v16, 2, false));
-        wav.resize (wav.size() - 10);
-        cases.push_back ({ "WAV cut short", "a.wav", wav,
-                           { .channels = 2, .rate = 44100, .frames = 497,
-                             .samples = scaled (std::vector<std::int32_t> (v16.begin(), v16.begin() + 994), s16), .decoder = "libsndfile-" } });
+        // Each holds 500 frames and loses ten bytes at its end: 497 and a half frames are left.
+        const std::string cut_short = " is damaged or incomplete: 497 of the 500 samples it declares could be read. Export or download it again.";
+        const auto wav = velmora_test::wav_file (1, 16, 2, 44100, velmora_test::pack_integers (v16, 2, false));
+        const auto aiff = velmora_test::aiff_file (16, 2, 44100, velmora_test::pack_integers (v16, 2, true));
+        const auto rf64 = velmora_test::rf64_file (wav);
+        const auto cut = [] (const Bytes& bytes) { return Bytes (bytes.begin(), bytes.end() - 10); };
+        const Outcome whole { .channels = 2, .rate = 44100, .frames = 500, .samples = scaled (v16, s16), .decoder = "libsndfile-" };
+        cases.push_back ({ "WAV cut short", "song.wav", cut (wav), { .error = "song.wav" + cut_short } });
+        cases.push_back ({ "AIFF cut short", "song.aiff", cut (aiff), { .error = "song.aiff" + cut_short } });
+        cases.push_back ({ "RF64", "a.wav", rf64, whole });
+        cases.push_back ({ "RF64 cut short", "song.wav", cut (rf64), { .error = "song.wav" + cut_short } });
+
+        // Streaming writers leave the data size open; the data then runs to the end of the file.
+        auto open_ended = wav;
+        for (std::size_t k = 40; k < 44; ++k)
+            open_ended[k] = 0xFF;
+        cases.push_back ({ "WAV whose data size is left open", "a.wav", open_ended, whole });
+        // libsndfile takes a data size of 0 at its word, but nothing is declared missing.
+        auto zero_sized = wav;
+        for (std::size_t k = 40; k < 44; ++k)
+            zero_sized[k] = 0;
+        cases.push_back ({ "WAV whose data size is 0", "open.wav", zero_sized, { .error = "open.wav holds no audio." } });
+
+        // A data size that ends inside a frame declares only the whole frames before it.
+        const std::vector<std::int32_t> ragged_values (v16.begin(), v16.begin() + 995);
+        const Outcome ragged { .channels = 2, .rate = 44100, .frames = 497,
+                               .samples = scaled (std::vector<std::int32_t> (v16.begin(), v16.begin() + 994), s16), .decoder = "libsndfile-" };
+        cases.push_back ({ "WAV ending in part of a frame", "a.wav",
+                           velmora_test::wav_file (1, 16, 2, 44100, velmora_test::pack_integers (ragged_values, 2, false)), ragged });
+        cases.push_back ({ "AIFF ending in part of a frame", "a.aiff",
+                           velmora_test::aiff_file (16, 2, 44100, velmora_test::pack_integers (ragged_values, 2, true)), ragged });
         cases.push_back ({ "WAV without frames", "empty.wav", velmora_test::wav_file (1, 16, 2, 44100, {}), { .error = "empty.wav holds no audio." } });
+    }
+    // sox's own files, whole and as head keeps the first 50,000 bytes of them.
+    for (const std::string type : { "wav", "aiff", "w64" })
+    {
+        const auto whole = scratch / ("sox." + type);
+        run ("sox " + quoted (tone_wav) + " " + quoted (whole));
+        run ("(head -c 50000 " + quoted (whole) + " > " + quoted (scratch / ("cut." + type)) + ")");
+        cases.push_back ({ "sox's " + type, "a." + type, scratch.read ("sox." + type),
+                           { .channels = 2, .rate = 44100, .frames = 44100, .samples = scaled (tone, s16), .decoder = "libsndfile-" } });
+        cases.push_back ({ "sox's " + type + " cut short by head", "song." + type, scratch.read ("cut." + type),
+                           { .error = "song\\." + type + " is damaged or incomplete: ([0-9]+) of the 44100 samples it declares could be read\\. "
+                                      "Export or download it again\\.",
+                             .pattern = true } });
     }
 
     run ("lame --quiet --id3v2-only --tt Velmora " + quoted (tone_wav) + " " + quoted (scratch / "tagged.mp3"));

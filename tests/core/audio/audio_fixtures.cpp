@@ -98,6 +98,34 @@ Bytes wav_file (std::uint16_t format_tag, std::uint16_t bits, std::uint16_t chan
     return chunk ("RIFF", body, false);
 }
 
+Bytes rf64_file (const Bytes& wav)
+{
+    // wav_file writes "RIFF", size, "WAVE", then the fmt chunk and the data chunk.
+    const auto u32_at = [&wav] (std::size_t at) {
+        return static_cast<std::uint32_t> (wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | static_cast<std::uint32_t> (wav[at + 3]) << 24);
+    };
+    const std::size_t fmt_end = 20 + u32_at (16) + u32_at (16) % 2;
+    const std::uint32_t data_bytes = u32_at (fmt_end + 4);
+    const std::uint32_t block_align = wav[32] | wav[33] << 8;
+
+    Bytes sizes;
+    put_le (sizes, wav.size() + 36 - 8, 8);
+    put_le (sizes, data_bytes, 8);
+    put_le (sizes, data_bytes / block_align, 8);
+    put_le (sizes, 0, 4);
+    Bytes out;
+    put_text (out, "RF64");
+    put_le (out, 0xFFFFFFFFu, 4);
+    put_text (out, "WAVE");
+    const auto ds64 = chunk ("ds64", sizes, false);
+    out.insert (out.end(), ds64.begin(), ds64.end());
+    out.insert (out.end(), wav.begin() + 12, wav.begin() + static_cast<std::ptrdiff_t> (fmt_end));
+    put_text (out, "data");
+    put_le (out, 0xFFFFFFFFu, 4);
+    out.insert (out.end(), wav.begin() + static_cast<std::ptrdiff_t> (fmt_end + 8), wav.end());
+    return out;
+}
+
 Bytes aiff_file (std::uint16_t bits, std::uint16_t channels, std::uint32_t rate, const Bytes& data)
 {
     const auto frame_bytes = static_cast<std::size_t> (channels) * ((bits + 7u) / 8u);

@@ -16,6 +16,10 @@ using Bytes = std::vector<unsigned char>;
 /** A RIFF/WAVE file with one fmt chunk (format tag, bits per sample) and one data chunk. */
 Bytes wav_file (std::uint16_t format_tag, std::uint16_t bits, std::uint16_t channels, std::uint32_t rate, const Bytes& data);
 
+/** The RF64 form of a file made by wav_file: a "ds64" chunk after "WAVE" holds the RIFF and
+    data sizes, and both 32-bit size fields hold 0xFFFFFFFF. */
+Bytes rf64_file (const Bytes& wav);
+
 /** An AIFF file of big-endian integer PCM. */
 Bytes aiff_file (std::uint16_t bits, std::uint16_t channels, std::uint32_t rate, const Bytes& data);
 

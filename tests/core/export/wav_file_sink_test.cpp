@@ -1,6 +1,7 @@
 #include "core/export/wav_file_sink.h"
 
 #include "core/export/export_error.h"
+#include "tests/support/error_text.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace
 
 using Bytes = std::vector<unsigned char>;
 
+using velmora::test::error_text_of;
 using velmora::test::TempFolder;
 
 Bytes read_bytes (const std::filesystem::path& path)
@@ -101,17 +103,7 @@ TEST (WavHeader, RefusesWhatNoFileCanHold)
           "The audio is too long for one WAV file (more than 4 GB). Choose 16 bits, mono, or a lower sample rate." },
     };
     for (const auto& c : cases)
-    {
-        try
-        {
-            (void) velmora::wav_header (c.format, c.frames);
-            ADD_FAILURE() << c.name << ": no refusal";
-        }
-        catch (const velmora::ExportError& e)
-        {
-            EXPECT_STREQ (e.what(), c.message) << c.name;
-        }
-    }
+        EXPECT_EQ (error_text_of<velmora::ExportError> ([&] { (void) velmora::wav_header (c.format, c.frames); }), c.message) << c.name;
     const auto largest = velmora::wav_header ({ 48000, 2, 24 }, largest_stereo_24);
     EXPECT_EQ (Bytes (largest.begin() + 40, largest.end()), (Bytes { 0xd8, 0xff, 0xff, 0xff })) << "the largest file is accepted";
 }
@@ -137,24 +129,37 @@ TEST (WavFileSink, CommittedFileHoldsHeaderAndSamples)
     EXPECT_EQ (entries_in (folder.path()), 1u) << "no temporary file is left";
 }
 
-TEST (WavFileSink, CountsWholeFramesAndRefusesAShortFile)
+TEST (WavFileSink, RefusesAStraySampleBeforeWritingIt)
+{
+    const TempFolder folder;
+    const auto target = folder.path() / "stray.wav";
+    velmora::WavFileSink sink (target);
+    sink.begin ({ 48000, 2, 16 }, 2);
+    const std::vector<float> five (5, 0.5f);
+    EXPECT_EQ (error_text_of<velmora::ExportError> ([&] { (void) sink.write (five); }),
+               "The WAV file got 5 samples, which is not a whole number of frames of 2 channels.");
+    // Nothing of the refused block reached the file: what follows still makes a file whose data
+    // size matches its bytes.
+    const std::vector<float> four = { 0.5f, -0.5f, 0.0f, 0.25f };
+    EXPECT_EQ (sink.write (four), 2u);
+    sink.finish();
+    sink.commit();
+    Bytes expected = expected_header (48000, 2, 16, 8);
+    for (const unsigned char b : { 0x00, 0x40, 0x00, 0xc0, 0x00, 0x00, 0x00, 0x20 })
+        expected.push_back (b);
+    EXPECT_EQ (read_bytes (target), expected);
+}
+
+TEST (WavFileSink, RefusesAShortFile)
 {
     const TempFolder folder;
     const auto target = folder.path() / "short.wav";
     {
         velmora::WavFileSink sink (target);
         sink.begin ({ 48000, 2, 16 }, 4);
-        const std::vector<float> five (5, 0.1f);
-        EXPECT_EQ (sink.write (five), 2u) << "five samples of a stereo sink make two frames";
-        try
-        {
-            sink.finish();
-            ADD_FAILURE() << "finish accepted 2 of 4 frames";
-        }
-        catch (const velmora::ExportError& e)
-        {
-            EXPECT_STREQ (e.what(), "The WAV file got 2 frames where 4 were said.");
-        }
+        const std::vector<float> four (4, 0.1f);
+        EXPECT_EQ (sink.write (four), 2u);
+        EXPECT_EQ (error_text_of<velmora::ExportError> ([&] { sink.finish(); }), "The WAV file got 2 frames where 4 were said.");
     }
     EXPECT_FALSE (std::filesystem::exists (target));
     EXPECT_EQ (entries_in (folder.path()), 0u) << "an uncommitted sink leaves nothing behind";

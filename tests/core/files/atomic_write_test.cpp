@@ -5,6 +5,11 @@
 #include <optional>
 #include <thread>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 namespace
 {
 
@@ -126,6 +131,63 @@ TEST_F (AtomicWrite, AReadOnlyFolderFailsTheWriteAndKeepsTheOldFile)
         EXPECT_EQ (contents (target), "old");
         EXPECT_EQ (names(), std::vector<std::string> { "doc.velmora" });
     }
+}
+
+TEST_F (AtomicWrite, ADurableWriteSucceedsUnderAUmaskThatTakesAwayWriting)
+{
+    // Root ignores permission bits, so the write runs as "nobody" in a child process; any other
+    // user meets the bits as they stand and writes as itself.
+    const bool as_root = ::geteuid() == 0;
+    const passwd* nobody = as_root ? ::getpwnam ("nobody") : nullptr;
+    if (as_root && nobody == nullptr)
+        GTEST_SKIP() << "running as root and there is no user \"nobody\" to switch to";
+    if (as_root)
+    {
+        ASSERT_EQ (::chown (folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const auto target = folder / "doc.velmora";
+
+    int report[2];
+    ASSERT_EQ (::pipe (report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        ::close (report[0]);
+        if (as_root && (::setgroups (0, nullptr) != 0 || ::setgid (nobody->pw_gid) != 0 || ::setuid (nobody->pw_uid) != 0))
+            ::_exit (2);
+        ::umask (0222);
+        std::string failure;
+        try
+        {
+            velmora::write_file_atomically (target, std::string ("saved"), true);
+        }
+        catch (const std::exception& e)
+        {
+            failure = e.what();
+        }
+        (void) ! ::write (report[1], failure.data(), failure.size());
+        ::_exit (failure.empty() ? 0 : 1);
+    }
+    ::close (report[1]);
+    std::string failure;
+    char chunk[512];
+    for (ssize_t n; (n = ::read (report[0], chunk, sizeof chunk)) > 0;)
+        failure.append (chunk, static_cast<std::size_t> (n));
+    ::close (report[0]);
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    if (WEXITSTATUS (status) == 2)
+        GTEST_SKIP() << "this system does not let root switch to the user \"nobody\"";
+
+    EXPECT_EQ (WEXITSTATUS (status), 0) << failure;
+    EXPECT_EQ (failure, "");
+    EXPECT_EQ (contents (target), "saved");
+    EXPECT_EQ (names(), std::vector<std::string> { "doc.velmora" });
+    struct stat info {};
+    ASSERT_EQ (::stat (target.c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0444u) << "the umask decides the mode of the saved file";
 }
 
 TEST_F (AtomicWrite, ARenameThatFailsRemovesTheTemporaryFile)
