@@ -188,15 +188,17 @@ namespace
         const std::vector<BarSpan>& spans;
         std::vector<double> section_times; ///< E, ascending
         double bar_seconds = fallback_bar_seconds;
+        std::vector<double> halves; ///< the lead-in half bar of each section start
 
         bool near_section (double t, double d) const { return any_within (section_times, t, d); }
 
         void add_fills (const StandoutHits& standout, std::vector<ScoredSuggestion>& out) const
         {
             const double near = command.form.nearSeconds;
-            for (const SectionStart& s : starts)
+            for (std::size_t i = 0; i < starts.size(); ++i)
             {
-                const double half = half_bar_before (spans, s.t, bar_seconds);
+                const SectionStart& s = starts[i];
+                const double half = halves[i];
                 const StandoutRun* chosen = nullptr;
                 for (const StandoutRun& run : standout.runs)
                     if (range.contains (run.t0) && ! near_section (run.t0, near + tolerance) && fill_leads_into (run, s.t, half, near)
@@ -209,9 +211,10 @@ namespace
 
         bool leads_into_any (const StandoutRun& run) const
         {
-            return std::any_of (starts.begin(), starts.end(), [&] (const SectionStart& s) {
-                return fill_leads_into (run, s.t, half_bar_before (spans, s.t, bar_seconds), command.form.nearSeconds);
-            });
+            for (std::size_t i = 0; i < starts.size(); ++i)
+                if (fill_leads_into (run, starts[i].t, halves[i], command.form.nearSeconds))
+                    return true;
+            return false;
         }
 
         void add_hits (std::vector<ScoredSuggestion>& out) const
@@ -443,7 +446,9 @@ AutoMarkerResult suggest_cues (const BeatMap& map, const SuggestCues& command)
             }
     std::sort (section_times.begin(), section_times.end());
 
-    SuggestionRun run { map, command, range, context, starts, spans, std::move (section_times), median_bar_length (spans) };
+    SuggestionRun run { map, command, range, context, starts, spans, std::move (section_times), median_bar_length (spans), {} };
+    for (const SectionStart& s : starts)
+        run.halves.push_back (half_bar_before (spans, s.t, run.bar_seconds));
     std::vector<ScoredSuggestion> ranked;
     if (lanes && command.fills)
         run.add_fills (standout_hits (*map.lanes, default_hit_level (*map.lanes)), ranked);

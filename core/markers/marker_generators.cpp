@@ -3,6 +3,7 @@
 #include "core/beatmap/beat_map.h"
 #include "core/export/lane_colours.h"
 #include "core/hits/hit_names.h"
+#include "core/hits/lanes_of.h"
 #include "core/hits/standout_hits.h"
 #include "core/markers/cue_suggestions.h"
 #include "core/markers/marker_context.h"
@@ -53,21 +54,6 @@ namespace
         if (j < pickups)
             return command.every == 1;
         return (static_cast<std::int64_t> (j - pickups)) % command.every == 0;
-    }
-
-    Lanes named_lanes (const Lanes& lanes, const std::vector<std::string>& names)
-    {
-        auto named = [&names] (const std::string& lane) { return std::find (names.begin(), names.end(), lane) != names.end(); };
-        Lanes chosen;
-        chosen.paramsId = lanes.paramsId;
-        chosen.params = lanes.params;
-        for (const LaneHits& hits : lanes.hits)
-            if (named (hits.name))
-                chosen.hits.push_back (hits);
-        for (const Run& run : lanes.runs)
-            if (named (run.lane))
-                chosen.runs.push_back (run);
-        return chosen;
     }
 
     double run_salience (const StandoutHits& standout, const StandoutHit& hit)
@@ -151,7 +137,7 @@ AutoMarkerResult hit_markers (const BeatMap& map, const AddMarkersFromHits& comm
     };
     return run_generator (map, command.form, own_checks, [&] (const MarkerRange& range, const MarkerContext& context, auto& candidates) {
         const StandoutHits standout = command.lanes.empty() ? standout_hits (*map.lanes, command.level)
-                                                            : standout_hits (named_lanes (*map.lanes, command.lanes), command.level);
+                                                            : standout_hits (lanes_of (*map.lanes, command.lanes), command.level);
         for (const StandoutHit& hit : standout.hits)
         {
             const bool run_start = command.runs == HitRuns::start && hit.run_pos == 1;
