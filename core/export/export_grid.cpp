@@ -29,6 +29,19 @@ namespace
         return std::isnan (x) ? "nan" : (x > 0.0 ? "inf" : "-inf");
     }
 
+    /** A bar without beats at one tempo: a lead-in or gap bar. */
+    ExportBar filler (ExportBarKind kind, double start, double end, std::int64_t num, std::int64_t den, double seconds_per_quarter)
+    {
+        ExportBar bar;
+        bar.kind = kind;
+        bar.start = start;
+        bar.end = end;
+        bar.num = num;
+        bar.den = den;
+        bar.tempos = { { 0, seconds_per_quarter } };
+        return bar;
+    }
+
     /** Seconds per beat unit of a piece. */
     double unit_seconds (const TempoPiece& piece, std::int64_t den)
     {
@@ -139,14 +152,7 @@ ExportBar filler_bar (ExportBarKind kind, double a, double b, double seconds_per
     else if (f >= 1.0)
         n = std::min (filler_limit, std::max<std::int64_t> (1, py_round (f)));
 
-    ExportBar bar;
-    bar.kind = kind;
-    bar.start = a;
-    bar.end = b;
-    bar.num = n;
-    bar.den = 4;
-    bar.tempos = { { 0, (b - a) / static_cast<double> (n) } };
-    return bar;
+    return filler (kind, a, b, n, 4, (b - a) / static_cast<double> (n));
 }
 
 std::vector<ExportBar> lead_in_bars (double length, double seconds_per_quarter, std::int64_t filler_limit)
@@ -171,14 +177,8 @@ std::vector<ExportBar> lead_in_bars (double length, double seconds_per_quarter, 
                 h = value;
                 break;
             }
-        ExportBar bar;
-        bar.kind = ExportBarKind::lead_in;
-        bar.start = 0.0;
-        bar.end = a;
-        bar.num = 1;
-        bar.den = h;
-        bar.tempos = { { 0, static_cast<double> (h) * a * 0.25 } };
-        return { bar };
+        // The tempo at which one 1/h note lasts exactly a.
+        return { filler (ExportBarKind::lead_in, 0.0, a, 1, h, static_cast<double> (h) * a * 0.25) };
     }
 
     // Whole 4/4 bars at the first bar's tempo in whole microseconds, then one remainder bar
@@ -195,16 +195,7 @@ std::vector<ExportBar> lead_in_bars (double length, double seconds_per_quarter, 
     std::vector<ExportBar> bars;
     bars.reserve (static_cast<std::size_t> (k) + 1);
     for (std::int64_t i = 0; i < k; ++i)
-    {
-        ExportBar bar;
-        bar.kind = ExportBarKind::lead_in;
-        bar.start = static_cast<double> (i) * md * g;
-        bar.end = static_cast<double> (i + 1) * md * g;
-        bar.num = m;
-        bar.den = 4;
-        bar.tempos = { { 0, g } };
-        bars.push_back (std::move (bar));
-    }
+        bars.push_back (filler (ExportBarKind::lead_in, static_cast<double> (i) * md * g, static_cast<double> (i + 1) * md * g, m, 4, g));
     bars.push_back (filler_bar (ExportBarKind::lead_in, static_cast<double> (k) * md * g, a, g, filler_limit));
     return bars;
 }
