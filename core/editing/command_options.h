@@ -46,7 +46,7 @@ enum class AddedAt : std::int32_t
     editor = 1,   ///< everything else
 };
 
-/** The options shared by the marker-making commands and the automatic-markers panel. */
+/** The form of the five marker-making commands: their JSON object "form". */
 struct MarkerForm
 {
     std::optional<double> t0;            ///< seconds; the range starts no earlier
