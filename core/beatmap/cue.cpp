@@ -9,6 +9,28 @@
 namespace velmora
 {
 
+void Cue::set_note (std::string_view note)
+{
+    if (! note.empty())
+    {
+        if (data.kind() != Json::Kind::object)
+            data = Json::object();
+        data.set ("note", Json (std::string (note)));
+        return;
+    }
+    if (data.kind() != Json::Kind::object)
+        return;
+    data.erase ("note");
+    if (data.as_object().empty())
+        data = Json();
+}
+
+std::string cue_note (const Cue& cue)
+{
+    const Json* note = cue.data.find ("note");
+    return note != nullptr && note->kind() == Json::Kind::text ? note->as_text() : std::string();
+}
+
 Json Cue::to_json() const
 {
     Json::Object o;

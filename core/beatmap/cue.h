@@ -34,7 +34,16 @@ struct Cue
         absent), "score" and "suggestion" only when present, "pos" (null when absent), then
         extras. */
     [[nodiscard]] Json to_json() const;
+
+    /** Writes the note into data: a non-empty note makes data an object first when it is
+        not one, then sets "note"; an empty note erases "note" from an object data, and an
+        object left empty becomes null; an empty note on data that is no object changes
+        nothing. */
+    void set_note (std::string_view note);
 };
+
+/** The cue's note: data's text member "note", or the empty text. */
+[[nodiscard]] std::string cue_note (const Cue& cue);
 
 /** Reads a cue ("cues[i]"); "score" and "suggestion" may be missing, every other member is
     required ("pos" may be null).

@@ -146,7 +146,7 @@ struct AddMarkersFromHits
     double level = 0.5;              ///< the hit level, 0 to 1, at which hits stand out
     std::vector<std::string> lanes;  ///< lane names; empty: every lane
     HitRuns runs = HitRuns::start;
-    AutoMarkerForm form;
+    MarkerForm form;
 
     friend bool operator== (const AddMarkersFromHits&, const AddMarkersFromHits&) = default;
 };
@@ -156,7 +156,7 @@ struct AddMarkersFromBars
 {
     std::int64_t every = 1; ///< a marker every so many bars
     bool signatureChangesOnly = false;
-    AutoMarkerForm form;
+    MarkerForm form;
 
     friend bool operator== (const AddMarkersFromBars&, const AddMarkersFromBars&) = default;
 };
@@ -164,7 +164,7 @@ struct AddMarkersFromBars
 /** Kind 15. */
 struct AddMarkersFromSections
 {
-    AutoMarkerForm form;
+    MarkerForm form;
 
     friend bool operator== (const AddMarkersFromSections&, const AddMarkersFromSections&) = default;
 };
@@ -176,7 +176,7 @@ struct AddMarkersFromMatches
     double queryT1 = 0.0;
     std::vector<MatchPoint> matches;
     bool copyQueryMarkers = true;
-    AutoMarkerForm form;
+    MarkerForm form;
 
     friend bool operator== (const AddMarkersFromMatches&, const AddMarkersFromMatches&) = default;
 };
@@ -199,7 +199,7 @@ struct SuggestCues
     bool hits = true;
     bool vocals = true;
     CueDensity density = CueDensity::normal;
-    AutoMarkerForm form;
+    MarkerForm form;
 
     friend bool operator== (const SuggestCues&, const SuggestCues&) = default;
 };

@@ -46,8 +46,8 @@ enum class AddedAt : std::int32_t
     editor = 1,   ///< everything else
 };
 
-/** The options shared by the marker-making commands and the automatic-markers panel. */
-struct AutoMarkerForm
+/** The form of the five marker-making commands: their JSON object "form". */
+struct MarkerForm
 {
     std::optional<double> t0;            ///< seconds; the range starts no earlier
     std::optional<double> t1;            ///< seconds; the range ends no later (inclusive)
@@ -59,7 +59,7 @@ struct AutoMarkerForm
     double nearSeconds = 0.05;           ///< seconds; 0 to 10
     std::int64_t firstId = 0;            ///< id of the first new marker; 0 takes the next free one
 
-    friend bool operator== (const AutoMarkerForm&, const AutoMarkerForm&) = default;
+    friend bool operator== (const MarkerForm&, const MarkerForm&) = default;
 };
 
 /** One place that a search for similar passages found. */

@@ -221,9 +221,9 @@ public:
         return structure_from_json (*value, "structure");
     }
 
-    AutoMarkerForm form() const
+    MarkerForm form() const
     {
-        AutoMarkerForm form;
+        MarkerForm form;
         form.t0 = optional_number ("t0");
         form.t1 = optional_number ("t1");
         form.section = whole_or_none ("section");

@@ -53,4 +53,15 @@ std::uint64_t utf8_length (std::string_view bytes) noexcept
     return count;
 }
 
+std::string_view utf8_prefix (std::string_view bytes, std::size_t max_bytes) noexcept
+{
+    if (bytes.size() <= max_bytes)
+        return bytes;
+    // A code point is at most four bytes, so at most three continuation bytes are stepped over.
+    std::size_t cut = max_bytes;
+    for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char> (bytes[cut]) & 0xC0u) == 0x80u; ++back)
+        --cut;
+    return bytes.substr (0, cut);
+}
+
 } // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -13,5 +14,9 @@ namespace velmora
 /** The number of bytes that are not continuation bytes (10xxxxxx): the code point
     count for valid UTF-8. */
 [[nodiscard]] std::uint64_t utf8_length (std::string_view bytes) noexcept;
+
+/** The longest start of the text that holds at most max_bytes bytes and ends between two
+    code points, so a cut of well-formed UTF-8 stays well-formed. Views into bytes. */
+[[nodiscard]] std::string_view utf8_prefix (std::string_view bytes, std::size_t max_bytes) noexcept;
 
 } // namespace velmora

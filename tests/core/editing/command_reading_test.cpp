@@ -44,9 +44,9 @@ Structure read_structure (int sections)
     return structure_from_json (Json::parse (structure_text (sections), 65), "structure");
 }
 
-AutoMarkerForm full_form()
+MarkerForm full_form()
 {
-    AutoMarkerForm form;
+    MarkerForm form;
     form.t0 = 1.0;
     form.t1 = 20.0;
     form.section = 3;

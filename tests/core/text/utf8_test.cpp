@@ -53,3 +53,38 @@ TEST (Utf8Length, CountsBytesThatStartACodePoint)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST (Utf8Prefix, CutsBetweenCodePointsWithinTheByteLimit)
+{
+    struct Case { const char* name; std::string text; std::size_t max; std::string expected; };
+    const std::string euro = "\xE2\x82\xAC"; // three bytes
+    const Case cases[] = {
+        { "short text whole", "abc", 40, "abc" },
+        { "ascii cut exactly", "abcdef", 4, "abcd" },
+        { "cut inside the first of two", euro + euro, 4, euro },
+        { "cut one byte into a letter", euro + euro, 1, "" },
+        { "cut on a boundary", euro + euro, 3, euro },
+        { "four-byte letter kept out", "a\xF0\x9F\x8E\xB5", 4, "a" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto cut = velmora::utf8_prefix (c.text, c.max);
+        EXPECT_EQ (std::string (cut), c.expected) << c.name;
+        EXPECT_TRUE (velmora::is_valid_utf8 (cut)) << c.name;
+    }
+}
+
+TEST (Utf8Prefix, FortyBytesOfThreeByteLettersStayWellFormed)
+{
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "\xE2\x82\xAC";
+    const auto cut = velmora::utf8_prefix (text, 40);
+    EXPECT_EQ (cut.size(), 39u);
+    EXPECT_TRUE (velmora::is_valid_utf8 (cut));
+}
+
+} // namespace

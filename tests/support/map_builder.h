@@ -1,0 +1,65 @@
+#pragma once
+
+// Test support: small beat maps written as bar lists, for the grid, export and marker tests.
+
+#include "core/beatmap/beat_map.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora::test
+{
+
+/** One bar of a test map: its beat count, meter and partial kind; beats of one unit each. */
+struct BarSpec
+{
+    std::int64_t beats = 4;
+    std::int64_t num = 4;
+    std::int64_t den = 4;
+    std::string partial = "none";
+    bool starts_segment = false; ///< its first beat carries "segment-start"
+    double gap_before = 0.0;     ///< seconds of silence before its first beat
+};
+
+/** A map whose bars follow each other from first_beat with beats beat_seconds apart (plus each
+    bar's gap_before); duration defaults to one beat past the last. Ids count from 1. */
+inline BeatMap build_map (const std::vector<BarSpec>& specs, double first_beat, double beat_seconds, double duration = -1.0)
+{
+    BeatMap map;
+    std::vector<Beat> beats;
+    std::vector<Bar> bars;
+    double t = first_beat;
+    for (const BarSpec& spec : specs)
+    {
+        t += spec.gap_before;
+        Bar bar;
+        bar.id = static_cast<std::int64_t> (bars.size() + 1);
+        bar.startBeatId = static_cast<std::int64_t> (beats.size() + 1);
+        bar.beatCount = spec.beats;
+        bar.num = spec.num;
+        bar.den = spec.den;
+        bar.beatLengths.assign (static_cast<std::size_t> (spec.beats), 1);
+        bar.partial = spec.partial;
+        bar.subdiv = "straight";
+        for (std::int64_t i = 0; i < spec.beats; ++i)
+        {
+            Beat beat;
+            beat.id = static_cast<std::int64_t> (beats.size() + 1);
+            beat.t = t;
+            beat.src = "model";
+            if (i == 0 && spec.starts_segment)
+                beat.flags.push_back ("segment-start");
+            beats.push_back (beat);
+            t += beat_seconds;
+        }
+        bars.push_back (bar);
+    }
+    map.source.durationSec = duration >= 0.0 ? duration : t;
+    map.beats = std::make_shared<const std::vector<Beat>> (std::move (beats));
+    map.bars = std::make_shared<const std::vector<Bar>> (std::move (bars));
+    return map;
+}
+
+} // namespace velmora::test
