@@ -29,8 +29,8 @@ namespace vm_worker
 
 /** Whether the vocals a run needs for this decoded audio are satisfied: always when it does not
     want vocals; otherwise when the vocals folder of `pcm_sha` and `vocals.key` under the cache
-    root is usable (read_cached_manifest), in which case `vocals` gets that folder as its cacheDir and
-    published and fromCache set. `vocals` is left unchanged otherwise. */
+    root is usable (read_cached_manifest), in which case `vocals` gets that folder as its
+    cacheDir and published and fromCache set. `vocals` is left unchanged otherwise. */
 [[nodiscard]] bool vocals_cached (const std::filesystem::path& cache_root, std::string_view pcm_sha,
                                   bool wanted, VocalsResult& vocals);
 

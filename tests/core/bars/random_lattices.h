@@ -46,7 +46,8 @@ inline std::unique_ptr<RandomLattice> random_lattice (unsigned seed, bool distin
     }
     made.segment = segment_of (times, ld1, ld0);
 
-    const std::vector<std::vector<std::int32_t>> sets { { 2, 3 }, { 3, 4 }, { 2, 3, 4 }, { 2, 4, 5 }, { 3, 5, 7 }, { 4, 6, 7 }, { 2, 7 }, { 1, 3 }, { 1, 2, 4 } };
+    const std::vector<std::vector<std::int32_t>> sets { { 2, 3 }, { 3, 4 }, { 2, 3, 4 }, { 2, 4, 5 }, { 3, 5, 7 },
+                                                        { 4, 6, 7 }, { 2, 7 }, { 1, 3 }, { 1, 2, 4 } };
     auto candidates = sets[static_cast<std::size_t> (pick (0, static_cast<int> (sets.size()) - 1))];
     if (! distinct_meters && pick (0, 1) == 1)
         candidates.push_back (candidates[static_cast<std::size_t> (pick (0, static_cast<int> (candidates.size()) - 1))]);
