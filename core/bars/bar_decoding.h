@@ -45,7 +45,7 @@ struct StageBResult
     @throws ParamsError when the set is not of kind "full".
     @throws std::logic_error "decode_bars: no meter is longer than the segment." for a lattice
     that cannot be consistent; errors of the lattice, the search and the posteriors pass through
-    (among them the refusal of a meter outside 2 to 12). */
+    (among them the refusal of a meter outside 1 to 12). */
 [[nodiscard]] StageBResult decode_bars (const std::vector<BarSegment>& segments, const DecoderParams& params,
                                         const std::optional<MeterChoice>& choice = std::nullopt,
                                         const std::vector<MeterRange>& ranges = {});

@@ -35,7 +35,7 @@ public:
         each range holding a beat of the segment adds its own meters. `dominant` is the song's
         main meter when it is known.
         @throws std::out_of_range with a sentence for the user when a candidate, range or
-        dominant meter lies outside 2 to 12 beats, or when W has no entry for a meter.
+        dominant meter lies outside 1 to 12 beats, or when W has no entry for a meter.
         @throws std::range_error from round_q16 when a parameter product is not finite or
         does not fit 64 bits. */
     BarLattice (const BarSegment& segment, std::vector<std::int32_t> candidates, const DecoderParams& params,

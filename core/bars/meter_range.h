@@ -22,8 +22,8 @@ struct MeterChoice
     std::vector<std::int32_t> meters;  ///< the candidate meters, in any order
 };
 
-/** The fewest and the most beats a decoded bar may hold. */
-inline constexpr std::int32_t smallest_meter = 2;
+/** The fewest and the most beats a decoded bar may hold (as many as a map may store). */
+inline constexpr std::int32_t smallest_meter = 1;
 /** See smallest_meter. */
 inline constexpr std::int32_t largest_meter = 12;
 

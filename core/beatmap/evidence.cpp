@@ -50,8 +50,8 @@ std::optional<Fault> length_fault (const BinaryField& field, std::int64_t count,
     if (static_cast<std::uint64_t> (count) == field.bytes.size())
         return std::nullopt;
     return Fault { place,
-                   "expected " + std::to_string (count) + " bytes, one for each " + std::string (each) + ", found "
-                       + std::to_string (field.bytes.size()) + ".",
+                   "expected " + counted (static_cast<std::uint64_t> (count), "byte") + ", one for each "
+                       + std::string (each) + ", found " + std::to_string (field.bytes.size()) + ".",
                    "it holds " + counted (field.bytes.size(), "byte") + " for "
                        + counted (static_cast<std::uint64_t> (count), each) };
 }

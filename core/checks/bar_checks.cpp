@@ -62,8 +62,9 @@ void check_bar_cover (const BeatMap& map, std::vector<MapProblem>& problems)
         }
         for (std::size_t i = cursor + 1; i < cursor + count; ++i)
             if (beats[i].has_flag ("segment-start"))
-                add_problem (problems, "V3", "Beat " + std::to_string (beats[i].id) + " is flagged segment-start but lies inside "
-                                                 + label + ". A segment can only start at the first beat of a bar.");
+                add_problem (problems, "V3", "Beat " + std::to_string (beats[i].id)
+                                                 + " is flagged segment-start but lies inside bar " + std::to_string (bar.id)
+                                                 + ". A segment can only start at the first beat of a bar.");
         cursor += count;
     }
     if (cursor < beats.size())

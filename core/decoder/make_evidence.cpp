@@ -26,6 +26,11 @@ Evidence make_evidence (const CachedAnalysis& analysis, std::int64_t dominant_me
     if (analysis.beatLogits.size() != analysis.downbeatLogits.size())
         throw DecodeError ("E_IO", "The analysis has beat and downbeat arrays of different lengths, so it cannot be decoded. "
                                    "Run the analysis again.");
+    // The map stores both envelopes against one count ("n"), so a low band of another length
+    // would decode into a map that could not be saved.
+    if (analysis.onset.size() != analysis.onsetLow.size())
+        throw DecodeError ("E_IO", "The analysis has full-band and low-band onset envelopes of different lengths, so it "
+                                   "cannot be decoded. Run the analysis again.");
 
     auto full = scale_envelope (analysis.onset);
     auto low = scale_envelope (analysis.onsetLow);

@@ -66,6 +66,13 @@ std::vector<std::int64_t> range_meters (const BeatMap& map, std::int32_t kind)
     return meters;
 }
 
+bool prefer_second_phase (const TempoFit& first, const TempoFit& second) noexcept
+{
+    // Both fit: the second; one fits: that one; neither: the one that found strictly more
+    // beats, the first on a tie.
+    return second.fits() || (! first.fits() && second.beatsFound > first.beatsFound);
+}
+
 TempoCorrection check_tempo_command (const BeatMap& map, const TempoChange& change, const DecoderParams& params,
                                      bool alternate)
 {
@@ -169,11 +176,7 @@ TempoResult apply_tempo_change (const BeatMap& map, const TempoChange& change)
     if (shifted.has_value())
     {
         TempoResult other = refit_after_tempo (map, params, *shifted);
-        // Both fit: the shifted phase; one fits: that one; neither: the one that found
-        // strictly more beats, the plain one on a tie.
-        const bool take_other
-            = other.fit.fits() || (! chosen.fit.fits() && other.fit.beatsFound > chosen.fit.beatsFound);
-        if (take_other)
+        if (prefer_second_phase (chosen.fit, other.fit))
             chosen = std::move (other);
     }
     chosen.ok = true;

@@ -24,6 +24,11 @@ struct BeatMap;
     @throws the failures of the re-fit, unchanged. */
 [[nodiscard]] TempoResult apply_tempo_change (const BeatMap& map, const TempoChange& change);
 
+/** Whether a halving takes the re-fit of its second pin phase over that of its first: when the
+    second fits its range; when neither fits, only when the second found strictly more beats
+    (a tie keeps the first). */
+[[nodiscard]] bool prefer_second_phase (const TempoFit& first, const TempoFit& second) noexcept;
+
 /** The correction a tempo change asks for: the TempoRange (id and seq the map's next free
     constraint id F; t0..t1 the change's range widened to its first and last beats and their
     anchor times, plus 1 us either side; pMin..pMax the new beat length g divided and

@@ -56,7 +56,7 @@ Report cache_hit (AnalysisRun& run, const std::string& pcm_sha, const std::files
 
 bool features_cached (const AnalysisRun& run, const std::filesystem::path& folder)
 {
-    return features_usable (velmora::read_analysis_manifest (folder, true), run.request.lanes);
+    return features_usable (read_cached_manifest (folder), run.request.lanes);
 }
 
 /** The vocals result is satisfied for this audio: not wanted, or found in the cache. */

@@ -2,6 +2,7 @@
 
 #include "core/analysis/analysis_folder.h"
 #include "worker/cache/cache_layout.h"
+#include "worker/cache/usable_checks.h"
 
 #include <array>
 #include <chrono>
@@ -31,7 +32,7 @@ bool has_entry (const std::filesystem::path& path) noexcept
 
 bool target_usable (const std::filesystem::path& target, const UsableCheck& usable)
 {
-    return usable (velmora::read_analysis_manifest (target, true));
+    return usable (read_cached_manifest (target));
 }
 
 } // namespace

@@ -12,8 +12,8 @@
 namespace vm_worker
 {
 
-/** Decides whether the manifest of a folder found at the target serves the request
-    (features_usable or vocals_usable, bound to the request). */
+/** Decides whether the manifest of a folder found at the target (read_cached_manifest) serves
+    the request (features_usable or vocals_usable, bound to the request). */
 using UsableCheck = std::function<bool (const std::optional<nlohmann::json>& manifest)>;
 
 /** Moves the complete result in `staging` (a folder in the cache's "tmp") to `target` and gives

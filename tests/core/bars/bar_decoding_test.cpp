@@ -189,11 +189,11 @@ TEST (BarDecoding, RefusesWhatCannotBeDecoded)
         { "a Stage A set", velmora::DecoderParams::builtin ("stage-a-2"), MeterChoice { 0, { 0 } }, {},
           "The parameter set 'stage-a-2' holds Stage A only; Stage B needs a set of kind 'full'." },
         { "a stored meter list with a zero", full, MeterChoice { 4, { 4, 0 } }, {},
-          "The meter list asks for bars of 0 beats, but a bar holds 2 to 12 beats. Re-analyse the song to decode it again." },
+          "The meter list asks for bars of 0 beats, but a bar holds 1 to 12 beats. Re-analyse the song to decode it again." },
         { "a stored main meter of 13", full, MeterChoice { 13, { 3, 4 } }, {},
-          "The song's main meter asks for bars of 13 beats, but a bar holds 2 to 12 beats. Re-analyse the song to decode it again." },
-        { "a tempo range asking for 1-beat bars", full, std::nullopt, { { 0.0, 2.0, { 1 } } },
-          "A tempo range from 0.00 s to 2.00 s asks for bars of 1 beat, but a bar holds 2 to 12 beats. Change the range's meters and decode again." },
+          "The song's main meter asks for bars of 13 beats, but a bar holds 1 to 12 beats. Re-analyse the song to decode it again." },
+        { "a tempo range asking for 13-beat bars", full, std::nullopt, { { 0.0, 2.0, { 13 } } },
+          "A tempo range from 0.00 s to 2.00 s asks for bars of 13 beats, but a bar holds 1 to 12 beats. Change the range's meters and decode again." },
     };
     for (const auto& c : cases)
     {

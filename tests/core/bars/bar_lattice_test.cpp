@@ -212,11 +212,11 @@ TEST (BarLattice, SwitchPenaltyFavoursThePreferredMeterAndChargesLoneBars)
     EXPECT_THROW ((void) with_dominant.allows (6, 4), std::out_of_range);
 }
 
-TEST (BarLattice, RefusesMetersOutsideTwoToTwelveBeats)
+TEST (BarLattice, RefusesMetersOutsideOneToTwelveBeats)
 {
     const auto segment = six_beats();
     const auto params = bars_test::full_params();
-    const std::string limit = ", but a bar holds 2 to 12 beats.";
+    const std::string limit = ", but a bar holds 1 to 12 beats.";
     const std::string again = " Re-analyse the song to decode it again.";
     struct Case
     {
@@ -228,11 +228,12 @@ TEST (BarLattice, RefusesMetersOutsideTwoToTwelveBeats)
     };
     const Case cases[] = {
         { "two and twelve", { 2, 12 }, 12, { { 0.0, 9.0, { 12, 2 } } }, "" },
+        { "one beat everywhere", { 1 }, 1, { { 0.0, 9.0, { 1 } } }, "" },
         { "candidate 0", { 4, 0 }, 4, {}, "The meter list asks for bars of 0 beats" + limit + again },
-        { "candidate 1", { 1 }, std::nullopt, {}, "The meter list asks for bars of 1 beat" + limit + again },
         { "candidate 13", { 13, 4 }, 4, {}, "The meter list asks for bars of 13 beats" + limit + again },
         { "negative candidate", { -3 }, std::nullopt, {}, "The meter list asks for bars of -3 beats" + limit + again },
         { "dominant 0", { 4 }, 0, {}, "The song's main meter asks for bars of 0 beats" + limit + again },
+        { "dominant -1", { 4 }, -1, {}, "The song's main meter asks for bars of -1 beat" + limit + again },
         { "dominant 13", { 4 }, 13, {}, "The song's main meter asks for bars of 13 beats" + limit + again },
         { "range meter 0", { 4 }, 4, { { 1.5, 9.0, { 3, 0 } } },
           "A tempo range from 1.50 s to 9.00 s asks for bars of 0 beats" + limit + " Change the range's meters and decode again." },

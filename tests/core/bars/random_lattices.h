@@ -1,8 +1,8 @@
 #pragma once
 
-// Random small lattices for the brute-force comparisons: up to 12 beats, two or three meters,
-// sometimes a dominant meter, a range, bridged beats, accents or onset profiles. Half of them
-// use coarse scores and flat priors so that many tilings tie.
+// Random small lattices for the brute-force comparisons: up to 12 beats, two or three meters
+// (1-beat bars among them), sometimes a dominant meter, a range, bridged beats, accents or
+// onset profiles. Half of them use coarse scores and flat priors so that many tilings tie.
 
 #include "bars_test_support.h"
 
@@ -46,7 +46,8 @@ inline std::unique_ptr<RandomLattice> random_lattice (unsigned seed, bool distin
     }
     made.segment = segment_of (times, ld1, ld0);
 
-    const std::vector<std::vector<std::int32_t>> sets { { 2, 3 }, { 3, 4 }, { 2, 3, 4 }, { 2, 4, 5 }, { 3, 5, 7 }, { 4, 6, 7 }, { 2, 7 } };
+    const std::vector<std::vector<std::int32_t>> sets { { 2, 3 }, { 3, 4 }, { 2, 3, 4 }, { 2, 4, 5 }, { 3, 5, 7 },
+                                                        { 4, 6, 7 }, { 2, 7 }, { 1, 3 }, { 1, 2, 4 } };
     auto candidates = sets[static_cast<std::size_t> (pick (0, static_cast<int> (sets.size()) - 1))];
     if (! distinct_meters && pick (0, 1) == 1)
         candidates.push_back (candidates[static_cast<std::size_t> (pick (0, static_cast<int> (candidates.size()) - 1))]);
@@ -70,7 +71,7 @@ inline std::unique_ptr<RandomLattice> random_lattice (unsigned seed, bool distin
     {
         const double t0 = 0.5 * pick (0, static_cast<int> (n) - 1);
         const double t1 = t0 + 0.5 * pick (0, 4);
-        std::vector<std::int32_t> meters { static_cast<std::int32_t> (pick (2, 6)) };
+        std::vector<std::int32_t> meters { static_cast<std::int32_t> (pick (1, 6)) };
         if (pick (0, 1) == 1)
             meters.push_back (candidates.front());
         if (distinct_meters)

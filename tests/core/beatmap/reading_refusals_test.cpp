@@ -112,6 +112,8 @@ TEST (RecordReaders, RefuseWithTheirSentences)
           "evidence.nFrames: expected a frame count from 0, found -1." },
         { "beat shorter than the frames", Record::evidence, "nFrames", "3",
           "evidence.beat: expected 3 bytes, one for each frame, found 2." },
+        { "beat longer than one frame", Record::evidence, "nFrames", "1",
+          "evidence.beat: expected 1 byte, one for each frame, found 2." },
         { "downbeat longer than the frames", Record::evidence, "downbeat", three_bytes,
           "evidence.downbeat: expected 2 bytes, one for each frame, found 3." },
         { "hop 0", Record::evidence, "onset.hop", "0", "evidence.onset.hop: expected a hop above 0, found 0." },

@@ -56,6 +56,17 @@ const Case cases[] = {
       { { "V2", "Beats 1 and 2 are 5.000 ms apart. Neighbouring beats must be at least 10 ms apart." } } },
     { "V2 beats out of order", [] (MapDraft& m) { m.beats[1].t = 1.0; },
       { { "V2", "Beat 2 at 1.000000 s does not come after beat 1 at 1.000000 s. Beats must be in time order." } } },
+    { "V3 bar after the last beat", [] (MapDraft& m) { m.bars.push_back (make_bar (3, 9, { 1, 1, 1, 1 }, 4)); },
+      { { "V3", "Bar 3 comes after the last beat: there is no beat left for it." } } },
+    { "V3 bar starting at the wrong beat", [] (MapDraft& m) { m.bars[1].startBeatId = 6; },
+      { { "V3", "Bar 2 starts at beat 6, but the next beat not yet in a bar is beat 5. Bars must be in time order and cover the beats without gaps or overlaps." } } },
+    { "V3 too few beats left", [] (MapDraft& m) {
+          m.beats.pop_back();
+          m.tempo[0].t1 = 4.0;
+      },
+      { { "V3", "Bar 2 has beatCount 4, but only 3 beats are left." } } },
+    { "V3 segment start inside a bar", [] (MapDraft& m) { m.beats[5].flags = { "segment-start" }; },
+      { { "V3", "Beat 6 is flagged segment-start but lies inside bar 2. A segment can only start at the first beat of a bar." } } },
     { "V3 beats left over", [] (MapDraft& m) {
           m.beats.push_back (make_beat (9, 5.0));
           m.beats.push_back (make_beat (10, 5.5));

@@ -18,7 +18,7 @@ velmora::CachedAnalysis small_analysis()
     analysis.beatLogits = { -8.0f, 0.0f, 8.5f };
     analysis.downbeatLogits = { -100.0f, 8.0f, 0.0f };
     analysis.onset = { 0.0f, 4.0f };
-    analysis.onsetLow = { 2.0f, 0.0f, 0.0f };
+    analysis.onsetLow = { 2.0f, 0.0f };
     return analysis;
 }
 
@@ -36,9 +36,8 @@ TEST (MakeEvidence, CodesEveryArrayAndSetsTheStartingMeters)
     EXPECT_EQ (evidence.onset.n, 2);
     EXPECT_EQ (evidence.onset.full.scale, 4.0 * 0.999);
     EXPECT_EQ (evidence.onset.full.data.bytes, (Codes { 0, 255 }));
-    // The low band keeps its own length; "n" counts the full band.
-    EXPECT_EQ (evidence.onset.low.scale, 2.0 * (0.999 * 2.0 - 1.0) + 0.0);
-    EXPECT_EQ (evidence.onset.low.data.bytes, (Codes { 255, 0, 0 }));
+    EXPECT_EQ (evidence.onset.low.scale, 2.0 * 0.999);
+    EXPECT_EQ (evidence.onset.low.data.bytes, (Codes { 255, 0 }));
     EXPECT_TRUE (evidence.novelty.t.empty());
     EXPECT_EQ (evidence.dominantMeter, 4);
     EXPECT_EQ (evidence.meterSet, (std::vector<std::int64_t> { 2, 3, 4, 5, 6, 7 }));
@@ -84,6 +83,10 @@ TEST (MakeEvidence, RefusesWhatCannotBeDecoded)
         { "empty low band", [] (velmora::CachedAnalysis& a) { a.onsetLow.clear(); }, empty },
         { "downbeats of another length", [] (velmora::CachedAnalysis& a) { a.downbeatLogits.pop_back(); },
           "The analysis has beat and downbeat arrays of different lengths, so it cannot be decoded. Run the analysis again." },
+        // The map keeps one count for both envelopes, so it could not be saved.
+        { "low band of another length", [] (velmora::CachedAnalysis& a) { a.onsetLow.push_back (0.0f); },
+          "The analysis has full-band and low-band onset envelopes of different lengths, so it cannot be decoded. "
+          "Run the analysis again." },
     };
     for (const auto& c : cases)
     {

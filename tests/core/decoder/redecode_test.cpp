@@ -286,6 +286,54 @@ TEST (Redecode, UnderItsOwnConstraintsKeepsEveryId)
     EXPECT_EQ (again.evidence, map.evidence) << "the evidence is taken over as it is";
 }
 
+// A bar may hold a single beat: the document and the checks accept it, so a map that asks for
+// it must decode again.
+TEST (Redecode, MakesBarsOfOneBeatInsideATempoRangeThatAsksForThem)
+{
+    const auto map = song_map();
+    auto range = decode_test::user_constraint ("TempoRange", map.nextIds.constraints);
+    range.t0 = 40.0;
+    range.t1 = 50.0;
+    range.pMin = 0.4;
+    range.pMax = 0.6;
+    range.meters = std::vector<std::int64_t> { 1 };
+    auto constraints = map.constraints;
+    constraints.push_back (range);
+    const auto edited = redecode_with_constraints (map, constraints);
+    EXPECT_EQ (problems_of (edited), "");
+
+    std::map<std::int64_t, double> times;
+    for (const auto& b : *edited.beats)
+        times[b.id] = b.t;
+    std::size_t inside = 0;
+    for (const auto& bar : *edited.bars)
+    {
+        const double t = times.at (bar.startBeatId);
+        if (t < *range.t0 || t > *range.t1)
+            continue;
+        EXPECT_EQ (bar.beatCount, 1) << "bar at " << t;
+        EXPECT_EQ (bar.num, 1) << "bar at " << t;
+        ++inside;
+    }
+    // A bar starting just before the range may run into it; the rest of the range's 20 beats
+    // start bars of their own.
+    EXPECT_GE (inside, 10u);
+}
+
+TEST (Redecode, TakesAMapWhoseMainMeterIsOneBeat)
+{
+    auto map = song_map();
+    auto evidence = std::make_shared<Evidence> (*map.evidence);
+    evidence->dominantMeter = 1;
+    evidence->meterSet = { 1, 2, 3, 4, 5, 6, 7 };
+    map.evidence = evidence;
+    ASSERT_EQ (problems_of (map), "");
+    const auto again = redecode_with_constraints (map, map.constraints);
+    EXPECT_EQ (problems_of (again), "");
+    EXPECT_EQ (again.evidence->dominantMeter, 1);
+    EXPECT_FALSE (again.bars->empty());
+}
+
 TEST (Redecode, RefusesAMapWithoutTheBarDecoder)
 {
     auto map = song_map();

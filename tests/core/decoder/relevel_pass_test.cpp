@@ -215,6 +215,63 @@ TEST (RelevelPass, ARunAtTheWrongTempoIsCorrected)
     }
 }
 
+// An edit is thrown away when it would take away a correction of the user's, or when its
+// re-fit leaves the range without the beats it should hold; the map stays as given.
+TEST (RelevelPass, AnEditThatWouldDropAUsersPinOrNotFillItsRangeIsNotKept)
+{
+    const auto params = velmora::DecoderParams::builtin ("stage-ab-6");
+    struct Case
+    {
+        const char* name;
+        double run_period;
+        double run_end;
+        double pin_from_keep; ///< the user's pin lies this far from the halving's kept beat
+        double pin_at;        ///< or here, when there is no halving
+        const char* code;
+    };
+    const Case cases[] = {
+        // Halving pins the kept beat, which takes the place of a user's pin within 10 ms.
+        { "halving over a user's pin", 0.25, 17.0, 0.005, 0.0, "E_USER" },
+        // Halfway between two beats of the doubled grid: no fit of the range can hold it.
+        { "doubling against a user's beat off the new grid", 1.0, 20.5, 0.0, 14.65, "" },
+    };
+    for (const auto& c : cases)
+    {
+        const AnalysisFolder folder;
+        auto given = decoded_with_run (folder, 8.3, c.run_end + 0.2, c.run_period);
+        given.nextIds.constraints = 40;
+        double pin_at = c.pin_at;
+        if (c.run_period < 0.5)
+        {
+            velmora::RelevelReport unpinned;
+            (void) velmora::relevel_map (given, params, unpinned, {});
+            ASSERT_EQ (unpinned.steps.size(), 1U) << c.name;
+            ASSERT_TRUE (unpinned.steps[0].applied && unpinned.steps[0].keep.has_value()) << c.name << ": kept without the pin";
+            pin_at = *unpinned.steps[0].keep + c.pin_from_keep;
+        }
+        auto pin = constraint (7, "PinBeat", "user");
+        pin.t = pin_at;
+        given.constraints.push_back (pin);
+
+        velmora::RelevelReport report;
+        const auto result = velmora::relevel_map (given, params, report, {});
+        ASSERT_EQ (report.steps.size(), 1U) << c.name;
+        const auto& step = report.steps[0];
+        EXPECT_EQ (step.code, c.code) << c.name;
+        EXPECT_FALSE (step.applied) << c.name;
+        // A step refused for the user's sake carries no fit; one that did not fill shows why.
+        EXPECT_EQ (step.fit.has_value(), std::string (c.code).empty()) << c.name;
+        if (step.fit.has_value())
+        {
+            EXPECT_FALSE (step.fit->fits()) << c.name << ": " << step.fit->beatsFound << " of " << step.fit->beatsExpected
+                                            << " beats, " << step.fit->restarts << " restarts";
+        }
+        EXPECT_TRUE (result.beats == given.beats && result.bars == given.bars) << c.name << ": the map is left as given";
+        ASSERT_EQ (result.constraints.size(), 1U) << c.name;
+        EXPECT_EQ (result.constraints[0].t, pin_at) << c.name << ": the user's pin stays";
+    }
+}
+
 TEST (RelevelPass, NothingIsTriedWhenThePassIsOffOrHasNothingToDo)
 {
     const AnalysisFolder folder;

@@ -188,6 +188,45 @@ TEST (TempoCommand, HalvingPinsOneBeatInEveryRun)
                (std::vector<double> { 10.0, 13.0 }));
     EXPECT_EQ (pin_times (check_tempo_command (threes, halving (9.9, 20.1, 10.0), params, true)),
                (std::vector<double> { 10.0, 12.5 }));
+
+    // Keeping 10.5 s (beat 19, the second of its bar): the second run's first beat of that
+    // parity is beat 25 (13.5 s), an even number of beats on, so the shifted phase keeps the
+    // plain pin at 12.5 s; it looks no further than that first beat (beat 28 at 15.0 s would
+    // be an odd number on).
+    EXPECT_EQ (pin_times (check_tempo_command (threes, halving (9.9, 20.1, 10.5), params, false)),
+               (std::vector<double> { 10.5, 12.5 }));
+    EXPECT_EQ (pin_times (check_tempo_command (threes, halving (9.9, 20.1, 10.5), params, true)),
+               (std::vector<double> { 10.5, 12.5 }));
+}
+
+TEST (TempoCommand, AHalvingTakesTheSecondPhaseOnlyWhenItFitsBetter)
+{
+    const auto fit = [] (std::int64_t found, std::int64_t restarts) {
+        TempoFit f;
+        f.beatsFound = found;
+        f.beatsExpected = 10;
+        f.restarts = restarts;
+        return f;
+    };
+    struct Case
+    {
+        const char* name;
+        TempoFit first;
+        TempoFit second;
+        bool second_taken;
+    } const cases[] = {
+        { "both fit", fit (10, 0), fit (12, 0), true },
+        { "both fit, the first with more beats", fit (14, 0), fit (10, 0), true },
+        { "only the first fits", fit (10, 0), fit (12, 1), false },
+        { "only the second fits", fit (9, 0), fit (10, 0), true },
+        { "neither fits, the second found more", fit (8, 0), fit (9, 0), true },
+        { "neither fits, the second found more but restarts", fit (12, 1), fit (13, 2), true },
+        { "neither fits, a tie keeps the first", fit (9, 0), fit (9, 0), false },
+        { "neither fits, a tie in beats keeps the first whatever the restarts", fit (11, 2), fit (11, 1), false },
+        { "neither fits, the first found more", fit (9, 0), fit (8, 0), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (prefer_second_phase (c.first, c.second), c.second_taken) << c.name;
 }
 
 TEST (TempoCommand, TheBeatToKeepMustBeABeatOfTheRange)

@@ -133,6 +133,54 @@ TEST (AnalysisInTheCache, PublishesEveryListedFileThenServesTheSecondRunFromTheC
     EXPECT_TRUE (second.vocals->fromCache);
 }
 
+/** Flips the bits of one byte in the middle of a file, keeping its size. */
+void corrupt_one_byte (const std::filesystem::path& file)
+{
+    auto bytes = velmora::read_file (file);
+    ASSERT_FALSE (bytes.empty()) << file;
+    bytes[bytes.size() / 2] ^= 0xFF;
+    write_text (file, std::string (bytes.begin(), bytes.end()));
+    ASSERT_EQ (std::filesystem::file_size (file), bytes.size()) << file;
+}
+
+// A result file changed at the same size (a bad disk, a stray write) matches its manifest in
+// size only; serving it would decode a map from wrong numbers.
+TEST (AnalysisInTheCache, AResultFileChangedAtItsSizeIsAnalysedAgain)
+{
+    REQUIRE_ONNX_RUNTIME();
+    struct Case
+    {
+        const char* file;
+        bool vocals;
+        const char* redone_stage;
+    };
+    const Case cases[] = { { "onset.npy", false, "infer" }, { "singing.npy", true, "vocals" } };
+    for (const auto& c : cases)
+    {
+        const TempFolder temp;
+        const auto song = temp.path() / "song.wav";
+        write_song (song, { 2.0, 22050, 1, 120.0 });
+        vm_worker::Request request = cache_request (song, temp.path() / "cache");
+        request.views = 1;
+        request.vocals = c.vocals;
+        const vm_worker::Report first = vm_worker::analyze (request, [] (std::string_view, int) {});
+        const auto folder = c.vocals ? *first.vocals->cacheDir : first.cacheDir;
+        const auto original = velmora::read_file (folder / c.file);
+        corrupt_one_byte (folder / c.file);
+
+        ProgressRecorder progress;
+        const vm_worker::Report second = vm_worker::analyze (request, progress.callback());
+        EXPECT_FALSE (c.vocals ? second.vocals->fromCache : second.fromCache) << c.file;
+        EXPECT_TRUE (progress.saw (c.redone_stage)) << c.file;
+        EXPECT_EQ (c.vocals ? *second.vocals->cacheDir : second.cacheDir, folder) << c.file;
+        EXPECT_EQ (velmora::read_file (folder / c.file), original) << c.file << ": the result was put back whole";
+        EXPECT_TRUE (names_in (temp.path() / "cache" / "tmp").empty()) << c.file << ": the damaged result was removed";
+
+        const vm_worker::Report third = vm_worker::analyze (request, [] (std::string_view, int) {});
+        EXPECT_TRUE (c.vocals ? third.vocals->fromCache : third.fromCache) << c.file;
+    }
+}
+
 TEST (AnalysisInTheCache, SameAudioWithOtherBytesIsFoundByItsDecodedAudio)
 {
     REQUIRE_ONNX_RUNTIME();

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/hash/sha256.h"
+
 #include <nlohmann/json.hpp>
 
 namespace cache_test
@@ -72,7 +74,7 @@ inline std::string read_text (const std::filesystem::path& path)
 }
 
 /** A result folder: the files with their contents, and a manifest listing each with its size
-    under "files", naming `key` as its "analysisKey". */
+    and SHA-256 under "files", naming `key` as its "analysisKey". */
 inline void make_result (const std::filesystem::path& folder, const std::string& key,
                          const std::map<std::string, std::string>& files)
 {
@@ -81,7 +83,7 @@ inline void make_result (const std::filesystem::path& folder, const std::string&
     for (const auto& [name, content] : files)
     {
         write_text (folder / name, content);
-        listed[name] = { { "size", content.size() }, { "sha256", "" } };
+        listed[name] = { { "size", content.size() }, { "sha256", velmora::sha256_hex (content) } };
     }
     nlohmann::ordered_json manifest = { { "protocol", 1 }, { "analysisKey", key }, { "files", listed } };
     write_text (folder / "manifest.json", manifest.dump (2));

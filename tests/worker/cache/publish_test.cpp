@@ -110,6 +110,18 @@ TEST (Publish, AnUnusableTargetIsMovedAsideAndRemoved)
     EXPECT_TRUE (cache.tmp_names().empty()) << "the stale result should have been removed";
 }
 
+TEST (Publish, ATargetChangedAtItsSizeIsReplaced)
+{
+    Cache cache;
+    make_result (cache.target, key, { { "beat_logits.npy", "old" }, { "lanes.json", "{}" } });
+    cache_test::write_text (cache.target / "beat_logits.npy", "odd");
+    const fs::path staging = cache.staging ("new");
+
+    EXPECT_EQ (vm_worker::publish_result (staging, cache.target, with_lanes), cache.target);
+    EXPECT_EQ (read_text (cache.target / "beat_logits.npy"), "new");
+    EXPECT_TRUE (cache.tmp_names().empty()) << "the damaged result should have been removed";
+}
+
 TEST (Publish, AStaleFolderThatIsNoResultStaysInTmp)
 {
     Cache cache;

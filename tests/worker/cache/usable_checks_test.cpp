@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+
 namespace
 {
 
@@ -61,6 +62,42 @@ TEST (UsableChecks, CachedVocalsFillTheResult)
     EXPECT_TRUE (vocals.published);
     EXPECT_TRUE (vocals.fromCache);
     EXPECT_EQ (vocals.modelSha256, "89abcdef");
+
+    // The same size with other bytes is no hit.
+    vm_worker::VocalsResult again;
+    again.key = vocals.key;
+    cache_test::write_text (folder / "singing.npy", "y");
+    EXPECT_FALSE (vm_worker::vocals_cached (root.path(), pcm_sha, true, again)) << "a changed singing.npy";
+    EXPECT_FALSE (again.fromCache);
+}
+
+TEST (UsableChecks, AResultFileMustHaveItsRecordedHash)
+{
+    const cache_test::TempFolder root;
+    const fs::path folder = root.path() / "cfe2-cft5-0123abcd";
+    struct Case
+    {
+        const char* name;
+        void (*change) (const fs::path& folder);
+        bool usable;
+    };
+    const Case cases[] = {
+        { "as written", [] (const fs::path&) {}, true },
+        { "one byte changed", [] (const fs::path& f) { cache_test::write_text (f / "onset.npy", "abcdeF"); }, false },
+        { "a file missing", [] (const fs::path& f) { fs::remove (f / "lanes.json"); }, false },
+        { "no hash recorded", [] (const fs::path& f) {
+              auto manifest = json::parse (cache_test::read_text (f / "manifest.json"));
+              manifest["files"]["onset.npy"].erase ("sha256");
+              cache_test::write_text (f / "manifest.json", manifest.dump());
+          }, false },
+    };
+    for (const auto& c : cases)
+    {
+        fs::remove_all (folder);
+        cache_test::make_result (folder, "cfe2-cft5-0123abcd", { { "onset.npy", "abcdef" }, { "lanes.json", "{}" } });
+        c.change (folder);
+        EXPECT_EQ (vm_worker::read_cached_manifest (folder).has_value(), c.usable) << c.name;
+    }
 }
 
 } // namespace
