@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 
 namespace velmora
 {
@@ -38,7 +37,6 @@ TEST (PlaybackRubberBand, HeardBurstsStayWithTheirPositionAtEverySpeed)
         float* channels[] = { left.data(), right.data() };
         int heard = 0;
         long quiet = 0;
-        double worst = 0.0;
         for (int b = 0; b < blocks; ++b)
         {
             const double start = playback.rawPosition();
@@ -56,14 +54,12 @@ TEST (PlaybackRubberBand, HeardBurstsStayWithTheirPositionAtEverySpeed)
                     double nearest = 1e9;
                     for (const double t : bursts)
                         nearest = std::min (nearest, std::fabs (at - t));
-                    worst = std::max (worst, nearest);
                     EXPECT_LT (nearest, 0.005) << speed << " % at " << at << " s";
                     ++heard;
                 }
                 quiet = 0;
             }
         }
-        std::printf ("%d %%: worst %.2f ms\n", speed, worst * 1000.0);
         EXPECT_EQ (heard, 8) << speed << " %: the bursts from 1 s to 4.5 s";
         EXPECT_EQ (playback.stretcher().shortfall(), 0) << speed << " %";
         EXPECT_EQ (playback.effective_speed.load(), speed);
