@@ -33,40 +33,89 @@ struct Varispeed::Stretcher
     {
     }
 
-    void allocate (int max_input, int output_latency)
+    void allocate (int max_input, int output_latency, int reserve_target)
     {
         rubberband.setMaxProcessSize (static_cast<std::size_t> (max_input));
         max_process = max_input;
+        target = static_cast<std::size_t> (reserve_target);
         zeros.assign (static_cast<std::size_t> (max_input), 0.0f);
-        // Steady output keeps the reserve near the margin above the start delay; the priming at
-        // 1 % and Rubber Band's hops add less than the rest.
-        const auto capacity = static_cast<std::size_t> (2 * output_latency + 4 * largest_chunk + 4 * max_input);
-        for (int c = 0; c < channels; ++c)
-            reserve[static_cast<std::size_t> (c)].assign (capacity, 0.0f);
+        // The backlog holds a priming and a few calls' input; the reserve a chunk above its
+        // target plus Rubber Band's largest hops, which at 1 % come a thousand at a time.
+        const auto backlog_capacity = static_cast<std::size_t> (2 * max_input + 4 * chunk_input);
+        const auto reserve_capacity = static_cast<std::size_t> (2 * output_latency + 8 * largest_chunk);
+        for (std::size_t c = 0; c < static_cast<std::size_t> (channels); ++c)
+        {
+            backlog[c].assign (backlog_capacity, 0.0f);
+            reserve[c].assign (reserve_capacity, 0.0f);
+        }
     }
 
-    void feed (const float* const* input, int frames) noexcept
+    void clear() noexcept
+    {
+        backlog_start = backlog_held = 0;
+        held = 0;
+        owed = 0;
+    }
+
+    void feed (const float* const* input, std::size_t frames) noexcept
     {
         std::array<const float*, max_channels> at {};
-        for (int done = 0; done < frames;)
+        for (std::size_t done = 0; done < frames;)
         {
-            const int n = std::min (frames - done, max_process);
-            for (int c = 0; c < channels; ++c)
-                at[static_cast<std::size_t> (c)] = input[c] + done;
-            rubberband.process (at.data(), static_cast<std::size_t> (n), false);
+            const std::size_t n = std::min (frames - done, static_cast<std::size_t> (max_process));
+            for (std::size_t c = 0; c < static_cast<std::size_t> (channels); ++c)
+                at[c] = input[c] + done;
+            rubberband.process (at.data(), n, false);
             done += n;
         }
     }
 
-    void feed_zeros (int frames) noexcept
+    void feed_zeros (std::size_t frames) noexcept
     {
         const std::array<const float*, max_channels> at { zeros.data(), zeros.data() };
-        for (int done = 0; done < frames;)
+        for (std::size_t done = 0; done < frames;)
         {
-            const int n = std::min (frames - done, max_process);
-            rubberband.process (at.data(), static_cast<std::size_t> (n), false);
+            const std::size_t n = std::min (frames - done, zeros.size());
+            rubberband.process (at.data(), n, false);
             done += n;
         }
+    }
+
+    // Keeps the input for Rubber Band to take as it needs it. What does not fit (never, with
+    // the player's sizes) goes to Rubber Band at once rather than being lost.
+    void queue (const float* const* input, std::size_t frames) noexcept
+    {
+        const std::size_t capacity = backlog[0].size();
+        if (backlog_start + backlog_held + frames > capacity)
+        {
+            for (std::size_t c = 0; c < static_cast<std::size_t> (channels); ++c)
+                std::memmove (backlog[c].data(), backlog[c].data() + backlog_start, backlog_held * sizeof (float));
+            backlog_start = 0;
+        }
+        const std::size_t kept = std::min (frames, capacity - backlog_held);
+        if (kept < frames)
+        {
+            feed_backlog (backlog_held);
+            std::array<const float*, max_channels> at { input[0], input[channels - 1] };
+            feed (at.data(), frames - kept);
+            for (std::size_t c = 0; c < static_cast<std::size_t> (channels); ++c)
+                at[c] = input[c] + (frames - kept);
+            queue (at.data(), kept);
+            return;
+        }
+        for (std::size_t c = 0; c < static_cast<std::size_t> (channels); ++c)
+            std::memcpy (backlog[c].data() + backlog_start + backlog_held, input[c], frames * sizeof (float));
+        backlog_held += frames;
+    }
+
+    void feed_backlog (std::size_t frames) noexcept
+    {
+        std::array<const float*, max_channels> at {};
+        for (std::size_t c = 0; c < static_cast<std::size_t> (channels); ++c)
+            at[c] = backlog[c].data() + backlog_start;
+        feed (at.data(), frames);
+        backlog_start += frames;
+        backlog_held -= frames;
     }
 
     // Moves what Rubber Band has ready into the reserve, dropping what is owed first.
@@ -80,18 +129,30 @@ struct Varispeed::Stretcher
                 return;
             const std::size_t wanted = std::min (static_cast<std::size_t> (available), capacity - held);
             std::array<float*, max_channels> at {};
-            for (int c = 0; c < channels; ++c)
-                at[static_cast<std::size_t> (c)] = reserve[static_cast<std::size_t> (c)].data() + held;
+            for (std::size_t c = 0; c < static_cast<std::size_t> (channels); ++c)
+                at[c] = reserve[c].data() + held;
             const std::size_t got = rubberband.retrieve (at.data(), wanted);
             if (got == 0)
                 return;
-            const std::size_t dropped = std::min<std::size_t> (got, owed);
+            const std::size_t dropped = std::min (got, owed);
             if (dropped > 0)
-                for (int c = 0; c < channels; ++c)
-                    std::memmove (at[static_cast<std::size_t> (c)], at[static_cast<std::size_t> (c)] + dropped,
-                                  (got - dropped) * sizeof (float));
+                for (std::size_t c = 0; c < static_cast<std::size_t> (channels); ++c)
+                    std::memmove (at[c], at[c] + dropped, (got - dropped) * sizeof (float));
             owed -= dropped;
             held += got - dropped;
+        }
+    }
+
+    // Feeds Rubber Band from the backlog, as much as it asks for at a time, until the reserve
+    // holds n samples and its target or the backlog is empty.
+    void fill (std::size_t n) noexcept
+    {
+        pull();
+        while (held < n + target && backlog_held > 0)
+        {
+            const std::size_t asked = std::max<std::size_t> (rubberband.getSamplesRequired(), 1);
+            feed_backlog (std::min ({ asked, backlog_held, static_cast<std::size_t> (max_process) }));
+            pull();
         }
     }
 
@@ -100,9 +161,9 @@ struct Varispeed::Stretcher
     std::size_t hand_out (float* const* output, std::size_t n) noexcept
     {
         const std::size_t given = std::min (n, held);
-        for (int c = 0; c < channels; ++c)
+        for (std::size_t c = 0; c < static_cast<std::size_t> (channels); ++c)
         {
-            float* from = reserve[static_cast<std::size_t> (c)].data();
+            float* from = reserve[c].data();
             std::memcpy (output[c], from, given * sizeof (float));
             std::fill (output[c] + given, output[c] + n, 0.0f);
             std::memmove (from, from + given, (held - given) * sizeof (float));
@@ -116,8 +177,12 @@ struct Varispeed::Stretcher
     int channels = 0;
     int max_process = 0;
     int speed = 100;
+    std::size_t target = 0; // output samples the reserve keeps beyond a call's need
     std::vector<float> zeros;
-    std::array<std::vector<float>, max_channels> reserve;
+    std::array<std::vector<float>, max_channels> backlog; // input not yet given to Rubber Band
+    std::size_t backlog_start = 0;
+    std::size_t backlog_held = 0;
+    std::array<std::vector<float>, max_channels> reserve; // output not yet handed out
     std::size_t held = 0; // samples at the front of each reserve channel
     std::size_t owed = 0; // output samples still to be dropped as they arrive
 };
@@ -134,14 +199,17 @@ void Varispeed::configure (int channels, double sample_rate_hz)
         return;
 
     auto made = std::make_unique<Stretcher> (std::min (channels, max_channels), sample_rate_hz);
-    // Input latency: the lookahead half of the analysis window (the start pad). Output latency:
-    // the start delay, by which the output trails its input at any ratio, plus a margin that
-    // keeps the reserve from running dry between Rubber Band's hops.
+    // Input latency: the lookahead half of the analysis window (the start pad) and a quarter of
+    // it more, so that the input still to come for the current hop is at hand when the speed
+    // drops (at 1 % the last 250 samples of a hop at 100 % would take half a second to arrive).
+    // That extra input waits in the backlog. Output latency: the start delay, by which the
+    // output trails its input at any ratio, plus the reserve's target, which rides out
+    // Rubber Band's hops.
     const int pad = static_cast<int> (made->rubberband.getPreferredStartPad());
     const int delay = static_cast<int> (made->rubberband.getStartDelay());
     const int margin = std::max (64, delay / 8);
-    setLayout (made->channels, pad, delay + margin);
-    made->allocate (stretchInputSize(), output_latency);
+    setLayout (made->channels, pad + pad / 4, delay + margin);
+    made->allocate (stretchInputSize(), output_latency, margin);
     stretcher = std::move (made);
 }
 
@@ -159,8 +227,8 @@ void Varispeed::process (const float* const* input, int input_samples, float* co
     if (stretcher == nullptr || output_samples <= 0)
         return;
     if (input_samples > 0)
-        stretcher->feed (input, input_samples);
-    stretcher->pull();
+        stretcher->queue (input, static_cast<std::size_t> (input_samples));
+    stretcher->fill (static_cast<std::size_t> (output_samples));
     const std::size_t lacking = stretcher->hand_out (output, static_cast<std::size_t> (output_samples));
     if (lacking > 0)
         shortfall_samples.fetch_add (static_cast<std::int64_t> (lacking), std::memory_order_relaxed);
@@ -172,11 +240,10 @@ void Varispeed::reset (const float* const* input, int input_samples) noexcept
         return;
     Stretcher& s = *stretcher;
     s.rubberband.reset();
-    s.held = 0;
+    s.clear();
     s.owed = s.rubberband.getStartDelay();
-    s.feed_zeros (static_cast<int> (s.rubberband.getPreferredStartPad()));
-    s.feed (input, input_samples);
-    s.pull();
+    s.feed_zeros (s.rubberband.getPreferredStartPad());
+    s.queue (input, static_cast<std::size_t> (input_samples));
 }
 
 int Varispeed::stretchInputSize() const noexcept
