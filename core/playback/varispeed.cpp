@@ -81,27 +81,23 @@ struct Varispeed::Stretcher
         }
     }
 
-    // Keeps the input for Rubber Band to take as it needs it. What does not fit (never, with
-    // the player's sizes) goes to Rubber Band at once rather than being lost.
+    // Keeps the input for Rubber Band to take as it needs it. Input that would not fit (never,
+    // with the player's sizes) goes to Rubber Band at once, after the backlog, rather than
+    // being lost.
     void queue (const float* const* input, std::size_t frames) noexcept
     {
         const std::size_t capacity = backlog[0].size();
+        if (backlog_held + frames > capacity)
+        {
+            feed_backlog (backlog_held);
+            feed (input, frames);
+            return;
+        }
         if (backlog_start + backlog_held + frames > capacity)
         {
             for (std::size_t c = 0; c < static_cast<std::size_t> (channels); ++c)
                 std::memmove (backlog[c].data(), backlog[c].data() + backlog_start, backlog_held * sizeof (float));
             backlog_start = 0;
-        }
-        const std::size_t kept = std::min (frames, capacity - backlog_held);
-        if (kept < frames)
-        {
-            feed_backlog (backlog_held);
-            std::array<const float*, max_channels> at { input[0], input[channels - 1] };
-            feed (at.data(), frames - kept);
-            for (std::size_t c = 0; c < static_cast<std::size_t> (channels); ++c)
-                at[c] = input[c] + (frames - kept);
-            queue (at.data(), kept);
-            return;
         }
         for (std::size_t c = 0; c < static_cast<std::size_t> (channels); ++c)
             std::memcpy (backlog[c].data() + backlog_start + backlog_held, input[c], frames * sizeof (float));

@@ -5,10 +5,12 @@
 //
 // The player sees a pipeline of fixed latencies: it primes with reset, handing over the input
 // from the position it wants heard next up to input latency + output latency x speed frames
-// beyond it, and then gets exactly n output samples from every process call. Rubber Band hands
-// out its output in hops of varying size, so the wrapper keeps a reserve of output that the
-// priming fills and hands out n samples at a time; a call that finds the reserve short gives
-// zeros for the rest and counts them.
+// beyond it, and then gets exactly n output samples from every process call, for n x speed
+// input frames. Rubber Band works in hops of its own: reset pads its input with its preferred
+// start pad and drops its start delay from the output, so that output keeps time with input;
+// input waits in a backlog that Rubber Band draws on as it asks, and output in a reserve kept
+// a little above each call's need. A call that finds the reserve short gives zeros for the
+// rest, counts them, and drops as many samples when they arrive, so the output stays on time.
 
 #include <atomic>
 #include <cstdint>
@@ -25,8 +27,8 @@ public:
     Varispeed (const Varispeed&) = delete;
     Varispeed& operator= (const Varispeed&) = delete;
 
-    /** Makes a new stretcher for channels above 0 and a rate above 0 (the old one is dropped)
-        and records its latencies; otherwise drops the stretcher and records 0 channels and 0
+    /** Makes a new stretcher for channels above 0 (two at most) and a rate above 0 (the old
+        one is dropped) and records its latencies; otherwise drops the stretcher and records 0 channels and 0
         latencies. Not on the audio thread: it allocates. */
     virtual void configure (int channels, double sample_rate_hz);
 
@@ -36,20 +38,21 @@ public:
 
     /** Feeds input_samples frames of each channel and writes exactly output_samples frames:
         from the reserve, then zeros for any shortfall, which is counted. Does nothing without
-        a stretcher or output samples. input_samples is at most stretchInputSize(). */
+        a stretcher or output samples. */
     virtual void process (const float* const* input, int input_samples, float* const* output,
                           int output_samples) noexcept;
 
     /** Restarts the stretcher and feeds it the given input, so that the next output continues
         from the position input latency + output latency x speed frames before its end. Does
-        nothing without a stretcher or input. input_samples is at most stretchInputSize(). */
+        nothing without a stretcher or input. */
     virtual void reset (const float* const* input, int input_samples) noexcept;
 
     [[nodiscard]] int channels() const noexcept { return channel_count; }
     [[nodiscard]] int inputLatency() const noexcept { return input_latency; }   ///< input frames
     [[nodiscard]] int outputLatency() const noexcept { return output_latency; } ///< output frames
 
-    /** The largest input a call may hand over: priming at 200 % or a 1024-sample chunk. */
+    /** The largest input the player hands over at once: priming at 200 % or a 1024-sample
+        chunk. */
     [[nodiscard]] int stretchInputSize() const noexcept;
 
     /** Output samples given as zeros since configure because the reserve ran short. */

@@ -66,5 +66,33 @@ TEST (PlaybackRubberBand, HeardBurstsStayWithTheirPositionAtEverySpeed)
     }
 }
 
+// A drop in speed must find the rest of the stretcher's current hop already handed over: at
+// 1 % it would take half a second to arrive.
+TEST (PlaybackRubberBand, ChangesOfSpeedLeaveNoShortfall)
+{
+    struct Case { int from, to; };
+    const Case cases[] = { { 100, 1 }, { 200, 1 }, { 1, 200 }, { 200, 50 }, { 50, 200 } };
+    const auto song = test::constant_song (48000, 48000 * 8, { 0.1f, -0.1f });
+    for (const auto& c : cases)
+    {
+        Playback playback;
+        playback.prepare (rate);
+        playback.handover.publish (test::schedule_of (song, 8.0));
+        playback.seek (1.0);
+        playback.setSpeed (c.from);
+        playback.playing = true;
+        std::vector<float> left (512), right (512);
+        float* channels[] = { left.data(), right.data() };
+        for (int b = 0; b < 200; ++b)
+        {
+            if (b == 40)
+                playback.setSpeed (c.to);
+            playback.render (channels, 2, b % 3 == 0 ? 512 : 100);
+        }
+        EXPECT_EQ (playback.stretcher().shortfall(), 0) << c.from << " % to " << c.to << " %";
+        EXPECT_EQ (playback.effective_speed.load(), c.to) << c.from << " % to " << c.to << " %";
+    }
+}
+
 } // namespace
 } // namespace velmora
