@@ -10,6 +10,7 @@
 #include "core/params/params_of_map.h"
 #include "core/structure/section_detection.h"
 #include "core/structure/structure_features.h"
+#include "tests/core/hits/hit_test_maps.h"
 
 #include <algorithm>
 #include <array>
@@ -37,37 +38,15 @@ Song make_song (std::size_t bars, unsigned seed)
 {
     std::mt19937 random (seed);
     Song song;
-    std::vector<velmora::Beat> beats;
-    std::vector<velmora::Bar> list;
-    velmora::LaneHits kick;
-    kick.name = "kick";
-    for (std::size_t i = 0; i < bars; ++i)
-    {
-        velmora::Bar bar;
-        bar.id = static_cast<std::int64_t> (i) + 1;
-        bar.startBeatId = static_cast<std::int64_t> (i * beats_per_bar) + 1;
-        bar.beatCount = beats_per_bar;
-        bar.num = beats_per_bar;
-        bar.den = 4;
-        bar.beatLengths.assign (beats_per_bar, 1);
-        list.push_back (bar);
-        for (std::size_t k = 0; k < beats_per_bar; ++k)
-        {
-            velmora::Beat beat;
-            beat.id = static_cast<std::int64_t> (beats.size()) + 1;
-            beat.t = static_cast<double> (beats.size()) * beat_seconds;
-            beats.push_back (beat);
-            kick.t.push_back (beat.t);
-            kick.strength.push_back (k == 0 ? 1.0 : 0.5);
-            kick.salience.push_back (0.5);
-        }
-    }
-    song.map.beats = std::make_shared<const std::vector<velmora::Beat>> (std::move (beats));
-    song.map.bars = std::make_shared<const std::vector<velmora::Bar>> (std::move (list));
-    velmora::Lanes lanes;
-    lanes.paramsId = "lanes-3";
-    lanes.hits.push_back (std::move (kick));
-    song.map.lanes = std::make_shared<const velmora::Lanes> (std::move (lanes));
+    // The hit tests' synthetic 4/4 map, with a kick on every beat, stronger on the bar's first.
+    const auto times = hit_test::even_beats (0.0, beat_seconds, bars * beats_per_bar);
+    song.map = hit_test::grid_map (times, static_cast<double> (times.size()) * beat_seconds,
+                                   static_cast<std::int64_t> (beats_per_bar));
+    std::vector<double> strength;
+    for (std::size_t j = 0; j < times.size(); ++j)
+        strength.push_back (j % beats_per_bar == 0 ? 1.0 : 0.5);
+    song.map.lanes = std::make_shared<const velmora::Lanes> (
+        hit_test::lanes ({ hit_test::lane ("kick", times, strength, std::vector<double> (times.size(), 0.5)) }));
 
     std::uniform_real_distribution<float> value (-1.0f, 1.0f);
     std::normal_distribution<float> noise (0.0f, 0.1f);

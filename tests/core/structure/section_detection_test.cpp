@@ -6,6 +6,7 @@
 #include "core/beatmap/beat_map.h"
 #include "core/numbers/reference_numbers.h"
 #include "core/params/decoder_params.h"
+#include "tests/core/hits/hit_test_maps.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,32 +37,12 @@ constexpr double frame_rate = 10.0;
 // starts a new grid segment.
 BeatMap make_map (std::size_t bars, const std::vector<std::size_t>& segment_bars = {}, bool with_bars = true)
 {
-    std::vector<velmora::Beat> beats;
-    for (std::size_t j = 0; j < bars * beats_per_bar; ++j)
-    {
-        velmora::Beat beat;
-        beat.id = static_cast<std::int64_t> (j) + 1;
-        beat.t = static_cast<double> (j) * beat_seconds;
-        if (j % beats_per_bar == 0 && std::count (segment_bars.begin(), segment_bars.end(), j / beats_per_bar) > 0)
-            beat.flags.push_back ("segment-start");
-        beats.push_back (beat);
-    }
-    std::vector<velmora::Bar> list;
-    for (std::size_t i = 0; with_bars && i < bars; ++i)
-    {
-        velmora::Bar bar;
-        bar.id = static_cast<std::int64_t> (i) + 1;
-        bar.startBeatId = static_cast<std::int64_t> (i * beats_per_bar) + 1;
-        bar.beatCount = beats_per_bar;
-        bar.num = beats_per_bar;
-        bar.den = 4;
-        bar.beatLengths.assign (beats_per_bar, 1);
-        list.push_back (bar);
-    }
-    BeatMap map;
-    map.beats = std::make_shared<const std::vector<velmora::Beat>> (std::move (beats));
-    map.bars = std::make_shared<const std::vector<velmora::Bar>> (std::move (list));
-    return map;
+    std::vector<std::size_t> segment_beats;
+    for (const std::size_t bar : segment_bars)
+        segment_beats.push_back (bar * beats_per_bar);
+    const std::size_t beats = bars * beats_per_bar;
+    return hit_test::grid_map (hit_test::even_beats (0.0, beat_seconds, beats), static_cast<double> (beats) * beat_seconds,
+                               with_bars ? static_cast<std::int64_t> (beats_per_bar) : 0, segment_beats);
 }
 
 struct Frame
@@ -296,21 +278,13 @@ TEST (EnergyCurve, LoudnessBrightnessAndHitsAreMixedByTheirWeights)
     params.en_lo_pct = 0.0;
     params.en_hi_pct = 100.0;
 
-    const auto lanes_with = [] (std::optional<std::string> id, std::vector<std::string> names) {
-        velmora::Lanes lanes;
+    // Every lane has a hit of strength 1 on each bar's first beat.
+    const auto lanes_with = [] (std::optional<std::string> id, const std::vector<std::string>& names) {
+        std::vector<velmora::LaneHits> hits;
+        for (const auto& name : names)
+            hits.push_back (hit_test::lane (name, hit_test::even_beats (0.0, 2.0, 8), 1.0));
+        auto lanes = hit_test::lanes (std::move (hits));
         lanes.paramsId = std::move (id);
-        for (auto& name : names)
-        {
-            velmora::LaneHits lane;
-            lane.name = std::move (name);
-            for (double t = 0.0; t < 16.0; t += 2.0)
-            {
-                lane.t.push_back (t);
-                lane.strength.push_back (1.0);
-                lane.salience.push_back (1.0);
-            }
-            lanes.hits.push_back (std::move (lane));
-        }
         return std::make_shared<const velmora::Lanes> (std::move (lanes));
     };
     struct Case { const char* name; std::shared_ptr<const velmora::Lanes> lanes; bool hits; };
