@@ -1,5 +1,6 @@
 #include "core/structure/energy_curve.h"
 #include "core/structure/section_detection.h"
+#include "core/structure/section_novelty.h"
 #include "core/structure/section_starts.h"
 #include "core/structure/structure_features.h"
 
@@ -153,6 +154,44 @@ TEST (SectionDetection, ASectionsEnergyIsReadFromTheCurvesBytes)
     EXPECT_EQ (r.stats[1].beats, 32.0);
 }
 
+TEST (SectionDetection, SectionStatsComeFromTheBeatsOfTheirBars)
+{
+    // A song growing louder, cut by its grid segments into sections of 12, 8 and 12 bars; the
+    // stats are worked out again here from the stored bytes.
+    const auto features = make_features (32, [] (std::size_t t) {
+        Frame x = steady (t);
+        x.loudness = static_cast<float> (t) * 0.01f + static_cast<float> (t % 7) * 0.2f;
+        return x;
+    });
+    const auto r = velmora::detect_sections (make_map (32, { 12, 20 }), features, DecoderParams {});
+    ASSERT_EQ (r.starts, (std::vector<std::size_t> { 0, 12, 20 }));
+    std::vector<double> e;
+    for (const auto byte : r.structure.energy.v.bytes)
+        e.push_back (byte / 255.0);
+    const auto mean = [&] (std::size_t from_bar, std::size_t to_bar) {
+        double sum = 0.0;
+        for (std::size_t j = from_bar * 4; j < to_bar * 4; ++j)
+            sum += e[j];
+        return sum / static_cast<double> ((to_bar - from_bar) * 4);
+    };
+    const std::size_t ends[] = { 12, 20, 32 };
+    ASSERT_EQ (r.stats.size(), 3u);
+    for (std::size_t v = 0; v < 3; ++v)
+    {
+        const std::size_t a = r.starts[v], b = ends[v], d = b - a, q = std::max<std::size_t> (1, d / 4);
+        double rise = 0.0;
+        for (std::size_t i = 0; i < q; ++i)
+            rise += mean (b - q + i, b - q + i + 1) - mean (a + i, a + i + 1);
+        EXPECT_NEAR (r.stats[v].energy, mean (a, b), 1e-12) << v;
+        EXPECT_NEAR (r.stats[v].startEnergy, mean (a, a + 2), 1e-12) << v;
+        EXPECT_NEAR (r.stats[v].endEnergy, mean (b - 2, b), 1e-12) << v;
+        EXPECT_NEAR (r.stats[v].rise, rise / static_cast<double> (q), 1e-12) << v;
+        EXPECT_EQ (r.stats[v].beats, static_cast<double> (d * 4)) << v;
+        EXPECT_EQ (r.structure.sections[v].energy, velmora::round_decimals (r.stats[v].energy, 4)) << v;
+    }
+    EXPECT_GT (r.stats[2].energy, r.stats[0].energy);
+}
+
 TEST (SectionDetection, AnABABSongIsCutIntoItsPartsAndClustered)
 {
     std::mt19937 random (24);
@@ -210,6 +249,30 @@ TEST (SectionDetection, BeatsWithoutBarsStillHaveAnEnergyCurve)
     EXPECT_TRUE (r.structure.sections.empty());
 }
 
+TEST (SectionDetection, NoveltyPeaksAtTheFirstBarOfANewPart)
+{
+    // Eight bars of one unit vector, then eight of an orthogonal one: at bar 8 the pairs on
+    // each side are alike (cosine 1) and every pair across is not (cosine 0).
+    velmora::BarVectors bars;
+    bars.dims = 2;
+    for (std::size_t i = 0; i < 16; ++i)
+        bars.values.insert (bars.values.end(), { i < 8 ? 1.0 : 0.0, i < 8 ? 0.0 : 1.0 });
+    for (const std::int64_t k : { 2, 4, 8 })
+    {
+        const auto novelty = velmora::checkerboard_novelty (bars, k);
+        ASSERT_EQ (novelty.size(), 16u);
+        EXPECT_EQ (novelty[0], 0.0) << k;
+        EXPECT_NEAR (novelty[8], 0.5, 1e-12) << k;
+        for (std::size_t n = 1; n < 16; ++n)
+        {
+            if (n == 8)
+                continue;
+            EXPECT_LT (novelty[n], novelty[8]) << k << ", bar " << n;
+        }
+    }
+    EXPECT_EQ (velmora::checkerboard_novelty (bars, 0), std::vector<double> (16, 0.0));
+}
+
 //==============================================================================
 TEST (SectionStarts, OfEqualNeighboursOnlyTheEarlierIsACandidate)
 {
@@ -243,11 +306,13 @@ TEST (SectionStarts, ACandidatesScoreSpreadsOverTheShift)
 TEST (SectionStarts, OnlyTheListedLengthsEarnTheBonus)
 {
     // Two candidates one bar apart, the later one slightly stronger: the earlier wins only when
-    // its section's length earns the bonus (8 bars), not for 9 bars.
-    struct Case { const char* name; std::size_t bars; std::size_t early; std::vector<std::size_t> starts; };
+    // its section's length earns the bonus (8 bars), not for 9 bars. Of two equal paths the one
+    // through the earlier start stays.
+    struct Case { const char* name; std::size_t bars; std::size_t early; double later_novelty; std::vector<std::size_t> starts; };
     const Case cases[] = {
-        { "8 bars earn the bonus", 20, 8, { 0, 8 } },
-        { "9 bars do not", 22, 9, { 0, 10 } },
+        { "8 bars earn the bonus", 20, 8, 0.12, { 0, 8 } },
+        { "9 bars do not", 22, 9, 0.12, { 0, 10 } },
+        { "equal paths keep the earlier start", 17, 8, 0.1, { 0, 8 } },
     };
     DecoderParams params;
     params.sec_shift = 0;
@@ -255,7 +320,7 @@ TEST (SectionStarts, OnlyTheListedLengthsEarnTheBonus)
     {
         std::vector<double> novelty (c.bars, 0.0);
         novelty[c.early] = 0.1;
-        novelty[c.early + 1] = 0.12;
+        novelty[c.early + 1] = c.later_novelty;
         EXPECT_EQ (velmora::choose_section_starts (spans (c.bars), { c.early, c.early + 1 }, novelty, params), c.starts)
             << c.name;
     }
