@@ -13,6 +13,7 @@
 namespace velmora
 {
 
+class Grid;
 struct BeatMap;
 struct DecoderParams;
 struct StructureFeatures;
