@@ -22,6 +22,8 @@ std::vector<BarSpan> bar_spans (const Grid& grid)
 
 std::vector<BarSpan> bar_spans (const BeatMap& map)
 {
+    if (map.bars->empty())
+        return {};
     return bar_spans (Grid (map));
 }
 

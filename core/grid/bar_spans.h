@@ -22,7 +22,7 @@ struct BarSpan
 /** One span per bar of the grid's map, in bar order; empty without bars. */
 [[nodiscard]] std::vector<BarSpan> bar_spans (const Grid& grid);
 
-/** bar_spans of a grid built here. @throws std::invalid_argument as Grid does. */
+/** bar_spans of a grid built here; empty without bars. @throws std::invalid_argument as Grid does. */
 [[nodiscard]] std::vector<BarSpan> bar_spans (const BeatMap& map);
 
 } // namespace velmora

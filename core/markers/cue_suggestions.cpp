@@ -7,7 +7,7 @@
 #include "core/hits/stored_lane_params.h"
 #include "core/markers/marker_context.h"
 #include "core/markers/marker_finishing.h"
-#include "core/markers/section_colour.h"
+#include "core/structure/section_naming.h"
 #include "core/markers/sung_spans.h"
 #include "core/numbers/reference_numbers.h"
 

@@ -4,7 +4,7 @@
 // brightness and the density of the map's drum hits; and the small helpers of section
 // detection that read the features over a time span.
 
-#include "core/structure/bar_spans.h"
+#include "core/grid/bar_spans.h"
 
 #include <cstdint>
 #include <span>

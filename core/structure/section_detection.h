@@ -6,7 +6,7 @@
 // map, the features and a parameter set and returns a new record.
 
 #include "core/beatmap/structure.h"
-#include "core/structure/bar_spans.h"
+#include "core/grid/bar_spans.h"
 #include "core/structure/section_naming.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // and a checkerboard novelty over their self-similarity, computed without the bars' full
 // similarity matrix.
 
-#include "core/structure/bar_spans.h"
+#include "core/grid/bar_spans.h"
 
 #include <cstdint>
 #include <vector>

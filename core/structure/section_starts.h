@@ -4,7 +4,7 @@
 // over the candidates (spread by a few bars) and the grid segment starts that prefers the
 // usual section lengths.
 
-#include "core/structure/bar_spans.h"
+#include "core/grid/bar_spans.h"
 
 #include <cstdint>
 #include <vector>

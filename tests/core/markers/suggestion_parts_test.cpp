@@ -1,20 +1,10 @@
 #include "core/beatmap/vocals.h"
-#include "core/markers/section_colour.h"
 #include "core/markers/sung_spans.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-
-TEST (SectionColour, TheBaseNameChoosesTheColourExactly)
-{
-    struct Case { const char* name; const char* colour; };
-    const Case cases[] = { { "Verse", "#009E73" }, { "Verse 12", "#009E73" }, { "Chorus 3", "#E69F00" }, { "Verse 2b", "#BBBBBB" },
-                           { "Section A", "#BBBBBB" }, { "verse", "#BBBBBB" }, { "Drop ", "#BBBBBB" } };
-    for (const auto& c : cases)
-        EXPECT_EQ (velmora::section_colour (c.name), c.colour) << c.name;
-}
 
 std::vector<velmora::VocalPassage> passages (std::initializer_list<std::pair<double, double>> spans)
 {
