@@ -46,16 +46,6 @@ BeatKind kind_of (const Beat& beat)
     return beat.src == "fill" ? BeatKind::Fill : BeatKind::Plain;
 }
 
-// A short first bar whose beats are all one unit long is numbered as the end of a full bar, so
-// a one-beat pickup in 4/4 is beat 4.
-std::int64_t pickup_shift (const Bar& bar)
-{
-    if (bar.partial != "pickup" || bar.num <= bar.beatCount)
-        return 0;
-    const bool unit_beats = std::all_of (bar.beatLengths.begin(), bar.beatLengths.end(), [] (std::int64_t l) { return l == 1; });
-    return unit_beats ? bar.num - bar.beatCount : 0;
-}
-
 void add_beats (const BeatMap& map, SongView& view)
 {
     view.beats.reserve (map.beats->size());
@@ -100,7 +90,7 @@ void add_bars (const BeatMap& map, const Grid& grid, const std::vector<std::int6
         if (bar.partial == "none")
             ++facts.completeBars[v.beatCount];
 
-        const std::int64_t shift = pickup_shift (bar);
+        const std::int64_t shift = pickup_beat_shift (bar);
         for (std::uint64_t j = 0; j < v.beatCount && v.firstBeat + j < view.beats.size(); ++j)
         {
             ViewBeat& beat = view.beats[v.firstBeat + j];
@@ -147,6 +137,15 @@ void add_lanes (const BeatMap& map, SongView& view)
 }
 
 } // namespace
+
+std::int64_t pickup_beat_shift (const Bar& bar) noexcept
+{
+    // A pickup at least as long as its meter would shift its beats below 1: left unshifted.
+    if (bar.partial != "pickup" || bar.num <= bar.beatCount)
+        return 0;
+    const bool unit_beats = std::all_of (bar.beatLengths.begin(), bar.beatLengths.end(), [] (std::int64_t l) { return l == 1; });
+    return unit_beats ? bar.num - bar.beatCount : 0;
+}
 
 std::shared_ptr<const SongView> make_song_view (std::shared_ptr<const BeatMap> map, std::string_view songName,
                                                 std::string_view shownBy)

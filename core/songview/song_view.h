@@ -119,4 +119,8 @@ struct SongView
 [[nodiscard]] std::shared_ptr<const SongView> make_song_view (std::shared_ptr<const BeatMap> map, std::string_view songName,
                                                               std::string_view shownBy);
 
+/** What is added to a beat's place in its bar to number it as shown: for a pickup whose beats
+    are all one unit long, num - beatCount, so a one-beat pickup in 4/4 is beat 4; else 0. */
+[[nodiscard]] std::int64_t pickup_beat_shift (const Bar& bar) noexcept;
+
 } // namespace velmora
