@@ -1,6 +1,7 @@
 #include "core/songview/song_view.h"
 
 #include "core/decoder/map_queries.h"
+#include "core/editing/tempo_facts.h"
 #include "core/export/bar_numbers.h"
 #include "core/grid/grid.h"
 #include "core/hits/lane_names.h"
@@ -62,10 +63,12 @@ void add_beats (const BeatMap& map, SongView& view)
 }
 
 // Bars, the displayed beat numbers and downbeats, and the tally of complete bars.
-void add_bars (const BeatMap& map, const Grid& grid, const std::vector<std::int64_t>& numbers, SongView& view,
-               SummaryFacts& facts)
+void add_bars (const BeatMap& map, const Grid& grid, SongView& view, SummaryFacts& facts)
 {
+    const std::vector<std::int64_t>& numbers = facts.barNumbers;
     const std::vector<std::uint8_t> uncertain = uncertain_bars (map);
+    const std::vector<RelevelFlags> relevel = relevelled_spans (map);
+    const std::vector<std::uint8_t> user_tempo = bars_in_user_tempo (map);
     const auto& bars = *map.bars;
     view.bars.reserve (bars.size());
     for (std::size_t i = 0; i < bars.size(); ++i)
@@ -81,7 +84,10 @@ void add_bars (const BeatMap& map, const Grid& grid, const std::vector<std::int6
         v.showLabel = i == 0 || v.label != view.bars.back().label;
         v.uncertain = i < uncertain.size() && uncertain[i] != 0;
         v.regridded = bar.has_flag ("regridded");
-        v.relevelled = bar.has_flag ("relevelled");
+        v.relevelled = relevel[i].relevelled;
+        v.relevelledInRange = relevel[i].relevelledInRange;
+        v.relevelledWithPin = relevel[i].relevelledWithPin;
+        v.userTempo = user_tempo[i] != 0;
         v.conf = bar.conf;
         v.firstBeat = grid.bar_first_beat[i];
         v.beatCount = static_cast<std::uint64_t> (bar.beatCount);
@@ -157,12 +163,13 @@ std::shared_ptr<const SongView> make_song_view (std::shared_ptr<const BeatMap> m
     view->defaultHitLevel = default_hit_level (*m.lanes);
     view->flagThreshold = flag_threshold (m);
 
-    SummaryFacts facts { songName, shownBy, {} };
+    SummaryFacts facts { songName, shownBy, {}, {} };
     add_beats (m, *view);
     if (! m.bars->empty())
     {
         const Grid grid (m);
-        add_bars (m, grid, display_bar_numbers (m), *view, facts);
+        facts.barNumbers = display_bar_numbers (m);
+        add_bars (m, grid, *view, facts);
         add_meter_runs (m, *view);
     }
     for (const TempoSegment& segment : m.tempo->segments)

@@ -1,5 +1,6 @@
 #include "core/songview/summary_rows.h"
 
+#include "core/editing/tempo_facts.h"
 #include "core/numbers/reference_numbers.h"
 #include "core/text/clock_text.h"
 #include "core/text/text_helpers.h"
@@ -179,6 +180,10 @@ std::vector<SummaryRow> summary_rows (const SongView& view, const SummaryFacts& 
         add ("Corrected bars", std::to_string (corrected));
     if (std::string text = regridded_bars_text (map, view); ! text.empty())
         add ("Tempo corrected", std::move (text));
+    if (std::string text = tempo_correction_text (map, facts.barNumbers); ! text.empty())
+        add ("Half/double tempo corrected", std::move (text));
+    if (std::string text = user_tempo_text (map, facts.barNumbers); ! text.empty())
+        add ("Tempo set by you", std::move (text));
     if (! view.lanes.empty())
         add ("Hits", hits_value (view));
     if (map.vocals->version > 0)

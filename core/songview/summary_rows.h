@@ -18,6 +18,7 @@ struct SummaryFacts
     std::string_view songName;
     std::string_view shownBy;
     std::map<std::uint64_t, std::uint64_t> completeBars; ///< beat count -> bars, complete bars only
+    std::vector<std::int64_t> barNumbers;                ///< displayed, one per bar
 };
 
 /** The rows in their fixed order, each only under its condition. view.map must be set. */

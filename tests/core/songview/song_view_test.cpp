@@ -242,6 +242,31 @@ TEST (SongViewRows, RegriddedRangesMergeNeighboursAndJoinTheLastWithAnd)
     }
 }
 
+TEST (SongViewRows, TempoCorrectionsFlagTheirBarsAndAddTheirRowsAfterTheRegriddedOnes)
+{
+    auto map = velmora::test::build_map (std::vector<BarSpec> (6), 0.0, 0.5);
+    auto bars = *map.bars;
+    bars[1].flags = { "regridded" };
+    bars[3].flags = { "relevelled" };
+    map.bars = std::make_shared<const std::vector<velmora::Bar>> (std::move (bars));
+    velmora::Constraint user;
+    user.kind = "TempoRange";
+    user.origin = "user";
+    user.t0 = 8.0;
+    user.t1 = 9.0;
+    map.constraints = { user };
+    const auto view = velmora::make_song_view (std::make_shared<const velmora::BeatMap> (std::move (map)), "", "");
+    EXPECT_TRUE (view->bars[3].relevelled);
+    EXPECT_FALSE (view->bars[3].relevelledInRange);
+    EXPECT_TRUE (view->bars[4].userTempo);
+    EXPECT_FALSE (view->bars[3].userTempo);
+    const std::vector<std::string> expected_labels { "Song", "Length", "Beats", "Bars", "Tempo", "Time signatures", "Tempo corrected",
+                                                     "Half/double tempo corrected", "Tempo set by you", "Analysed with" };
+    EXPECT_EQ (labels_of (*view), expected_labels);
+    EXPECT_EQ (row (*view, "Half/double tempo corrected"), "bar 4");
+    EXPECT_EQ (row (*view, "Tempo set by you"), "bar 5");
+}
+
 TEST (SongViewRows, AnEmptyMapHasTheBareRows)
 {
     velmora::BeatMap map;
