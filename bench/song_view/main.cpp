@@ -3,6 +3,7 @@
 // drum hits and 3000 markers. Prints milliseconds, the median of several runs. Aims: under 10 ms
 // and under 5 ms.
 
+#include "bench/support/timing.h"
 #include "core/markerlist/marker_list_model.h"
 #include "core/songview/song_view.h"
 
@@ -21,18 +22,9 @@ namespace
 constexpr int runs = 15;
 constexpr double beat_seconds = 0.12;
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since (Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-}
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using velmora::bench::Clock;
+using velmora::bench::median;
+using velmora::bench::ms_since;
 
 // 1100 bars of 4/4 and 200 of 3/4 (every 13th bar a 3/4 run of two): 5000 beats.
 void add_grid (velmora::BeatMap& map)

@@ -9,6 +9,7 @@
 #include "core/songview/summary_rows.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -156,6 +157,7 @@ std::int64_t pickup_beat_shift (const Bar& bar) noexcept
 std::shared_ptr<const SongView> make_song_view (std::shared_ptr<const BeatMap> map, std::string_view songName,
                                                 std::string_view shownBy)
 {
+    assert (map != nullptr);
     auto view = std::make_shared<SongView>();
     view->map = std::move (map);
     const BeatMap& m = *view->map;

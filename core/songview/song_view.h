@@ -112,7 +112,7 @@ struct SongView
     std::vector<SummaryRow> rows;
 };
 
-/** Builds the view of a map in one pass. songName is the "Song" row's text (a file name: bytes
+/** Builds the view of a map (not null) in one pass. songName is the "Song" row's text (a file name: bytes
     that need not be UTF-8; invalid sequences show as U+FFFD). shownBy, when not empty, adds a
     "Shown by" row naming the program that shows the map.
     @throws std::invalid_argument from Grid when the bars do not fit the beats; nothing is built. */
