@@ -4,6 +4,7 @@
 //
 //   bench_document            generates the document in a temporary folder
 
+#include "bench/support/timing.h"
 #include "core/document/beat_map_file.h"
 #include "core/files/files.h"
 
@@ -25,18 +26,9 @@ namespace
 constexpr double song_seconds = 600.0;
 constexpr int runs = 7;
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since (Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-}
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using velmora::bench::Clock;
+using velmora::bench::median;
+using velmora::bench::ms_since;
 
 // Slowly changing values with some noise, so that gzip works about as hard as on real evidence.
 std::vector<std::uint8_t> codes (std::size_t count, std::mt19937& random, double period)

@@ -34,15 +34,30 @@ std::optional<double> median_beat_length (const BeatMap& map, const std::vector<
     return py_median (std::move (lengths));
 }
 
-std::vector<std::int64_t> bar_positions (const BeatMap& map)
+std::vector<std::size_t> bar_first_beats (const BeatMap& map)
 {
     const auto& beats = *map.beats;
-    std::vector<std::int64_t> positions (beats.size(), 0);
+    std::vector<std::size_t> first;
+    first.reserve (map.bars->size());
     std::size_t cursor = 0;
     for (const auto& bar : *map.bars)
     {
         while (cursor < beats.size() && beats[cursor].id != bar.startBeatId)
             ++cursor;
+        first.push_back (cursor);
+    }
+    return first;
+}
+
+std::vector<std::int64_t> bar_positions (const BeatMap& map)
+{
+    const auto& beats = *map.beats;
+    std::vector<std::int64_t> positions (beats.size(), 0);
+    const std::vector<std::size_t> first = bar_first_beats (map);
+    for (std::size_t b = 0; b < first.size(); ++b)
+    {
+        const Bar& bar = (*map.bars)[b];
+        const std::size_t cursor = first[b];
         const bool pickup = bar.partial == "pickup";
         for (std::int64_t j = 0; j < bar.beatCount && cursor + static_cast<std::size_t> (j) < beats.size(); ++j)
             positions[cursor + static_cast<std::size_t> (j)] = pickup ? j - bar.beatCount : j;

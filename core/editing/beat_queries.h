@@ -22,6 +22,11 @@ struct BeatMap;
     one above the first) whose second beat does not start a segment; none without such a pair. */
 [[nodiscard]] std::optional<double> median_beat_length (const BeatMap& map, const std::vector<std::size_t>& indices);
 
+/** One entry per bar, in bar order: the index of its first beat, found by startBeatId with a
+    cursor that only moves forward through the beats; the beat count when it is not found, so
+    such a bar (and every bar after it) holds no beat. */
+[[nodiscard]] std::vector<std::size_t> bar_first_beats (const BeatMap& map);
+
 /** One place in its bar per beat: 0 for a bar's first beat, counting up; the beats of a pickup
     bar count back to -1 on its last beat; 0 for beats no bar covers. */
 [[nodiscard]] std::vector<std::int64_t> bar_positions (const BeatMap& map);

@@ -11,6 +11,13 @@
 namespace velmora
 {
 
+std::string ascii_lower (std::string text)
+{
+    for (char& c : text)
+        c = ascii_lower (c);
+    return text;
+}
+
 std::string bar_beat_text (const std::optional<BarBeat>& position)
 {
     if (! position)

@@ -35,4 +35,13 @@ struct BarBeat
     largest one; NaN shows as 0:00.000. */
 [[nodiscard]] std::string format_clock_time (double time_seconds);
 
+/** The ASCII letters A-Z lowered; every other byte, UTF-8 included, unchanged. */
+[[nodiscard]] constexpr char ascii_lower (char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char> (c - 'A' + 'a') : c;
+}
+
+/** The text with ascii_lower applied to each byte. */
+[[nodiscard]] std::string ascii_lower (std::string text);
+
 } // namespace velmora

@@ -64,4 +64,70 @@ std::string_view utf8_prefix (std::string_view bytes, std::size_t max_bytes) noe
     return bytes.substr (0, cut);
 }
 
+namespace
+{
+
+// The length of the valid sequence at i, or 0 with `consumed` set to the bytes of its maximal
+// invalid subpart (at least 1). The second byte's range depends on the lead byte, which keeps
+// out overlong forms, surrogates and code points above U+10FFFF.
+std::size_t valid_sequence_at (const unsigned char* p, std::size_t n, std::size_t i, std::size_t& consumed) noexcept
+{
+    const unsigned b = p[i];
+    consumed = 1;
+    if (b < 0x80u)
+        return 1;
+
+    std::size_t length = 0;
+    unsigned low = 0x80u;
+    unsigned high = 0xBFu;
+    if (b >= 0xC2u && b <= 0xDFu)      length = 2;
+    else if (b == 0xE0u)               { length = 3; low = 0xA0u; }
+    else if (b == 0xEDu)               { length = 3; high = 0x9Fu; }
+    else if (b >= 0xE1u && b <= 0xEFu) length = 3;
+    else if (b == 0xF0u)               { length = 4; low = 0x90u; }
+    else if (b >= 0xF1u && b <= 0xF3u) length = 4;
+    else if (b == 0xF4u)               { length = 4; high = 0x8Fu; }
+    else
+        return 0;
+
+    for (std::size_t k = 1; k < length; ++k)
+    {
+        if (i + k >= n)
+            return 0;
+        const unsigned c = p[i + k];
+        const bool fits = k == 1 ? (c >= low && c <= high) : (c >= 0x80u && c <= 0xBFu);
+        if (! fits)
+            return 0;
+        consumed = k + 1;
+    }
+    return length;
+}
+
+} // namespace
+
+std::string make_valid_utf8 (std::string_view bytes)
+{
+    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    const auto* p = reinterpret_cast<const unsigned char*> (bytes.data());
+    const std::size_t n = bytes.size();
+    std::string out;
+    out.reserve (n);
+    std::size_t i = 0;
+    while (i < n)
+    {
+        std::size_t consumed = 1;
+        if (const std::size_t length = valid_sequence_at (p, n, i, consumed); length > 0)
+        {
+            out.append (bytes.substr (i, length));
+            i += length;
+        }
+        else
+        {
+            out.append (replacement);
+            i += consumed;
+        }
+    }
+    return out;
+}
+
 } // namespace velmora

@@ -88,3 +88,33 @@ TEST (Utf8Prefix, FortyBytesOfThreeByteLettersStayWellFormed)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST (MakeValidUtf8, ReplacesEachMaximalInvalidSubpartWithOneReplacementCharacter)
+{
+    struct Case { const char* name; std::string bytes; std::string expected; };
+    const std::string r = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        { "valid text kept", "Caf\xC3\xA9 \xF0\x9F\x8E\xB5.wav", "Caf\xC3\xA9 \xF0\x9F\x8E\xB5.wav" },
+        { "Latin-1 letter", "Caf\xE9.wav", "Caf" + r + ".wav" },
+        { "two Latin-1 letters in a row", "\xE9\xE8", r + r },
+        { "lone continuation bytes one each", "a\x80\x80z", "a" + r + r + "z" },
+        { "three-byte start cut short by ASCII", "\xE2\x82" "a", r + "a" },
+        { "four-byte start cut short at the end", "x\xF0\x9F\x8E", "x" + r },
+        { "overlong lead alone", "\xC0\xAF", r + r },
+        { "surrogate: lead then two strays", "\xED\xA0\x80", r + r + r },
+        { "above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r },
+        { "FF byte", "\xFF", r },
+        { "empty", "", "" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto made = velmora::make_valid_utf8 (c.bytes);
+        EXPECT_EQ (made, c.expected) << c.name;
+        EXPECT_TRUE (velmora::is_valid_utf8 (made)) << c.name;
+    }
+}
+
+} // namespace

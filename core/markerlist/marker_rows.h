@@ -1,0 +1,58 @@
+#pragma once
+
+// The display form of the markers of a beat map: times as clock and timecode texts, the place in
+// the bar grid, the section, colour, note and a readable source. The marker list keeps such rows,
+// and the cue-list exports build their lines from them with their own timecode settings.
+
+#include "core/beatmap/beat_map.h"
+#include "core/time/timecode.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora
+{
+
+struct MarkerRow
+{
+    std::int64_t id = 0;
+    std::int64_t number = 0;           ///< place in time order, from 1
+    std::string name;
+    double t = 0.0;                    ///< seconds
+    std::string timeText;              ///< format_clock with 3 decimals: "1:23.500"
+    std::string timecodeText;          ///< the timecode of t under the row list's settings
+    std::optional<std::int64_t> bar;   ///< the number shown for its bar; none off the grid
+    std::int32_t beat = 0;             ///< the beat in that bar as shown; 0 without a bar
+    double frac = 0.0;                 ///< fraction of the beat; 0 without a bar
+    std::string barBeatText;           ///< "12.3.05"; empty without a bar
+    std::optional<std::int64_t> sectionId;
+    std::string sectionName;           ///< empty outside every section
+    std::string colour;                ///< "#RRGGBB" or empty
+    std::string note;
+    std::string src;                   ///< the source word as stored
+    std::string lane;                  ///< a hits marker's lane, else empty
+    std::optional<double> salience;
+    std::string sourceLabel;           ///< "You", "Hits (Kick)", "Bars" ...
+};
+
+/** The rows of all markers of the map in time order (by t, then id). Timecodes are made with
+    the settings, their offset raised by `offset` when given, else by the map's project offset.
+    @throws std::out_of_range for a frame-rate index that is not 0 to 6. */
+[[nodiscard]] std::vector<MarkerRow> make_marker_rows (const BeatMap& map, const TimecodeSettings& settings,
+                                                       std::optional<double> offset);
+
+/** "You", "Hits", "Hits (Kick)", "Bars", "Sections", "Similar" or "Suggested". */
+[[nodiscard]] std::string marker_source_label (const Cue& marker);
+
+/** The name a hits marker of one hit of the lane gets: "Kick", "Snare", "Hi-hat", "Bass", "Hit"
+    for the full mix; other lanes unchanged. */
+[[nodiscard]] std::string lane_marker_name (std::string_view lane);
+
+/** The hundredths of a beat a row shows: floor (frac * 100 + 0.5), held to 0..99 so 0.996 shows
+    99, never 100, and a fraction that is negative or no number shows 0. */
+[[nodiscard]] int beat_hundredths (double frac) noexcept;
+
+} // namespace velmora
