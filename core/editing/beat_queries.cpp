@@ -34,18 +34,33 @@ std::optional<double> median_beat_length (const BeatMap& map, const std::vector<
     return py_median (std::move (lengths));
 }
 
-std::vector<std::int64_t> bar_positions (const BeatMap& map)
+std::vector<std::size_t> bar_start_indices (const BeatMap& map)
 {
     const auto& beats = *map.beats;
-    std::vector<std::int64_t> positions (beats.size(), 0);
+    std::vector<std::size_t> starts;
+    starts.reserve (map.bars->size());
     std::size_t cursor = 0;
     for (const auto& bar : *map.bars)
     {
         while (cursor < beats.size() && beats[cursor].id != bar.startBeatId)
             ++cursor;
-        const bool pickup = bar.partial == "pickup";
-        for (std::int64_t j = 0; j < bar.beatCount && cursor + static_cast<std::size_t> (j) < beats.size(); ++j)
-            positions[cursor + static_cast<std::size_t> (j)] = pickup ? j - bar.beatCount : j;
+        starts.push_back (cursor);
+    }
+    return starts;
+}
+
+std::vector<std::int64_t> bar_positions (const BeatMap& map)
+{
+    const auto& beats = *map.beats;
+    const auto& bars = *map.bars;
+    const auto starts = bar_start_indices (map);
+    std::vector<std::int64_t> positions (beats.size(), 0);
+    for (std::size_t i = 0; i < bars.size(); ++i)
+    {
+        const std::size_t cursor = starts[i];
+        const bool pickup = bars[i].partial == "pickup";
+        for (std::int64_t j = 0; j < bars[i].beatCount && cursor + static_cast<std::size_t> (j) < beats.size(); ++j)
+            positions[cursor + static_cast<std::size_t> (j)] = pickup ? j - bars[i].beatCount : j;
     }
     return positions;
 }

@@ -22,6 +22,10 @@ struct BeatMap;
     one above the first) whose second beat does not start a segment; none without such a pair. */
 [[nodiscard]] std::optional<double> median_beat_length (const BeatMap& map, const std::vector<std::size_t>& indices);
 
+/** The index in the beat list of every bar's first beat, in bar order, found by startBeatId
+    with a cursor that only moves forward; the beat count for a bar whose beat is not found. */
+[[nodiscard]] std::vector<std::size_t> bar_start_indices (const BeatMap& map);
+
 /** One place in its bar per beat: 0 for a bar's first beat, counting up; the beats of a pickup
     bar count back to -1 on its last beat; 0 for beats no bar covers. */
 [[nodiscard]] std::vector<std::int64_t> bar_positions (const BeatMap& map);

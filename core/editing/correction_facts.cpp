@@ -3,6 +3,7 @@
 #include "core/beatmap/beat_map.h"
 #include "core/decoder/map_queries.h"
 #include "core/decoder/redecode.h"
+#include "core/editing/beat_queries.h"
 #include "core/editing/constraint_lists.h"
 #include "core/editing/tempo_carry.h"
 #include "core/editing/tempo_texts.h"

@@ -1,6 +1,7 @@
 #include "core/editing/tempo_texts.h"
 
 #include "core/beatmap/beat_map.h"
+#include "core/editing/beat_queries.h"
 #include "core/export/bar_numbers.h"
 #include "core/numbers/reference_numbers.h"
 #include "core/text/clock_text.h"
@@ -25,21 +26,6 @@ bool bar_holds_beat_in (const BeatMap& map, const std::vector<std::size_t>& star
             return true;
     }
     return false;
-}
-
-std::vector<std::size_t> bar_start_indices (const BeatMap& map)
-{
-    const auto& beats = *map.beats;
-    std::vector<std::size_t> starts;
-    starts.reserve (map.bars->size());
-    std::size_t cursor = 0;
-    for (const auto& bar : *map.bars)
-    {
-        while (cursor < beats.size() && beats[cursor].id != bar.startBeatId)
-            ++cursor;
-        starts.push_back (cursor);
-    }
-    return starts;
 }
 
 std::optional<BarSpan> bar_span_of (const BeatMap& map, const std::vector<std::size_t>& starts,

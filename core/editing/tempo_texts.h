@@ -31,18 +31,14 @@ struct ShortBars
     std::int64_t usualBeats = 0;  ///< the evidence's dominant meter
 };
 
-/** The index in the beat list of every bar's first beat, in bar order, found by startBeatId
-    with a cursor that only moves forward; the beat count for a bar whose beat is not found. */
-[[nodiscard]] std::vector<std::size_t> bar_start_indices (const BeatMap& map);
-
 /** Whether bar i of the map holds, among its beatCount beats from starts[i] on, a beat with
-    t0 <= t <= t1. starts comes from bar_start_indices; i must be below the number of bars. */
+    t0 <= t <= t1. starts comes from bar_start_indices (beat_queries.h); i must be below the number of bars. */
 [[nodiscard]] bool bar_holds_beat_in (const BeatMap& map, const std::vector<std::size_t>& starts, std::size_t i, double t0,
                                       double t1);
 
 /** The first and last of numbers (one per bar, in bar order) whose bar holds a beat with
     t0 <= t <= t1, walking the bars while the index is below both counts; none when no bar
-    does. starts comes from bar_start_indices. A bar without beats never counts. */
+    does. starts comes from bar_start_indices (beat_queries.h). A bar without beats never counts. */
 [[nodiscard]] std::optional<BarSpan> bar_span_of (const BeatMap& map, const std::vector<std::size_t>& starts,
                                                   const std::vector<std::int64_t>& numbers, double t0, double t1);
 
