@@ -25,7 +25,7 @@ namespace
 
 const std::string cannot_carry = "This beat map has beat corrections made outside the app that Re-analyse can't carry over.";
 
-Constraint tempo_range (std::int64_t id, double t0, double t1, const std::string& status)
+Constraint user_range (std::int64_t id, double t0, double t1, const std::string& status)
 {
     Constraint c = constraint (id, "TempoRange", "user", t0, t1);
     c.pMin = 0.45;
@@ -55,7 +55,7 @@ BeatMap steady_song (double first_beat)
 TEST (TempoCarry, OnlyTheTempoCommandsCorrectionsTravel)
 {
     BeatMap map = even_map (40, 0.0, 0.5);
-    const Constraint range = tempo_range (1, 2.0, 6.0, "orphan");
+    const Constraint range = user_range (1, 2.0, 6.0, "orphan");
     Constraint engine_pin = constraint (2, "PinBeat", "engine", 15.0, 0.0);
     Constraint engine_range = constraint (3, "TempoRange", "engine", 10.0, 12.0);
     engine_range.step = "relevel";
@@ -91,8 +91,8 @@ TEST (TempoCarry, OnlyTheTempoCommandsCorrectionsTravel)
 TEST (TempoCarry, BothRangesAreCarriedWithTheirOwnFit)
 {
     BeatMap old_map = steady_song (0.5);
-    const Constraint verse = tempo_range (101, 10.0, 20.0, "orphan");
-    const Constraint chorus = tempo_range (103, 35.0, 45.0, "relaxed");
+    const Constraint verse = user_range (101, 10.0, 20.0, "orphan");
+    const Constraint chorus = user_range (103, 35.0, 45.0, "relaxed");
     Constraint pin = constraint (102, "PinBeat", "user", 12.0, 0.0);
     pin.extras.emplace_back ("note", Json ("kept"));
     old_map.constraints = { verse, pin, chorus, constraint (104, "PinBeat", "user", 36.0, 0.0),
@@ -133,7 +133,7 @@ TEST (TempoCarry, CorrectionsThatCannotBeCarriedAreRefused)
 {
     const BeatMap fresh = steady_song (0.51);
     BeatMap old_map = steady_song (0.5);
-    old_map.constraints = { tempo_range (1, 10.0, 20.0, "ok"), constraint (2, "PinBeat", "user", 20.001, 0.0) };
+    old_map.constraints = { user_range (1, 10.0, 20.0, "ok"), constraint (2, "PinBeat", "user", 20.001, 0.0) };
     try
     {
         (void) carry_over_tempo (fresh, old_map);
