@@ -1,7 +1,7 @@
 #include "core/songview/song_view.h"
 
 #include "core/decoder/map_queries.h"
-#include "core/editing/tempo_facts.h"
+#include "core/editing/correction_facts.h"
 #include "core/export/bar_numbers.h"
 #include "core/grid/grid.h"
 #include "core/hits/lane_names.h"
@@ -69,7 +69,7 @@ void add_bars (const BeatMap& map, const Grid& grid, SongView& view, SummaryFact
     const std::vector<std::int64_t>& numbers = facts.barNumbers;
     const std::vector<std::uint8_t> uncertain = uncertain_bars (map);
     const std::vector<RelevelFlags> relevel = relevelled_spans (map);
-    const std::vector<std::uint8_t> user_tempo = bars_in_user_tempo (map);
+    const std::vector<bool> user_tempo = bars_in_user_tempo (map);
     const auto& bars = *map.bars;
     view.bars.reserve (bars.size());
     for (std::size_t i = 0; i < bars.size(); ++i)
@@ -88,7 +88,7 @@ void add_bars (const BeatMap& map, const Grid& grid, SongView& view, SummaryFact
         v.relevelled = relevel[i].relevelled;
         v.relevelledInRange = relevel[i].relevelledInRange;
         v.relevelledWithPin = relevel[i].relevelledWithPin;
-        v.userTempo = user_tempo[i] != 0;
+        v.userTempo = user_tempo[i];
         v.conf = bar.conf;
         v.firstBeat = grid.bar_first_beat[i];
         v.beatCount = static_cast<std::uint64_t> (bar.beatCount);

@@ -1,6 +1,6 @@
 #include "core/songview/summary_rows.h"
 
-#include "core/editing/tempo_facts.h"
+#include "core/editing/correction_facts.h"
 #include "core/numbers/reference_numbers.h"
 #include "core/text/clock_text.h"
 #include "core/text/text_helpers.h"

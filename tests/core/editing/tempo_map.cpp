@@ -75,6 +75,22 @@ void set_beat_times (BeatMap& map, const std::vector<double>& times)
     map.bars = std::make_shared<const std::vector<Bar>>();
 }
 
+void set_tempo_segments (BeatMap& map, const std::vector<std::array<double, 3>>& segments)
+{
+    auto tempo = std::make_shared<Tempo> (*map.tempo);
+    tempo->segments.clear();
+    for (const auto& [t0, t1, bpm] : segments)
+    {
+        TempoSegment segment;
+        segment.t0 = t0;
+        segment.t1 = t1;
+        segment.bpm = bpm;
+        segment.q = 60.0 / bpm;
+        tempo->segments.push_back (segment);
+    }
+    map.tempo = std::move (tempo);
+}
+
 Constraint constraint (std::int64_t id, const std::string& kind, const std::string& origin, double t0, double t1)
 {
     Constraint c;

@@ -6,6 +6,7 @@
 #include "core/beatmap/beat_map.h"
 #include "core/params/decoder_params.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ void flag_beat (BeatMap& map, std::size_t index, const std::string& flag);
 
 /** The map with its beats replaced by beats at these times (ids 1 .. n), without bars. */
 void set_beat_times (BeatMap& map, const std::vector<double>& times);
+
+/** The map with its tempo segments replaced by these, each {t0, t1, bpm}. */
+void set_tempo_segments (BeatMap& map, const std::vector<std::array<double, 3>>& segments);
 
 /** A constraint of a kind and origin over t0..t1 (or at t for a PinBeat). */
 [[nodiscard]] Constraint constraint (std::int64_t id, const std::string& kind, const std::string& origin, double t0,
