@@ -17,9 +17,7 @@ TempoSpan tempo_span_of (const Constraint& c)
 {
     const double t0 = c.t0.value_or (0.0);
     const double t1 = c.t1.value_or (0.0);
-    const bool usable = c.pMin && c.pMax && std::isfinite (*c.pMin) && std::isfinite (*c.pMax) && *c.pMin > 0.0
-                        && *c.pMax >= *c.pMin;
-    if (! usable)
+    if (! tempo_range_followable (c))
         throw DecodeError ("E_CONSTRAINTS",
                            "The tempo range from " + py_repr (t0) + " s to " + py_repr (t1)
                                + " s cannot be followed because its shortest and longest beat intervals are not both "
@@ -27,6 +25,11 @@ TempoSpan tempo_span_of (const Constraint& c)
     return { t0, t1, *c.pMin, *c.pMax, c.is_user_or_relevel() };
 }
 } // namespace
+
+bool tempo_range_followable (const Constraint& c) noexcept
+{
+    return c.pMin && c.pMax && std::isfinite (*c.pMin) && std::isfinite (*c.pMax) && *c.pMin > 0.0 && *c.pMax >= *c.pMin;
+}
 
 StageAConstraints split_constraints (const std::vector<Constraint>& constraints)
 {

@@ -48,6 +48,10 @@ struct StageAConstraints
     std::vector<TempoSpan> tempo_spans;   ///< one per "TempoRange", stably sorted by t0
 };
 
+/** Whether a decode can follow a TempoRange: its pMin and pMax are both set and finite, pMin is
+    above 0 and pMax is not below it. */
+[[nodiscard]] bool tempo_range_followable (const Constraint& c) noexcept;
+
 /** Sorts the constraints by kind; kinds other than "Lock", "ForbidBeat", "PinBeat" and
     "TempoRange" are passed over, and a time that is not set counts as 0.
     @throws DecodeError "E_CONSTRAINTS" for a TempoRange whose pMin or pMax is missing or not

@@ -18,6 +18,11 @@ namespace velmora
 namespace
 {
 
+// Why a carried range that no decode can follow was left out of the re-analysis.
+constexpr const char* unfollowed_text
+    = "its shortest and longest beat intervals are not both set, above zero and in order, and the re-analysis "
+      "could not keep it";
+
 // The decoder's tolerance when the map's own set cannot be had (its default delta_c).
 constexpr double fallback_delta = 0.035;
 
@@ -204,13 +209,14 @@ std::string reanalysis_tempo_report (const BeatMap& reanalysed, const CarriedTem
         return {};
     std::vector<std::string> staying;
     std::string misfits;
-    for (const auto& [range, fit] : carried.ranges)
+    for (const auto& [range, fit, followed] : carried.ranges)
     {
         std::string place = place_of (reanalysed, range);
-        if (! fit.fits())
+        if (! followed || ! fit.fits())
         {
             misfits += "The tempo you set " + place + " no longer fits the new analysis: "
-                       + misfit_text (reanalysed, fit) + ", so check it, or take the re-analysis back. ";
+                       + (followed ? misfit_text (reanalysed, fit) : unfollowed_text)
+                       + ", so check it, or take the re-analysis back. ";
             continue;
         }
         if (const auto bpm = median_beat_in (reanalysed, range.t0.value_or (0.0), range.t1.value_or (0.0)))

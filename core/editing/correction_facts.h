@@ -52,9 +52,9 @@ struct RelevelFlags
 [[nodiscard]] std::string reanalyse_blocker (const BeatMap& map);
 
 /** After a re-analysis that carried the user's tempos: which of them stay (one by its place,
-    more by their number) and, for each that no longer fits, its place and why. Every sentence
-    ends with a blank; empty when no range was carried. A range without a positive pMax
-    expects no beats, so it never makes the report fail. */
+    more by their number) and, for each that no longer fits or that no decode could follow, its
+    place and why. Every sentence ends with a blank; empty when no range was carried. A range
+    without a positive pMax expects no beats, so it never makes the report fail. */
 [[nodiscard]] std::string reanalysis_tempo_report (const BeatMap& reanalysed, const CarriedTempo& carried);
 
 } // namespace velmora

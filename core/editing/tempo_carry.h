@@ -19,6 +19,7 @@ struct CarriedRange
 {
     Constraint range;
     TempoFit fit;
+    bool followed = true; ///< false: no decode can follow it, so the re-analysed map lost it
 };
 
 /** The re-analysed map decoded under the carried corrections, and every carried TempoRange in
@@ -37,7 +38,9 @@ struct CarriedTempo
 [[nodiscard]] std::optional<std::vector<Constraint>> user_tempo_corrections (const BeatMap& map);
 
 /** new_map (a fresh analysis) decoded again under old_map's carried corrections, with the fit
-    of each carried TempoRange measured against old_map. Neither map is changed.
+    of each carried TempoRange measured against old_map. A TempoRange no decode can follow
+    (tempo_range_followable) is left out of the decode, so it does not stop the re-analysis; it
+    is listed as not followed. Neither map is changed.
     @throws std::invalid_argument "This beat map has beat corrections made outside the app that
     Re-analyse can't carry over." when old_map's corrections cannot be carried; the failures of
     full_params_of_map and of the re-decode pass through. */

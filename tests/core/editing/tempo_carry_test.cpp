@@ -2,7 +2,9 @@
 // synthetic song decoded again, from evidence a little off the old map's, under two ranges.
 
 #include "core/decoder/decode_error.h"
+#include "core/decoder/decode_full.h"
 #include "core/decoder/redecode.h"
+#include "core/editing/constraint_lists.h"
 #include "core/editing/correction_facts.h"
 #include "core/editing/tempo_carry.h"
 #include "core/editing/tempo_fit.h"
@@ -104,9 +106,10 @@ TEST (TempoCarry, BothRangesAreCarriedWithTheirOwnFit)
     ASSERT_EQ (carried.ranges.size(), 2u);
     EXPECT_EQ (carried.ranges[0].range.id, 101);
     EXPECT_EQ (carried.ranges[1].range.id, 103);
-    for (const auto& [range, fit] : carried.ranges)
+    for (const auto& [range, fit, followed] : carried.ranges)
     {
         EXPECT_EQ (range.status, "ok") << range.id;
+        EXPECT_TRUE (followed) << range.id;
         EXPECT_TRUE (fit.fits()) << range.id << ": " << fit.beatsFound << " of " << fit.beatsExpected << ", "
                                  << fit.restarts << " restarts";
         EXPECT_GE (fit.beatsFound, 20) << range.id;
@@ -145,38 +148,50 @@ TEST (TempoCarry, CorrectionsThatCannotBeCarriedAreRefused)
     }
 }
 
-TEST (TempoCarry, ARangeWithoutAPositiveLongestBeatIsMeasuredAndReportedWithoutFailing)
+TEST (TempoCarry, ARangeNoDecodeCanFollowIsLeftOutAndReportedWithoutFailing)
 {
     const BeatMap fresh = steady_song (0.51);
     BeatMap old_map = steady_song (0.5);
     const DecoderParams params = full_params_of_map (fresh);
-    for (const std::optional<double> p_max : { std::optional<double>(), std::optional<double> (0.0),
-                                               std::optional<double> (-0.5) })
+    const std::string lost = "The tempo you set from bar 6 to bar 11 no longer fits the new analysis: its shortest and "
+                             "longest beat intervals are not both set, above zero and in order, and the re-analysis "
+                             "could not keep it, so check it, or take the re-analysis back. ";
+    struct Case
+    {
+        const char* name;
+        std::optional<double> p_min, p_max;
+    } const cases[] = {
+        { "no longest beat", 0.45, std::nullopt },
+        { "a longest beat of 0", 0.45, 0.0 },
+        { "a negative longest beat", 0.45, -0.5 },
+        { "no shortest beat", std::nullopt, 0.55 },
+    };
+    for (const auto& c : cases)
     {
         Constraint bare = constraint (1, "TempoRange", "user", 10.0, 20.0);
-        bare.pMax = p_max;
-        old_map.constraints = { bare };
+        bare.pMin = c.p_min;
+        bare.pMax = c.p_max;
+        old_map.constraints = { bare, user_range (2, 30.0, 40.0, "ok"), constraint (3, "PinBeat", "user", 15.0, 0.0) };
 
-        // The decoder cannot follow such a range and says so in a sentence; the processor
-        // keeps the user's map with it.
-        try
-        {
-            (void) carry_over_tempo (fresh, old_map);
-            ADD_FAILURE() << "the decoder followed a range without interval limits";
-        }
-        catch (const DecodeError& e)
-        {
-            EXPECT_EQ (e.code, "E_CONSTRAINTS");
-            EXPECT_EQ (std::string (e.what()).rfind ("The tempo range from 10.0 s to 20.0 s cannot be followed", 0), 0u);
-        }
+        // The decoder itself still refuses such a range in a sentence.
+        EXPECT_THROW ((void) redecode_tempo_ranges (fresh, old_map.constraints), DecodeError) << c.name;
 
         CarriedTempo carried;
-        carried.map = fresh;
-        carried.ranges = { CarriedRange { bare, check_tempo_fit (fresh, old_map, bare, params) } };
-        EXPECT_EQ (carried.ranges[0].fit.beatsExpected, 0);
+        ASSERT_NO_THROW (carried = carry_over_tempo (fresh, old_map)) << c.name;
+        ASSERT_EQ (carried.ranges.size(), 2u) << c.name;
+        EXPECT_FALSE (carried.ranges[0].followed) << c.name;
+        EXPECT_TRUE (carried.ranges[1].followed) << c.name;
+        EXPECT_EQ (ids_of (user_tempo_ranges (carried.map)), (std::vector<std::int64_t> { 2 }))
+            << c.name << ": only the range the decode followed is in the re-analysed map";
+        EXPECT_EQ (ids_of (pins_with_origin (carried.map.constraints, "user")), (std::vector<std::int64_t> { 3 }))
+            << c.name << ": the pin still travels";
+
         std::string report;
-        EXPECT_NO_THROW (report = reanalysis_tempo_report (carried.map, carried));
-        EXPECT_EQ (report.rfind ("The tempo you set from bar ", 0), 0u) << report;
-        EXPECT_NE (report.find (" (120 BPM) stays. "), std::string::npos) << report;
+        ASSERT_NO_THROW (report = reanalysis_tempo_report (carried.map, carried)) << c.name;
+        EXPECT_NE (report.find (lost), std::string::npos) << c.name << ": " << report;
     }
+
+    // Without a positive longest beat a range expects no beats, so measuring it cannot fail.
+    Constraint bare = constraint (1, "TempoRange", "user", 10.0, 20.0);
+    EXPECT_EQ (check_tempo_fit (fresh, old_map, bare, params).beatsExpected, 0);
 }
