@@ -50,7 +50,7 @@ std::vector<Bar> bars_from_stage_b (const StageBResult& stage_b, const std::vect
                                     const DecoderParams& params)
 {
     const auto times = beat_times (beats);
-    std::vector<BarSpan> spans;
+    std::vector<BarBeatRange> spans;
     spans.reserve (stage_b.bars.size());
     for (const auto& bar : stage_b.bars)
         spans.push_back ({ bar.first_beat, bar.beat_count });
@@ -98,7 +98,7 @@ std::vector<std::string> bar_flags (bool regridded, bool relevelled, const std::
     return flags;
 }
 
-std::vector<std::uint8_t> bars_in_ranges (const std::vector<BarSpan>& spans, const std::vector<double>& times,
+std::vector<std::uint8_t> bars_in_ranges (const std::vector<BarBeatRange>& spans, const std::vector<double>& times,
                                           const std::vector<Constraint>& ranges, const DecoderParams& params)
 {
     std::vector<std::uint8_t> flags (spans.size(), 0);

@@ -18,7 +18,7 @@ struct DecoderParams;
 struct StageBResult;
 
 /** Where one bar lies among the beats. */
-struct BarSpan
+struct BarBeatRange
 {
     std::int64_t first_beat = 0; ///< index of its first beat
     std::int64_t beat_count = 0;
@@ -41,7 +41,7 @@ struct BarSpan
 /** One flag per bar: 1 where a range of `ranges` holds one of its beats. A range [t0, t1]
     (an unset end counts as 0) holds the beats from the first at or after t0 - delta_c up to
     the last before t1 - delta_c; `times` are the beat times, ascending. */
-[[nodiscard]] std::vector<std::uint8_t> bars_in_ranges (const std::vector<BarSpan>& spans, const std::vector<double>& times,
+[[nodiscard]] std::vector<std::uint8_t> bars_in_ranges (const std::vector<BarBeatRange>& spans, const std::vector<double>& times,
                                                         const std::vector<Constraint>& ranges, const DecoderParams& params);
 
 /** The text of a subdivision code: "ternary" for 1, "swung" for 2, "binary" for any other. */

@@ -71,7 +71,7 @@ void flag_relevelled_bars (BeatMap& map, const DecoderParams& params)
         index_of[beats[i].id] = static_cast<std::int64_t> (i);
 
     auto& bars = detach (map.bars);
-    std::vector<BarSpan> spans;
+    std::vector<BarBeatRange> spans;
     spans.reserve (bars.size());
     for (const auto& bar : bars)
         spans.push_back ({ index_of.at (bar.startBeatId), bar.beatCount });

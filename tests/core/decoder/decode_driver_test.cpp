@@ -143,7 +143,7 @@ TEST (MapBars, PickupShowsTheConfidenceOfTheBarItLeadsInto)
 
 TEST (MapBars, AreFlaggedWhereEngineRangesHoldThem)
 {
-    const std::vector<BarSpan> spans { { 0, 4 }, { 4, 4 }, { 8, 4 } };
+    const std::vector<BarBeatRange> spans { { 0, 4 }, { 4, 4 }, { 8, 4 } };
     std::vector<double> times;
     for (int i = 0; i < 12; ++i)
         times.push_back (0.5 * i);
