@@ -32,9 +32,10 @@ void EditorModel::set_song (std::shared_ptr<const SongView> newView)
     }
     showEnergy = true;
     showVocals = true;
+    // The hits are picked from the map, so the new song's map must be in place first.
+    map = view ? view->map : nullptr;
     repick_lane_hits();
     clamp_window();
-    map = view ? view->map : nullptr;
 
     markerPreview.clear();
     timeSelection.reset();
