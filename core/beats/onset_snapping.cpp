@@ -23,7 +23,7 @@ std::int64_t to_frame (double x) noexcept
 }
 } // namespace
 
-SnapResult snap_to_onset (double x, const OnsetCodes& onset, const DecoderParams& params)
+OnsetSnap snap_to_onset (double x, const OnsetCodes& onset, const DecoderParams& params)
 {
     const std::int64_t n = onset.count;
     if (n < 3 || onset.hop <= 0 || onset.rate <= 0 || onset.codes == nullptr)

@@ -10,7 +10,7 @@ namespace velmora
 struct OnsetCodes;
 
 /** A time after snapping, and whether it moved onto an onset peak. */
-struct SnapResult
+struct OnsetSnap
 {
     double time = 0.0; ///< seconds
     bool snapped = false;
@@ -21,6 +21,6 @@ struct SnapResult
     prominence over the lowest codes within W_prom frames either side reaches theta_snap;
     otherwise x unchanged. A view with fewer than three frames, or without a positive hop and
     rate, never snaps. */
-[[nodiscard]] SnapResult snap_to_onset (double x, const OnsetCodes& onset, const DecoderParams& params);
+[[nodiscard]] OnsetSnap snap_to_onset (double x, const OnsetCodes& onset, const DecoderParams& params);
 
 } // namespace velmora

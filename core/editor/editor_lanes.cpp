@@ -1,0 +1,185 @@
+// The editor model's hit lanes: which are shown, the hit sensitivity, the hits and fills that
+// stand at it, the snap points and the name filter of the markers.
+
+#include "core/editor/editor_model.h"
+
+#include "core/hits/lanes_after.h"
+#include "core/hits/lanes_of.h"
+#include "core/hits/standout_hits.h"
+#include "core/markerlist/marker_rows.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora
+{
+
+namespace
+{
+    void sort_unique (std::vector<std::string>& texts)
+    {
+        std::sort (texts.begin(), texts.end());
+        texts.erase (std::unique (texts.begin(), texts.end()), texts.end());
+    }
+} // namespace
+
+void EditorModel::show_lane (std::uint64_t lane, bool shown)
+{
+    if (lane >= shownLanes.size() || (shownLanes[lane] != 0) == shown)
+        return;
+    shownLanes[lane] = shown ? 1 : 0;
+    ticksValid = false;
+    shownHitTimes.clear();
+    shownHitTimesValid = false;
+    if (map)
+    {
+        rebuild_lists();
+        ++markerChangeCount;
+    }
+    ++changeCount;
+}
+
+bool EditorModel::lane_shown (std::uint64_t lane) const noexcept
+{
+    return lane < shownLanes.size() && shownLanes[lane] != 0;
+}
+
+std::uint64_t EditorModel::shown_lane_count() const noexcept
+{
+    return static_cast<std::uint64_t> (std::count_if (shownLanes.begin(), shownLanes.end(), [] (std::uint8_t s) { return s != 0; }));
+}
+
+std::vector<std::string> EditorModel::hidden_lane_sources() const
+{
+    std::vector<std::string> names;
+    if (! view)
+        return names;
+    for (std::size_t i = 0; i < view->lanes.size() && i < shownLanes.size(); ++i)
+        if (shownLanes[i] == 0)
+            names.push_back (lane_marker_name (view->lanes[i].name));
+    sort_unique (names);
+    return names;
+}
+
+void EditorModel::set_hit_sensitivity (double level)
+{
+    if (! std::isfinite (level))
+        return;
+    const double clamped = std::clamp (level, 0.0, 1.0);
+    if (clamped == hitSensitivity)
+        return;
+    hitSensitivity = clamped;
+    repick_lane_hits();
+    ++changeCount;
+    ticksValid = false;
+}
+
+std::uint64_t EditorModel::shown_hit_count (std::uint64_t lane) const noexcept
+{
+    return lane < laneHitIndices.size() ? laneHitIndices[lane].size() : 0;
+}
+
+const std::vector<double>& EditorModel::shown_hits() const
+{
+    if (shownHitTimesValid)
+        return shownHitTimes;
+    shownHitTimesValid = true;
+    shownHitTimes.clear();
+    if (view && ! view->lanes.empty() && map)
+    {
+        const StandoutHits standing = standout_hits (lanes_of (*map->lanes, shown_lane_names()), hitSensitivity);
+        shownHitTimes.reserve (standing.hits.size());
+        for (const StandoutHit& hit : standing.hits)
+            shownHitTimes.push_back (hit.t);
+    }
+    return shownHitTimes;
+}
+
+void EditorModel::set_show_energy (bool shown)
+{
+    if (shown == showEnergy)
+        return;
+    showEnergy = shown;
+    ++changeCount;
+}
+
+void EditorModel::set_show_vocals (bool shown)
+{
+    if (shown == showVocals)
+        return;
+    showVocals = shown;
+    ++changeCount;
+}
+
+void EditorModel::set_name_filter (std::optional<std::vector<std::string>> keys)
+{
+    if (keys)
+        sort_unique (*keys);
+    if (keys == markerFilter.shown)
+        return;
+    markerFilter.shown = std::move (keys);
+    rebuild_lists();
+    ++markerChangeCount;
+    ++changeCount;
+}
+
+const TimelineTicks& EditorModel::ticks() const
+{
+    if (ticksValid)
+        return tickCache;
+    ticksValid = true;
+    tickCache = TimelineTicks();
+    if (view && map)
+        tickCache = timeline_ticks (*map, shown_lane_names(), hitSensitivity);
+    return tickCache;
+}
+
+void EditorModel::repick_lane_hits()
+{
+    laneHitIndices.clear();
+    keptFills.clear();
+    shownHitTimes.clear();
+    shownHitTimesValid = false;
+    if (! view || view->lanes.empty() || ! map)
+        return;
+
+    const HitsAtLevel picked = lanes_after (*map->lanes, hitSensitivity);
+    const auto& lanes = view->lanes;
+    laneHitIndices.resize (lanes.size());
+    for (const LaneHitIndices& lane : picked.lanes)
+    {
+        const auto found = std::find_if (lanes.begin(), lanes.end(), [&] (const ViewLane& v) { return v.name == lane.lane; });
+        if (found != lanes.end())
+            laneHitIndices[static_cast<std::size_t> (found - lanes.begin())].assign (lane.indices.begin(), lane.indices.end());
+    }
+
+    // Each picked run stands for at most one view fill; the next search starts after the last match.
+    const auto& fills = view->fills;
+    std::size_t from = 0;
+    for (const Run& run : picked.runs)
+        for (std::size_t f = from; f < fills.size(); ++f)
+        {
+            const ViewFill& fill = fills[f];
+            const bool same_lane = fill.lane >= 0 && static_cast<std::size_t> (fill.lane) < lanes.size()
+                                   && lanes[static_cast<std::size_t> (fill.lane)].name == run.lane;
+            if (same_lane && fill.t0 == run.t0 && fill.t1 == run.t1)
+            {
+                keptFills.push_back (f);
+                from = f + 1;
+                break;
+            }
+        }
+}
+
+std::vector<std::string> EditorModel::shown_lane_names() const
+{
+    std::vector<std::string> names;
+    if (! view)
+        return names;
+    for (std::size_t i = 0; i < view->lanes.size() && i < shownLanes.size(); ++i)
+        if (shownLanes[i] != 0)
+            names.push_back (view->lanes[i].name);
+    return names;
+}
+
+} // namespace velmora

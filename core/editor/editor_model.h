@@ -1,0 +1,245 @@
+#pragma once
+
+// The editor's model of the open song: the visible window of the timeline with zoom, scroll and
+// pan, the playhead and following playback, the hit lanes shown and the hit sensitivity, the
+// model's sorted markers and sections, the marker flags, the snap points, the grid density and
+// the status of a time. It draws nothing and changes no map: the views call it with pixels
+// (from the timeline's left edge) and times (seconds from the song's start), and it answers
+// with times, texts and layouts. Two counters that only grow tell the views to redraw:
+// changeCount for anything, markerChangeCount for what the flags show. Message thread only.
+
+#include "core/editor/editor_records.h"
+#include "core/editor/grid_density.h"
+#include "core/editor/marker_flags.h"
+#include "core/editor/playhead_status.h"
+#include "core/editor/timeline_ticks.h"
+#include "core/markerlist/name_groups.h"
+#include "core/songview/song_view.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+namespace velmora
+{
+
+/** The fields are for reading, apart from the plain settings marked as such: the operations
+    below keep the rest consistent (a window inside the song, lists sorted, caches current).
+    Non-finite times and pixels are ignored; times outside the song are clamped to it. */
+class EditorModel
+{
+public:
+    //==============================================================================
+    // Life cycle
+
+    /** Starts afresh with view (may be null: no song): the whole song in the window, the
+        playhead at 0, every lane shown at the view's default hit level, no selection, no drag. */
+    void set_song (std::shared_ptr<const SongView> newView);
+    void clear_song();
+    /** A new view of the same song (same number of lanes): keeps the window, the playhead, the
+        lanes, the sensitivity, the selection and the drags; otherwise as set_song. */
+    void set_song_view (std::shared_ptr<const SongView> newView);
+    /** The map of the new current snapshot: ends every drag and rebuilds the lists. */
+    void set_map (std::shared_ptr<const BeatMap> newMap);
+    /** The smallest seconds per pixel the zoom may reach; below 0 counts as 0. */
+    void set_zoom_limit (double secondsPerPixel);
+    /** The timeline's width; below 1 counts as 1. */
+    void set_width (double pixels);
+    /** The timeline's measure of a flag text in pixels; empty: 8 pixels a code point. */
+    void set_text_measurer (std::function<double (std::string_view)> measurer);
+
+    //==============================================================================
+    // The visible window
+
+    [[nodiscard]] double time_at_x (double x) const noexcept;
+    [[nodiscard]] double x_of_time (double t) const noexcept;
+    void set_view_start (double t);
+    /** A window of length seconds (held to the zoom bounds) with anchor under the same pixel. */
+    void zoom_around (double length, double anchor);
+    /** 0 shows the whole song, 1 the closest zoom; logarithmic between. */
+    [[nodiscard]] double zoom_position() const;
+    /** Zooms around the playhead when it is in the window, else around the window's centre. */
+    void set_zoom_position (double position);
+    /** Without Shift a vertical step zooms by 2^(1.3 dy) around the pointer (up zooms in); a
+        horizontal step, or any step with Shift, scrolls by 0.6 of the window per unit. */
+    void wheel (double x, double dy, double dx, bool shift);
+    /** A press on the waveform. */
+    void begin_pan();
+    /** dx pixels since the press; a pan only from 4 pixels on. True when the view moved. */
+    bool drag_pan (double dx);
+    /** A press or drag on the overview strip, which shows the whole song across the width:
+        centres the window on that time. */
+    void scroll_to_overview (double x);
+    [[nodiscard]] GridDensity grid_density() const;
+    [[nodiscard]] GridDensity grid_density_for (double start, double length, double width) const;
+
+    //==============================================================================
+    // The playhead
+
+    /** Moves the playhead; a playhead outside the window brings it back at a fifth of it. */
+    void set_playhead (double t);
+    /** Standalone playback: a change of 0.02 s or less is ignored unless forced. */
+    void follow_playhead (double position, bool forced);
+    /** Plug-in playback at the host's position: every change counts. */
+    void follow_playback (double position);
+    /** The playhead, or nothing when it is within 0.01 s of the song's end. */
+    [[nodiscard]] std::optional<double> playhead_before_end() const noexcept;
+    /** Selects the bar before (direction < 0) or after (> 0) and moves the playhead to its start.
+        True when the playhead moved. */
+    bool step_bar (int direction);
+    /** The release of a press on the waveform that did not become a pan: the playhead moves to
+        x and the beat (on the beat band, within 10 pixels) or the bar there is selected. True
+        when the playhead moved. */
+    bool click_waveform (double x, bool onBeatBand);
+    void clear_grid_selection();
+    /** The view bar that holds t. */
+    [[nodiscard]] std::optional<std::uint64_t> bar_index_at (double t) const;
+    /** The last view beat at or before t. */
+    [[nodiscard]] std::optional<std::uint64_t> beat_index_at (double t) const;
+    /** The first bar (beat) starting at or after t; 0 without a view. */
+    [[nodiscard]] std::uint64_t bar_lower_bound (double t) const;
+    [[nodiscard]] std::uint64_t beat_lower_bound (double t) const;
+    [[nodiscard]] PlayheadStatus playhead_status() const;
+
+    //==============================================================================
+    // Lanes and hits
+
+    void show_lane (std::uint64_t lane, bool shown);
+    [[nodiscard]] bool lane_shown (std::uint64_t lane) const noexcept;
+    [[nodiscard]] std::uint64_t shown_lane_count() const noexcept;
+    /** The marker names of the hidden lanes' hits ("Kick" ...), sorted, without repeats. */
+    [[nodiscard]] std::vector<std::string> hidden_lane_sources() const;
+    /** A salience level, 0 to 1 (higher shows fewer hits). */
+    void set_hit_sensitivity (double level);
+    [[nodiscard]] std::uint64_t shown_hit_count (std::uint64_t lane) const noexcept;
+    /** The times of the hits that stand out among the shown lanes; the hit click uses them. */
+    [[nodiscard]] const std::vector<double>& shown_hits() const;
+    void set_show_energy (bool shown);
+    void set_show_vocals (bool shown);
+    /** The marker list's name filter: group keys to show, or none for every name. */
+    void set_name_filter (std::optional<std::vector<std::string>> keys);
+    /** The snap points of the map for the shown lanes, built on first use. */
+    [[nodiscard]] const TimelineTicks& ticks() const;
+
+    //==============================================================================
+    // Marker flags
+
+    /** The flags of the markers in the window, rebuilt only when markerChangeCount or the
+        window changed since the last call. */
+    [[nodiscard]] const std::vector<MarkerFlag>& marker_flags() const;
+    /** The flags with the moved markers at their moved times while a marker move is active;
+        otherwise a copy of marker_flags. Not cached. */
+    [[nodiscard]] std::vector<MarkerFlag> flags_while_dragging() const;
+    /** The flag whose box holds px, else the one whose line is nearest within 6 pixels. */
+    [[nodiscard]] std::optional<MarkerFlag> flag_hit (double px) const;
+    /** The marker the flag under px names. */
+    [[nodiscard]] std::optional<std::uint64_t> flag_at (double px) const;
+    /** Indices in shownMarkers of the stack under px; empty when no flag is there. */
+    [[nodiscard]] std::vector<std::uint64_t> stack_at (double px) const;
+    /** The width of a flag text in pixels, measured once per text until the measurer changes. */
+    [[nodiscard]] double text_width (const std::string& text) const;
+
+    //==============================================================================
+    std::shared_ptr<const SongView> view;
+    std::shared_ptr<const BeatMap> map;
+    std::int32_t panState = 0;       ///< 0 no press, 1 pressed on the waveform, 2 panning
+    double panAnchor = 0.0;          ///< viewStart when the press began
+    double widthPixels = 1000.0;     ///< at least 1
+    double zoomLimit = 0.0;          ///< seconds per pixel, at least 0
+    double viewStart = 0.0;
+    double visibleSeconds = 0.5;
+    double playhead = 0.0;           ///< within [0, the song's length]
+    bool following = true;           ///< plain setting: the view pages after the playhead in playback
+    std::int32_t gridSelectionKind = 0; ///< 0 none, 1 a bar, 2 a beat
+    std::uint64_t gridSelectionIndex = 0; ///< in the view's bars or beats
+    double hitSensitivity = 0.5;     ///< 0 to 1
+    std::vector<std::uint8_t> shownLanes; ///< one per view lane; nonzero: shown
+    bool showEnergy = true;
+    bool showVocals = true;
+    std::vector<std::vector<std::uint64_t>> laneHitIndices; ///< per view lane: the hits shown at hitSensitivity
+    std::vector<std::uint64_t> keptFills; ///< indices in the view's fills that stand at hitSensitivity
+    std::uint64_t changeCount = 0;
+    std::uint64_t markerChangeCount = 0;
+    std::vector<EditorMarker> markers;      ///< every marker of map, by t then id
+    std::vector<EditorMarker> shownMarkers; ///< those markerFilter passes, same order
+    std::vector<EditorSection> sections;    ///< by start
+    NameFilter markerFilter;
+
+    // Plain settings the processor copies in.
+    double nudgeSeconds = 0.01;
+    double nudgeLargeSeconds = 0.1;
+    double nudgeFineSeconds = 0.001;
+    double snapRadiusPixels = 10.0;
+    std::string markerNamePattern = "M{n}";
+    double latencyTrimSeconds = 0.0;
+
+    std::int32_t snapMode = 0;       ///< as TimelineTicks::snap
+    bool altHeld = false;            ///< snapping is bypassed while Alt is held
+    bool clickAddsMarkers = false;   ///< a plain click on the waveform adds a marker
+    bool loop = false;
+    std::function<double (std::string_view)> textMeasurer;
+
+    // The edits in progress on the timeline: the selection, the drags, the time selection
+    // and the extras the timeline shows.
+    std::vector<std::int64_t> selectedIds;  ///< ids in shownMarkers, in its order
+    std::vector<std::uint8_t> selectedBits; ///< one per shownMarkers entry: its id is selected
+    std::optional<std::int64_t> anchorId;
+    std::optional<std::int64_t> selectedSection;
+    std::optional<std::int64_t> liveMarkerId;
+    std::optional<std::int64_t> cycledFromId;
+    std::int32_t dragState = 0;
+    double pressX = 0.0;
+    bool pressedInGroup = false;
+    std::vector<std::int64_t> stackIds;
+    bool bandAdditive = false;
+    std::vector<std::int64_t> bandBase;
+    bool bandShown = false;
+    double bandStart = 0.0;
+    double bandEnd = 0.0;
+    MarkerDrag markerDrag;
+    SectionDrag sectionDrag;
+    std::optional<TimeSelection> timeSelection;
+    double timePress = 0.0;
+    bool timePressing = false;
+    std::vector<PreviewMarker> markerPreview;
+    std::vector<MatchSpan> similarMatches;
+
+private:
+    using FlagKey = std::tuple<std::uint64_t, double, double, double>;
+
+    [[nodiscard]] double song_length() const noexcept;
+    [[nodiscard]] double zoom_upper() const noexcept;
+    [[nodiscard]] double zoom_lower() const noexcept;
+    void clamp_window() noexcept;
+    void scroll_by (double steps);
+    void follow_to (double position);
+    void end_drags();
+    void rebuild_lists();
+    void keep_shown_selection();
+    void rebuild_selection_bits();
+    void repick_lane_hits();
+    [[nodiscard]] std::vector<std::string> shown_lane_names() const;
+    void build_flags() const;
+    [[nodiscard]] std::function<double (std::uint64_t)> more_label_width() const;
+
+    // Caches of answers the views ask for on every paint; const queries fill them.
+    mutable TimelineTicks tickCache;
+    mutable bool ticksValid = false;
+    mutable std::vector<double> shownHitTimes;
+    mutable bool shownHitTimesValid = false;
+    mutable std::unordered_map<std::string, double> textWidths;
+    mutable std::vector<MarkerFlag> flagCache;
+    mutable std::optional<FlagKey> flagKey;
+};
+
+/** The live marker's time: max (0, base + (add - max (subtract, 0)) x rate), a rate that is
+    not above 0 counting as 1. */
+[[nodiscard]] double advance_time (double base, double subtract, double add, double rate) noexcept;
+
+} // namespace velmora
