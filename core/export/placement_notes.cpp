@@ -34,8 +34,8 @@ std::string timecode_sentences (const ExportSettings& settings, bool R, bool D, 
     std::string sentence = S ? "The timecode file holds the song (left) and the timecode (right): play it in place of the song"
                              : "The timecode file";
     if (P > 0.0)
-        sentence += S ? ", " + seconds_text (P) + " early (its pre-roll)"
-                      : " begins with " + seconds_text (P) + " of pre-roll: start it " + seconds_text (P) + " before the song";
+        sentence += S ? ", " + short_seconds_text (P) + " early (its pre-roll)"
+                      : " begins with " + short_seconds_text (P) + " of pre-roll: start it " + short_seconds_text (P) + " before the song";
     if (H - P >= -tolerance && (P > 0.0 || D))
         sentence += " (in a DAW, put it " + at_time_text (H - P) + (S ? "" : " and the song " + at_time_text (H)) + ")";
     add (text, sentence + ".");
@@ -67,7 +67,7 @@ std::string marker_sentence (const ExportSettings& settings)
 
 } // namespace
 
-std::string seconds_text (double seconds)
+std::string short_seconds_text (double seconds)
 {
     std::string text = py_fixed (seconds, 3);
     while (text.size() > 2 && text.back() == '0' && text[text.size() - 2] != '.')
@@ -77,7 +77,7 @@ std::string seconds_text (double seconds)
 
 std::string at_time_text (double seconds)
 {
-    return seconds < tolerance ? "at the start of the project" : "at " + seconds_text (seconds);
+    return seconds < tolerance ? "at the start of the project" : "at " + short_seconds_text (seconds);
 }
 
 std::string placement_notes (const ExportSettings& settings, double mapOffset)
@@ -98,7 +98,7 @@ std::string placement_notes (const ExportSettings& settings, double mapOffset)
     const bool click_said = settings.ltc && ! S && P == 0.0;
     if (settings.click && ! click_said)
         add (text, "The click track starts with the song: put it " + at_time_text (H) + ", or start the two together"
-                       + (S && P > 0.0 ? " (" + seconds_text (P) + " after the timecode file)" : "") + ".");
+                       + (S && P > 0.0 ? " (" + short_seconds_text (P) + " after the timecode file)" : "") + ".");
     if (settings.ltc)
     {
         TimecodeSettings shifted = settings.timecode;

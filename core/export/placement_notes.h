@@ -14,8 +14,9 @@ namespace velmora
     open map's own project offset (0 without a song); the settings' projectOffset wins. */
 [[nodiscard]] std::string placement_notes (const ExportSettings& settings, double mapOffset);
 
-/** Seconds with up to 3 decimals and at least one: "2.5 s", "2.0 s", "0.125 s". */
-[[nodiscard]] std::string seconds_text (double seconds);
+/** Seconds with up to 3 decimals and at least one: "2.5 s", "2.0 s", "0.125 s" (the editing
+    commands' seconds_text always writes 3). */
+[[nodiscard]] std::string short_seconds_text (double seconds);
 
 /** "at the start of the project" below 0.0005 s, else "at " and the seconds text. */
 [[nodiscard]] std::string at_time_text (double seconds);
