@@ -121,17 +121,21 @@ LtcOptions ltc_options_for (const BeatMap& map, const ExportSettings& settings)
     return options;
 }
 
-std::string file_name_text (const std::filesystem::path& path)
+std::string message_path_text (const std::filesystem::path& path)
 {
     try
     {
-        return to_utf8 (path.filename());
+        return to_utf8 (path);
     }
     catch (const std::system_error&)
     {
-        // A name that is not UTF-8 is shown with its bytes as they are.
-        return path.filename().string();
+        return path.string();
     }
+}
+
+std::string file_name_text (const std::filesystem::path& path)
+{
+    return message_path_text (path.filename());
 }
 
 std::vector<std::string> ExportPlan::files_to_replace() const

@@ -53,7 +53,10 @@ struct ExportPlan
     (the settings', else the map's own), and the ltc fields. */
 [[nodiscard]] LtcOptions ltc_options_for (const BeatMap& map, const ExportSettings& settings);
 
-/** The last component of a path as UTF-8 text, for messages. */
+/** A path as UTF-8 text for messages; a name that is not UTF-8 keeps its bytes as they are. */
+[[nodiscard]] std::string message_path_text (const std::filesystem::path& path);
+
+/** The last component of a path as message_path_text. */
 [[nodiscard]] std::string file_name_text (const std::filesystem::path& path);
 
 } // namespace velmora

@@ -5,30 +5,16 @@
 #include "core/export/wav_file_sink.h"
 #include "core/files/files.h"
 #include "core/numbers/reference_numbers.h"
-#include "core/platform/text_conversion.h"
 #include "core/text/text_helpers.h"
 
 #include <cmath>
 #include <exception>
 #include <memory>
-#include <system_error>
 
 namespace velmora
 {
 namespace
 {
-
-std::string utf8_text (const std::filesystem::path& path)
-{
-    try
-    {
-        return to_utf8 (path);
-    }
-    catch (const std::system_error&)
-    {
-        return path.string();
-    }
-}
 
 ExportOutcome stopped (const std::string& sentence)
 {
@@ -49,7 +35,7 @@ std::string folder_problem (const std::filesystem::path& folder)
         return "";
     std::error_code link_error;
     const bool something_there = std::filesystem::exists (std::filesystem::symlink_status (folder, link_error)) && ! link_error;
-    return "The folder " + utf8_text (folder) + (something_there ? " is not a folder" : " is not there (any more)")
+    return "The folder " + message_path_text (folder) + (something_there ? " is not a folder" : " is not there (any more)")
            + ", so nothing was written. Choose another folder.";
 }
 
@@ -160,7 +146,7 @@ ExportOutcome write_export (const ExportPlan& plan, const ExportProgress& progre
     }
 
     if (! outcome.written.empty())
-        outcome.message = "Wrote " + count_text (outcome.written.size(), "file", "files") + " to " + utf8_text (folder) + ": "
+        outcome.message = "Wrote " + count_text (outcome.written.size(), "file", "files") + " to " + message_path_text (folder) + ": "
                           + summary + ".";
     if (! outcome.notWritten.empty())
     {

@@ -22,18 +22,10 @@ using velmora::ClickOptions;
 using velmora::test::build_map;
 using velmora::test::error_text_of;
 using velmora::test::make_audio;
+using velmora::test::make_marker;
 using velmora::test::MemorySink;
 
 constexpr double full_scale = 32767.0 / 32768.0;
-
-velmora::Cue cue_at (std::int64_t id, double t)
-{
-    velmora::Cue cue;
-    cue.id = id;
-    cue.t = t;
-    cue.name = "M" + std::to_string (id);
-    return cue;
-}
 
 ClickOptions at_8k()
 {
@@ -46,7 +38,7 @@ TEST (ClickEvents, ClickEveryBeatInTheFileWithDownbeatsAndMarkers)
 {
     // A pickup of two beats from -0.5 s, then a 4/4 bar from 0.5 s; beats 0.5 s apart, 3 s of song.
     auto map = build_map ({ { 2, 4, 4, "pickup" }, { 4 } }, -0.5, 0.5, 3.0);
-    map.cues = { cue_at (1, 1.25), cue_at (2, 0.5), cue_at (3, 3.0), cue_at (4, -0.1) };
+    map.cues = { make_marker (1, 1.25), make_marker (2, 0.5), make_marker (3, 3.0), make_marker (4, -0.1) };
     const auto events = velmora::click_events (map, at_8k(), 8000, 24000);
 
     const std::vector<std::tuple<std::int64_t, ClickKind, double>> expected = {

@@ -16,17 +16,9 @@ using velmora::ExportKind;
 using velmora::ExportSettings;
 using velmora::test::build_map;
 using velmora::test::make_audio;
+using velmora::test::make_marker;
 
 constexpr int fps_25 = 1, fps_df = 2, fps_30 = 4, fps_50 = 5;
-
-velmora::Cue marker (std::int64_t id, double t)
-{
-    velmora::Cue cue;
-    cue.id = id;
-    cue.t = t;
-    cue.name = "M" + std::to_string (id);
-    return cue;
-}
 
 /** Nothing chosen, a folder and a name start. */
 ExportSettings bare (const std::filesystem::path& folder = "/tmp")
@@ -175,7 +167,7 @@ TEST (ExportPlan, OnlyTimecodeKeepsTheMapAndTheAudio)
 TEST (ExportPlan, AudioTitles)
 {
     auto map = build_map ({ { 4 }, { 4 }, { 4 } }, 0.5, 0.5, 10.0);
-    map.cues = { marker (1, 1.0), marker (2, 2.25) };
+    map.cues = { make_marker (1, 1.0), make_marker (2, 2.25) };
     map.source.projectOffsetSec = 100.0;
     const auto audio = make_audio (44100, 2, 441000, [] (auto, auto) { return 0.0f; });
     struct Case { const char* name; std::function<void (ExportSettings&)> change; const char* title; };
@@ -227,7 +219,7 @@ TEST (ExportPlan, MagicqTitlesAndNotes)
     {
         velmora::BeatMap map;
         for (const double t : c.times)
-            map.cues.push_back (marker (static_cast<std::int64_t> (map.cues.size() + 1), t));
+            map.cues.push_back (make_marker (static_cast<std::int64_t> (map.cues.size() + 1), t));
         ExportSettings settings = bare();
         settings.markers = true;
         settings.markersFormat = velmora::markers_format_magicq;

@@ -3,6 +3,7 @@
 // Test support for the audio exports: a sink that keeps what it is given, song audio made from
 // a function, and the output of a command line.
 
+#include "core/beatmap/cue.h"
 #include "core/export/wav_file_sink.h"
 #include "core/song/playback_audio.h"
 
@@ -15,6 +16,17 @@
 
 namespace velmora::test
 {
+
+/** A marker named "M" and its id unless a name is given. */
+inline Cue make_marker (std::int64_t id, double t, std::string name = "", std::string note = "")
+{
+    Cue cue;
+    cue.id = id;
+    cue.t = t;
+    cue.name = name.empty() ? "M" + std::to_string (id) : std::move (name);
+    cue.set_note (note);
+    return cue;
+}
 
 /** Keeps the format, the frame count and every sample written. */
 class MemorySink final : public WavSink

@@ -22,11 +22,7 @@ TEST (ExportTool, WritesEveryKindItCanFromAMapFile)
     const auto song = folder.path() / "Take 1.wav";
     command_output (std::string (VELMORA_SOX) + " -n -r 44100 -c 2 -b 16 '" + song.string() + "' synth 6 sine 220 vol 0.3");
     auto map = velmora::test::build_map ({ { 4 }, { 4 }, { 4 } }, 0.5, 0.5, 6.0);
-    velmora::Cue cue;
-    cue.id = 1;
-    cue.t = 2.6;
-    cue.name = "Verse, one";
-    map.cues = { cue };
+    map.cues = { velmora::test::make_marker (1, 2.6, "Verse, one") };
     map.source.path = song.string();
     velmora::Tempo tempo;
     tempo.mode = "follow";

@@ -29,11 +29,7 @@ std::vector<std::string> entries_in (const std::filesystem::path& folder)
 velmora::BeatMap song_map()
 {
     auto map = build_map ({ { 4 }, { 4 } }, 0.0, 0.5, 4.0);
-    velmora::Cue cue;
-    cue.id = 1;
-    cue.t = 1.0;
-    cue.name = "Go";
-    map.cues = { cue };
+    map.cues = { velmora::test::make_marker (1, 1.0, "Go") };
     return map;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/beatmap/beat_map.h"
 #include "core/export/export_error.h"
+#include "tests/core/export/export_test_support.h"
 #include "tests/support/error_text.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +14,9 @@ namespace
 {
 
 using velmora::TimecodeSettings;
+using velmora::test::make_marker;
 
 constexpr int fps_25 = 1, fps_df = 2, fps_30 = 4, fps_50 = 5;
-
-velmora::Cue marker (std::int64_t id, double t, std::string name, std::string note = "")
-{
-    velmora::Cue cue;
-    cue.id = id;
-    cue.t = t;
-    cue.name = std::move (name);
-    cue.set_note (note);
-    return cue;
-}
 
 velmora::BeatMap map_with (std::vector<velmora::Cue> cues, double project_offset = 0.0)
 {
@@ -36,8 +28,8 @@ velmora::BeatMap map_with (std::vector<velmora::Cue> cues, double project_offset
 
 TEST (MagicqCsv, WritesOneLinePerMarkerInTimeOrder)
 {
-    const auto map = map_with ({ marker (3, 61.04, "Chorus", "lights up"), marker (1, 0.0, "Verse; 1"),
-                                 marker (2, 61.04, "Say \"go\"", "line one\r\nline two\tend"), marker (4, 2.0, "Drop, big") });
+    const auto map = map_with ({ make_marker (3, 61.04, "Chorus", "lights up"), make_marker (1, 0.0, "Verse; 1"),
+                                 make_marker (2, 61.04, "Say \"go\"", "line one\r\nline two\tend"), make_marker (4, 2.0, "Drop, big") });
     const auto fit = velmora::write_magicq_csv (map, { fps_25, 0.0, velmora::timecode_rounding_nearest }, std::nullopt);
     EXPECT_EQ (fit.text, "Timecode,Name,Comment\r\n"
                          "00:00:00:00,\"Verse; 1\",\r\n"
@@ -52,7 +44,7 @@ TEST (MagicqCsv, WritesOneLinePerMarkerInTimeOrder)
 TEST (MagicqCsv, UsesColonsAndDropFrameNumbering)
 {
     // 60.06 s at 29.97 fps is frame 1800, which drop-frame counting labels 00:01:00;02.
-    const auto map = map_with ({ marker (1, 60.06, "A") });
+    const auto map = map_with ({ make_marker (1, 60.06, "A") });
     const auto fit = velmora::write_magicq_csv (map, { fps_df, 0.0, velmora::timecode_rounding_nearest }, std::nullopt);
     EXPECT_EQ (fit.text, "Timecode,Name,Comment\r\n00:01:00:02,A,\r\n");
 }
@@ -79,7 +71,7 @@ TEST (MagicqCsv, CountsTheMarkersOutsideTheTimecodeDay)
     {
         std::vector<velmora::Cue> cues;
         for (const double t : c.times)
-            cues.push_back (marker (static_cast<std::int64_t> (cues.size() + 1), t, "M"));
+            cues.push_back (make_marker (static_cast<std::int64_t> (cues.size() + 1), t, "M"));
         const auto map = map_with (cues, c.map_offset);
         const velmora::TimecodeFit counted (map, c.tc, c.offset);
         const auto written = velmora::write_magicq_csv (map, c.tc, c.offset);
@@ -103,7 +95,7 @@ TEST (MagicqCsv, AMapWithoutMarkersGivesTheHeaderAlone)
 
 TEST (MagicqCsv, RefusesAnOffsetThatIsNotANumber)
 {
-    const auto map = map_with ({ marker (1, 1.0, "A") });
+    const auto map = map_with ({ make_marker (1, 1.0, "A") });
     const std::string sentence = "The offsets of the MagicQ file must be numbers of seconds.";
     const double inf = std::numeric_limits<double>::infinity();
     EXPECT_EQ (velmora::test::error_text_of<velmora::ExportError> ([&] { (void) velmora::write_magicq_csv (map, {}, std::nan ("")); }),
