@@ -14,4 +14,11 @@ public:
     explicit ExportError (const std::string& sentence) : std::invalid_argument (sentence) {}
 };
 
+/** Thrown by a streaming audio writer that finds the export's cancel flag set before a block. */
+class ExportCancelled : public std::runtime_error
+{
+public:
+    ExportCancelled() : std::runtime_error ("The export was cancelled.") {}
+};
+
 } // namespace velmora

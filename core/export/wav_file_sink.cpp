@@ -86,6 +86,18 @@ void append_pcm (std::span<const float> samples, std::uint16_t bits, std::vector
     }
 }
 
+void check_audio_bits (unsigned bits)
+{
+    if (bits != 16 && bits != 24)
+        throw ExportError ("An audio file is written with 16 or 24 bits, not " + std::to_string (bits) + ".");
+}
+
+void check_audio_rate (std::uint32_t rate_hz)
+{
+    if (rate_hz < 8000 || rate_hz > 384000)
+        throw ExportError ("The sample rate " + std::to_string (rate_hz) + " Hz is not one an audio file is written at.");
+}
+
 WavFileSink::WavFileSink (const std::filesystem::path& path) : output (path) {}
 
 WavFileSink::~WavFileSink() = default;

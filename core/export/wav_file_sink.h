@@ -52,6 +52,15 @@ public:
     infinite sample, clamped to the integer range. */
 void append_pcm (std::span<const float> samples, std::uint16_t bits, std::vector<unsigned char>& bytes);
 
+/** The audio plans' check of a sample width.
+    @throws ExportError "An audio file is written with 16 or 24 bits, not <bits>." */
+void check_audio_bits (unsigned bits);
+
+/** The audio plans' check of a sample rate.
+    @throws ExportError "The sample rate <rate> Hz is not one an audio file is written at." for a
+            rate below 8000 or above 384000. */
+void check_audio_rate (std::uint32_t rate_hz);
+
 /** A WAV file written through a temporary file beside its target (velmora::OutputFile).
     Destroying it before commit removes the temporary file and leaves the target as it was. */
 class WavFileSink final : public WavSink

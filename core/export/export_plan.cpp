@@ -1,0 +1,198 @@
+#include "core/export/export_plan.h"
+
+#include "core/beatmap/beat_map.h"
+#include "core/export/export_error.h"
+#include "core/export/export_names.h"
+#include "core/export/magicq_csv.h"
+#include "core/platform/text_conversion.h"
+#include "core/text/text_helpers.h"
+#include "core/time/frame_rate.h"
+
+#include <exception>
+#include <system_error>
+
+namespace velmora
+{
+namespace
+{
+
+bool entry_present (const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status (path, error);
+    return ! error && std::filesystem::exists (status);
+}
+
+std::string sample_width_text (std::uint16_t bits)
+{
+    return std::to_string (bits) + "-bit";
+}
+
+std::string magicq_note (const TimecodeFit& fit)
+{
+    if (fit.leftOut == 0)
+        return "This song has no markers yet, so there is nothing to write.";
+    if (fit.late == 0)
+        return "Every marker lies before 00:00:00:00, so there is nothing to write. Set a later start under Timecode.";
+    if (fit.late == fit.leftOut)
+        return "Every marker lies at 24:00:00:00 or later, where external timecode starts again at 00:00:00:00, so there is "
+               "nothing to write. Set an earlier start under Timecode.";
+    return "Every marker lies outside 00:00:00:00 to 24:00:00:00, so there is nothing to write. Set another start under Timecode.";
+}
+
+void plan_magicq (const BeatMap& map, const ExportSettings& settings, PlannedFile& file)
+{
+    const TimecodeFit fit = write_magicq_csv (map, settings.timecode, settings.projectOffset);
+    file.title = count_text (fit.inside, "marker", "markers") + ", timecode at " + frame_rate_name (settings.timecode.rate);
+    if (fit.leftOut > 0)
+        file.title += " (" + fit.left_out_text() + (fit.leftOut == 1 ? " and was left out)" : " and were left out)");
+    if (fit.inside == 0)
+        file.note = magicq_note (fit);
+    else
+        file.bytes = fit.text;
+}
+
+void plan_timecode (const BeatMap& map, const ExportSettings& settings, const std::shared_ptr<const PlaybackAudio>& audio,
+                    PlannedFile& file)
+{
+    const LtcPlan plan = plan_ltc (map, ltc_options_for (map, settings), audio);
+    file.streamed = true;
+    file.samples = plan.format.channels * plan.frames;
+    file.title = "LTC at " + frame_rate_name (settings.timecode.rate) + ", " + plan.firstTimecode + " to " + plan.lastTimecode;
+    if (plan.preroll >= 1)
+        file.title += " (the song starts at " + plan.startTimecode
+                      + (plan.throughMidnight ? "; the pre-roll runs through midnight" : "") + ")";
+    file.title += std::string (", ") + (plan.format.channels == 2 ? "the song left, the timecode right, " : "mono, ")
+                  + khz_text (plan.format.sample_rate_hz) + ", " + sample_width_text (plan.format.bits);
+}
+
+void plan_click (const BeatMap& map, const ExportSettings& settings, const std::shared_ptr<const PlaybackAudio>& audio,
+                 PlannedFile& file)
+{
+    const ClickPlan plan = plan_click_track (map, click_options_of (settings), audio);
+    file.streamed = true;
+    file.samples = plan.format.channels * plan.frames;
+    file.title = count_text (plan.beatClicks + plan.barClicks, "click", "clicks") + " (" + count_text (plan.barClicks, "bar", "bars") + ")";
+    if (plan.markerClicks > 0)
+        file.title += " and " + count_text (plan.markerClicks, "marker", "markers");
+    if (settings.clickWithSong)
+        file.title += ", with the song";
+    file.title += ", " + khz_text (plan.format.sample_rate_hz) + ", " + sample_width_text (plan.format.bits);
+}
+
+/** Renders or checks one file by its kind; a refusal is thrown and becomes the file's note. */
+void plan_file (const BeatMap& map, const ExportSettings& settings, const std::shared_ptr<const PlaybackAudio>& audio,
+                PlannedFile& file)
+{
+    switch (file.kind)
+    {
+        case ExportKind::magicq: plan_magicq (map, settings, file); return;
+        case ExportKind::timecode: plan_timecode (map, settings, audio, file); return;
+        case ExportKind::click: plan_click (map, settings, audio, file); return;
+        case ExportKind::markers:
+        case ExportKind::cue_list:
+        case ExportKind::bars:
+        case ExportKind::hits:
+        case ExportKind::tempo_map:
+            break;
+    }
+    // These kinds have no writer in the core yet: their files are planned but not written.
+    throw ExportError ("This version of Velmora cannot write this kind of file yet.");
+}
+
+} // namespace
+
+ClickOptions click_options_of (const ExportSettings& settings)
+{
+    return { settings.clickBeat,    settings.clickBar,  settings.clickMarkers, settings.clickMarker,
+             settings.clickWithSong, settings.clickSong, settings.clickRate,    settings.clickBits };
+}
+
+LtcOptions ltc_options_for (const BeatMap& map, const ExportSettings& settings)
+{
+    LtcOptions options;
+    options.timecode = settings.timecode;
+    options.timecode.offset += settings.projectOffset.value_or (map.source.projectOffsetSec);
+    options.preroll = settings.ltcPreroll;
+    options.sampleRate = settings.ltcRate;
+    options.bits = settings.ltcBits;
+    options.level = settings.ltcLevel;
+    options.stereo = settings.ltcStereo;
+    return options;
+}
+
+std::string message_path_text (const std::filesystem::path& path)
+{
+    try
+    {
+        return to_utf8 (path);
+    }
+    catch (const std::system_error&)
+    {
+        return path.string();
+    }
+}
+
+std::string file_name_text (const std::filesystem::path& path)
+{
+    return message_path_text (path.filename());
+}
+
+std::vector<std::string> ExportPlan::files_to_replace() const
+{
+    std::vector<std::string> names;
+    for (const PlannedFile& file : files)
+        if (file.present && file.note.empty())
+            names.push_back (file_name_text (file.path));
+    return names;
+}
+
+ExportPlan plan_export (const BeatMap& map, const ExportSettings& settings, std::shared_ptr<const PlaybackAudio> audio)
+{
+    ExportPlan plan;
+    plan.settings = settings;
+    if (! (settings.markers || settings.bars || settings.hits || settings.midi || settings.ltc || settings.click))
+    {
+        plan.problem = "Nothing is chosen to export. Tick at least one of them.";
+        return plan;
+    }
+    if (settings.folder.empty())
+    {
+        plan.problem = "Say where to write the files: choose a folder.";
+        return plan;
+    }
+    if (settings.nameStart.empty())
+    {
+        plan.problem = "The files need a name to start with.";
+        return plan;
+    }
+
+    for (const auto& [kind, path] : export_file_names (settings))
+    {
+        PlannedFile file;
+        file.kind = kind;
+        file.path = path;
+        file.present = entry_present (path);
+        try
+        {
+            plan_file (map, settings, audio, file);
+        }
+        catch (const std::exception& e)
+        {
+            file.bytes.clear();
+            file.streamed = false;
+            file.samples = 0;
+            file.note = e.what();
+        }
+        plan.files.push_back (std::move (file));
+    }
+
+    if (settings.ltc || settings.click)
+    {
+        plan.map = std::make_shared<const BeatMap> (map);
+        plan.audio = std::move (audio);
+    }
+    return plan;
+}
+
+} // namespace velmora

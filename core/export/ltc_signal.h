@@ -1,0 +1,81 @@
+#pragma once
+
+// Linear timecode (SMPTE 12M LTC): the 80 bits of a frame and the biphase-mark signal made of
+// them, sample by sample, with raised-cosine edges.
+
+#include "core/time/timecode.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace velmora
+{
+
+/** Whether the frame-rate index is one LTC runs at: 24, 25, 29.97 DF, 29.97 NDF or 30 fps. */
+[[nodiscard]] bool is_timecode_rate (int rate_index) noexcept;
+
+/** @throws ExportError "Timecode audio (LTC) runs at 24, 25, 29.97 (DF or NDF) or 30 fps, not
+            at <rate name>." for any other rate. */
+void check_ltc_rate (int rate_index);
+
+/** The frames of a day: 2589408 at 29.97 DF, else nominal frames per second x 86400.
+    @throws std::out_of_range for an index that is not 0 to 6. */
+[[nodiscard]] std::int64_t timecode_frames_per_day (int rate_index);
+
+/** The timecode of a frame number taken modulo a day, floored (-1 is the day's last frame).
+    @throws ExportError for a rate LTC does not run at. */
+[[nodiscard]] Timecode timecode_of_day_frame (std::int64_t frame, int rate_index);
+
+/** One LTC frame, bit 0 sent first. */
+using LtcBits = std::array<std::uint8_t, 80>;
+
+/** The 80 bits of a frame: BCD time fields, the drop-frame flag at 29.97 DF, the polarity bit
+    (27, or 59 at 25 fps) that makes the count of ones even, and the sync word.
+    @throws ExportError "The timecode <text> cannot be sent as LTC." for a negative timecode,
+            fields out of range, or a label that drop-frame counting skips; ExportError for a
+            rate LTC does not run at. */
+[[nodiscard]] LtcBits ltc_frame_bits (const Timecode& timecode, int rate_index);
+
+/** Makes the LTC signal of a file whose sample `preroll_samples` is where frame `start_frame`
+    begins. Keeps one frame's bits cached, so it belongs to one thread. */
+class LtcGenerator
+{
+public:
+    /** @throws ExportError for a rate LTC does not run at, or "Timecode audio needs a sample rate
+                of at least 8 kHz." */
+    LtcGenerator (int rate_index, std::uint32_t sample_rate_hz, std::int64_t start_frame, std::int64_t preroll_samples,
+                  double amplitude, double rise_seconds);
+
+    /** The frame number (not wrapped at a day) that the sample lies in. */
+    [[nodiscard]] std::int64_t frame_at (std::int64_t sample) const noexcept;
+
+    /** The signal at a sample, times the amplitude. @throws ExportError as ltc_frame_bits */
+    [[nodiscard]] float sample (std::int64_t sample);
+
+    /** sample() for first, first + 1, ... into every place of `out`. */
+    void fill (std::int64_t first, std::span<float> out);
+
+private:
+    int rate_index;
+    std::int64_t sample_rate_hz;
+    std::int64_t start_frame;
+    std::int64_t preroll_samples;
+    double amplitude;
+    std::int64_t numerator = 1;
+    std::int64_t denominator = 1;
+    double edge_half_width = 0.0; ///< half-bit periods, at most 0.45
+
+    std::int64_t cached_frame = 0;
+    bool cached = false;
+    std::array<double, 160> levels {};
+    std::array<bool, 160> transitions {};
+
+    void cache_frame (std::int64_t frame);
+};
+
+/** The decimal text of a whole number with a "0" in front below 10: "07", "12". */
+[[nodiscard]] std::string two_digit_text (std::int64_t value);
+
+} // namespace velmora

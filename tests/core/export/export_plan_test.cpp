@@ -1,0 +1,270 @@
+#include "core/export/export_plan.h"
+
+#include "core/export/export_names.h"
+#include "tests/core/export/export_test_support.h"
+#include "tests/support/map_builder.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace
+{
+
+using velmora::ExportKind;
+using velmora::ExportSettings;
+using velmora::test::build_map;
+using velmora::test::make_audio;
+using velmora::test::make_marker;
+
+constexpr int fps_25 = 1, fps_df = 2, fps_30 = 4, fps_50 = 5;
+
+/** Nothing chosen, a folder and a name start. */
+ExportSettings bare (const std::filesystem::path& folder = "/tmp")
+{
+    ExportSettings settings;
+    settings.markers = false;
+    settings.folder = folder;
+    settings.nameStart = "Song";
+    return settings;
+}
+
+TEST (ExportNames, NameStartFromTheSongPath)
+{
+    struct Case { const char* path; const char* start; };
+    const Case cases[] = {
+        { "/music/Take <2>.wav", "Take _2_" },
+        { "Live: set.wav", "Live" },
+        { "...", "song" },
+        { "..", "song" },
+        { "", "song" },
+        { "/maps/Intro.wav.velmora", "Intro" },
+        { "x.velmora", "x" },
+        { ".velmora", ".velmora" },
+        { ".hidden", ".hidden" },
+        { "C:\\Music\\my.song.mp3", "my.song" },
+        { "folder/", "song" },
+        { "a*b?c|d\"e>f.wav", "a_b_c_d_e_f" },
+        { "tab\there.wav", "tab_here" },
+        { "name. .wav", "name" },
+        { "\xc3\x9c" "ber.flac", "\xc3\x9c" "ber" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (velmora::export_name_start (c.path), c.start) << c.path;
+}
+
+TEST (ExportNames, FileNamesFollowTheKindsInOrder)
+{
+    ExportSettings settings = bare ("/out");
+    settings.nameStart = "My label track";
+    settings.markers = true;
+    settings.markersFormat = velmora::markers_format_magicq;
+    settings.bars = settings.hits = settings.midi = settings.ltc = settings.click = true;
+    const auto names = velmora::export_file_names (settings);
+    const std::vector<std::pair<ExportKind, std::string>> expected = {
+        { ExportKind::magicq, "/out/My label-track MagicQ.csv" }, { ExportKind::bars, "/out/My label track bars.csv" },
+        { ExportKind::hits, "/out/My label track hits.csv" },     { ExportKind::tempo_map, "/out/My label track tempo map.mid" },
+        { ExportKind::timecode, "/out/My label track timecode.wav" }, { ExportKind::click, "/out/My label track click.wav" },
+    };
+    ASSERT_EQ (names.size(), expected.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+    {
+        EXPECT_EQ (names[i].first, expected[i].first) << i;
+        EXPECT_EQ (names[i].second.string(), expected[i].second) << i;
+    }
+
+    struct Case { const char* name; int format; const char* folder; const char* start; const char* path; };
+    const Case cases[] = {
+        { "REAPER markers", velmora::markers_format_reaper, "/out/", "Song", "/out/Song markers.csv" },
+        { "a cue list, no folder", velmora::markers_format_cue_list, "", "Song", "Song cue list.csv" },
+        { "MagicQ folds ASCII letters", 7, "/out", "LABEL TRACK Label Track", "/out/LABEL-TRACK Label-Track MagicQ.csv" },
+    };
+    for (const auto& c : cases)
+    {
+        ExportSettings one = bare (c.folder);
+        one.markers = true;
+        one.markersFormat = c.format;
+        one.nameStart = c.start;
+        const auto paths = velmora::export_file_names (one);
+        ASSERT_EQ (paths.size(), 1u) << c.name;
+        EXPECT_EQ (paths[0].second.string(), c.path) << c.name;
+    }
+}
+
+TEST (ExportNames, DescriptionsAndRates)
+{
+    EXPECT_EQ (velmora::export_kind_description (ExportKind::click), "A click on every beat, accented on each downbeat, to play along.");
+    EXPECT_EQ (velmora::export_kind_description (ExportKind::magicq),
+               "For ChamSys MagicQ: Cue Stack > VIEW TC > IMPORT TC TIMINGS > Make Cues.");
+    EXPECT_EQ (velmora::export_kind_description (static_cast<ExportKind> (8)), "");
+    EXPECT_EQ (velmora::export_kind_description (static_cast<ExportKind> (-1)), "");
+    EXPECT_EQ (velmora::khz_text (48000), "48 kHz");
+    EXPECT_EQ (velmora::khz_text (44100), "44.1 kHz");
+    EXPECT_EQ (velmora::khz_text (22050), "22.05 kHz");
+}
+
+TEST (ExportPlan, ProblemsStopTheWholeExport)
+{
+    const auto map = build_map ({ { 4 } }, 0.0, 0.5, 2.0);
+    ExportSettings nothing = bare ("");
+    nothing.nameStart.clear();
+    ExportSettings no_folder = bare ("");
+    no_folder.click = true;
+    ExportSettings no_name = bare();
+    no_name.click = true;
+    no_name.nameStart.clear();
+    struct Case { const char* name; ExportSettings settings; const char* problem; };
+    const Case cases[] = {
+        { "nothing chosen comes first", nothing, "Nothing is chosen to export. Tick at least one of them." },
+        { "no folder", no_folder, "Say where to write the files: choose a folder." },
+        { "no name start", no_name, "The files need a name to start with." },
+    };
+    for (const auto& c : cases)
+    {
+        const auto plan = velmora::plan_export (map, c.settings, nullptr);
+        EXPECT_EQ (plan.problem, c.problem) << c.name;
+        EXPECT_TRUE (plan.files.empty()) << c.name;
+        EXPECT_EQ (plan.map, nullptr) << c.name;
+    }
+}
+
+TEST (ExportPlan, OnlyTimecodeKeepsTheMapAndTheAudio)
+{
+    const auto map = build_map ({ { 4 } }, 0.0, 0.5, 10.0);
+    const auto audio = make_audio (44100, 2, 441000, [] (auto, auto) { return 0.0f; });
+    ExportSettings settings = bare();
+    settings.ltc = true;
+    const auto plan = velmora::plan_export (map, settings, audio);
+    ASSERT_EQ (plan.files.size(), 1u);
+    const auto& file = plan.files[0];
+    EXPECT_EQ (file.kind, ExportKind::timecode);
+    EXPECT_EQ (file.path, "/tmp/Song timecode.wav");
+    EXPECT_TRUE (file.streamed);
+    EXPECT_EQ (file.samples, 480000u);
+    EXPECT_EQ (file.note, "");
+    EXPECT_EQ (file.title, "LTC at 30 fps, 00:00:00:00 to 00:00:09:29, mono, 48 kHz, 16-bit");
+    ASSERT_NE (plan.map, nullptr);
+    EXPECT_EQ (plan.map->beats, map.beats);
+    EXPECT_EQ (plan.audio, audio);
+
+    settings.timecode.rate = fps_50;
+    const auto refused = velmora::plan_export (map, settings, audio);
+    ASSERT_EQ (refused.files.size(), 1u);
+    EXPECT_FALSE (refused.files[0].streamed);
+    EXPECT_EQ (refused.files[0].samples, 0u);
+    EXPECT_EQ (refused.files[0].note,
+               "Timecode audio (LTC) runs at 24, 25, 29.97 (DF or NDF) or 30 fps, not at 50 fps. Choose one of those rates.");
+
+    ExportSettings magicq = bare();
+    magicq.markers = true;
+    magicq.markersFormat = velmora::markers_format_magicq;
+    const auto small = velmora::plan_export (map, magicq, audio);
+    EXPECT_EQ (small.map, nullptr) << "no WAV chosen: the plan keeps neither";
+    EXPECT_EQ (small.audio, nullptr);
+}
+
+TEST (ExportPlan, AudioTitles)
+{
+    auto map = build_map ({ { 4 }, { 4 }, { 4 } }, 0.5, 0.5, 10.0);
+    map.cues = { make_marker (1, 1.0), make_marker (2, 2.25) };
+    map.source.projectOffsetSec = 100.0;
+    const auto audio = make_audio (44100, 2, 441000, [] (auto, auto) { return 0.0f; });
+    struct Case { const char* name; std::function<void (ExportSettings&)> change; const char* title; };
+    const Case cases[] = {
+        { "timecode with a pre-roll", [] (ExportSettings& s) { s.ltc = true; s.ltcPreroll = 2.0; s.timecode = { fps_25, 3600.0, 0 };
+                                                                s.projectOffset = 0.0; },
+          "LTC at 25 fps, 00:59:58:00 to 01:00:09:24 (the song starts at 01:00:00:00), mono, 48 kHz, 16-bit" },
+        { "timecode through midnight, beside the song", [] (ExportSettings& s) { s.ltc = true; s.ltcPreroll = 5.0; s.ltcStereo = true;
+                                                                                 s.ltcBits = 24; s.timecode = { fps_30, -97.0, 0 }; },
+          "LTC at 30 fps, 23:59:58:00 to 00:00:12:29 (the song starts at 00:00:03:00; the pre-roll runs through midnight), "
+          "the song left, the timecode right, 44.1 kHz, 24-bit" },
+        { "timecode at the map's own offset", [] (ExportSettings& s) { s.ltc = true; s.timecode = { fps_df, 0.0, 0 }; },
+          "LTC at 29.97 fps DF, 00:01:39;29 to 00:01:49;28, mono, 48 kHz, 16-bit" },
+        { "click", [] (ExportSettings& s) { s.click = true; },
+          "12 clicks (3 bars) and 2 markers, 48 kHz, 16-bit" },
+        { "click with the song", [] (ExportSettings& s) { s.click = true; s.clickWithSong = true; s.clickMarkers = false; },
+          "12 clicks (3 bars), with the song, 44.1 kHz, 16-bit" },
+        { "one click", [] (ExportSettings& s) { s.click = true; s.clickRate = 22050; s.clickBits = 24; s.clickMarkers = false; },
+          "12 clicks (3 bars), 22.05 kHz, 24-bit" },
+    };
+    for (const auto& c : cases)
+    {
+        ExportSettings settings = bare();
+        c.change (settings);
+        const auto plan = velmora::plan_export (map, settings, audio);
+        ASSERT_EQ (plan.files.size(), 1u) << c.name;
+        EXPECT_EQ (plan.files[0].note, "") << c.name;
+        EXPECT_EQ (plan.files[0].title, c.title) << c.name;
+    }
+}
+
+TEST (ExportPlan, MagicqTitlesAndNotes)
+{
+    struct Case { const char* name; std::vector<double> times; double offset; const char* title; const char* note; };
+    const Case cases[] = {
+        { "no markers", {}, 0.0, "0 markers, timecode at 30 fps", "This song has no markers yet, so there is nothing to write." },
+        { "all inside", { 1.0, 2.0 }, 0.0, "2 markers, timecode at 30 fps", "" },
+        { "one left out", { -1.0, 2.0 }, 0.0, "1 marker, timecode at 30 fps (1 marker lies before 00:00:00:00 and was left out)", "" },
+        { "all before", { -1.0, -2.0 }, 0.0, "0 markers, timecode at 30 fps (2 markers lie before 00:00:00:00 and were left out)",
+          "Every marker lies before 00:00:00:00, so there is nothing to write. Set a later start under Timecode." },
+        { "all late", { 1.0 }, 86400.0, "0 markers, timecode at 30 fps (1 marker lies at 24:00:00:00 or later and was left out)",
+          "Every marker lies at 24:00:00:00 or later, where external timecode starts again at 00:00:00:00, so there is nothing to "
+          "write. Set an earlier start under Timecode." },
+        { "both sides", { -86401.0, 1.0 }, 86400.0,
+          "0 markers, timecode at 30 fps (2 markers lie outside 00:00:00:00 to 24:00:00:00 and were left out)",
+          "Every marker lies outside 00:00:00:00 to 24:00:00:00, so there is nothing to write. Set another start under Timecode." },
+    };
+    for (const auto& c : cases)
+    {
+        velmora::BeatMap map;
+        for (const double t : c.times)
+            map.cues.push_back (make_marker (static_cast<std::int64_t> (map.cues.size() + 1), t));
+        ExportSettings settings = bare();
+        settings.markers = true;
+        settings.markersFormat = velmora::markers_format_magicq;
+        settings.timecode.offset = c.offset;
+        const auto plan = velmora::plan_export (map, settings, nullptr);
+        ASSERT_EQ (plan.files.size(), 1u) << c.name;
+        EXPECT_EQ (plan.files[0].title, c.title) << c.name;
+        EXPECT_EQ (plan.files[0].note, c.note) << c.name;
+        EXPECT_EQ (plan.files[0].bytes.empty(), ! std::string (c.note).empty()) << c.name;
+    }
+}
+
+TEST (ExportPlan, TellsWhatIsAlreadyThere)
+{
+    const velmora::test::TempFolder folder;
+    const auto map = build_map ({ { 4 } }, 0.0, 0.5, 2.0);
+    ExportSettings settings = bare (folder.path());
+    settings.markers = true;
+    settings.markersFormat = velmora::markers_format_magicq;
+    settings.ltc = true;
+    settings.click = true;
+    std::filesystem::create_directory (folder.path() / "Song click.wav");
+    std::ofstream (folder.path() / "Song MagicQ.csv") << "old";
+    std::filesystem::create_symlink (folder.path() / "nowhere", folder.path() / "Song timecode.wav");
+
+    const auto plan = velmora::plan_export (map, settings, nullptr);
+    ASSERT_EQ (plan.files.size(), 3u);
+    EXPECT_TRUE (plan.files[0].present) << "a file";
+    EXPECT_TRUE (plan.files[1].present) << "a link to nothing";
+    EXPECT_TRUE (plan.files[2].present) << "a folder";
+    EXPECT_EQ (plan.files[0].note, "This song has no markers yet, so there is nothing to write.");
+    EXPECT_EQ (plan.files_to_replace(), (std::vector<std::string> { "Song timecode.wav", "Song click.wav" }))
+        << "a file with a note will not be written, so it is not replaced";
+}
+
+TEST (ExportPlan, KindsWithoutAWriterYetAreNotedNotDropped)
+{
+    const auto map = build_map ({ { 4 } }, 0.0, 0.5, 2.0);
+    ExportSettings settings = bare();
+    settings.markers = settings.bars = settings.hits = settings.midi = settings.click = true;
+    const auto plan = velmora::plan_export (map, settings, nullptr);
+    ASSERT_EQ (plan.files.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ (plan.files[i].note, "This version of Velmora cannot write this kind of file yet.") << i;
+    EXPECT_EQ (plan.files[4].note, "") << "the others are planned as usual";
+}
+
+} // namespace
