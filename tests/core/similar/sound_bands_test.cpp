@@ -3,13 +3,13 @@
 #include "core/similar/cached_sound_bands.h"
 #include "core/similar/similar_features.h"
 #include "core/similar/sound_bands.h"
+#include "tests/support/npy_file.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -23,29 +23,8 @@ namespace
 
 namespace fs = std::filesystem;
 
-/** A version-1 .npy file of the given shape text ("(3, 32)") and raw little-endian data. */
-std::string npy_file (const std::string& descr, const std::string& shape, const std::string& data)
-{
-    std::string header = "{'descr': '" + descr + "', 'fortran_order': False, 'shape': " + shape + ", }";
-    while ((10 + header.size() + 1) % 64 != 0)
-        header += ' ';
-    header += '\n';
-    std::string out = "\x93NUMPY";
-    out += '\x01';
-    out += '\x00';
-    out += static_cast<char> (header.size() & 0xFF);
-    out += static_cast<char> (header.size() >> 8);
-    return out + header + data;
-}
-
-template <typename T>
-std::string raw (const std::vector<T>& values)
-{
-    std::string out (values.size() * sizeof (T), '\0');
-    if (! values.empty())
-        std::memcpy (out.data(), values.data(), out.size()); // the test machine is little-endian
-    return out;
-}
+using velmora::test::npy_file;
+using velmora::test::raw_bytes;
 
 void put (const fs::path& file, const std::string& bytes)
 {
@@ -77,7 +56,7 @@ TEST (ReadSoundBands, ReadsFramesOf32BandsAt50PerSecond)
     std::vector<float> values;
     for (int i = 0; i < 3 * 32; ++i)
         values.push_back (static_cast<float> (i) * 0.5f);
-    put (temp.path() / "f4.npy", npy_file ("<f4", "(3, 32)", raw (values)));
+    put (temp.path() / "f4.npy", npy_file ("<f4", "(3, 32)", raw_bytes (values)));
     const auto bands = velmora::read_sound_bands (temp.path() / "f4.npy");
     EXPECT_EQ (bands.frames, 3);
     EXPECT_EQ (bands.bands, 32);
@@ -88,7 +67,7 @@ TEST (ReadSoundBands, ReadsFramesOf32BandsAt50PerSecond)
     std::vector<std::uint16_t> halves (64, 0x3c00);
     halves[1] = 0xc000;
     halves[63] = 0x3555;
-    put (temp.path() / "f2.npy", npy_file ("<f2", "(2, 32)", raw (halves)));
+    put (temp.path() / "f2.npy", npy_file ("<f2", "(2, 32)", raw_bytes (halves)));
     const auto widened = velmora::read_sound_bands (temp.path() / "f2.npy");
     ASSERT_EQ (widened.values.size(), 64u);
     EXPECT_EQ (widened.values[0], 1.0f);
@@ -121,13 +100,13 @@ TEST (ReadSoundBands, FilesOfAnotherShapeOrWithoutNumbersAreRefused)
         std::string text;
     };
     const Case cases[] = {
-        { "rows of 64", npy_file ("<f4", "(2, 64)", raw (std::vector<float> (128, 1.0f))), width },
-        { "one dimension", npy_file ("<f4", "(32,)", raw (std::vector<float> (32, 1.0f))), width },
-        { "three dimensions", npy_file ("<f4", "(1, 32, 1)", raw (std::vector<float> (32, 1.0f))), width },
-        { "a NaN", npy_file ("<f4", "(2, 32)", raw (with (64, 40, nan))), not_numbers },
-        { "an infinity", npy_file ("<f4", "(2, 32)", raw (with (64, 0, -inf))), not_numbers },
-        { "a half-precision NaN", npy_file ("<f2", "(1, 32)", raw (std::vector<std::uint16_t> (32, 0x7e00))), not_numbers },
-        { "another type", npy_file ("<f8", "(1, 32)", raw (std::vector<double> (32, 1.0))), "The array has the type <f8, not <f4." },
+        { "rows of 64", npy_file ("<f4", "(2, 64)", raw_bytes (std::vector<float> (128, 1.0f))), width },
+        { "one dimension", npy_file ("<f4", "(32,)", raw_bytes (std::vector<float> (32, 1.0f))), width },
+        { "three dimensions", npy_file ("<f4", "(1, 32, 1)", raw_bytes (std::vector<float> (32, 1.0f))), width },
+        { "a NaN", npy_file ("<f4", "(2, 32)", raw_bytes (with (64, 40, nan))), not_numbers },
+        { "an infinity", npy_file ("<f4", "(2, 32)", raw_bytes (with (64, 0, -inf))), not_numbers },
+        { "a half-precision NaN", npy_file ("<f2", "(1, 32)", raw_bytes (std::vector<std::uint16_t> (32, 0x7e00))), not_numbers },
+        { "another type", npy_file ("<f8", "(1, 32)", raw_bytes (std::vector<double> (32, 1.0))), "The array has the type <f8, not <f4." },
     };
     velmora::test::TempFolder temp;
     for (const auto& c : cases)
@@ -169,7 +148,7 @@ protected:
     {
         const std::string key = velmora::analysis_key (model_sha, views);
         const fs::path folder = place ? *place : velmora::analysis_folder (root, pcm_sha, key);
-        const std::string bands = npy_file ("<f4", "(1, 32)", raw (std::vector<float> (32, 1.0f)));
+        const std::string bands = npy_file ("<f4", "(1, 32)", raw_bytes (std::vector<float> (32, 1.0f)));
         put (folder / "mel_bands.npy", bands);
         put (folder / "manifest.json", "{\"analysisKey\": \"" + key_text.value_or (key) + "\", \"files\": {\"mel_bands.npy\": {\"size\": "
                                            + std::to_string (bands.size()) + "}}}");
