@@ -32,11 +32,11 @@ enum class SimilarMode : std::int32_t
 struct SimilarFeatures
 {
     SimilarMode mode = SimilarMode::rhythm;
-    double rate = 0.0;            ///< feature frames per second
-    std::uint64_t frames = 0;     ///< F, values per row
+    double rate = 0.0;              ///< feature frames per second
+    std::uint64_t frames = 0;       ///< F, values per row
     std::vector<std::string> names; ///< one per row; R rows
-    std::vector<double> values;   ///< R x F, row after row (row r, frame i at r x F + i)
-    bool centre_rows = false;     ///< the search centres each row on its own mean, else on one mean of all
+    std::vector<double> values;     ///< R x F, row after row (row r, frame i at r x F + i)
+    bool centre_rows = false;       ///< the search centres each row on its own mean, else on one mean of all
 
     /** Appends a row; the builders call it once per row, in row order. */
     void add_row (std::string name, std::span<const double> row);
