@@ -365,6 +365,7 @@ TEST (FindSimilar, RefusalsSayWhy)
         { "clamped at the start", busy, -1.0, 0.2, too_short ("0.20"), 0.0, 0.0 },
         { "one frame at 4 a second", slow, 5.0, 5.25, few_frames, 5.0, 5.25 },
         { "no room at frame 275", busy, 2.75, 7.25, no_room, 2.75, 7.25 },
+        { "far beyond both ends", busy, -1e300, 1e300, no_room, 0.0, 10.0 },
         { "silent rhythm", rhythm_silence, 3.0, 4.0, silent, 3.0, 4.0 },
         { "still sound", sound_silence, 3.0, 4.0, still, 3.0, 4.0 },
     };
