@@ -1,6 +1,7 @@
 #include "analysis_fixture.h"
 
-#include <cstring>
+#include "tests/support/npy_file.h"
+
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -8,30 +9,11 @@
 namespace decoder_test
 {
 
-namespace
-{
-    template <typename T>
-    std::string raw_bytes (const std::vector<T>& values)
-    {
-        std::string out (values.size() * sizeof (T), '\0');
-        if (! values.empty())
-            std::memcpy (out.data(), values.data(), out.size()); // the test machine is little-endian
-        return out;
-    }
-} // namespace
+using velmora::test::raw_bytes;
 
 std::string npy_file (const std::string& descr, std::uint64_t count, const std::string& data)
 {
-    std::string header = "{'descr': '" + descr + "', 'fortran_order': False, 'shape': (" + std::to_string (count) + ",), }";
-    while ((10 + header.size() + 1) % 64 != 0)
-        header += ' ';
-    header += '\n';
-    std::string out = "\x93NUMPY";
-    out += '\x01';
-    out += '\x00';
-    out += static_cast<char> (header.size() & 0xFF);
-    out += static_cast<char> (header.size() >> 8);
-    return out + header + data;
+    return velmora::test::npy_file (descr, "(" + std::to_string (count) + ",)", data);
 }
 
 std::string npy_f4 (const std::vector<float>& values) { return npy_file ("<f4", values.size(), raw_bytes (values)); }

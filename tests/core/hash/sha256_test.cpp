@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -104,6 +105,26 @@ TEST (Sha256, ByteSpanOverloadMatchesPointerForm)
     const std::vector<unsigned char> bytes { 'a', 'b', 'c' };
     EXPECT_EQ (velmora::sha256_hex (std::span<const unsigned char> (bytes)),
                "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST (Sha256, DigestTextsAreKnownByShape)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool digest;
+    };
+    const Case cases[] = {
+        { "a digest of ours", velmora::sha256_hex (std::string_view ("abc")), true },
+        { "upper-case digits", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD", false },
+        { "one digit short", std::string (63, 'a'), false },
+        { "one digit long", std::string (65, 'a'), false },
+        { "a path climbing out", "../" + std::string (61, 'a'), false },
+        { "empty", "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (velmora::is_sha256_hex (c.text), c.digest) << c.name;
 }
 
 //==============================================================================
