@@ -4,6 +4,7 @@
 #include "core/checks/check_texts.h"
 #include "core/checks/unit_value.h"
 #include "core/checks/hex_colour.h"
+#include "core/hash/sha256.h"
 
 #include <algorithm>
 #include <optional>
@@ -38,15 +39,10 @@ namespace
         }
     }
 
-    bool is_lower_hex (const std::string& text) noexcept
-    {
-        return std::all_of (text.begin(), text.end(), [] (char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-    }
-
     bool names_model (const Vocals& vocals) noexcept
     {
         const auto& sha = vocals.modelSha256;
-        return sha.size() == 64 && is_lower_hex (sha) && vocals.modelId == sha.substr (0, 8) && ! vocals.model.empty()
+        return is_sha256_hex (sha) && vocals.modelId == sha.substr (0, 8) && ! vocals.model.empty()
                && ! vocals.rules.empty();
     }
 } // namespace

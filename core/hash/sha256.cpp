@@ -106,6 +106,12 @@ std::string sha256_hex (std::string_view bytes)
     return sha256_hex (bytes.data(), bytes.size());
 }
 
+bool is_sha256_hex (std::string_view text) noexcept
+{
+    return text.size() == 64
+        && std::all_of (text.begin(), text.end(), [] (char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 std::optional<std::string> sha256_file (const std::filesystem::path& path, const std::atomic<bool>* cancel)
 {
     // Paths need no long form on Linux, so the path is opened as given.

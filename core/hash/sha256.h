@@ -53,6 +53,10 @@ private:
 /** The digest of the bytes of a text as 64 lower-case hexadecimal digits. */
 [[nodiscard]] std::string sha256_hex (std::string_view bytes);
 
+/** Whether the text is a digest as written here: exactly 64 characters, each one of
+    "0123456789abcdef". */
+[[nodiscard]] bool is_sha256_hex (std::string_view text) noexcept;
+
 /** The digest of a file's bytes, read in pieces of 1 MiB. cancel, when given, is read (never
     written) before every piece; another thread may set it. Gives nothing when the file cannot
     be opened, a read fails or the flag was found set; never throws for file problems. */

@@ -73,12 +73,6 @@ bool flag_member (const Json& object, std::string_view key, bool fallback)
 
 } // namespace
 
-bool is_sha256_hex (std::string_view text) noexcept
-{
-    return text.size() == 64
-        && std::all_of (text.begin(), text.end(), [] (char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
 nlohmann::ordered_json parse_request_json (std::string_view text)
 {
     Json parsed;

@@ -3,6 +3,8 @@
 // The request line of the "run" command: one JSON object naming the audio file, the cache or
 // output folder and the analysis settings, checked member by member in a fixed order.
 
+#include "core/hash/sha256.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -37,9 +39,8 @@ struct Request
             "The request must be a JSON object.". */
 [[nodiscard]] nlohmann::ordered_json parse_request_json (std::string_view text);
 
-/** Whether the text is a SHA-256 as the helper writes one: exactly 64 characters, each one of
-    "0123456789abcdef". */
-[[nodiscard]] bool is_sha256_hex (std::string_view text) noexcept;
+/** Whether the text is a SHA-256 as the helper writes one (velmora::is_sha256_hex). */
+using velmora::is_sha256_hex;
 
 /** The checked request. Members are checked in the order protocol, cmd, requestId, in, model,
     threads, lanes, modelDir, vocals, views, fileSha, then outDir when present, else cacheRoot;
