@@ -2,6 +2,7 @@
 
 #include "core/beatmap/beat.h"
 #include "core/beatmap/structure.h"
+#include "core/numbers/clamped_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,17 +19,6 @@ namespace
         std::size_t end = 0;   // one past the last frame
         bool confirmed = false;
     };
-
-    // A frame position computed from a time, limited to 0 .. frames while still a double:
-    // a huge time would overflow the conversion, and NaN counts as 0.
-    std::size_t frame_index (double position, std::size_t frames) noexcept
-    {
-        if (! (position > 0.0))
-            return 0;
-        if (position >= static_cast<double> (frames))
-            return frames;
-        return static_cast<std::size_t> (position);
-    }
 
     std::size_t count_at_least (const std::vector<float>& values, const Run& run, double level)
     {
@@ -132,15 +122,15 @@ std::vector<double> singing_per_beat (const std::vector<Beat>& beats, const std:
         double level = 0.0;
         if (std::max (first, 0.0) < std::min (frames, last))
         {
-            const std::size_t from = frame_index (first, values.size());
-            const std::size_t to = frame_index (last, values.size());
+            const std::size_t from = clamped_index (first, values.size());
+            const std::size_t to = clamped_index (last, values.size());
             double sum = 0.0;
             for (std::size_t k = from; k < to; ++k)
                 sum += static_cast<double> (values[k]);
             level = sum / static_cast<double> (to - from);
         }
         else if (first >= 0.0 && first < frames)
-            level = static_cast<double> (values[frame_index (first, values.size())]);
+            level = static_cast<double> (values[clamped_index (first, values.size())]);
         levels.push_back (unit_limited (level));
     }
     return levels;
@@ -178,8 +168,8 @@ double vocals_sure (const std::vector<float>& values, double fps, const std::vec
     std::size_t sure = 0;
     for (const VocalPassage& p : passages)
     {
-        const std::size_t from = frame_index (std::round (fps * p.t0), values.size());
-        const std::size_t to = frame_index (std::round (fps * p.t1), values.size());
+        const std::size_t from = clamped_index (std::round (fps * p.t0), values.size());
+        const std::size_t to = clamped_index (std::round (fps * p.t1), values.size());
         for (std::size_t k = from; k < to; ++k)
             if (values[k] >= on)
             {

@@ -2,6 +2,8 @@
 
 #include "core/structure/section_merging.h"
 #include "core/vocals/vocals_block.h"
+#include "tests/core/markers/marker_test_maps.h"
+#include "tests/core/structure/detected_structure.h"
 #include "tests/support/error_text.h"
 #include "tests/support/map_builder.h"
 
@@ -19,25 +21,8 @@ namespace
 
 using velmora::BeatMap;
 using velmora::Structure;
-
-Structure structure_of (const std::vector<std::pair<double, const char*>>& detected)
-{
-    Structure structure;
-    structure.version = 1;
-    for (const auto& [t, name] : detected)
-        structure.sections.push_back ({ t, name, {}, "A", 0.5, {} });
-    return structure;
-}
-
-velmora::Cue cue (std::int64_t id, double t, const char* name)
-{
-    velmora::Cue c;
-    c.id = id;
-    c.t = t;
-    c.name = name;
-    c.kind = "marker";
-    return c;
-}
+using structure_test::structure_of;
+using marker_test::cue;
 
 velmora::Constraint constraint (std::int64_t id)
 {

@@ -1,6 +1,8 @@
 #include "core/structure/section_merging.h"
 
 #include "core/structure/structure_features.h"
+#include "tests/core/markers/marker_test_maps.h"
+#include "tests/core/structure/detected_structure.h"
 #include "tests/support/error_text.h"
 #include "tests/support/map_builder.h"
 
@@ -19,22 +21,7 @@ namespace
 using velmora::BeatMap;
 using velmora::Section;
 using velmora::Structure;
-
-struct Detected
-{
-    double t;
-    const char* name;
-    std::optional<std::string> colour = std::nullopt;
-};
-
-Structure structure_of (const std::vector<Detected>& detected)
-{
-    Structure structure;
-    structure.version = 1;
-    for (const Detected& d : detected)
-        structure.sections.push_back ({ d.t, d.name, d.colour, "A", 0.5, {} });
-    return structure;
-}
+using structure_test::structure_of;
 
 // Eight bars of four half-second beats from 0: bars start every 2 s, the song lasts 16 s.
 BeatMap eight_bars()
@@ -44,28 +31,24 @@ BeatMap eight_bars()
 
 Section section (std::int64_t id, double t, const char* name, const char* src)
 {
-    Section s;
-    s.id = id;
-    s.t = t;
-    s.name = name;
+    Section s = marker_test::section (id, t, name);
     s.src = src;
     return s;
 }
 
-std::vector<std::int64_t> ids_of (const std::vector<Section>& sections)
+// One member of every section, in order.
+template <typename T>
+std::vector<T> each (const std::vector<Section>& sections, T Section::*member)
 {
-    std::vector<std::int64_t> ids;
+    std::vector<T> values;
     for (const Section& s : sections)
-        ids.push_back (s.id);
-    return ids;
+        values.push_back (s.*member);
+    return values;
 }
 
-std::vector<double> starts_of (const std::vector<Section>& sections)
+std::vector<std::int64_t> ids_of (const std::vector<Section>& sections)
 {
-    std::vector<double> starts;
-    for (const Section& s : sections)
-        starts.push_back (s.t);
-    return starts;
+    return each (sections, &Section::id);
 }
 
 TEST (SectionMerging, OnlyAMapOfEngineSectionsTakesTheDetectionButEveryMapStoresTheStructure)
@@ -126,7 +109,7 @@ TEST (SectionMerging, SectionsTooCloseToTheOneBeforeOrToTheEndAreDropped)
                                                { 15.99, "Outro" }, { 15.995, "Outro" }, { 17.0, "Outro" } });
     const BeatMap map = eight_bars();
     const auto sections = velmora::sections_from_structure (map, detected, 0);
-    EXPECT_EQ (starts_of (sections), (std::vector<double> { 0.0, 0.01, 2.9, 15.99 }));
+    EXPECT_EQ (each (sections, &Section::t), (std::vector<double> { 0.0, 0.01, 2.9, 15.99 }));
     ASSERT_EQ (sections.size(), 4u);
     EXPECT_EQ (sections[2].barId, 2) << "2.9 s lies nearest the bar at 2 s";
     EXPECT_FALSE (sections[2].onGrid);

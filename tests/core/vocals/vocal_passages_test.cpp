@@ -2,6 +2,7 @@
 
 #include "core/beatmap/beat.h"
 #include "core/beatmap/structure.h"
+#include "tests/core/structure/detected_structure.h"
 
 #include <gtest/gtest.h>
 
@@ -121,9 +122,7 @@ TEST (SingingPerBeat, EachBeatAveragesItsFramesAndTheLastLooksOneBeatAhead)
 
 TEST (VocalParts, EachDetectedSectionGetsItsSungShare)
 {
-    velmora::Structure structure;
-    for (const double t : { -1.0, 0.0, 16.0, 16.0, 24.0, 40.0 })
-        structure.sections.push_back ({ t, "Verse", {}, "A", 0.5, {} });
+    const velmora::Structure structure = structure_test::structure_of ({ { -1.0 }, { 0.0 }, { 16.0 }, { 16.0 }, { 24.0 }, { 40.0 } });
     // 1 s sung of the 16 s section is 0.0625: three decimals round the half away from zero.
     const std::vector<velmora::VocalPassage> passages { { 3.0, 4.0, {} }, { 20.0, 30.0, {} } };
     const auto parts = velmora::vocal_parts (passages, structure, 32.0);

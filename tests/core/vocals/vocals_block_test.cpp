@@ -1,5 +1,7 @@
 #include "core/vocals/vocals_block.h"
 
+#include "tests/core/structure/detected_structure.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,15 +13,6 @@ namespace
 
 const std::string model_sha = "89abcdef0123456789abcdef0123456789abcdef0123456789abcdef01234567";
 
-velmora::Structure structure_at (const std::vector<double>& starts)
-{
-    velmora::Structure structure;
-    structure.version = 1;
-    for (const double t : starts)
-        structure.sections.push_back ({ t, "Verse", {}, "A", 0.5, {} });
-    return structure;
-}
-
 // Two beats 2.55 s apart, so that the first beat's level is the mean of 255 frames.
 velmora::BeatMap two_beat_map()
 {
@@ -30,7 +23,7 @@ velmora::BeatMap two_beat_map()
     beats[1].t = 2.55;
     map.beats = std::make_shared<const std::vector<velmora::Beat>> (beats);
     map.source.durationSec = 5.1;
-    map.structure = std::make_shared<const velmora::Structure> (structure_at ({ 0.0, 2.0 }));
+    map.structure = std::make_shared<const velmora::Structure> (structure_test::structure_of ({ { 0.0 }, { 2.0 } }));
     return map;
 }
 
@@ -76,7 +69,7 @@ TEST (UpdateVocalPassages, PartsFollowTheStructureAndAnUnchangedMapKeepsItsBlock
     const velmora::BeatMap map = velmora::with_vocals (two_beat_map(), velmora::make_vocals (two_beat_map(), two_beat_curve(), 100.0,
                                                                                             "fireredvad-aed", model_sha, {}));
     velmora::BeatMap moved = map;
-    moved.structure = std::make_shared<const velmora::Structure> (structure_at ({ 0.0, 3.5 }));
+    moved.structure = std::make_shared<const velmora::Structure> (structure_test::structure_of ({ { 0.0 }, { 3.5 } }));
 
     const velmora::BeatMap once = velmora::update_vocal_passages (moved);
     ASSERT_NE (once.vocals, map.vocals);
