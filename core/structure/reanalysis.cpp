@@ -1,14 +1,13 @@
 #include "core/structure/reanalysis.h"
 
 #include "core/decoder/map_renumbering.h"
-#include "core/export/bar_numbers.h"
 #include "core/structure/section_merging.h"
 #include "core/vocals/vocals_block.h"
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace velmora
 {
@@ -54,32 +53,6 @@ namespace
             if (element.id >= next)
                 next = add_ids (element.id, 1, kind);
         return next;
-    }
-
-    std::unordered_map<std::int64_t, BarBeat> places_of_markers (const BeatMap& map)
-    {
-        const std::vector<std::int64_t> shown = display_bar_numbers (map);
-        std::unordered_map<std::int64_t, std::int64_t> bar_number;
-        for (std::size_t i = 0; i < map.bars->size() && i < shown.size(); ++i)
-            bar_number.emplace ((*map.bars)[i].id, shown[i]);
-
-        std::unordered_map<std::int64_t, BarBeat> places;
-        for (const Cue& cue : map.cues)
-        {
-            BarBeat place;
-            if (cue.pos)
-                if (const auto found = bar_number.find (cue.pos->barId); found != bar_number.end())
-                    place = { found->second, cue.pos->beat, true };
-            places.emplace (cue.id, place);
-        }
-        return places;
-    }
-
-    bool same_place (const BarBeat& a, const BarBeat& b) noexcept
-    {
-        if (a.known != b.known)
-            return false;
-        return ! a.known || (a.bar == b.bar && a.beat == b.beat);
     }
 
     bool both_equal (const std::optional<std::string>& a, const std::optional<std::string>& b) noexcept
@@ -141,23 +114,6 @@ BeatMap carry_sections_over (const BeatMap& old, const BeatMap& fresh, bool no_n
 
     result.raise_next_ids();
     return result;
-}
-
-std::vector<MovedMarker> moved_markers (const BeatMap& older, const BeatMap& newer)
-{
-    const auto before = places_of_markers (older);
-    const auto after = places_of_markers (newer);
-    std::vector<MovedMarker> moved;
-    for (const Cue& cue : newer.cues)
-    {
-        const auto was = before.find (cue.id);
-        if (was == before.end())
-            continue;
-        const BarBeat& now = after.at (cue.id);
-        if (! same_place (was->second, now))
-            moved.push_back ({ cue.id, cue.name, was->second, now });
-    }
-    return moved;
 }
 
 std::optional<bool> same_audio (const Source& older, const Source& newer) noexcept

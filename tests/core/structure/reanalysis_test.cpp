@@ -157,35 +157,6 @@ TEST (CarrySectionsOver, IdsNearTheLimitRefuseRatherThanWrap)
     }
 }
 
-TEST (MovedMarkers, AMarkerInAnotherBarOrBeatIsListed)
-{
-    BeatMap older = velmora::test::build_map (std::vector<velmora::test::BarSpec> (16), 0.0, 0.5);
-    older.cues = { cue (1, 23.0, "Moved"), cue (2, 23.1, "Within"), cue (3, 23.0, "Lost"), cue (4, 30.0, "Same"), cue (5, 1.0, "New") };
-    older.cues[0].pos = velmora::GridPosition { 12, 3, 0.0, {} };
-    older.cues[1].pos = velmora::GridPosition { 12, 3, 0.2, {} };
-    older.cues[2].pos = velmora::GridPosition { 12, 3, 0.0, {} };
-    older.cues[3].pos = velmora::GridPosition { 16, 1, 0.0, {} };
-    older.cues.pop_back();
-
-    BeatMap newer = older;
-    newer.cues[0].pos->beat = 4;
-    newer.cues[1].pos->frac = 0.7;
-    newer.cues[2].pos->barId = 99; // a bar the map does not have
-    newer.cues.push_back (cue (5, 1.0, "New"));
-    newer.cues[0].name = "Moved on";
-
-    const auto moved = velmora::moved_markers (older, newer);
-    ASSERT_EQ (moved.size(), 2u);
-    EXPECT_EQ (moved[0].id, 1);
-    EXPECT_EQ (moved[0].name, "Moved on");
-    EXPECT_EQ (moved[0].before.bar, 12);
-    EXPECT_EQ (moved[0].before.beat, 3);
-    EXPECT_EQ (moved[0].after.beat, 4);
-    EXPECT_TRUE (moved[0].after.known);
-    EXPECT_EQ (moved[1].id, 3);
-    EXPECT_FALSE (moved[1].after.known);
-}
-
 TEST (SameAudio, EitherMatchingHashSaysYes)
 {
     const std::string a (64, 'a');
