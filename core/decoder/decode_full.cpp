@@ -100,7 +100,7 @@ DecodeResult decode_full (const CachedAnalysis& analysis, const AudioSource& aud
     map.doc.docId = or_default (identity.docId, random_uuid);
     map.doc.revisionId = or_default (identity.revisionId, random_uuid);
     map.doc.modified = or_default (identity.modified, utc_now_text);
-    map.doc.appVersion = or_default (identity.appVersion, core_version);
+    map.doc.appVersion = or_default (identity.appVersion, library_version);
 
     map.source.path = audio.path;
     map.source.fileSha256 = audio.fileSha256;
@@ -115,7 +115,7 @@ DecodeResult decode_full (const CachedAnalysis& analysis, const AudioSource& aud
 
     auto engine = std::make_shared<Engine>();
     engine->name = identity.engineName;
-    engine->version = or_default (identity.engineVersion, core_version);
+    engine->version = or_default (identity.engineVersion, library_version);
     engine->modelId = manifest_text_or_null (manifest, "modelId");
     engine->modelSha256 = manifest_text_or_null (manifest, "modelSha256");
     engine->frontendVer = manifest_text (manifest, "frontendVer");

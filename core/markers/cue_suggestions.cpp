@@ -8,7 +8,7 @@
 #include "core/markers/marker_context.h"
 #include "core/markers/marker_finishing.h"
 #include "core/structure/section_naming.h"
-#include "core/markers/sung_spans.h"
+#include "core/vocals/sung_spans.h"
 #include "core/numbers/reference_numbers.h"
 
 #include <algorithm>

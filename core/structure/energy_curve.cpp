@@ -2,6 +2,7 @@
 
 #include "core/beatmap/beat_map.h"
 #include "core/grid/grid.h"
+#include "core/numbers/clamped_index.h"
 #include "core/params/decoder_params.h"
 #include "core/structure/structure_features.h"
 
@@ -23,16 +24,6 @@ constexpr double zero_slack = 1e-9;
 // The bar length the smoothing assumes for a map without bars.
 constexpr double bar_seconds_without_bars = 2.0;
 constexpr double median_percent = 50.0;
-
-/** x as an index from 0 to top, clamped while still a double; not a number gives 0. */
-std::size_t clamped_index (double x, std::size_t top) noexcept
-{
-    if (! (x > 0.0))
-        return 0;
-    if (x >= static_cast<double> (top))
-        return top;
-    return static_cast<std::size_t> (x);
-}
 
 double beat_end (const Grid& grid, std::size_t beat)
 {

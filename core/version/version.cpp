@@ -3,7 +3,7 @@
 namespace velmora
 {
 
-std::string_view core_version() noexcept
+std::string_view library_version() noexcept
 {
     return "0.0.1";
 }

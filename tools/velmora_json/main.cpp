@@ -47,7 +47,7 @@ int main (int argc, char** argv)
     const std::string arg = argv[1];
     if (arg == "--version")
     {
-        std::cout << "libvelmora " << velmora::core_version() << "\n";
+        std::cout << "libvelmora " << velmora::library_version() << "\n";
         return 0;
     }
 

@@ -9,7 +9,7 @@ namespace vm_worker
 
 std::string worker_version()
 {
-    return std::string (velmora::core_version()) + "+cpp";
+    return std::string (velmora::library_version()) + "+cpp";
 }
 
 std::string model_id (std::string_view sha256)

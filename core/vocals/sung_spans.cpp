@@ -1,4 +1,4 @@
-#include "core/markers/sung_spans.h"
+#include "core/vocals/sung_spans.h"
 
 #include "core/beatmap/vocals.h"
 

@@ -1,5 +1,5 @@
 #include "core/beatmap/vocals.h"
-#include "core/markers/sung_spans.h"
+#include "core/vocals/sung_spans.h"
 
 #include <gtest/gtest.h>
 
