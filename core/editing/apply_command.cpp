@@ -46,6 +46,16 @@ CommandOutcome refusal (std::string sentence)
     return outcome;
 }
 
+// A stable sort by time, ties by id; most edits leave the order as it was, and a check is far
+// cheaper than moving thousands of markers.
+template <typename Element>
+void sort_by_time (std::vector<Element>& elements)
+{
+    const auto before = [] (const Element& a, const Element& b) { return a.t < b.t || (a.t == b.t && a.id < b.id); };
+    if (! std::is_sorted (elements.begin(), elements.end(), before))
+        std::stable_sort (elements.begin(), elements.end(), before);
+}
+
 void set_cue_position (const Grid& grid, Cue& cue)
 {
     cue.pos = grid.position_at (cue.t);
@@ -64,9 +74,7 @@ CommandOutcome apply_command (const BeatMap& snapshot, const Command& command) n
         work.map = snapshot;
         apply_to_map (work, command);
         refresh_positions (work.map, work);
-        std::stable_sort (work.map.cues.begin(), work.map.cues.end(), [] (const Cue& a, const Cue& b) {
-            return a.t < b.t || (a.t == b.t && a.id < b.id);
-        });
+        sort_by_time (work.map.cues);
         sort_sections (work.map);
         work.map.raise_next_ids();
 
@@ -123,9 +131,7 @@ void refresh_positions (BeatMap& map, const CommandOutcome& outcome)
 
 void sort_sections (BeatMap& map)
 {
-    std::stable_sort (map.sections.begin(), map.sections.end(), [] (const Section& a, const Section& b) {
-        return a.t < b.t || (a.t == b.t && a.id < b.id);
-    });
+    sort_by_time (map.sections);
 }
 
 std::int64_t max_cue_id (const BeatMap& map) noexcept

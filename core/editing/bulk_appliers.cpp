@@ -102,8 +102,9 @@ void apply_kind (CommandOutcome& work, const RenameMarkers& c)
                         + " would pass the largest number there is (" + largest_text + ")." };
     std::vector<Cue*> named;
     named.reserve (ids.size());
+    const CueLookup find (map, ids.size());
     for (const auto id : ids)
-        named.push_back (&cue_by_id (map, id));
+        named.push_back (&find (id));
     std::stable_sort (named.begin(), named.end(), [] (const Cue* a, const Cue* b) {
         return a->t < b->t || (a->t == b->t && a->id < b->id);
     });

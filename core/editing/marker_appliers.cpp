@@ -63,9 +63,11 @@ void apply_kind (CommandOutcome& work, const MoveMarkers& c)
 {
     if (! std::isfinite (c.dt))
         throw Refused { "The markers need an amount to move by, and what was given is not a number." };
-    for (const auto id : check_named_markers (c.ids))
+    const auto ids = check_named_markers (c.ids);
+    const CueLookup find (work.map, ids.size());
+    for (const auto id : ids)
     {
-        Cue& cue = cue_by_id (work.map, id);
+        Cue& cue = find (id);
         check_time (work.map, cue.t + c.dt, marker_subject (cue));
         if (c.dt != 0.0)
             take_over (cue);
@@ -88,9 +90,11 @@ void apply_kind (CommandOutcome& work, const RecolourMarkers& c)
 {
     check_colour (c.colour);
     const auto colour = upper_case_colour (c.colour);
-    for (const auto id : check_named_markers (c.ids))
+    const auto ids = check_named_markers (c.ids);
+    const CueLookup find (work.map, ids.size());
+    for (const auto id : ids)
     {
-        Cue& cue = cue_by_id (work.map, id);
+        Cue& cue = find (id);
         if (upper_case_colour (cue.colour) != colour)
             take_over (cue);
         cue.colour = colour;
@@ -111,8 +115,9 @@ void apply_kind (CommandOutcome& work, const SetMarkerNote& c)
 void apply_kind (CommandOutcome& work, const DeleteMarkers& c)
 {
     const auto ids = check_named_markers (c.ids);
+    const CueLookup find (work.map, ids.size());
     for (const auto id : ids)
-        (void) cue_by_id (work.map, id);
+        (void) find (id);
     const std::unordered_set<std::int64_t> gone (ids.begin(), ids.end());
     std::erase_if (work.map.cues, [&gone] (const Cue& cue) { return gone.contains (cue.id); });
     work.removedMarkers = ids;
