@@ -1,10 +1,10 @@
 #include "core/editing/command_reader.h"
 
 #include "core/document/schema_error.h"
+#include "core/editing/id_runs.h"
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,8 +34,6 @@ constexpr std::array<std::string_view, 3> colouring_words { "source", "none", "o
 constexpr std::array<Colouring, 3> colouring_values { Colouring::source, Colouring::none, Colouring::one };
 constexpr std::array<std::string_view, 2> near_words { "skip", "add" };
 constexpr std::array<NearMarkers, 2> near_values { NearMarkers::skip, NearMarkers::add };
-
-constexpr std::int64_t largest_id = std::numeric_limits<std::int64_t>::max();
 
 std::string quoted (std::string_view key)
 {
@@ -265,15 +263,6 @@ private:
 
     const Json& object;
 };
-
-// Ids counted up from first for count elements must stay within 64 bits: the last one is
-// first + count - 1.
-bool run_fits (std::int64_t first, std::size_t count) noexcept
-{
-    if (count == 0 || first <= 0)
-        return true;
-    return static_cast<std::uint64_t> (count - 1) <= static_cast<std::uint64_t> (largest_id - first);
-}
 
 Command read_kind (std::size_t kind, const Fields& f)
 {

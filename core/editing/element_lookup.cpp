@@ -16,6 +16,27 @@ Cue& cue_by_id (BeatMap& map, std::int64_t id)
     throw Refused { "There is no marker with id " + std::to_string (id) + "." };
 }
 
+CueLookup::CueLookup (BeatMap& m, std::size_t named) : map (&m)
+{
+    // Below this many a plain search is cheaper than building the table.
+    constexpr std::size_t table_from = 9;
+    if (named < table_from)
+        return;
+    by_id.reserve (m.cues.size());
+    for (auto& cue : m.cues)
+        by_id.emplace (cue.id, &cue);
+}
+
+Cue& CueLookup::operator() (std::int64_t id) const
+{
+    if (by_id.empty())
+        return cue_by_id (*map, id);
+    const auto found = by_id.find (id);
+    if (found == by_id.end())
+        return cue_by_id (*map, id);
+    return *found->second;
+}
+
 Section& section_by_id (BeatMap& map, std::int64_t id)
 {
     for (auto& section : map.sections)

@@ -1,6 +1,6 @@
 #include "core/editor/playhead_status.h"
 
-#include "core/editing/tempo_facts.h"
+#include "core/editing/correction_facts.h"
 #include "core/editor/editor_model.h"
 #include "core/numbers/reference_numbers.h"
 #include "core/text/clock_text.h"

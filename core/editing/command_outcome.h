@@ -1,0 +1,28 @@
+#pragma once
+
+// What applying one command gives. While the command runs, the same record is its working
+// state: map starts as a copy of the snapshot and the appliers append to the id lists.
+
+#include "core/beatmap/beat_map.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora
+{
+
+struct CommandOutcome
+{
+    bool applied = false;                     ///< applied and checked
+    std::string refusal;                      ///< the sentence for the user when not applied
+    BeatMap map;                              ///< the new map; an empty map when refused
+    std::vector<std::int64_t> changedMarkers; ///< added or changed, in the order touched
+    std::vector<std::int64_t> changedSections;
+    std::vector<std::int64_t> removedMarkers;
+    std::vector<std::int64_t> removedSections;
+    std::int64_t skippedNear = 0;             ///< proposed automatic markers left out as near
+    std::vector<std::string> notes;           ///< a tempo command's texts
+};
+
+} // namespace velmora

@@ -1,0 +1,214 @@
+// The edit history: its step limit, merging, undo and redo, ids never given twice, unsaved
+// changes, the snapshot a save writes, and whole maps pushed in.
+
+#include "core/editing/edit_history.h"
+#include "tests/core/editing/edit_test_maps.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+
+using namespace velmora;
+
+namespace
+{
+
+constexpr auto largest = std::numeric_limits<std::int64_t>::max();
+
+// A history over the test song with counted revision ids, so that each edit is told apart.
+EditHistory history_of (BeatMap map, std::uint64_t limit = 200)
+{
+    EditHistory history (limit);
+    auto counter = std::make_shared<int> (0);
+    history.makeRevisionId = [counter] { return "rev-" + std::to_string (++*counter); };
+    history.makeModifiedTime = [] { return std::string ("2026-01-02T03:04:05Z"); };
+    history.reset (std::make_shared<const BeatMap> (std::move (map)));
+    return history;
+}
+
+AddMarker marker_at (double t)
+{
+    AddMarker c;
+    c.t = t;
+    return c;
+}
+
+TEST (EditHistory, StepLimitsKeepTheNewestSnapshots)
+{
+    auto one = history_of (edit_test::song(), 0);
+    EXPECT_EQ (one.stepLimit, 1u) << "a limit of 0 is taken as 1";
+    ASSERT_TRUE (one.apply (MoveMarker { 1, 3.0 }, false).applied);
+    ASSERT_TRUE (one.apply (MoveMarker { 1, 4.0 }, false).applied);
+    EXPECT_EQ (one.steps.size(), 2u);
+    EXPECT_TRUE (one.undo());
+    EXPECT_FALSE (one.undo());
+    EXPECT_EQ (one.current()->cues[0].t, 3.0);
+
+    auto full = history_of (edit_test::song());
+    for (int i = 0; i < 201; ++i)
+        ASSERT_TRUE (full.apply (MoveMarker { 1, 2.0 + 0.01 * (i + 1) }, false).applied) << i;
+    EXPECT_EQ (full.steps.size(), 201u);
+    int undos = 0;
+    while (full.undo())
+        ++undos;
+    EXPECT_EQ (undos, 200);
+    EXPECT_DOUBLE_EQ (full.current()->cues[0].t, 2.01) << "the first edit's snapshot is the oldest kept";
+    EXPECT_EQ (full.undo_label(), "");
+    EXPECT_EQ (full.redo_label(), "Move marker");
+}
+
+TEST (EditHistory, OnlyALikeEditRightAfterTheLastMergesIntoIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool undo_between;
+        Command second;
+        bool merge;
+        std::size_t steps;
+    } const cases[] = {
+        { "same label, merge asked", false, MoveMarker { 1, 4.0 }, true, 2 },
+        { "merge not asked", false, MoveMarker { 1, 4.0 }, false, 3 },
+        { "another label", false, RenameMarker { 1, "x" }, true, 3 },
+        { "after an undo", true, MoveMarker { 1, 4.0 }, true, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        auto history = history_of (edit_test::song());
+        ASSERT_TRUE (history.apply (MoveMarker { 1, 3.0 }, false).applied);
+        if (c.undo_between)
+        {
+            ASSERT_TRUE (history.apply (MoveMarker { 1, 3.5 }, false).applied);
+            history.undo();
+        }
+        ASSERT_TRUE (history.apply (c.second, c.merge).applied) << c.name;
+        EXPECT_EQ (history.steps.size(), c.steps) << c.name;
+        EXPECT_FALSE (history.redo()) << c.name << ": nothing to redo after an edit";
+    }
+
+    auto fresh = history_of (edit_test::song());
+    ASSERT_TRUE (fresh.apply (MoveMarker { 1, 3.0 }, true).applied);
+    EXPECT_EQ (fresh.steps.size(), 2u) << "right after reset there is nothing to merge into";
+
+    auto merged = history_of (edit_test::song());
+    ASSERT_TRUE (merged.apply (MoveMarker { 1, 3.0 }, false).applied);
+    ASSERT_TRUE (merged.apply (MoveMarker { 1, 4.0 }, true).applied);
+    EXPECT_TRUE (merged.undo());
+    EXPECT_EQ (merged.current()->cues[0].t, 2.0) << "one undo takes both back";
+}
+
+TEST (EditHistory, AnIdOfAnUndoneEditIsNeverGivenAgain)
+{
+    auto history = history_of (edit_test::song());
+    const auto first = history.apply (marker_at (3.0), false);
+    ASSERT_TRUE (first.applied);
+    EXPECT_EQ (first.changedMarkers, (std::vector<std::int64_t> { 4 }));
+    history.undo();
+    const auto second = history.apply (marker_at (3.0), false);
+    EXPECT_EQ (second.changedMarkers, (std::vector<std::int64_t> { 5 }));
+    EXPECT_EQ (history.current()->nextIds.cues, 6);
+
+    history.undo();
+    AddMarkersFromBars bars;
+    bars.every = 4;
+    EXPECT_EQ (history.apply (bars, false).changedMarkers, (std::vector<std::int64_t> { 6, 7, 8 }))
+        << "a form's first id is filled in as well";
+    history.undo();
+    // The document written after the undos still reserves the ids they gave.
+    const auto saved = history.snapshot_for_save();
+    EXPECT_NE (saved, history.current()) << "a copy with raised next ids";
+    EXPECT_EQ (saved->nextIds.cues, 9);
+    EXPECT_EQ (saved->doc.revisionId, history.current()->doc.revisionId);
+    EXPECT_EQ (history.current()->nextIds.cues, 4) << "the copy does not enter the history";
+}
+
+TEST (EditHistory, UnsavedChangesFollowTheRevisionOnDisk)
+{
+    auto history = history_of (edit_test::song());
+    EXPECT_FALSE (history.is_modified());
+    EXPECT_EQ (history.snapshot_for_save(), history.current()) << "next ids above every id: the snapshot itself";
+    ASSERT_TRUE (history.apply (RenameMarker { 1, "x" }, false).applied);
+    EXPECT_TRUE (history.is_modified());
+    EXPECT_EQ (history.current()->doc.revisionId, "rev-1");
+    EXPECT_EQ (history.current()->doc.modified, "2026-01-02T03:04:05Z");
+    history.undo();
+    EXPECT_FALSE (history.is_modified());
+    history.redo();
+    EXPECT_TRUE (history.is_modified());
+
+    const auto refused = history.apply (RenameMarker { 9, "x" }, false);
+    EXPECT_FALSE (refused.applied);
+    EXPECT_EQ (refused.label, "Rename marker");
+    EXPECT_EQ (history.undo_label(), "Rename marker");
+    EXPECT_EQ (history.current()->doc.revisionId, "rev-1") << "a refusal draws no revision id";
+    EXPECT_EQ (history.highestMarkerId, 3);
+
+    BeatMap stale = edit_test::song();
+    stale.nextIds.cues = 2;
+    auto reopened = history_of (stale);
+    const auto saved = reopened.snapshot_for_save();
+    EXPECT_NE (saved, reopened.current());
+    EXPECT_EQ (saved->nextIds.cues, 4);
+}
+
+TEST (EditHistory, WithoutASongNothingIsDone)
+{
+    EditHistory history (200);
+    EXPECT_EQ (history.current(), nullptr);
+    EXPECT_FALSE (history.is_modified());
+    EXPECT_EQ (history.undo_label(), "");
+    EXPECT_EQ (history.redo_label(), "");
+    EXPECT_EQ (history.snapshot_for_save(), nullptr);
+    const auto outcome = history.apply (marker_at (1.0), false);
+    EXPECT_EQ (outcome.refusal, "No song is open.");
+    EXPECT_EQ (outcome.label, "Add marker");
+    EXPECT_EQ (history.push (edit_test::song(), "Re-analyse").refusal, "No song is open.");
+}
+
+TEST (EditHistory, APushedMapsSectionsTakeNewIdsWhereTheirsWereGivenBefore)
+{
+    auto history = history_of (edit_test::song());
+    ASSERT_TRUE (history.apply (DeleteSection { 2 }, false).applied); // id 2 was given
+    BeatMap fresh = edit_test::song();
+    fresh.sections = { marker_test::section (2, 12.0, "Late"), marker_test::section (1, 1.0, "Verse"),
+                       marker_test::section (7, 15.0, "Far") };
+    const auto outcome = history.push (fresh, "Re-analyse");
+    ASSERT_TRUE (outcome.applied);
+    const auto& sections = history.current()->sections;
+    ASSERT_EQ (sections.size(), 3u);
+    EXPECT_EQ (sections[0].id, 1) << "held by the current snapshot: kept";
+    EXPECT_EQ (sections[1].id, 3) << "given before and not held: the next id";
+    EXPECT_EQ (sections[2].id, 7) << "above the highest: kept";
+    EXPECT_EQ (history.current()->nextIds.sections, 8);
+    EXPECT_EQ (history.undo_label(), "Re-analyse");
+}
+
+TEST (EditHistory, AtTheLargestIdNoneIsFilledInAndNothingOverflows)
+{
+    BeatMap holding = edit_test::song();
+    holding.cues[0].id = largest;
+    auto history = history_of (holding);
+    EXPECT_EQ (history.highestMarkerId, largest);
+    const auto outcome = history.apply (marker_at (1.0), false);
+    EXPECT_EQ (outcome.refusal,
+               "No new marker id is free: a marker of this song has the largest id there is (9223372036854775807).");
+    // No next id lies above the largest, so such a map breaks the next-id rule whatever changes.
+    const auto renamed = history.apply (RenameMarker { 2, "x" }, false);
+    EXPECT_EQ (renamed.refusal.rfind ("The change would break a rule of the beat map and was not made. V1: ", 0), 0u)
+        << renamed.refusal;
+    AddMarkersFromBars bars;
+    bars.every = 4;
+    EXPECT_EQ (history.apply (bars, false).refusal, outcome.refusal);
+    EXPECT_EQ (history.steps.size(), 1u);
+    EXPECT_EQ (history.snapshot_for_save()->nextIds.cues, largest) << "raised as far as there are ids";
+
+    BeatMap lowest = edit_test::song();
+    lowest.nextIds.cues = std::numeric_limits<std::int64_t>::min();
+    auto odd = history_of (lowest);
+    EXPECT_EQ (odd.highestMarkerId, 3);
+    EXPECT_EQ (odd.apply (marker_at (1.0), false).changedMarkers, (std::vector<std::int64_t> { 4 }));
+}
+
+} // namespace
