@@ -7,7 +7,8 @@
 #include "core/editing/element_lookup.h"
 #include "core/editing/field_checks.h"
 #include "core/editing/id_runs.h"
-#include "core/editing/section_merge.h"
+#include "core/structure/section_merging.h"
+#include "core/vocals/vocals_block.h"
 #include "core/markers/cue_suggestions.h"
 #include "core/markers/marker_context.h"
 #include "core/markers/marker_generators.h"
@@ -192,7 +193,7 @@ void apply_kind (CommandOutcome& work, const DetectSections& c)
 
     for (const auto& section : map.sections)
         work.removedSections.push_back (section.id);
-    map = merge_detected_sections (std::move (map), c.structure, true, c.firstId);
+    map = update_vocal_passages (merge_detected_sections (std::move (map), c.structure, true, c.firstId));
     for (const auto& section : map.sections)
         work.changedSections.push_back (section.id);
 }

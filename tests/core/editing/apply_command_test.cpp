@@ -206,6 +206,24 @@ TEST (ApplyCommand, ResultsAreOrderedPositionedAndNamed)
     EXPECT_EQ (detected.map.sections[1].name, "Outro");
     EXPECT_EQ (detected.map.sections[1].src, "engine");
     EXPECT_EQ (detected.map.structure->sections.size(), 2u);
+
+    // The vocals' per-section list follows the structure just detected.
+    BeatMap sung = edit_test::detected_song();
+    velmora::Vocals vocals;
+    vocals.version = 1;
+    vocals.rules = "vocals-1";
+    vocals.model = "fireredvad_aed_fbank.onnx";
+    vocals.modelSha256 = std::string (64, 'a');
+    vocals.modelId = "aaaaaaaa";
+    vocals.passages = { { 16.0, 18.0, {} } };
+    sung.vocals = std::make_shared<const velmora::Vocals> (vocals);
+    const auto with_parts = apply_command (sung, DetectSections { edit_test::two_part_structure(), 0 });
+    ASSERT_TRUE (with_parts.applied) << with_parts.refusal;
+    ASSERT_EQ (with_parts.map.vocals->parts.size(), 2u);
+    EXPECT_EQ (with_parts.map.vocals->parts[0].t, 0.5);
+    EXPECT_EQ (with_parts.map.vocals->parts[0].sung, 0.0);
+    EXPECT_EQ (with_parts.map.vocals->parts[1].t, 15.0);
+    EXPECT_GT (with_parts.map.vocals->parts[1].sung, 0.0);
 }
 
 TEST (ApplyCommand, OnlyARealChangeTakesASuggestedMarkerOver)
