@@ -12,10 +12,11 @@
 namespace velmora::test
 {
 
-/** One bar of a test map: its beat count, meter and partial kind; beats of one unit each. */
+/** One bar of a test map: its beat count, meter and partial kind; beats of beat_units each. */
 struct BarSpec
 {
     std::int64_t beats = 4;
+    std::int64_t beat_units = 1; ///< each beat's length in 1/den notes
     std::int64_t num = 4;
     std::int64_t den = 4;
     std::string partial = "none";
@@ -40,7 +41,7 @@ inline BeatMap build_map (const std::vector<BarSpec>& specs, double first_beat, 
         bar.beatCount = spec.beats;
         bar.num = spec.num;
         bar.den = spec.den;
-        bar.beatLengths.assign (static_cast<std::size_t> (spec.beats), 1);
+        bar.beatLengths.assign (static_cast<std::size_t> (spec.beats), spec.beat_units);
         bar.partial = spec.partial;
         bar.subdiv = "straight";
         for (std::int64_t i = 0; i < spec.beats; ++i)
