@@ -16,12 +16,12 @@ namespace velmora::test
 struct BarSpec
 {
     std::int64_t beats = 4;
-    std::int64_t beat_units = 1; ///< each beat's length in 1/den notes
     std::int64_t num = 4;
     std::int64_t den = 4;
     std::string partial = "none";
     bool starts_segment = false; ///< its first beat carries "segment-start"
     double gap_before = 0.0;     ///< seconds of silence before its first beat
+    std::int64_t beat_units = 1; ///< each beat's length in 1/den notes
 };
 
 /** A map whose bars follow each other from first_beat with beats beat_seconds apart (plus each

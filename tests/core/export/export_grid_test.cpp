@@ -71,7 +71,7 @@ TEST (ExportGridCases, EachEdgeCaseGivesTheBarsWorkedOutByHand)
           { { K::bar, 4, 4, 0.0, 1.9 }, { K::bar, 4, 4, 1.9, 3.9 } } },
         { "a 2-beat final bar keeps its 2 beats", build_map ({ {}, { .beats = 2, .partial = "final" } }, 0.0, beat), 255,
           { { K::bar, 4, 4, 0.0, 2.0 }, { K::bar, 2, 4, 2.0, 3.0 } } },
-        { "6/8 counts eighths", build_map ({ { .beats = 2, .beat_units = 3, .num = 6, .den = 8 } }, 0.0, 0.75), 255,
+        { "6/8 counts eighths", build_map ({ { .beats = 2, .num = 6, .den = 8, .beat_units = 3 } }, 0.0, 0.75), 255,
           { { K::bar, 6, 8, 0.0, 1.5 } } },
     };
     for (const auto& c : cases)
@@ -102,7 +102,7 @@ TEST (ExportGridPositions, TimeAtAndPositionAtInvertEachOtherOnEveryBar)
 {
     // A wandering tempo, a short lead-in, a 6/8 bar, a 7/8 bar of 2+2+3, a bar that ends early
     // for the next segment, one that a short gap stretches, a gap bar and a partial final bar.
-    auto map = build_map ({ {}, { .beats = 2, .beat_units = 3, .num = 6, .den = 8 }, { .beats = 3, .num = 7, .den = 8 },
+    auto map = build_map ({ {}, { .beats = 2, .num = 6, .den = 8, .beat_units = 3 }, { .beats = 3, .num = 7, .den = 8 },
                             { .starts_segment = true, .gap_before = -0.05 }, {}, { .starts_segment = true, .gap_before = 0.1 }, {},
                             { .starts_segment = true, .gap_before = 2.0 }, {}, { .beats = 3, .partial = "final" } },
                           0.003, beat);

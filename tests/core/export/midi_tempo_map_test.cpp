@@ -86,7 +86,7 @@ TEST (MidiTempoMap, GoldenFileOfTwoBarsOf68)
 {
     // 6/8 is bytes 6, 3, 12, 8; a dotted quarter of 0.75 s is still 500000 per quarter; beat
     // units of 480 ticks put the notes 1440 apart, each 720 long (85 50); the end is 5760 (AD 00).
-    const auto map = build_map ({ { .beats = 2, .beat_units = 3, .num = 6, .den = 8 }, { .beats = 2, .beat_units = 3, .num = 6, .den = 8 } },
+    const auto map = build_map ({ { .beats = 2, .num = 6, .den = 8, .beat_units = 3 }, { .beats = 2, .num = 6, .den = 8, .beat_units = 3 } },
                                 0.0, 0.75);
     const MidiBytes expected = join ({ file_header, ascii ("MTrk"), hex ("00000029"), tempo_track_name, hex ("00 FF5804 06030C08"),
                                        hex ("00 FF5103 07A120"), hex ("AD00 FF2F00"), ascii ("MTrk"), hex ("0000003D"), guide_track_name,
@@ -173,7 +173,7 @@ protected:
     4/4 bar and a 2-beat final bar in 4/4; a section and markers, one before the timeline. */
 velmora::BeatMap varied_song()
 {
-    auto map = build_map ({ {}, { .beats = 2, .beat_units = 3, .num = 6, .den = 8 }, { .starts_segment = true, .gap_before = 3 * beat },
+    auto map = build_map ({ {}, { .beats = 2, .num = 6, .den = 8, .beat_units = 3 }, { .starts_segment = true, .gap_before = 3 * beat },
                             { .beats = 2, .partial = "final" } },
                           1.0, beat);
     velmora::Section intro;
