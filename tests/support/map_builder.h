@@ -1,11 +1,13 @@
 #pragma once
 
-// Test support: small beat maps written as bar lists, for the grid, export and marker tests.
+// Test support: small beat maps written as bar lists, with sections and markers, for the grid,
+// export and marker tests.
 
 #include "core/beatmap/beat_map.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,30 @@ inline BeatMap build_map (const std::vector<BarSpec>& specs, double first_beat, 
     map.beats = std::make_shared<const std::vector<Beat>> (std::move (beats));
     map.bars = std::make_shared<const std::vector<Bar>> (std::move (bars));
     return map;
+}
+
+/** A section of the user's at t seconds. */
+inline Section section (std::int64_t id, double t, std::string name, std::optional<std::string> colour = std::nullopt)
+{
+    Section s;
+    s.id = id;
+    s.t = t;
+    s.name = std::move (name);
+    s.colour = std::move (colour);
+    s.src = "user";
+    return s;
+}
+
+/** A marker of the user's at t seconds, off the grid. */
+inline Cue cue (std::int64_t id, double t, std::string name, std::optional<std::string> colour = std::nullopt)
+{
+    Cue c;
+    c.id = id;
+    c.t = t;
+    c.name = std::move (name);
+    c.kind = "marker";
+    c.colour = std::move (colour);
+    return c;
 }
 
 } // namespace velmora::test

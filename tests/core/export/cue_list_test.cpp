@@ -21,11 +21,7 @@ using velmora::test::build_map;
 
 velmora::Cue cue (std::int64_t id, double t, std::string name, std::optional<velmora::GridPosition> pos = std::nullopt)
 {
-    velmora::Cue c;
-    c.id = id;
-    c.t = t;
-    c.name = std::move (name);
-    c.kind = "marker";
+    velmora::Cue c = velmora::test::cue (id, t, std::move (name));
     c.pos = std::move (pos);
     return c;
 }
@@ -44,11 +40,7 @@ velmora::GridPosition at (std::int64_t bar, std::int64_t beat, double frac)
 velmora::BeatMap song()
 {
     auto map = build_map ({ {}, {} }, 1.0, 0.5);
-    velmora::Section intro;
-    intro.id = 1;
-    intro.t = 0.0;
-    intro.name = "Intro";
-    map.sections = { intro };
+    map.sections = { velmora::test::section (1, 0.0, "Intro") };
     auto verse = cue (2, 1.75, "Verse; A", at (1, 2, 0.5));
     verse.colour = "#1A2B3C";
     verse.set_note ("say \"go\"");

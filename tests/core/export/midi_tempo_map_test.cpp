@@ -176,20 +176,8 @@ velmora::BeatMap varied_song()
     auto map = build_map ({ {}, { .beats = 2, .num = 6, .den = 8, .beat_units = 3 }, { .starts_segment = true, .gap_before = 3 * beat },
                             { .beats = 2, .partial = "final" } },
                           1.0, beat);
-    velmora::Section intro;
-    intro.id = 1;
-    intro.t = 1.0;
-    intro.name = "Intro";
-    map.sections = { intro };
-    velmora::Cue drop;
-    drop.id = 1;
-    drop.t = 1.0;
-    drop.name = "Drop";
-    velmora::Cue early = drop;
-    early.id = 2;
-    early.t = -0.5;
-    early.name = "Early";
-    map.cues = { drop, early };
+    map.sections = { velmora::test::section (1, 1.0, "Intro") };
+    map.cues = { velmora::test::cue (1, 1.0, "Drop"), velmora::test::cue (2, -0.5, "Early") };
     return map;
 }
 

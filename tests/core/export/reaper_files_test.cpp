@@ -21,32 +21,12 @@ namespace
 
 using velmora::test::BarSpec;
 using velmora::test::build_map;
+using velmora::test::cue;
+using velmora::test::section;
 
 constexpr double beat = 0.5;
 constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
 const std::string header = "#,Name,Start,End,Length,Color\r\n";
-
-velmora::Section section (std::int64_t id, double t, std::string name, std::optional<std::string> colour = std::nullopt)
-{
-    velmora::Section s;
-    s.id = id;
-    s.t = t;
-    s.name = std::move (name);
-    s.colour = std::move (colour);
-    s.src = "user";
-    return s;
-}
-
-velmora::Cue cue (std::int64_t id, double t, std::string name, std::optional<std::string> colour = std::nullopt)
-{
-    velmora::Cue c;
-    c.id = id;
-    c.t = t;
-    c.name = std::move (name);
-    c.kind = "marker";
-    c.colour = std::move (colour);
-    return c;
-}
 
 /** Two 4/4 bars at 120 BPM from 1.0 s (a 2-beat lead-in bar before them) with a gap of three
     quarter notes between them (a 3/4 gap bar): grid bars 1 lead-in 0-1, 2 map bar 1-3, 3 gap
