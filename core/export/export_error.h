@@ -14,7 +14,8 @@ public:
     explicit ExportError (const std::string& sentence) : std::invalid_argument (sentence) {}
 };
 
-/** Thrown by a streaming audio writer that finds the export's cancel flag set before a block. */
+/** Thrown by a streaming writer that finds the export's cancel flag set before a block. The
+    export turns it into its cancelled outcome, which has its own message. */
 class ExportCancelled : public std::runtime_error
 {
 public:

@@ -216,9 +216,10 @@ ExportGrid export_grid (const BeatMap& map, std::optional<double> offset_given, 
         const Grid::Segment& segment = grid.segments[s];
         for (std::uint64_t j = segment.first_bar; j <= segment.last_bar; ++j)
         {
+            // The Grid refuses beat lengths whose sum overflows before map_bar adds them up.
+            const double c = grid.bar_length (j).quarters();
             ExportBar bar = map_bar (map, grid, j, offset);
             const double b = grid.bar_start (j);
-            const double c = grid.bar_length (j).quarters();
             if (j < segment.last_bar)
             {
                 const double n = grid.bar_start (j + 1);

@@ -12,4 +12,11 @@ namespace velmora
     The digits never depend on the locale. */
 [[nodiscard]] std::string format_clock (double seconds, int decimals);
 
+/** A time as hours, two-digit minutes and two-digit seconds with the given decimals (0 to 9;
+    others are clamped into that range): "0:01:23.500" for (83.5, 3), "1:02:05.3" for
+    (3725.25, 1). The magnitude is rounded to the last decimal with halves going up; "-" stands
+    in front of a negative time that does not round to 0. The hours are not limited. NaN or an
+    infinity shows as zero. The digits never depend on the locale. */
+[[nodiscard]] std::string clock_text (double seconds, int decimals);
+
 } // namespace velmora

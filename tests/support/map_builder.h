@@ -1,18 +1,20 @@
 #pragma once
 
-// Test support: small beat maps written as bar lists, for the grid, export and marker tests.
+// Test support: small beat maps written as bar lists, with sections and markers, for the grid,
+// export and marker tests.
 
 #include "core/beatmap/beat_map.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace velmora::test
 {
 
-/** One bar of a test map: its beat count, meter and partial kind; beats of one unit each. */
+/** One bar of a test map: its beat count, meter and partial kind; beats of beat_units each. */
 struct BarSpec
 {
     std::int64_t beats = 4;
@@ -21,6 +23,7 @@ struct BarSpec
     std::string partial = "none";
     bool starts_segment = false; ///< its first beat carries "segment-start"
     double gap_before = 0.0;     ///< seconds of silence before its first beat
+    std::int64_t beat_units = 1; ///< each beat's length in 1/den notes
 };
 
 /** A map whose bars follow each other from first_beat with beats beat_seconds apart (plus each
@@ -40,7 +43,7 @@ inline BeatMap build_map (const std::vector<BarSpec>& specs, double first_beat, 
         bar.beatCount = spec.beats;
         bar.num = spec.num;
         bar.den = spec.den;
-        bar.beatLengths.assign (static_cast<std::size_t> (spec.beats), 1);
+        bar.beatLengths.assign (static_cast<std::size_t> (spec.beats), spec.beat_units);
         bar.partial = spec.partial;
         bar.subdiv = "straight";
         for (std::int64_t i = 0; i < spec.beats; ++i)
@@ -60,6 +63,30 @@ inline BeatMap build_map (const std::vector<BarSpec>& specs, double first_beat, 
     map.beats = std::make_shared<const std::vector<Beat>> (std::move (beats));
     map.bars = std::make_shared<const std::vector<Bar>> (std::move (bars));
     return map;
+}
+
+/** A section of the user's at t seconds. */
+inline Section section (std::int64_t id, double t, std::string name, std::optional<std::string> colour = std::nullopt)
+{
+    Section s;
+    s.id = id;
+    s.t = t;
+    s.name = std::move (name);
+    s.colour = std::move (colour);
+    s.src = "user";
+    return s;
+}
+
+/** A marker of the user's at t seconds, off the grid. */
+inline Cue cue (std::int64_t id, double t, std::string name, std::optional<std::string> colour = std::nullopt)
+{
+    Cue c;
+    c.id = id;
+    c.t = t;
+    c.name = std::move (name);
+    c.kind = "marker";
+    c.colour = std::move (colour);
+    return c;
 }
 
 } // namespace velmora::test

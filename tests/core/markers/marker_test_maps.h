@@ -15,26 +15,8 @@
 namespace marker_test
 {
 
-inline velmora::Section section (std::int64_t id, double t, std::string name, std::optional<std::string> colour = std::nullopt)
-{
-    velmora::Section s;
-    s.id = id;
-    s.t = t;
-    s.name = std::move (name);
-    s.colour = std::move (colour);
-    s.src = "user";
-    return s;
-}
-
-inline velmora::Cue cue (std::int64_t id, double t, std::string name)
-{
-    velmora::Cue c;
-    c.id = id;
-    c.t = t;
-    c.name = std::move (name);
-    c.kind = "marker";
-    return c;
-}
+using velmora::test::cue;
+using velmora::test::section;
 
 inline velmora::Lanes song_lanes()
 {

@@ -29,12 +29,32 @@ TEST (ClockText, MinutesAndSecondsWithHalvesGoingUp)
         EXPECT_EQ (velmora::format_clock (c.seconds, c.decimals), c.expected) << c.name;
 }
 
+TEST (ClockText, HoursMinutesAndSecondsWithTheSignOfTheTime)
+{
+    struct Case { const char* name; double seconds; int decimals; const char* expected; };
+    const Case cases[] = {
+        { "three decimals", 83.5, 3, "0:01:23.500" },
+        { "hours, half goes up", 3725.25, 1, "1:02:05.3" },
+        { "no decimals, half goes up", 83.5, 0, "0:01:24" },
+        { "up into the next hour", 3599.9996, 3, "1:00:00.000" },
+        { "hours are not padded or limited", 360000.0, 0, "100:00:00" },
+        { "negative", -83.5, 3, "-0:01:23.500" },
+        { "negative that rounds to 0 has no sign", -0.0004, 3, "0:00:00.000" },
+        { "negative zero", -0.0, 2, "0:00:00.00" },
+        { "six decimals", 0.1234565, 6, "0:00:00.123457" },
+        { "NaN is zero", std::nan (""), 1, "0:00:00.0" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (velmora::clock_text (c.seconds, c.decimals), c.expected) << c.name;
+}
+
 TEST (ClockText, AHugeFiniteTimeGivesATextAndNoLocaleSeparator)
 {
     const char* const previous = std::setlocale (LC_NUMERIC, nullptr);
     std::setlocale (LC_NUMERIC, "de_DE.UTF-8");
     const auto text = velmora::format_clock (1e300, 1);
     EXPECT_EQ (velmora::format_clock (61.25, 2), "1:01.25");
+    EXPECT_EQ (velmora::clock_text (3661.25, 2), "1:01:01.25");
     std::setlocale (LC_NUMERIC, previous);
     EXPECT_NE (text.find (':'), std::string::npos);
 }
