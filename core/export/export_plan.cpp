@@ -1,9 +1,8 @@
 #include "core/export/export_plan.h"
 
 #include "core/beatmap/beat_map.h"
-#include "core/export/export_error.h"
 #include "core/export/export_names.h"
-#include "core/export/magicq_csv.h"
+#include "core/export/rendered_files.h"
 #include "core/platform/text_conversion.h"
 #include "core/text/text_helpers.h"
 #include "core/time/frame_rate.h"
@@ -26,30 +25,6 @@ bool entry_present (const std::filesystem::path& path)
 std::string sample_width_text (std::uint16_t bits)
 {
     return std::to_string (bits) + "-bit";
-}
-
-std::string magicq_note (const TimecodeFit& fit)
-{
-    if (fit.leftOut == 0)
-        return "This song has no markers yet, so there is nothing to write.";
-    if (fit.late == 0)
-        return "Every marker lies before 00:00:00:00, so there is nothing to write. Set a later start under Timecode.";
-    if (fit.late == fit.leftOut)
-        return "Every marker lies at 24:00:00:00 or later, where external timecode starts again at 00:00:00:00, so there is "
-               "nothing to write. Set an earlier start under Timecode.";
-    return "Every marker lies outside 00:00:00:00 to 24:00:00:00, so there is nothing to write. Set another start under Timecode.";
-}
-
-void plan_magicq (const BeatMap& map, const ExportSettings& settings, PlannedFile& file)
-{
-    const TimecodeFit fit = write_magicq_csv (map, settings.timecode, settings.projectOffset);
-    file.title = count_text (fit.inside, "marker", "markers") + ", timecode at " + frame_rate_name (settings.timecode.rate);
-    if (fit.leftOut > 0)
-        file.title += " (" + fit.left_out_text() + (fit.leftOut == 1 ? " and was left out)" : " and were left out)");
-    if (fit.inside == 0)
-        file.note = magicq_note (fit);
-    else
-        file.bytes = fit.text;
 }
 
 void plan_timecode (const BeatMap& map, const ExportSettings& settings, const std::shared_ptr<const PlaybackAudio>& audio,
@@ -84,20 +59,12 @@ void plan_click (const BeatMap& map, const ExportSettings& settings, const std::
 void plan_file (const BeatMap& map, const ExportSettings& settings, const std::shared_ptr<const PlaybackAudio>& audio,
                 PlannedFile& file)
 {
-    switch (file.kind)
-    {
-        case ExportKind::magicq: plan_magicq (map, settings, file); return;
-        case ExportKind::timecode: plan_timecode (map, settings, audio, file); return;
-        case ExportKind::click: plan_click (map, settings, audio, file); return;
-        case ExportKind::markers:
-        case ExportKind::cue_list:
-        case ExportKind::bars:
-        case ExportKind::hits:
-        case ExportKind::tempo_map:
-            break;
-    }
-    // These kinds have no writer in the core yet: their files are planned but not written.
-    throw ExportError ("This version of Velmora cannot write this kind of file yet.");
+    if (file.kind == ExportKind::timecode)
+        plan_timecode (map, settings, audio, file);
+    else if (file.kind == ExportKind::click)
+        plan_click (map, settings, audio, file);
+    else
+        render_planned_file (map, settings, file);
 }
 
 } // namespace

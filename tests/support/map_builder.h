@@ -1,7 +1,7 @@
 #pragma once
 
-// Test support: small beat maps written as bar lists, with sections and markers, for the grid,
-// export and marker tests.
+// Test support: small beat maps written as bar lists, with sections, markers and hit lanes, for
+// the grid, export and marker tests.
 
 #include "core/beatmap/beat_map.h"
 
@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora::test
@@ -87,6 +88,23 @@ inline Cue cue (std::int64_t id, double t, std::string name, std::optional<std::
     c.kind = "marker";
     c.colour = std::move (colour);
     return c;
+}
+
+/** Hit lanes holding the given hit times, each hit of strength 0.8 and the given salience. */
+inline Lanes hit_lanes (const std::vector<std::pair<std::string, std::vector<double>>>& lanes_and_times, double salience = 0.9)
+{
+    Lanes lanes;
+    lanes.paramsId = "hits-1";
+    for (const auto& [name, times] : lanes_and_times)
+    {
+        LaneHits lane;
+        lane.name = name;
+        lane.t = times;
+        lane.strength.assign (times.size(), 0.8);
+        lane.salience.assign (times.size(), salience);
+        lanes.hits.push_back (std::move (lane));
+    }
+    return lanes;
 }
 
 } // namespace velmora::test

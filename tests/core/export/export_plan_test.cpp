@@ -1,13 +1,18 @@
 #include "core/export/export_plan.h"
 
 #include "core/export/export_names.h"
+#include "core/export/midi_tempo_map.h"
 #include "tests/core/export/export_test_support.h"
 #include "tests/support/map_builder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <functional>
+#include <limits>
 
 namespace
 {
@@ -255,16 +260,215 @@ TEST (ExportPlan, TellsWhatIsAlreadyThere)
         << "a file with a note will not be written, so it is not replaced";
 }
 
-TEST (ExportPlan, KindsWithoutAWriterYetAreNotedNotDropped)
+/** Three 4/4 bars at 120 BPM from 0.5 s (grid bar 1 is a one-beat lead-in), two sections,
+    three markers (one before the start of the timeline) and two hit lanes. */
+velmora::BeatMap small_song()
 {
-    const auto map = build_map ({ { 4 } }, 0.0, 0.5, 2.0);
+    auto map = build_map ({ { 4 }, { 4 }, { 4 } }, 0.5, 0.5, 10.0);
+    map.sections = { velmora::test::section (1, 0.5, "Intro"), velmora::test::section (2, 2.5, "Verse") };
+    map.cues = { make_marker (1, 1.0), make_marker (2, 2.25, "Drop, big"), make_marker (3, -0.2, "Early") };
+    map.lanes = std::make_shared<const velmora::Lanes> (
+        velmora::test::hit_lanes ({ { "kick", { 0.2, 1.5, 3.0 } }, { "snare", { 0.5, 2.5 } }, { "tom", { 1.0 } } }));
+    return map;
+}
+
+/** The one file of a plan of the song with the settings changed. */
+velmora::PlannedFile plan_one (const velmora::BeatMap& map, const std::function<void (ExportSettings&)>& change)
+{
     ExportSettings settings = bare();
-    settings.markers = settings.bars = settings.hits = settings.midi = settings.click = true;
+    change (settings);
     const auto plan = velmora::plan_export (map, settings, nullptr);
-    ASSERT_EQ (plan.files.size(), 5u);
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_EQ (plan.files[i].note, "This version of Velmora cannot write this kind of file yet.") << i;
-    EXPECT_EQ (plan.files[4].note, "") << "the others are planned as usual";
+    EXPECT_EQ (plan.files.size(), 1u);
+    return plan.files.empty() ? velmora::PlannedFile {} : plan.files[0];
+}
+
+struct TitleCase
+{
+    const char* name;
+    std::function<void (ExportSettings&)> change;
+    const char* title;
+    const char* note;
+};
+
+void expect_titles_and_notes (const velmora::BeatMap& map, const std::vector<TitleCase>& cases)
+{
+    for (const auto& c : cases)
+    {
+        const auto file = plan_one (map, c.change);
+        EXPECT_EQ (file.title, c.title) << c.name;
+        EXPECT_EQ (file.note, c.note) << c.name;
+        EXPECT_EQ (file.bytes.empty(), ! std::string (c.note).empty()) << c.name << ": bytes exactly when there is no note";
+        EXPECT_FALSE (file.streamed) << c.name;
+    }
+}
+
+const auto markers = [] (ExportSettings& s) { s.markers = true; };
+
+TEST (ExportPlan, MarkersTitlesAndNotes)
+{
+    const auto song = small_song();
+    const char* nothing = "This song has no markers yet, so there is nothing to write.";
+    const std::vector<TitleCase> cases = {
+        { "by their own numbers", markers, "2 markers (1 marker lies before the start of the timeline and was left out)", "" },
+        { "in time order with the sections", [] (ExportSettings& s) { s.markers = s.sectionsWithMarkers = true;
+                                                                      s.markerNumbers = velmora::marker_numbers_time; },
+          "2 markers, numbered 1 to 2 and 2 sections (1 marker lies before the start of the timeline and was left out)", "" },
+        { "the song later in the project", [] (ExportSettings& s) { s.markers = true; s.projectOffset = 0.5; }, "3 markers", "" },
+        { "the song earlier in the project", [] (ExportSettings& s) { s.markers = true; s.projectOffset = -1.5; },
+          "1 marker (2 markers lie before the start of the timeline and were left out)", "" },
+        { "a refusal of the writer", [] (ExportSettings& s) { s.markers = true; s.projectOffset = std::nan (""); },
+          "", "The project offset must be a number of seconds." },
+    };
+    expect_titles_and_notes (song, cases);
+
+    auto bare_song = song;
+    bare_song.cues.clear();
+    expect_titles_and_notes (bare_song, { { "no markers", markers, "0 markers", nothing },
+                                          { "the sections alone", [] (ExportSettings& s) { s.markers = s.sectionsWithMarkers = true; },
+                                            "0 markers and 2 sections", "" } });
+    bare_song.sections.resize (1);
+    expect_titles_and_notes (bare_song, { { "one section", [] (ExportSettings& s) { s.markers = s.sectionsWithMarkers = true;
+                                                                                    s.markerNumbers = velmora::marker_numbers_time; },
+                                            "0 markers and 1 section", "" } });
+
+    const auto own = plan_one (song, markers);
+    EXPECT_TRUE (own.bytes.starts_with ("#,Name,Start,End,Length,Color\r\nM10001,M1,0:00:01.000000,,,\r\n")) << own.bytes;
+    const auto in_order = plan_one (song, [] (ExportSettings& s) { s.markers = true; s.markerNumbers = velmora::marker_numbers_time; });
+    EXPECT_EQ (in_order.bytes, "#,Name,Start,End,Length,Color\r\nM1,M1,0:00:01.000000,,,\r\nM2,\"Drop, big\",0:00:02.250000,,,\r\n");
+}
+
+TEST (ExportPlan, CueListTitlesNotesAndOptions)
+{
+    const auto song = small_song();
+    const auto cue_list = [] (ExportSettings& s) { s.markers = true; s.markersFormat = velmora::markers_format_cue_list; };
+    auto bare_song = song;
+    bare_song.cues.clear();
+    const std::vector<TitleCase> cases = {
+        { "every marker, the early one too", cue_list, "3 markers, timecode at 30 fps", "" },
+        { "drop frames", [&] (ExportSettings& s) { cue_list (s); s.timecode.rate = fps_df; }, "3 markers, timecode at 29.97 fps DF", "" },
+        { "a separator the cue list refuses", [&] (ExportSettings& s) { cue_list (s); s.separator = '|'; },
+          "", "The separator of the cue list must be a comma, a semicolon or a tab." },
+    };
+    expect_titles_and_notes (song, cases);
+    expect_titles_and_notes (bare_song, { { "no markers", cue_list, "0 markers, timecode at 30 fps",
+                                            "This song has no markers yet, so there is nothing to write." } });
+
+    // A semicolon file with decimal commas, no byte-order mark, the song 1 s into the project:
+    // the settings reach the writer, with 3 decimals and rows numbered from 1. The marker lies
+    // on beat 3 of the map's first bar, which the one-beat lead-in makes bar 2.
+    velmora::BeatMap one = song;
+    one.cues = { make_marker (7, 1.6, "Go; now") };
+    one.cues[0].pos = velmora::GridPosition { 1, 3, 0.2, {} };
+    const auto file = plan_one (one, [&] (ExportSettings& s) { cue_list (s); s.separator = ';'; s.decimalComma = true; s.bom = false;
+                                                             s.projectOffset = 1.0; });
+    EXPECT_EQ (file.bytes, "Number;Name;Time (s);Timecode;Bar;Beat;Section;Colour;Note\r\n"
+                           "1;\"Go; now\";2,600;00:00:02:18;2;3,20;Intro;;\r\n");
+    const auto with_bom = plan_one (one, cue_list);
+    EXPECT_TRUE (with_bom.bytes.starts_with ("\xEF\xBB\xBFNumber,Name,Time (s),")) << "the settings' byte-order mark";
+}
+
+TEST (ExportPlan, BarsTitlesAndRefusals)
+{
+    const auto bars = [] (ExportSettings& s) { s.bars = true; };
+    const auto song = small_song();
+    const std::vector<TitleCase> cases = {
+        { "bar markers and sections", bars, "3 bar markers and 2 regions", "" },
+        { "the song later in the project", [] (ExportSettings& s) { s.bars = true; s.projectOffset = 0.75; },
+          "3 bar markers and 2 regions", "" },
+        { "the first bar before the timeline", [] (ExportSettings& s) { s.bars = true; s.projectOffset = -1.0; }, "",
+          "With the song at -1.000000 s in the project, the first bar would start at -0.500000 s, before the start of the "
+          "timeline. Move the song's item later in the project." },
+    };
+    expect_titles_and_notes (song, cases);
+    auto no_sections = song;
+    no_sections.sections.clear();
+    expect_titles_and_notes (no_sections, { { "bar markers alone", bars, "3 bar markers", "" } });
+    expect_titles_and_notes (build_map ({}, 0.0, 0.5, 2.0),
+                             { { "no bars", bars, "", "The map has no bars, so there is no bar grid to export." } });
+
+    const auto later = plan_one (song, [] (ExportSettings& s) { s.bars = true; s.projectOffset = 0.75; });
+    EXPECT_NE (later.bytes.find ("\r\nM3,Bar 3,0:00:03.250000,,,\r\n"), std::string::npos) << later.bytes;
+}
+
+TEST (ExportPlan, HitsTitlesAndNotes)
+{
+    const auto song = small_song();
+    const std::vector<TitleCase> cases = {
+        { "every hit at 0.5", [] (ExportSettings& s) { s.hits = true; }, "6 hits at sensitivity 50", "" },
+        { "the song earlier in the project", [] (ExportSettings& s) { s.hits = true; s.projectOffset = -0.6; },
+          "4 hits at sensitivity 50", "" },
+        { "nothing stands out", [] (ExportSettings& s) { s.hits = true; s.hitSensitivity = 0.95; }, "0 hits at sensitivity 5",
+          "No hit stands out at sensitivity 5, so there is nothing to write. Raise Sensitivity." },
+        { "a level beyond 1", [] (ExportSettings& s) { s.hits = true; s.hitSensitivity = 1.5; }, "",
+          "The salience level must be from 0 to 1, not 1.5." },
+    };
+    expect_titles_and_notes (song, cases);
+    auto no_lanes = song;
+    no_lanes.lanes = std::make_shared<const velmora::Lanes>();
+    expect_titles_and_notes (no_lanes, { { "no lanes", [] (ExportSettings& s) { s.hits = true; }, "",
+                                           "The map has no lanes (it was analysed with --no-lanes, or by a version before the hits "
+                                           "lane). Analyse the song again to get them." } });
+
+    const auto file = plan_one (song, [] (ExportSettings& s) { s.hits = true; s.projectOffset = -0.6; });
+    EXPECT_TRUE (file.bytes.starts_with ("#,Name,Start,End,Length,Color\r\nM1001,tom,0:00:00.400000,,,\r\n")) << file.bytes;
+}
+
+TEST (ExportPlan, TempoMapTitlesAndBytes)
+{
+    const auto song = small_song();
+    const auto midi = [] (ExportSettings& s) { s.midi = true; };
+    const std::vector<TitleCase> cases = {
+        { "with the markers", midi, "3 bars and 3 markers", "" },
+        { "without them", [] (ExportSettings& s) { s.midi = true; s.markersInMidi = false; }, "3 bars", "" },
+        { "for another DAW", [] (ExportSettings& s) { s.midi = true; s.midiProfile = velmora::MidiProfile::generic; },
+          "3 bars and 3 markers, for another DAW", "" },
+        { "a refusal of the grid", [] (ExportSettings& s) { s.midi = true; s.projectOffset = std::numeric_limits<double>::infinity(); },
+          "", "The project offset must be a number of seconds, not inf." },
+    };
+    expect_titles_and_notes (song, cases);
+    auto no_markers = song;
+    no_markers.cues.clear();
+    expect_titles_and_notes (no_markers, { { "no markers to add", midi, "3 bars", "" } });
+    expect_titles_and_notes (build_map ({ { .beats = 7, .num = 7, .den = 128 } }, 0.0, 0.5),
+                             { { "a meter a MIDI file cannot hold", midi, "",
+                                 "Bar 1 has the denominator 128, which a MIDI file cannot hold." } });
+
+    // Every byte of the file, those from 0x80 up too, as the writer made them; the profile
+    // changes the title alone.
+    const auto later = [] (ExportSettings& s) { s.midi = true; s.projectOffset = 2.0; };
+    const auto midi_bytes = velmora::write_midi_tempo_map (song, { 2.0, true });
+    const auto file = plan_one (song, later);
+    ASSERT_EQ (file.bytes.size(), midi_bytes.size());
+    EXPECT_TRUE (std::equal (midi_bytes.begin(), midi_bytes.end(), file.bytes.begin(),
+                             [] (std::uint8_t a, char b) { return a == static_cast<std::uint8_t> (b); }));
+    EXPECT_TRUE (std::any_of (midi_bytes.begin(), midi_bytes.end(), [] (std::uint8_t b) { return b >= 0x80; }));
+    const auto generic = plan_one (song, [&] (ExportSettings& s) { later (s); s.midiProfile = velmora::MidiProfile::generic; });
+    EXPECT_EQ (generic.bytes, file.bytes);
+    const auto without = plan_one (song, [&] (ExportSettings& s) { later (s); s.markersInMidi = false; });
+    EXPECT_LT (without.bytes.size(), file.bytes.size()) << "the markers are left out";
+}
+
+TEST (ExportPlan, EveryKindOfOneExportIsPlanned)
+{
+    ExportSettings settings = bare();
+    settings.markers = settings.sectionsWithMarkers = true;
+    settings.bars = settings.hits = settings.midi = settings.ltc = settings.click = true;
+    const auto plan = velmora::plan_export (small_song(), settings, nullptr);
+    const std::vector<std::string> titles = {
+        "2 markers and 2 sections (1 marker lies before the start of the timeline and was left out)",
+        "3 bar markers and 2 regions",
+        "6 hits at sensitivity 50",
+        "3 bars and 3 markers",
+        "LTC at 30 fps, 00:00:00:00 to 00:00:09:29, mono, 48 kHz, 16-bit",
+        "12 clicks (3 bars) and 2 markers, 48 kHz, 16-bit",
+    };
+    ASSERT_EQ (plan.files.size(), titles.size());
+    for (std::size_t i = 0; i < titles.size(); ++i)
+    {
+        EXPECT_EQ (plan.files[i].title, titles[i]) << i;
+        EXPECT_EQ (plan.files[i].note, "") << i;
+        EXPECT_EQ (plan.files[i].bytes.empty(), plan.files[i].streamed) << i << ": a file is rendered or streamed";
+    }
 }
 
 } // namespace

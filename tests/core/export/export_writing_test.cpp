@@ -88,7 +88,8 @@ TEST (WriteExport, WritesTheWavFilesAndTellsOfEachFile)
     EXPECT_EQ (outcome.message,
                "Wrote 2 files to " + folder_text (folder) + ": Song timecode.wav (LTC at 30 fps, 00:00:00:00 to 00:00:03:29, mono, "
                "8 kHz, 16-bit), Song click.wav (8 clicks (2 bars), 8 kHz, 16-bit). Not written: Song MagicQ.csv: This song has no "
-               "markers yet, so there is nothing to write. Song hits.csv: This version of Velmora cannot write this kind of file yet.");
+               "markers yet, so there is nothing to write. Song hits.csv: The map has no lanes (it was analysed with --no-lanes, or by a "
+               "version before the hits lane). Analyse the song again to get them.");
     EXPECT_EQ (outcome.notWritten.size(), 2u);
     ASSERT_FALSE (fractions.empty());
     EXPECT_TRUE (std::is_sorted (fractions.begin(), fractions.end()));

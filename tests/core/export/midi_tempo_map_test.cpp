@@ -4,17 +4,17 @@
 #include "core/export/midi_profile.h"
 #include "core/export/midi_tempo_map.h"
 
-#include "tests/support/command_output.h"
+#include "tests/core/export/midi_second_reader.h"
 #include "tests/support/error_text.h"
 #include "tests/support/map_builder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,25 +183,23 @@ velmora::BeatMap varied_song()
 
 TEST_F (MidiTools, MidicsvListsTheHeaderTracksSignaturesTemposMarkersAndNotes)
 {
-    if (! velmora::test::program_present ("midicsv"))
-        GTEST_SKIP() << "midicsv is not installed (scripts/setup installs it).";
-    const auto path = write ("song.mid", midi_of (varied_song(), true));
-    const auto run = velmora::test::run_command ("midicsv " + velmora::test::shell_quoted (path));
-    ASSERT_EQ (run.status, 0) << run.output;
+    if (const auto missing = velmora::test::midicsv_missing(); ! missing.empty())
+        GTEST_SKIP() << missing;
+    const auto lines = velmora::test::midicsv_lines (write ("song.mid", midi_of (varied_song(), true)));
+    ASSERT_FALSE (lines.empty());
 
     std::vector<std::string> tempo_lines;
     std::size_t notes_on = 0;
     std::size_t notes_off = 0;
-    std::istringstream lines (run.output);
-    for (std::string line; std::getline (lines, line);)
+    for (const std::string& line : lines)
     {
         if (line.starts_with ("1, "))
             tempo_lines.push_back (line);
         notes_on += line.find ("Note_on_c, 9, ") != std::string::npos;
         notes_off += line.find ("Note_off_c, 9, ") != std::string::npos;
     }
-    EXPECT_TRUE (run.output.starts_with ("0, 0, Header, 1, 2, 960\n")) << run.output;
-    EXPECT_NE (run.output.find ("2, 0, Title_t, \"Velmora guide\"\n"), std::string::npos);
+    EXPECT_EQ (lines.front(), "0, 0, Header, 1, 2, 960");
+    EXPECT_NE (std::find (lines.begin(), lines.end(), "2, 0, Title_t, \"Velmora guide\""), lines.end());
     // Worked out by hand: the lead-in 2/4 (0-1920), 4/4 (1920-5760), 6/8 (5760-8640) whose
     // dotted quarters of 0.5 s make 333333, the gap of 1.5 s at that tempo is 4.5 quarter notes,
     // which rounds (half to even) to a 4/4 gap bar of 375000 (8640-12480), then 4/4 at 500000
@@ -228,7 +226,7 @@ TEST_F (MidiTools, MidicsvListsTheHeaderTracksSignaturesTemposMarkersAndNotes)
         "1, 18240, Time_signature, 4, 2, 24, 8",
         "1, 18240, End_track",
     };
-    EXPECT_EQ (tempo_lines, expected) << run.output;
+    EXPECT_EQ (tempo_lines, expected);
     EXPECT_EQ (notes_on, 4u + 2u + 4u + 2u) << "one note per beat of the map's bars";
     EXPECT_EQ (notes_off, notes_on);
 }
@@ -252,8 +250,8 @@ velmora::BeatMap wandering_song()
 
 TEST_F (MidiTools, MidoFindsEveryTempoPieceEndingWithinHalfAMicrosecondPerQuarterNote)
 {
-    if (std::system ("/usr/bin/python3 -c 'import mido' > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "mido is not installed for /usr/bin/python3 (Debian package python3-mido, installed by scripts/setup).";
+    if (const auto missing = velmora::test::mido_missing(); ! missing.empty())
+        GTEST_SKIP() << missing;
     const auto map = wandering_song();
     const auto grid = velmora::export_grid (map, std::nullopt, 255);
     const auto path = write ("wandering.mid", midi_of (map));
@@ -262,7 +260,7 @@ TEST_F (MidiTools, MidoFindsEveryTempoPieceEndingWithinHalfAMicrosecondPerQuarte
     struct PieceEnd { std::int64_t tick; double time; double quarters; };
     std::vector<PieceEnd> ends;
     std::int64_t bar_tick = 0;
-    std::ostringstream ticks;
+    std::vector<std::int64_t> ticks;
     for (const auto& bar : grid.bars)
     {
         const std::int64_t unit = 3840 / bar.den;
@@ -272,25 +270,17 @@ TEST_F (MidiTools, MidoFindsEveryTempoPieceEndingWithinHalfAMicrosecondPerQuarte
             const std::int64_t b = last ? bar.num : bar.tempos[i + 1].at;
             ends.push_back ({ bar_tick + unit * b, last ? bar.end : bar.time_at (static_cast<double> (b)),
                               static_cast<double> (b - bar.tempos[i].at) * 4.0 / static_cast<double> (bar.den) });
-            ticks << ends.back().tick << "\n";
+            ticks.push_back (ends.back().tick);
         }
         bar_tick += unit * bar.num;
     }
-    {
-        std::ofstream out (folder.path() / "ticks.txt");
-        out << ticks.str();
-    }
-    const auto run = velmora::test::run_command ("/usr/bin/python3 " + velmora::test::shell_quoted (VELMORA_MIDI_TIMES_SCRIPT) + " "
-                                                 + velmora::test::shell_quoted (path) + " "
-                                                 + velmora::test::shell_quoted (folder.path() / "ticks.txt"));
-    ASSERT_EQ (run.status, 0);
-    std::istringstream times (run.output);
+    const auto times = velmora::test::mido_times (path, ticks);
+    ASSERT_EQ (times.size(), ends.size());
     double worst = 0.0;
-    for (const auto& end : ends)
+    for (std::size_t k = 0; k < ends.size(); ++k)
     {
-        double seconds = 0.0;
-        ASSERT_TRUE (times >> seconds);
-        const double error = std::fabs (seconds - end.time);
+        const PieceEnd& end = ends[k];
+        const double error = std::fabs (times[k] - end.time);
         // Half a microsecond per quarter note, and a nanosecond for mido's own sums.
         EXPECT_LE (error, 0.5e-6 * end.quarters + 1e-9) << "the piece ending at tick " << end.tick;
         worst = std::max (worst, error);

@@ -22,6 +22,7 @@ namespace
 using velmora::test::BarSpec;
 using velmora::test::build_map;
 using velmora::test::cue;
+using velmora::test::hit_lanes;
 using velmora::test::section;
 
 constexpr double beat = 0.5;
@@ -147,22 +148,6 @@ TEST (MarkersCsv, Refusals)
     EXPECT_EQ (export_error ([&] { (void) velmora::markers_csv (map, markers_options (false, false, -1)); }), "The first marker number cannot be below 1.");
 }
 
-velmora::Lanes lanes_with (std::vector<std::pair<std::string, std::vector<double>>> lanes_and_times, double salience = 0.9)
-{
-    velmora::Lanes lanes;
-    lanes.paramsId = "hits-1";
-    for (auto& [name, times] : lanes_and_times)
-    {
-        velmora::LaneHits lane;
-        lane.name = name;
-        lane.t = times;
-        lane.strength.assign (times.size(), 0.8);
-        lane.salience.assign (times.size(), salience);
-        lanes.hits.push_back (std::move (lane));
-    }
-    return lanes;
-}
-
 TEST (MarkerNumbers, TheThreeFilesKeepToTheirOwnRanges)
 {
     struct Case { const char* name; std::size_t bars; std::size_t hits; std::int64_t hit_base; std::int64_t first_marker; };
@@ -177,7 +162,7 @@ TEST (MarkerNumbers, TheThreeFilesKeepToTheirOwnRanges)
     for (const auto& c : cases)
     {
         auto map = build_map (std::vector<BarSpec> (c.bars), 0.0, beat, 10.0);
-        map.lanes = std::make_shared<const velmora::Lanes> (lanes_with ({ { "kick", std::vector<double> (c.hits, 1.0) } }));
+        map.lanes = std::make_shared<const velmora::Lanes> (hit_lanes ({ { "kick", std::vector<double> (c.hits, 1.0) } }));
         EXPECT_EQ (velmora::hit_number_base (map, std::nullopt), c.hit_base) << c.name;
         map.cues = { cue (1, 1.0, "M") };
         EXPECT_EQ (velmora::markers_csv (map, {}).firstNumber, c.first_marker) << c.name;
@@ -208,7 +193,7 @@ TEST (MarkerNumbers, NumbersFromIdsAreCheckedAgainstThe64BitRange)
 TEST (HitsCsv, StandoutHitsAreNamedColouredAndNumberedWithoutHoles)
 {
     auto map = build_map ({ {}, {} }, 0.0, beat);
-    map.lanes = std::make_shared<const velmora::Lanes> (lanes_with ({ { "kick", { 0.2, 1.5, 3.0 } }, { "snare", { 0.5, 2.5 } }, { "tom", { 1.0 } } }));
+    map.lanes = std::make_shared<const velmora::Lanes> (hit_lanes ({ { "kick", { 0.2, 1.5, 3.0 } }, { "snare", { 0.5, 2.5 } }, { "tom", { 1.0 } } }));
     const auto rows = velmora::hit_rows (map, 0.5, std::nullopt);
     EXPECT_EQ (velmora::reaper_csv_text (rows), header + "M1001,Kick,0:00:00.200000,,,E0533D\r\n"
                                                          "M1002,Snare,0:00:00.500000,,,3D8BFD\r\n"
@@ -231,7 +216,7 @@ TEST (HitsCsv, StandoutHitsAreNamedColouredAndNumberedWithoutHoles)
 TEST (HitsCsv, ThousandsOfBarsMoveTheHitNumbersOn)
 {
     auto map = build_map (std::vector<BarSpec> (1500), 0.0, beat);
-    map.lanes = std::make_shared<const velmora::Lanes> (lanes_with ({ { "kick", { 1.0 } } }));
+    map.lanes = std::make_shared<const velmora::Lanes> (hit_lanes ({ { "kick", { 1.0 } } }));
     const auto rows = velmora::hit_rows (map, 0.5, std::nullopt);
     ASSERT_EQ (rows.size(), 1u);
     EXPECT_EQ (rows[0].number, 2001);
@@ -244,7 +229,7 @@ TEST (HitsCsv, RefusalsInTheirOrder)
                                  "Analyse the song again to get them.";
     EXPECT_EQ (export_error ([&] { (void) velmora::hit_rows (map, std::nan (""), std::nan ("")); }), no_lanes)
         << "the lanes come before the offset and the level";
-    map.lanes = std::make_shared<const velmora::Lanes> (lanes_with ({ { "kick", { 1.0 } } }));
+    map.lanes = std::make_shared<const velmora::Lanes> (hit_lanes ({ { "kick", { 1.0 } } }));
     struct Case { double level; std::optional<double> offset; const char* error; };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
