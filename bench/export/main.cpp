@@ -9,6 +9,7 @@
 #include "core/song/playback_audio.h"
 #include "tests/support/map_builder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -84,7 +85,12 @@ int main()
     std::printf ("LTC, 1 hour mono 48 kHz at 30 fps: %.3f s (aim under 3 s), %llu frames\n", ltc_seconds,
                  static_cast<unsigned long long> (ltc_sink.frames));
 
-    const auto ten = long_map (600.0);
+    auto ten = long_map (600.0);
+    // A kick on every beat, so that the plan renders a hits file too.
+    std::vector<double> kicks;
+    for (const auto& beat : *ten.beats)
+        kicks.push_back (beat.t);
+    ten.lanes = std::make_shared<const velmora::Lanes> (velmora::test::hit_lanes ({ { "kick", kicks } }));
     const auto song = stereo_song (600.0);
     velmora::ClickOptions click;
     click.withSong = true;
@@ -100,13 +106,17 @@ int main()
     settings.clickWithSong = true;
     double plan_seconds = 0.0;
     std::size_t planned = 0;
+    std::size_t noted = 0;
     for (const int format : { velmora::markers_format_reaper, velmora::markers_format_cue_list, velmora::markers_format_magicq })
     {
         settings.markersFormat = format;
-        plan_seconds += seconds_of ([&] { planned += velmora::plan_export (ten, settings, song).files.size(); });
+        velmora::ExportPlan plan;
+        plan_seconds += seconds_of ([&] { plan = velmora::plan_export (ten, settings, song); });
+        planned += plan.files.size();
+        noted += static_cast<std::size_t> (std::count_if (plan.files.begin(), plan.files.end(), [] (const auto& f) { return ! f.note.empty(); }));
         settings.bars = settings.hits = settings.midi = settings.ltc = settings.click = false;
     }
-    std::printf ("Plans of all eight kinds (three exports, %zu files) of a 10-minute map: %.3f ms (aim under 50 ms)\n", planned,
-                 plan_seconds * 1000.0);
+    std::printf ("Plans of all eight kinds (three exports, %zu files, %zu with a note) of a 10-minute map: %.3f ms (aim under 50 ms)\n",
+                 planned, noted, plan_seconds * 1000.0);
     return 0;
 }
