@@ -24,19 +24,7 @@ TEST (ExportTool, WritesEveryKindItCanFromAMapFile)
     auto map = velmora::test::build_map ({ { 4 }, { 4 }, { 4 } }, 0.5, 0.5, 6.0);
     map.cues = { velmora::test::make_marker (1, 2.6, "Verse, one") };
     map.source.path = song.string();
-    velmora::Tempo tempo;
-    tempo.mode = "follow";
-    tempo.modeSrc = "auto";
-    map.tempo = std::make_shared<const velmora::Tempo> (tempo);
-    // The shared test bars carry texts the document writer does not take.
-    auto bars = *map.bars;
-    for (auto& bar : bars)
-    {
-        bar.subdiv = "binary";
-        bar.meterSrc = "model";
-        bar.sigConf = "high";
-    }
-    map.bars = std::make_shared<const std::vector<velmora::Bar>> (bars);
+    velmora::test::make_writable (map);
     const auto map_path = folder.path() / "Take 1.wav.velmora";
     velmora::save_beat_map (map, map_path, false);
     const auto out = folder.path() / "out";
