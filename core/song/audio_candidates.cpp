@@ -1,5 +1,7 @@
 #include "core/song/audio_candidates.h"
 
+#include "core/text/text_helpers.h"
+
 #include <array>
 #include <string_view>
 #include <system_error>
@@ -9,14 +11,6 @@ namespace velmora
 
 namespace
 {
-
-std::string ascii_lower (std::string text)
-{
-    for (auto& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char> (c - 'A' + 'a');
-    return text;
-}
 
 std::string ascii_upper (std::string text)
 {
@@ -46,6 +40,12 @@ void add_recorded (std::vector<std::filesystem::path>& candidates, const std::fi
 std::string audio_extension (const std::filesystem::path& path)
 {
     return ascii_lower (path.filename().extension().native());
+}
+
+bool is_existing_file (const std::filesystem::path& path)
+{
+    std::error_code error;
+    return ! path.empty() && std::filesystem::is_regular_file (path, error);
 }
 
 std::filesystem::path normalised_path (const std::filesystem::path& path)

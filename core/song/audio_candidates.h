@@ -17,6 +17,10 @@ namespace velmora
     Only ASCII letters are lowered; never throws for a name that is not UTF-8. */
 [[nodiscard]] std::string audio_extension (const std::filesystem::path& path);
 
+/** Whether the path names a regular file, links followed; false for an empty path and for one
+    whose status cannot be told. */
+[[nodiscard]] bool is_existing_file (const std::filesystem::path& path);
+
 /** The path made absolute, then lexically normal; as given when it cannot be made absolute. */
 [[nodiscard]] std::filesystem::path normalised_path (const std::filesystem::path& path);
 

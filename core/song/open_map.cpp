@@ -10,7 +10,6 @@
 #include "core/structure/section_detection.h"
 #include "core/text/utf8.h"
 
-#include <system_error>
 
 namespace velmora
 {
@@ -27,10 +26,8 @@ struct AcceptedAudio
 
 bool is_openable (const std::filesystem::path& candidate)
 {
-    std::error_code error;
     // A name that is not UTF-8 could not be named to the user or recorded in the map.
-    return ! candidate.empty() && std::filesystem::is_regular_file (candidate, error)
-           && is_valid_utf8 (candidate.native());
+    return is_existing_file (candidate) && is_valid_utf8 (candidate.native());
 }
 
 void add_structure (LoadedSong& song, const BeatMap& map, const PlaybackAudio& audio)

@@ -2,7 +2,6 @@
 
 #include "core/checks/map_checks.h"
 #include "core/document/beat_map_file.h"
-#include "core/platform/text_conversion.h"
 #include "core/saving/map_file.h"
 #include "core/song/audio_candidates.h"
 #include "core/song/open_error.h"
@@ -11,7 +10,6 @@
 
 #include <cassert>
 #include <new>
-#include <system_error>
 
 namespace velmora
 {
@@ -58,12 +56,6 @@ BeatMap read_map_or_refuse (const std::filesystem::path& path)
     }
 }
 
-bool is_regular (const std::filesystem::path& path)
-{
-    std::error_code error;
-    return ! path.empty() && std::filesystem::is_regular_file (path, error);
-}
-
 // Texts for the user and the map carry UTF-8, so a file whose name is not UTF-8 is refused
 // with a way out instead of being shown garbled or failing later.
 void require_utf8_name (const std::filesystem::path& path)
@@ -98,7 +90,7 @@ LoadedSong SongJob::open (const std::filesystem::path& path, const OpenOptions& 
 {
     return guarded ([&] {
         throw_if_cancelled();
-        if (! is_regular (path))
+        if (! is_existing_file (path))
             throw OpenError ("E_IO", "The file " + make_valid_utf8 (path.native()) + " was not found.");
         require_utf8_name (path);
         const auto normal = normalised_path (path);
@@ -124,7 +116,7 @@ std::optional<LoadedSong> SongJob::read_beside_map (const std::filesystem::path&
                                                     const ProgressFn& progress, std::string& reason)
 {
     const auto beside = map_path_beside (audioPath);
-    if (! is_regular (beside))
+    if (! is_existing_file (beside))
         return std::nullopt;
     const auto name = make_valid_utf8 (beside.filename().native());
     report (progress, "Reading the beat map");
