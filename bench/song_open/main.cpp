@@ -13,6 +13,7 @@
 #include "core/params/params_of_map.h"
 #include "core/song/song_job.h"
 #include "core/structure/section_detection.h"
+#include "tests/core/checks/map_builder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -64,58 +65,18 @@ void write_song (const std::filesystem::path& path)
 // A valid map of 4/4 bars on the song's beats, recording both hashes of the WAV.
 velmora::BeatMap song_map (const std::filesystem::path& wav)
 {
-    velmora::BeatMap map;
+    constexpr int bars = static_cast<int> (seconds / (4 * beat_seconds)) - 1;
+    auto draft = checks_test::sound_map (bars, 0.5 * beat_seconds);
+    draft.duration = seconds;
+    auto map = draft.build();
+    map.raise_next_ids();
     map.doc.docId = "1b4e28ba-2fa1-41d2-883f-0016d3cca427";
     map.doc.revisionId = "6fa459ea-ee8a-4ca4-894e-db77e160355e";
     map.source.path = wav.string();
-    map.source.durationSec = seconds;
     map.source.sampleRate = rate;
     map.source.channels = 2;
     map.source.fileSha256 = velmora::sha256_file (wav).value();
     map.source.pcmSha256 = velmora::pcm_sha256 (velmora::read_audio_file (velmora::read_file (wav), "song.wav"));
-
-    std::vector<velmora::Beat> beats;
-    std::vector<velmora::Bar> bars;
-    const int beat_count = static_cast<int> (seconds / beat_seconds) - 4;
-    for (int i = 0; i < beat_count; ++i)
-    {
-        velmora::Beat beat;
-        beat.id = i + 1;
-        beat.t = 0.5 * beat_seconds + beat_seconds * i;
-        beat.conf = 0.9;
-        beat.src = "model";
-        beats.push_back (beat);
-    }
-    for (int k = 0; k < beat_count / 4; ++k)
-    {
-        velmora::Bar bar;
-        bar.id = k + 1;
-        bar.startBeatId = 4 * k + 1;
-        bar.beatCount = 4;
-        bar.num = 4;
-        bar.den = 4;
-        bar.beatLengths = { 1, 1, 1, 1 };
-        bar.subdiv = "binary";
-        bar.partial = "none";
-        bar.conf = 0.9;
-        bar.meterSrc = "model";
-        bar.sigConf = "high";
-        bars.push_back (bar);
-    }
-    auto tempo = std::make_shared<velmora::Tempo>();
-    tempo->mode = "follow";
-    tempo->modeSrc = "auto";
-    tempo->segments.push_back ({ beats.front().t, beats.front().t + beat_seconds * (4 * (beat_count / 4)), beat_seconds, 120.0, false, false, {} });
-    map.tempo = tempo;
-    auto evidence = std::make_shared<velmora::Evidence>();
-    evidence->logitRange = { -4.0, 4.0 };
-    evidence->meterSet = { 2, 3, 4, 5, 6, 7 };
-    evidence->dominantMeter = 4;
-    map.evidence = evidence;
-    beats.resize (static_cast<std::size_t> (4 * (beat_count / 4)));
-    map.beats = std::make_shared<const std::vector<velmora::Beat>> (std::move (beats));
-    map.bars = std::make_shared<const std::vector<velmora::Bar>> (std::move (bars));
-    map.nextIds = { 10000, 10000, 100, 100, 100, {} };
     return map;
 }
 
