@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace velmora
@@ -15,5 +18,14 @@ struct PlaybackAudio
     std::uint64_t frames = 0;     ///< frames per channel
     std::vector<float> samples;   ///< interleaved frame by frame: frames x channels values
 };
+
+/** Reads and decodes a whole audio file for playback. file_sha, when given, receives the SHA-256
+    of the file's bytes; pcm_sha, when given, that of the decoded audio (pcm_sha256); both as 64
+    lower-case hexadecimal digits.
+    @throws FileError when the file cannot be read, AudioError when it cannot be decoded, and
+    std::system_error for a file name that is not UTF-8; the hashes are then left alone. */
+[[nodiscard]] std::shared_ptr<const PlaybackAudio> load_playback_audio (const std::filesystem::path& path,
+                                                                        std::string* pcm_sha = nullptr,
+                                                                        std::string* file_sha = nullptr);
 
 } // namespace velmora

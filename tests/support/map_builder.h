@@ -107,4 +107,22 @@ inline Lanes hit_lanes (const std::vector<std::pair<std::string, std::vector<dou
     return lanes;
 }
 
+/** Gives a built map the texts the document writer asks for (a followed tempo chosen
+    automatically; bars binary, metered by the model, sure of their signature), so it can be saved. */
+inline void make_writable (BeatMap& map)
+{
+    Tempo tempo;
+    tempo.mode = "follow";
+    tempo.modeSrc = "auto";
+    map.tempo = std::make_shared<const Tempo> (tempo);
+    auto bars = *map.bars;
+    for (auto& bar : bars)
+    {
+        bar.subdiv = "binary";
+        bar.meterSrc = "model";
+        bar.sigConf = "high";
+    }
+    map.bars = std::make_shared<const std::vector<Bar>> (std::move (bars));
+}
+
 } // namespace velmora::test

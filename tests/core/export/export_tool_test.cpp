@@ -33,19 +33,7 @@ velmora::BeatMap tool_song (const std::filesystem::path& song)
     map.lanes = std::make_shared<const velmora::Lanes> (
         velmora::test::hit_lanes ({ { "kick", { 0.5, 2.5, 4.5 } }, { "snare", { 1.5, 3.5 } } }));
     map.source.path = song.string();
-    velmora::Tempo tempo;
-    tempo.mode = "follow";
-    tempo.modeSrc = "auto";
-    map.tempo = std::make_shared<const velmora::Tempo> (tempo);
-    // The shared test bars carry texts the document writer does not take.
-    auto bars = *map.bars;
-    for (auto& bar : bars)
-    {
-        bar.subdiv = "binary";
-        bar.meterSrc = "model";
-        bar.sigConf = "high";
-    }
-    map.bars = std::make_shared<const std::vector<velmora::Bar>> (bars);
+    velmora::test::make_writable (map);
     return map;
 }
 

@@ -1,0 +1,145 @@
+#include "core/saving/map_file.h"
+
+#include "core/document/beat_map_file.h"
+#include "core/document/migration.h"
+#include "core/export/export_plan.h"
+#include "core/files/files.h"
+#include "core/text/utf8.h"
+
+#include <exception>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace velmora
+{
+namespace
+{
+
+// Linux gives up on a chain of links after 40 steps (ELOOP); so does this.
+constexpr int most_link_steps = 40;
+
+// The file a path finally names: each symbolic link followed (relative targets from the link's
+// folder), so that renaming the written file into place replaces that file and not the link.
+// A path that is no link, or whose last link dangles, is where the file is to be made.
+std::filesystem::path link_target (const std::filesystem::path& path)
+{
+    std::filesystem::path at = path;
+    for (int step = 0; step <= most_link_steps; ++step)
+    {
+        std::error_code ec;
+        if (! std::filesystem::is_symlink (std::filesystem::symlink_status (at, ec)))
+            return at;
+        const std::filesystem::path next = std::filesystem::read_symlink (at, ec);
+        if (ec)
+            throw std::runtime_error ("The symbolic link " + message_path_text (at) + " cannot be read.");
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    throw std::runtime_error ("The path is a chain of symbolic links that never ends in a file.");
+}
+
+std::optional<MapHeader> header_of (const std::filesystem::path& path)
+{
+    std::error_code ec;
+    if (! std::filesystem::is_regular_file (std::filesystem::status (path, ec)))
+        return std::nullopt;
+    const std::vector<unsigned char> bytes = read_file (path);
+    std::string_view text (reinterpret_cast<const char*> (bytes.data()), bytes.size());
+    if (! is_valid_utf8 (text))
+        return std::nullopt;
+    if (text.starts_with ("\xEF\xBB\xBF"))
+        text.remove_prefix (3);
+    const Json document = parse_beat_map_text (text);
+    if (document.kind() != Json::Kind::object)
+        return std::nullopt;
+    const Json* schema = document.find ("schema");
+    if (schema == nullptr || schema->kind() != Json::Kind::text || schema->as_text() != beat_map_schema_id)
+        return std::nullopt;
+    const Json* doc = document.find ("doc");
+    if (doc == nullptr || doc->kind() != Json::Kind::object)
+        return std::nullopt;
+    const auto text_of = [doc] (std::string_view key) -> std::string {
+        const Json* member = doc->find (key);
+        return member != nullptr && member->kind() == Json::Kind::text ? member->as_text() : std::string();
+    };
+    MapHeader header { text_of ("docId"), text_of ("revisionId"), text_of ("modified") };
+    if (header.docId.empty() || header.revisionId.empty())
+        return std::nullopt;
+    return header;
+}
+
+} // namespace
+
+SaveOutcome save_map_file (const BeatMap& map, const std::filesystem::path& path, const std::string& expectedRevisionId,
+                           bool replaceOther) noexcept
+{
+    SaveOutcome outcome;
+    std::error_code ec;
+    // Only a definite "not there" is a new file: a status that cannot be told (a loop of links,
+    // a folder that may not be searched) could hide a file that must not be lost unasked.
+    const bool nothing_there = std::filesystem::status (path, ec).type() == std::filesystem::file_type::not_found;
+    if (nothing_there)
+        outcome.kind = SaveKind::NewFile;
+    else
+    {
+        const std::optional<MapHeader> header = read_map_header (path);
+        const bool same = header && ! expectedRevisionId.empty() && header->revisionId == expectedRevisionId;
+        outcome.kind = same ? SaveKind::SameDocument : SaveKind::OtherDocument;
+        if (! same && ! replaceOther)
+            return outcome;
+    }
+    try
+    {
+        save_beat_map (map, link_target (path), true);
+        outcome.written = true;
+    }
+    catch (const std::exception& error)
+    {
+        try
+        {
+            outcome.error = "The beat map could not be saved to " + message_path_text (path) + ". " + error.what();
+        }
+        catch (...)
+        {
+            outcome.error = "The beat map could not be saved.";
+        }
+    }
+    return outcome;
+}
+
+std::optional<MapHeader> read_map_header (const std::filesystem::path& path) noexcept
+{
+    try
+    {
+        return header_of (path);
+    }
+    catch (...)
+    {
+        return std::nullopt;
+    }
+}
+
+std::filesystem::path map_path_beside (const std::filesystem::path& audioPath)
+{
+    std::filesystem::path beside = audioPath;
+    beside += ".velmora";
+    return beside;
+}
+
+std::optional<MapHeader> find_map_beside (const BeatMap& map, const std::filesystem::path& audioPath) noexcept
+{
+    if (audioPath.empty())
+        return std::nullopt;
+    try
+    {
+        std::optional<MapHeader> header = read_map_header (map_path_beside (audioPath));
+        if (header && header->docId == map.doc.docId && header->revisionId != map.doc.revisionId)
+            return header;
+    }
+    catch (...)
+    {
+    }
+    return std::nullopt;
+}
+
+} // namespace velmora

@@ -1,0 +1,179 @@
+// Opening a beat map: which audio file is accepted and what the song says when none is.
+
+#include "core/hash/sha256.h"
+#include "core/saving/map_file.h"
+#include "core/song/open_error.h"
+#include "core/song/song_job.h"
+#include "song_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+
+using namespace song_test;
+namespace fs = std::filesystem;
+
+const std::string wrong_sha (64, '0');
+
+struct Hashes
+{
+    std::string file;
+    std::string pcm;
+};
+
+Hashes hashes_of (const fs::path& path)
+{
+    Hashes h;
+    (void) velmora::load_playback_audio (path, &h.pcm, &h.file);
+    return h;
+}
+
+class MapOpen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wav = folder.path() / "song.wav";
+        write_test_wav (wav);
+    }
+
+    velmora::LoadedSong open_held (velmora::BeatMap map, const fs::path& hint = {}, velmora::OpenOptions options = test_options())
+    {
+        return job.open_held_map (std::move (map), folder.path(), options, log.callback(), std::nullopt, hint);
+    }
+
+    velmora::test::TempFolder folder;
+    fs::path wav;
+    velmora::SongJob job;
+    StageLog log;
+};
+
+TEST_F (MapOpen, PlaybackAudioHashesTheBytesAndTheDecodedSamples)
+{
+    if (! have_sox())
+        GTEST_SKIP() << "sox is not installed";
+    const auto flac = folder.path() / "song.flac";
+    convert_to_flac (wav, flac);
+    const auto fromWav = hashes_of (wav);
+    const auto fromFlac = hashes_of (flac);
+    EXPECT_EQ (fromWav.file, velmora::sha256_file (wav).value());
+    EXPECT_NE (fromWav.file, fromFlac.file);
+    EXPECT_EQ (fromWav.pcm, fromFlac.pcm);
+    const auto audio = velmora::load_playback_audio (flac);
+    EXPECT_EQ (audio->channels, 2u);
+    EXPECT_EQ (audio->sampleRate, 22050u);
+    EXPECT_EQ (audio->frames, 44100u);
+    EXPECT_EQ (audio->samples.size(), 88200u);
+}
+
+TEST_F (MapOpen, AcceptsByFileHashThenByPcmHash)
+{
+    if (! have_sox())
+        GTEST_SKIP() << "sox is not installed";
+    const auto flac = folder.path() / "song.flac";
+    convert_to_flac (wav, flac);
+    const auto wavHashes = hashes_of (wav);
+    const auto flacHashes = hashes_of (flac);
+    // The source names a file that is gone; its name in the folder is the FLAC.
+    const std::string gone = "/nowhere/song.flac";
+
+    const auto byFile = open_held (valid_map (gone, flacHashes.file));
+    EXPECT_TRUE (byFile.hasAudio);
+    EXPECT_EQ (byFile.audioPath, flac);
+    EXPECT_EQ (byFile.notice, "");
+
+    // Same samples, other bytes: only the PCM hash can tell it is the song.
+    const auto byPcm = open_held (valid_map (gone, wavHashes.file, wavHashes.pcm));
+    EXPECT_TRUE (byPcm.hasAudio);
+    EXPECT_EQ (byPcm.audioPath, flac);
+    EXPECT_EQ (byPcm.notice, "");
+    ASSERT_NE (byPcm.audio, nullptr);
+    ASSERT_NE (byPcm.waveform, nullptr);
+    EXPECT_EQ (byPcm.waveform->frames, 44100u);
+    EXPECT_NE (byPcm.features, nullptr);
+    EXPECT_EQ (byPcm.view->beats.size(), 8u);
+    EXPECT_EQ (byPcm.savedRevision, "") << "a held map was not read from a file";
+}
+
+TEST_F (MapOpen, WithoutHashesTakesTheFirstFileThatDecodesWithANotice)
+{
+    const auto song = open_held (valid_map ("song.wav"));
+    EXPECT_TRUE (song.hasAudio);
+    EXPECT_EQ (song.audioPath, wav);
+    EXPECT_EQ (song.notice,
+               "The beat map does not say which audio it was made from, so the markers may not line up with this file.");
+    EXPECT_EQ (log.stages, (std::vector<std::string> { "Reading the audio", "Drawing the waveform", "Measuring the song's energy" }));
+}
+
+TEST_F (MapOpen, NamesTheFirstOfTwoMismatchingFiles)
+{
+    write_test_wav (folder.path() / "song.WAV");
+    const auto mapPath = folder.path() / "song.velmora";
+    const auto song = job.open_map (valid_map ("/nowhere/x.wav", wrong_sha), mapPath, std::nullopt, folder.path(),
+                                    test_options(), log.callback(), {});
+    EXPECT_FALSE (song.hasAudio);
+    EXPECT_EQ (song.notice, "song.wav is not the audio this beat map was made from, so it is not used."
+                            " The map is shown without waveform and without sound.");
+    EXPECT_EQ (std::count (log.stages.begin(), log.stages.end(), "Reading the audio"), 2);
+    EXPECT_EQ (song.savedRevision, "6fa459ea-ee8a-4ca4-894e-db77e160355e");
+    EXPECT_EQ (song.mapPath, mapPath);
+}
+
+TEST_F (MapOpen, WithoutAudioKeepsTheHintAndSaysWhatWasNotFound)
+{
+    const fs::path hint = "/nowhere/wanted.wav";
+    const auto song = open_held (valid_map ("C:\\Music\\gone.wav", wrong_sha), hint);
+    EXPECT_FALSE (song.hasAudio);
+    EXPECT_EQ (song.audio, nullptr);
+    EXPECT_EQ (song.waveform, nullptr);
+    EXPECT_EQ (song.features, nullptr);
+    EXPECT_EQ (song.wantedAudioPath, hint);
+    EXPECT_EQ (song.notice, "The audio of this beat map (gone.wav) was not found."
+                            " The map is shown without waveform and without sound: use Find audio.");
+    ASSERT_NE (song.view, nullptr);
+    EXPECT_TRUE (log.stages.empty());
+}
+
+TEST_F (MapOpen, KeepAudioOffKeepsTheWaveformAndDropsTheSamples)
+{
+    auto options = test_options();
+    options.keepAudio = false;
+    const auto song = open_held (valid_map ("song.wav"), {}, options);
+    EXPECT_TRUE (song.hasAudio);
+    EXPECT_NE (song.waveform, nullptr);
+    EXPECT_EQ (song.audio, nullptr);
+}
+
+TEST_F (MapOpen, ARelativeSourceNeverPicksAFileOfTheWorkingFolder)
+{
+    velmora::test::TempFolder mapFolder;
+    const auto before = fs::current_path();
+    fs::current_path (folder.path()); // song.wav lies here
+    const auto song = job.open_held_map (valid_map ("song.wav"), mapFolder.path(), test_options(), {}, std::nullopt,
+                                         "song.wav");
+    fs::current_path (before);
+    EXPECT_FALSE (song.hasAudio);
+    EXPECT_EQ (song.wantedAudioPath, "song.wav");
+}
+
+TEST_F (MapOpen, ReportsAnotherVersionBesideTheAudio)
+{
+    auto other = valid_map ("song.wav");
+    other.doc.revisionId = "0c0ffee0-0000-4000-8000-000000000000";
+    ASSERT_TRUE (velmora::save_map_file (other, velmora::map_path_beside (wav), "", false).written);
+
+    auto options = test_options();
+    const auto plain = open_held (valid_map ("song.wav"), {}, options);
+    EXPECT_FALSE (plain.otherVersion.has_value()) << "only looked for when asked";
+
+    options.checkOtherVersion = true;
+    const auto song = open_held (valid_map ("song.wav"), {}, options);
+    ASSERT_TRUE (song.otherVersion.has_value());
+    EXPECT_EQ (song.otherVersion->revisionId, other.doc.revisionId);
+    EXPECT_EQ (song.otherVersionPath, folder.path() / "song.wav.velmora");
+}
+
+} // namespace
