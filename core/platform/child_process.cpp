@@ -322,6 +322,23 @@ std::optional<std::uint32_t> ChildProcess::wait (int timeout_ms) noexcept
     return exit_code_;
 }
 
+bool ChildProcess::wait_until_ended() noexcept
+{
+    {
+        const std::lock_guard<std::mutex> guard (state_lock_);
+        if (reaped_)
+            return true;
+    }
+    siginfo_t info {};
+    for (;;)
+    {
+        if (::waitid (P_PID, static_cast<id_t> (pid_), &info, WEXITED | WNOWAIT) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
 bool ChildProcess::reap() noexcept
 {
     const std::lock_guard<std::mutex> guard (state_lock_);

@@ -54,6 +54,11 @@ public:
         by a signal gives `terminated_exit_code` when the signal was ours, else 128 + signal. */
     [[nodiscard]] std::optional<std::uint32_t> wait (int timeout_ms) noexcept;
 
+    /** Waits without limit until the child has ended, leaving it unreaped, so that its process
+        id stays taken (and cannot pass to another program) until `wait` or destruction reaps
+        it. Returns false when the wait failed. */
+    [[nodiscard]] bool wait_until_ended() noexcept;
+
     /** Ends the child at once (SIGKILL); its exit code becomes `terminated_exit_code`. Returns
         whether the system accepted the request. Safe while another thread is in read or wait;
         a blocked read then returns 0. */

@@ -1,16 +1,183 @@
+#include "core/checks/map_checks.h"
+#include "core/decoder/analysis_params.h"
+#include "core/decoder/decode_full.h"
+#include "core/platform/text_conversion.h"
 #include "core/song/open_error.h"
+#include "core/song/problem_summary.h"
 #include "core/song/song_job.h"
+#include "core/song/song_texts.h"
+#include "core/structure/section_merging.h"
+#include "core/text/utf8.h"
+#include "core/vocals/cached_vocals.h"
+#include "core/vocals/vocals_block.h"
+
+#include <future>
 
 namespace velmora
 {
 
-// The analysis of an audio file through the helper program is not part of this build yet: an
-// audio file opens only through a valid beat map beside it.
-LoadedSong SongJob::analyse (const std::filesystem::path&, const OpenOptions&, const ProgressFn&)
+namespace
 {
+
+using AudioFuture = std::future<std::shared_ptr<const PlaybackAudio>>;
+
+// Every way out before the audio is collected waits for the decode first, so that no decode
+// outlives the job; its result is then thrown away.
+void settle (AudioFuture& decode) noexcept
+{
+    if (decode.valid())
+        decode.wait();
+}
+
+void add_sentence (std::string& notice, const std::string& sentence)
+{
+    notice = notice.empty() ? sentence : notice + " " + sentence;
+}
+
+BeatMap decode_analysis (const HelperResult& helper, const std::filesystem::path& audioPath,
+                         const OpenOptions& options, const std::atomic<bool>& cancelled)
+{
+    const auto analysis = read_cached_analysis (helper.cache_dir, helper.published);
+    AudioSource source { to_utf8 (audioPath), std::nullopt };
+    if (! helper.file_sha.empty())
+        source.fileSha256 = helper.file_sha;
+    else if (const Json* sha = analysis.manifest.find ("fileSha"); sha != nullptr && sha->kind() == Json::Kind::text)
+        source.fileSha256 = sha->as_text();
+    DecodeIdentity identity;
+    identity.appVersion = options.appVersion;
+    identity.engineName = "libvelmora";
+    const auto params = params_for_analysis (analysis.manifest);
+    const auto check = [&cancelled] {
+        if (cancelled.load())
+            throw OpenCancelled();
+    };
+    return decode_full (analysis, source, params, identity, analysis.lanes.has_value(), check, {}).map;
+}
+
+} // namespace
+
+LoadedSong SongJob::analyse (const std::filesystem::path& audioPath, const OpenOptions& options,
+                             const ProgressFn& progress)
+{
+    AudioFuture decode = std::async (std::launch::async, [audioPath] { return load_playback_audio (audioPath); });
+
+    HelperResult helper;
+    try
+    {
+        helper = run_helper (audioPath, options, progress);
+    }
+    catch (...)
+    {
+        settle (decode);
+        throw;
+    }
+
+    report (progress, "Finding the bars and time signatures");
+    LoadedSong song;
+    song.analysed = true;
+    song.fromCache = helper.from_cache;
+    song.audioPath = audioPath;
+
+    BeatMap map;
+    try
+    {
+        map = decode_analysis (helper, audioPath, options, cancelled);
+    }
+    catch (const OpenError&)
+    {
+        settle (decode);
+        throw;
+    }
+    catch (const OpenCancelled&)
+    {
+        settle (decode);
+        throw;
+    }
+    catch (const std::exception& error)
+    {
+        settle (decode);
+        throw OpenError ("E_IO", "The analysis could not be turned into a beat map. " + make_valid_utf8 (error.what()));
+    }
+    catch (...)
+    {
+        settle (decode);
+        throw;
+    }
+
+    if (cancelled.load())
+    {
+        settle (decode);
+        throw OpenCancelled();
+    }
+    try
+    {
+        song.audio = decode.get();
+    }
+    catch (const std::exception& error)
+    {
+        song.notice = "The audio could not be read for playback. " + make_valid_utf8 (error.what());
+    }
     throw_if_cancelled();
-    throw OpenError ("E_IO", "Analysing audio is not available in this build yet, so this song can only be opened "
-                             "through a valid beat map beside it.");
+
+    if (song.audio != nullptr)
+    {
+        report (progress, "Finding the sections");
+        // A finished analysis is not thrown away for its sections: the song then opens as a
+        // map does whose structure could not be measured.
+        try
+        {
+            const auto& audio = *song.audio;
+            const int channels = audio.channels == 0 ? 1 : static_cast<int> (audio.channels);
+            auto features = std::make_shared<const StructureFeatures> (
+                structure_features (audio.samples, channels, static_cast<double> (audio.sampleRate)));
+            map = redetect_sections (map, *features, options.detectSections); // a copy: map stays whole on failure
+            song.features = std::move (features);
+        }
+        catch (const std::exception& error)
+        {
+            add_sentence (song.notice, "The sections could not be worked out. " + make_valid_utf8 (error.what()));
+        }
+    }
+
+    if (helper.vocals_dir.has_value())
+    {
+        try
+        {
+            const auto vocals = read_cached_vocals (*helper.vocals_dir, helper.vocals_published);
+            auto block = make_vocals (map, vocals.values, vocals.fps, vocals.model, vocals.model_sha256, VocalRules {});
+            map = with_vocals (map, std::move (block));
+        }
+        catch (const std::exception& error)
+        {
+            song.vocalsNotice = "The vocals could not be read from the analysis. " + make_valid_utf8 (error.what());
+        }
+    }
+    else if (options.findVocals)
+        song.vocalsNotice = helper.vocals_missing.empty() ? "The analysis helper did not find the vocals."
+                                                          : helper.vocals_missing;
+
+    if (const auto problems = check_beat_map (map); ! problems.empty())
+        throw OpenError ("E_IO", "This beat map file is not valid, which is a fault in Velmora. Please send it to us "
+                                 "with Send feedback. " + describe_problems (problems));
+    const auto shared = std::make_shared<const BeatMap> (std::move (map));
+    song.map = shared;
+    throw_if_cancelled();
+
+    report (progress, "Drawing the waveform");
+    if (song.audio != nullptr)
+    {
+        const auto& audio = *song.audio;
+        song.waveform = std::make_shared<const WaveformMips> (audio.samples, audio.channels, audio.sampleRate);
+        song.hasAudio = true;
+        if (! options.keepAudio)
+            song.audio.reset();
+    }
+    throw_if_cancelled();
+
+    song.view = make_song_view (shared, to_utf8 (audioPath.filename()), options.shownBy);
+    if (! song.vocalsNotice.empty())
+        add_sentence (song.notice, song.vocalsNotice);
+    return song;
 }
 
 } // namespace velmora

@@ -7,6 +7,8 @@
 
 #include "core/beatmap/beat_map.h"
 #include "core/platform/child_process.h"
+#include "core/similar/sound_bands.h"
+#include "core/song/helper_client.h"
 #include "core/song/loaded_song.h"
 #include "core/song/open_options.h"
 
@@ -77,6 +79,25 @@ public:
         @throws OpenError, OpenCancelled. */
     [[nodiscard]] LoadedSong analyse (const std::filesystem::path& audioPath, const OpenOptions& options,
                                       const ProgressFn& progress);
+
+    /** One run of the helper program vm-worker for the audio file: hashes it, hands over the
+        request, follows the event lines and waits for the helper to end.
+        @throws OpenError with the helper's sentence, OpenCancelled (the killed helper's
+        staging entries then removed). */
+    [[nodiscard]] HelperResult run_helper (const std::filesystem::path& audioPath, const OpenOptions& options,
+                                           const ProgressFn& progress);
+    [[nodiscard]] HelperResult run_helper_once (const std::filesystem::path& audioPath, const OpenOptions& options,
+                                                const ProgressFn& progress);
+
+    /** Handles one output line of the helper (without its line end); lines that are not event
+        objects are ignored. */
+    static void read_helper_event (const std::string& line, HelperEvents& events);
+
+    /** The song's band energies for find similar by sound: from an analysis in the cache, or
+        from a one-view helper run without vocals for the audio file.
+        @throws OpenError, OpenCancelled. */
+    [[nodiscard]] SoundBands read_sound_bands (const BeatMap& map, const std::filesystem::path& audioPath,
+                                               const OpenOptions& options, const ProgressFn& progress);
 
     std::atomic<bool> cancelled { false };
     std::mutex jobMutex;                        ///< guards helperProcess
