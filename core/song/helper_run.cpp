@@ -123,7 +123,8 @@ void SongJob::read_helper_event (const std::string& line, HelperEvents& events)
         if (pct != nullptr && pct->kind() == Json::Kind::whole
             && std::in_range<int> (pct->as_int()))
             percent = static_cast<int> (pct->as_int());
-        events.progress (helper_stage_text (stage != nullptr ? *stage : std::string()), percent);
+        if (events.progress)
+            events.progress (helper_stage_text (stage != nullptr ? *stage : std::string()), percent);
     }
     else if (*ev == "error")
     {

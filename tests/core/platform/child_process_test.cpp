@@ -133,6 +133,18 @@ TEST (ChildProcessWait, AChildEndedByAnotherSignalGivesTheShellsCode)
     EXPECT_EQ (child->wait (-1), std::optional<std::uint32_t> (128 + SIGTERM));
 }
 
+TEST (ChildProcessWait, WaitingUntilEndedLeavesTheProcessIdTakenUntilTheReap)
+{
+    auto child = start_child ({ "sleep" });
+    ASSERT_NE (child, nullptr);
+    const auto proc = std::filesystem::path ("/proc") / std::to_string (child->pid());
+    EXPECT_TRUE (child->terminate());
+    EXPECT_TRUE (child->wait_until_ended());
+    EXPECT_TRUE (std::filesystem::exists (proc)) << "ended but not reaped";
+    EXPECT_EQ (child->wait (0), std::optional<std::uint32_t> (ChildProcess::terminated_exit_code));
+    EXPECT_FALSE (std::filesystem::exists (proc));
+}
+
 TEST (ChildProcessEnd, TerminateEndsASleepingChildWithExitCodeOne)
 {
     auto child = start_child ({ "sleep" });

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 const std::string wrong_sha (64, '0');
 const std::string analysis_missing
-    = "Analysing audio is not available in this build yet, so this song can only be opened through a valid beat map beside it.";
+    = "The analysis helper (vm-worker) was not found at . Velmora cannot analyse a song without it.";
 
 /** The OpenError an open throws, or a failure naming what came instead. */
 template <typename Open>
