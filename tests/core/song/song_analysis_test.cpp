@@ -73,6 +73,15 @@ TEST_F (SongAnalysis, AFinishedAnalysisGivesAValidMapWithWaveformAndStagesInOrde
                                                        "Finding the sections", "Drawing the waveform" }));
 }
 
+TEST_F (SongAnalysis, WithoutKeepAudioTheWaveformStaysAndTheSamplesGo)
+{
+    options.keepAudio = false;
+    const auto song = analyse ({ done() });
+    EXPECT_TRUE (song.hasAudio);
+    EXPECT_NE (song.waveform, nullptr);
+    EXPECT_EQ (song.audio, nullptr);
+}
+
 TEST_F (SongAnalysis, AudioThePlaybackDecoderRefusesStillGivesTheMap)
 {
     std::ofstream (audio, std::ios::trunc) << "not audio at all";
