@@ -13,6 +13,7 @@ namespace velmora
 namespace
 {
     constexpr double drag_pixels = 4.0; // a press becomes a move or a band this far from where it began
+    constexpr int most_rounding_steps = 16;
 
     SnapResult nothing_found (double t)
     {
@@ -25,10 +26,12 @@ namespace
 double clamp_shift (double s, double lo, double hi, double D) noexcept
 {
     double r = s > D - hi ? D - hi : (s < -lo ? -lo : s);
-    // D - hi and -lo are rounded, so lo + r or hi + r can still fall a hair outside the song.
-    while (lo + r < 0.0)
+    // D - hi and -lo are rounded, so lo + r or hi + r can still fall a hair outside the song;
+    // a few steps of one double make that up. Markers spanning more than the song (a map
+    // read from elsewhere with a marker past its end) would otherwise step for ever.
+    for (int step = 0; step < most_rounding_steps && lo + r < 0.0; ++step)
         r = std::nextafter (r, std::numeric_limits<double>::infinity());
-    while (hi + r > D)
+    for (int step = 0; step < most_rounding_steps && hi + r > D; ++step)
         r = std::nextafter (r, -std::numeric_limits<double>::infinity());
     return r;
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <variant>
@@ -293,6 +294,8 @@ TEST (ClampShift, EveryMovedMarkerStaysInsideTheSong)
     const double r = clamp_shift (1.0, 0.0, 0.1, 0.3);
     EXPECT_LE (0.1 + r, 0.3);
     EXPECT_GE (0.0 + clamp_shift (-1.0, 0.1, 0.2, 1.0) + 0.1, 0.0);
+    // Markers from 0 to 30 s in a 23 s song: an answer, not an endless walk of doubles.
+    EXPECT_NEAR (clamp_shift (1.0, 0.0, 30.0, 23.0), -7.0, 1e-12);
 }
 
 } // namespace
