@@ -23,7 +23,7 @@ Curve curve_from_json (Json value, std::string_view path)
     ObjectReader r (std::move (value), std::string (path));
     Curve curve;
     curve.t = r.number_list ("t");
-    curve.v = r.binary ("v");
+    curve.v = r.binary ("v", curve.t.size(), "time");
     curve.extras = r.take_rest();
     return curve;
 }
@@ -64,6 +64,10 @@ double curve_value_at (const Curve& curve, double seconds) noexcept
 
 void check_writable (const Curve& curve, std::string_view path)
 {
+    // The reader takes one value for each time and no other count.
+    if (curve.v.bytes.size() != curve.t.size())
+        throw unwritable (std::string (path) + ".v", "its value count " + std::to_string (curve.v.bytes.size())
+                                                          + " differs from its time count " + std::to_string (curve.t.size()));
     check_writable_extras (curve.extras, path);
 }
 

@@ -44,14 +44,13 @@ std::optional<Fault> count_fault (std::int64_t count, const std::string& place, 
                    "the " + std::string (noun) + " is below 0" };
 }
 
+// Only the writer asks: the reader checks each length as the field is decoded (ObjectReader).
 std::optional<Fault> length_fault (const BinaryField& field, std::int64_t count, const std::string& place,
                                    std::string_view each)
 {
     if (static_cast<std::uint64_t> (count) == field.bytes.size())
         return std::nullopt;
-    return Fault { place,
-                   "expected " + std::to_string (count) + " bytes, one for each " + std::string (each) + ", found "
-                       + std::to_string (field.bytes.size()) + ".",
+    return Fault { place, {},
                    "it holds " + counted (field.bytes.size(), "byte") + " for "
                        + counted (static_cast<std::uint64_t> (count), each) };
 }
@@ -67,7 +66,7 @@ std::optional<Fault> rate_fault (bool positive, const std::string& place, std::s
 
 // A record without values (the default one, for a map never decoded) has zero rates and is
 // accepted, so that a fresh map's document opens again.
-std::optional<Fault> onset_fault (const OnsetEvidence& onset, const std::string& path)
+std::optional<Fault> onset_rate_fault (const OnsetEvidence& onset, const std::string& path)
 {
     if (auto fault = count_fault (onset.n, path + ".n", "value count"))
         return fault;
@@ -79,18 +78,32 @@ std::optional<Fault> onset_fault (const OnsetEvidence& onset, const std::string&
                                      std::to_string (onset.sampleRate)))
             return fault;
     }
+    return std::nullopt;
+}
+
+std::optional<Fault> onset_fault (const OnsetEvidence& onset, const std::string& path)
+{
+    if (auto fault = onset_rate_fault (onset, path))
+        return fault;
     if (auto fault = length_fault (onset.full.data, onset.n, path + ".full.data", "value"))
         return fault;
     return length_fault (onset.low.data, onset.n, path + ".low.data", "value");
 }
 
-std::optional<Fault> frames_fault (const Evidence& evidence, const std::string& path)
+std::optional<Fault> frame_rate_fault (const Evidence& evidence, const std::string& path)
 {
     if (auto fault = count_fault (evidence.nFrames, path + ".nFrames", "frame count"))
         return fault;
     if (evidence.nFrames > 0)
         if (auto fault = rate_fault (evidence.fps > 0.0, path + ".fps", "frame rate", number_text (evidence.fps)))
             return fault;
+    return std::nullopt;
+}
+
+std::optional<Fault> frames_fault (const Evidence& evidence, const std::string& path)
+{
+    if (auto fault = frame_rate_fault (evidence, path))
+        return fault;
     if (auto fault = length_fault (evidence.beat, evidence.nFrames, path + ".beat", "frame"))
         return fault;
     return length_fault (evidence.downbeat, evidence.nFrames, path + ".downbeat", "frame");
@@ -144,14 +157,29 @@ Json Evidence::to_json() const
     return append_kept_keys (std::move (o), extras);
 }
 
+namespace
+{
+    ScaledBytes scaled_bytes_from_reader (ObjectReader& r, std::optional<std::uint64_t> count)
+    {
+        ScaledBytes scaled;
+        scaled.scale = r.number ("scale");
+        scaled.data = count ? r.binary ("data", *count, "value") : r.binary ("data");
+        scaled.extras = r.take_rest();
+        return scaled;
+    }
+
+    // An envelope inside an onset record must hold one byte for each of its n values.
+    ScaledBytes envelope_from_json (ObjectReader& onset, std::string_view key, std::uint64_t n)
+    {
+        ObjectReader r (onset.take (key), onset.key_path (key));
+        return scaled_bytes_from_reader (r, n);
+    }
+} // namespace
+
 ScaledBytes scaled_bytes_from_json (Json value, std::string_view path)
 {
     ObjectReader r (std::move (value), std::string (path));
-    ScaledBytes scaled;
-    scaled.scale = r.number ("scale");
-    scaled.data = r.binary ("data");
-    scaled.extras = r.take_rest();
-    return scaled;
+    return scaled_bytes_from_reader (r, std::nullopt);
 }
 
 OnsetEvidence onset_from_json (Json value, std::string_view path)
@@ -161,10 +189,11 @@ OnsetEvidence onset_from_json (Json value, std::string_view path)
     onset.hop = r.whole ("hop");
     onset.sampleRate = r.whole ("sampleRate");
     onset.n = r.whole ("n");
-    onset.full = scaled_bytes_from_json (r.take ("full"), r.key_path ("full"));
-    onset.low = scaled_bytes_from_json (r.take ("low"), r.key_path ("low"));
+    refuse_read (onset_rate_fault (onset, r.path()));
+    const auto n = static_cast<std::uint64_t> (onset.n);
+    onset.full = envelope_from_json (r, "full", n);
+    onset.low = envelope_from_json (r, "low", n);
     onset.extras = r.take_rest();
-    refuse_read (onset_fault (onset, r.path()));
     return onset;
 }
 
@@ -174,15 +203,16 @@ Evidence evidence_from_json (Json value, std::string_view path)
     Evidence evidence;
     evidence.fps = r.number ("fps");
     evidence.nFrames = r.whole ("nFrames");
+    refuse_read (frame_rate_fault (evidence, r.path()));
+    const auto frames = static_cast<std::uint64_t> (evidence.nFrames);
     evidence.logitRange = r.number_list ("logitRange");
-    evidence.beat = r.binary ("beat");
-    evidence.downbeat = r.binary ("downbeat");
+    evidence.beat = r.binary ("beat", frames, "frame");
+    evidence.downbeat = r.binary ("downbeat", frames, "frame");
     evidence.onset = onset_from_json (r.take ("onset"), r.key_path ("onset"));
     evidence.novelty = curve_from_json (r.take ("novelty"), r.key_path ("novelty"));
     evidence.dominantMeter = r.whole ("dominantMeter");
     evidence.meterSet = r.whole_list ("meterSet");
     evidence.extras = r.take_rest();
-    refuse_read (frames_fault (evidence, r.path()));
     return evidence;
 }
 

@@ -151,6 +151,16 @@ TEST (RecordWriters, RefuseWhatTheirReadersWouldNotGiveBack)
               e.novelty.extras.emplace_back ("x", velmora::Json (bad));
           }),
           "evidence.novelty.x: the text is not valid UTF-8" + unwritable },
+        { "novelty with a value for no time", checking (valid_evidence(), "evidence", [] (auto& e) {
+              e.novelty.v = beatmap_test::binary_field ({ 7 });
+          }),
+          "evidence.novelty.v: its value count 1 differs from its time count 0" + unwritable },
+        { "energy with fewer values than times", checking (velmora::Structure {}, "structure", [] (auto& s) {
+              s.version = 1;
+              s.energy.t = { 0.0, 1.0 };
+              s.energy.v = beatmap_test::binary_field ({ 7 });
+          }),
+          "structure.energy.v: its value count 1 differs from its time count 2" + unwritable },
         { "detected section cluster not UTF-8", checking (velmora::Structure {}, "structure", [&] (auto& s) {
               s.version = 1;
               s.sections.resize (1);
