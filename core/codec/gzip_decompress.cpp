@@ -107,14 +107,16 @@ void make_room (std::vector<std::uint8_t>& out, std::size_t more)
     out.reserve (std::min (gzip_output_limit, std::max (wanted, 2 * out.capacity())));
 }
 
-/** The size that the last member's trailer gives, as far as the limit: for the usual single
-    member it is the whole output, so the buffer is made once. Only a guess: another member or
-    padding may stand there. */
+/** The size that the last member's trailer gives, as far as the limit and as far as deflate
+    can expand the input (at most 1032 to 1): for the usual single member it is the whole
+    output, so the buffer is made once. Only a guess: another member or padding may stand
+    there, and bytes that are no gzip stream at all must not reserve much. */
 std::size_t trailer_size (std::span<const std::uint8_t> in)
 {
     if (in.size() < 18)
         return 0;
-    return std::min<std::size_t> (read_le32 (in.data() + in.size() - 4), gzip_output_limit);
+    const std::size_t most = std::min (gzip_output_limit, in.size() * 1032);
+    return std::min<std::size_t> (read_le32 (in.data() + in.size() - 4), most);
 }
 
 /** Inflates the deflate data at q onto the end of out; returns where the data ended. */

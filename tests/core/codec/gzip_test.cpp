@@ -233,24 +233,24 @@ TEST (GzipDecompress, RefusesOutputBeyondTheLimit)
 #endif
 #endif
 
-/** Lets this process map at most `more` bytes beyond what it maps now. */
-void limit_address_space (std::uint64_t more)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string word;
-    std::uint64_t mapped_kib = 0;
-    while (status >> word)
-        if (word == "VmSize:")
-            status >> mapped_kib;
-    const rlimit limit { mapped_kib * 1024 + more, mapped_kib * 1024 + more };
-    setrlimit (RLIMIT_AS, &limit);
-}
-
 TEST (GzipDecompressDeathTest, MemoryStaysNearTheLimitUpToTheRefusal)
 {
 #ifdef VELMORA_TEST_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer maps far more address space than the measure allows";
 #else
+    /** Lets this process map at most `more` bytes beyond what it maps now. */
+    const auto limit_address_space = [] (std::uint64_t more)
+    {
+        std::ifstream status ("/proc/self/status");
+        std::string word;
+        std::uint64_t mapped_kib = 0;
+        while (status >> word)
+            if (word == "VmSize:")
+                status >> mapped_kib;
+        const rlimit limit { mapped_kib * 1024 + more, mapped_kib * 1024 + more };
+        setrlimit (RLIMIT_AS, &limit);
+    };
+
     // One mebibyte past the limit. Doubling the buffer at the limit once asked for twice the
     // limit on top of the full buffer: three times the limit in all, just before the refusal.
     const Bytes mebibyte (1 << 20, 0);
