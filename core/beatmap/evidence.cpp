@@ -121,6 +121,22 @@ void refuse_write (const std::optional<Fault>& fault)
         throw unwritable (fault->place, fault->write_clause);
 }
 
+ScaledBytes scaled_bytes_from_reader (ObjectReader& r, std::optional<std::uint64_t> count)
+{
+    ScaledBytes scaled;
+    scaled.scale = r.number ("scale");
+    scaled.data = count ? r.binary ("data", *count, "value") : r.binary ("data");
+    scaled.extras = r.take_rest();
+    return scaled;
+}
+
+// An envelope inside an onset record must hold one byte for each of its n values.
+ScaledBytes envelope_from_json (ObjectReader& onset, std::string_view key, std::uint64_t n)
+{
+    ObjectReader r (onset.take (key), onset.key_path (key));
+    return scaled_bytes_from_reader (r, n);
+}
+
 } // namespace
 
 Json ScaledBytes::to_json() const
@@ -156,25 +172,6 @@ Json Evidence::to_json() const
     add_member (o, "meterSet", list_json (meterSet));
     return append_kept_keys (std::move (o), extras);
 }
-
-namespace
-{
-    ScaledBytes scaled_bytes_from_reader (ObjectReader& r, std::optional<std::uint64_t> count)
-    {
-        ScaledBytes scaled;
-        scaled.scale = r.number ("scale");
-        scaled.data = count ? r.binary ("data", *count, "value") : r.binary ("data");
-        scaled.extras = r.take_rest();
-        return scaled;
-    }
-
-    // An envelope inside an onset record must hold one byte for each of its n values.
-    ScaledBytes envelope_from_json (ObjectReader& onset, std::string_view key, std::uint64_t n)
-    {
-        ObjectReader r (onset.take (key), onset.key_path (key));
-        return scaled_bytes_from_reader (r, n);
-    }
-} // namespace
 
 ScaledBytes scaled_bytes_from_json (Json value, std::string_view path)
 {
