@@ -1,11 +1,13 @@
 #include "core/beatmap/curve.h"
 
 #include "core/document/object_reader.h"
+#include "core/document/schema_error.h"
 #include "core/document/record_writer.h"
 #include "core/document/write_checks.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 namespace velmora
 {
@@ -23,7 +25,11 @@ Curve curve_from_json (Json value, std::string_view path)
     ObjectReader r (std::move (value), std::string (path));
     Curve curve;
     curve.t = r.number_list ("t");
-    curve.v = r.binary ("v", curve.t.size(), "time");
+    curve.v = r.binary ("v");
+    // Checked as soon as it is decoded, as the evidence's arrays are, before another field is.
+    if (curve.v.bytes.size() != curve.t.size())
+        throw SchemaError (r.key_path ("v") + ": expected as many values as times (" + std::to_string (curve.t.size())
+                           + "), found " + std::to_string (curve.v.bytes.size()) + ".");
     curve.extras = r.take_rest();
     return curve;
 }

@@ -44,13 +44,14 @@ std::optional<Fault> count_fault (std::int64_t count, const std::string& place, 
                    "the " + std::string (noun) + " is below 0" };
 }
 
-// Only the writer asks: the reader checks each length as the field is decoded (ObjectReader).
 std::optional<Fault> length_fault (const BinaryField& field, std::int64_t count, const std::string& place,
                                    std::string_view each)
 {
     if (static_cast<std::uint64_t> (count) == field.bytes.size())
         return std::nullopt;
-    return Fault { place, {},
+    return Fault { place,
+                   "expected " + std::to_string (count) + " bytes, one for each " + std::string (each) + ", found "
+                       + std::to_string (field.bytes.size()) + ".",
                    "it holds " + counted (field.bytes.size(), "byte") + " for "
                        + counted (static_cast<std::uint64_t> (count), each) };
 }
@@ -121,17 +122,27 @@ void refuse_write (const std::optional<Fault>& fault)
         throw unwritable (fault->place, fault->write_clause);
 }
 
-ScaledBytes scaled_bytes_from_reader (ObjectReader& r, std::optional<std::uint64_t> count)
+// Each length is checked as soon as its field is decoded, so a document whose fields unpack to
+// far more than their records need is refused at the first such field, before the next is
+// unpacked (seven fields of 250 MiB each once took 1 GB before the refusal).
+BinaryField checked_binary (ObjectReader& r, std::string_view key, std::int64_t count, std::string_view each)
+{
+    BinaryField field = r.binary (key);
+    refuse_read (length_fault (field, count, r.key_path (key), each));
+    return field;
+}
+
+ScaledBytes scaled_bytes_from_reader (ObjectReader& r, std::optional<std::int64_t> count)
 {
     ScaledBytes scaled;
     scaled.scale = r.number ("scale");
-    scaled.data = count ? r.binary ("data", *count, "value") : r.binary ("data");
+    scaled.data = count ? checked_binary (r, "data", *count, "value") : r.binary ("data");
     scaled.extras = r.take_rest();
     return scaled;
 }
 
 // An envelope inside an onset record must hold one byte for each of its n values.
-ScaledBytes envelope_from_json (ObjectReader& onset, std::string_view key, std::uint64_t n)
+ScaledBytes envelope_from_json (ObjectReader& onset, std::string_view key, std::int64_t n)
 {
     ObjectReader r (onset.take (key), onset.key_path (key));
     return scaled_bytes_from_reader (r, n);
@@ -187,9 +198,8 @@ OnsetEvidence onset_from_json (Json value, std::string_view path)
     onset.sampleRate = r.whole ("sampleRate");
     onset.n = r.whole ("n");
     refuse_read (onset_rate_fault (onset, r.path()));
-    const auto n = static_cast<std::uint64_t> (onset.n);
-    onset.full = envelope_from_json (r, "full", n);
-    onset.low = envelope_from_json (r, "low", n);
+    onset.full = envelope_from_json (r, "full", onset.n);
+    onset.low = envelope_from_json (r, "low", onset.n);
     onset.extras = r.take_rest();
     return onset;
 }
@@ -201,10 +211,9 @@ Evidence evidence_from_json (Json value, std::string_view path)
     evidence.fps = r.number ("fps");
     evidence.nFrames = r.whole ("nFrames");
     refuse_read (frame_rate_fault (evidence, r.path()));
-    const auto frames = static_cast<std::uint64_t> (evidence.nFrames);
     evidence.logitRange = r.number_list ("logitRange");
-    evidence.beat = r.binary ("beat", frames, "frame");
-    evidence.downbeat = r.binary ("downbeat", frames, "frame");
+    evidence.beat = checked_binary (r, "beat", evidence.nFrames, "frame");
+    evidence.downbeat = checked_binary (r, "downbeat", evidence.nFrames, "frame");
     evidence.onset = onset_from_json (r.take ("onset"), r.key_path ("onset"));
     evidence.novelty = curve_from_json (r.take ("novelty"), r.key_path ("novelty"));
     evidence.dominantMeter = r.whole ("dominantMeter");

@@ -193,15 +193,6 @@ BinaryField ObjectReader::binary (std::string_view key)
     return field;
 }
 
-BinaryField ObjectReader::binary (std::string_view key, std::uint64_t count, std::string_view each)
-{
-    BinaryField field = binary (key);
-    if (field.bytes.size() != count)
-        throw SchemaError (key_path (key) + ": expected " + std::to_string (count) + " bytes, one for each "
-                           + std::string (each) + ", found " + std::to_string (field.bytes.size()) + ".");
-    return field;
-}
-
 std::string ObjectReader::one_of (std::string_view key, NameList names)
 {
     const Json value = take (key);

@@ -86,13 +86,6 @@ public:
         "<K>: not a gzip-compressed, base64-encoded array (<reason>)." */
     [[nodiscard]] BinaryField binary (std::string_view key);
 
-    /** As binary(), for a field that must hold `count` bytes, one for each `each`. Checked as
-        soon as the field is decoded, so a document whose fields unpack to far more than their
-        records need is refused at the first such field, before the next is unpacked.
-        @throws SchemaError as binary(), or "<K>: expected <count> bytes, one for each <each>,
-        found <n>." */
-    [[nodiscard]] BinaryField binary (std::string_view key, std::uint64_t count, std::string_view each);
-
     /** A text equal to one entry of names, compared exactly.
         @throws SchemaError "<K>: expected one of <names>; found <found>." (<names> joined by
         ", "; <found> the text's dump_ascii form with its quotes, or the kind's words). */

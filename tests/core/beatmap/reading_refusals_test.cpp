@@ -126,7 +126,7 @@ TEST (RecordReaders, RefuseWithTheirSentences)
         { "low envelope too short", Record::evidence, "onset.low.data", two_bytes,
           "evidence.onset.low.data: expected 3 bytes, one for each value, found 2." },
         { "novelty values without times", Record::evidence, "novelty.v", two_bytes,
-          "evidence.novelty.v: expected 0 bytes, one for each time, found 2." },
+          "evidence.novelty.v: expected as many values as times (0), found 2." },
         // Lanes.
         { "lanes without runs", Record::lanes, "runs", std::nullopt, "lanes: the field 'runs' is missing." },
         { "lanes without paramsId", Record::lanes, "paramsId", std::nullopt, "lanes: the field 'paramsId' is missing." },
@@ -167,9 +167,9 @@ TEST (RecordReaders, RefuseWithTheirSentences)
         { "vocal part sung as text", Record::vocals, "parts", R"([{"t": 0.0, "sung": "half"}])",
           "vocals.parts[0].sung: expected a number, found text." },
         { "energy with more values than times", Record::structure, "energy.v", two_bytes,
-          "structure.energy.v: expected 1 bytes, one for each time, found 2." },
+          "structure.energy.v: expected as many values as times (1), found 2." },
         { "singing with fewer values than times", Record::vocals, "singing.t", "[0.5, 1.0]",
-          "vocals.singing.v: expected 2 bytes, one for each time, found 1." },
+          "vocals.singing.v: expected as many values as times (2), found 1." },
         { "singing curve v a list", Record::vocals, "singing.v", "[]", "vocals.singing.v: expected text, found a list." },
         { "vocals without sure", Record::vocals, "sure", std::nullopt, "vocals: the field 'sure' is missing." },
     };
