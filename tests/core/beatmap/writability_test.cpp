@@ -88,6 +88,8 @@ TEST (RecordWriters, RefuseWhatTheirReadersWouldNotGiveBack)
         { "valid cue", checking (valid_cue(), "cues[0]", [] (auto&) {}), "(no refusal)" },
         { "cue source in capitals", checking (valid_cue(), "cues[0]", [] (auto& c) { c.src = "User"; }),
           R"(cues[0].src: "User" is not one of user, hits, bars, sections, similar, suggested)" + unwritable },
+        { "cue source not UTF-8", checking (valid_cue(), "cues[0]", [] (auto& c) { c.src = "\xE9"; }),
+          "cues[0].src: a text that is not UTF-8 is not one of user, hits, bars, sections, similar, suggested" + unwritable },
         { "cue name not UTF-8", checking (valid_cue(), "cues[0]", [&] (auto& c) { c.name = bad; }),
           "cues[0].name: the text is not valid UTF-8" + unwritable },
         { "cue note not UTF-8", checking (valid_cue(), "cues[0]", [&] (auto& c) { c.data = velmora::Json::object(); c.data.set ("note", bad); }),
