@@ -150,3 +150,7 @@ private:
 };
 
 } // namespace vm_app
+
+/** JUCE's plug-in factory: both deliverables make the processor through it, with JUCE's
+    wrapper type set around the call. */
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
