@@ -1,11 +1,13 @@
 #include "core/beatmap/curve.h"
 
 #include "core/document/object_reader.h"
+#include "core/document/schema_error.h"
 #include "core/document/record_writer.h"
 #include "core/document/write_checks.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 namespace velmora
 {
@@ -24,6 +26,10 @@ Curve curve_from_json (Json value, std::string_view path)
     Curve curve;
     curve.t = r.number_list ("t");
     curve.v = r.binary ("v");
+    // Checked as soon as it is decoded, as the evidence's arrays are, before another field is.
+    if (curve.v.bytes.size() != curve.t.size())
+        throw SchemaError (r.key_path ("v") + ": expected as many values as times (" + std::to_string (curve.t.size())
+                           + "), found " + std::to_string (curve.v.bytes.size()) + ".");
     curve.extras = r.take_rest();
     return curve;
 }
@@ -64,6 +70,10 @@ double curve_value_at (const Curve& curve, double seconds) noexcept
 
 void check_writable (const Curve& curve, std::string_view path)
 {
+    // The reader takes one value for each time and no other count.
+    if (curve.v.bytes.size() != curve.t.size())
+        throw unwritable (std::string (path) + ".v", "its value count " + std::to_string (curve.v.bytes.size())
+                                                          + " differs from its time count " + std::to_string (curve.t.size()));
     check_writable_extras (curve.extras, path);
 }
 

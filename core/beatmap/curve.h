@@ -11,7 +11,8 @@ namespace velmora
 
 /** A compact curve over the song: point k lies at t[k] seconds with the value v.bytes[k] / 255
     (0 to 1). Read as a line through its points, flat before the first and after the last. The
-    record does not make the two lengths agree; the lookup uses the shorter. */
+    reader and the writer refuse a curve whose two lengths differ; the lookup, which may meet a
+    curve built in memory, uses the shorter. */
 struct Curve
 {
     std::vector<double> t; ///< seconds, rising
@@ -23,7 +24,7 @@ struct Curve
 };
 
 /** Reads a curve object ("evidence.novelty", "structure.energy", "vocals.singing"): "t" a list
-    of numbers, "v" a binary text, both required.
+    of numbers, "v" a binary text of one byte for each time, both required.
     @throws SchemaError */
 [[nodiscard]] Curve curve_from_json (Json value, std::string_view path);
 
@@ -32,7 +33,7 @@ struct Curve
     line between the two points around seconds (found by binary search). Never throws. */
 [[nodiscard]] double curve_value_at (const Curve& curve, double seconds) noexcept;
 
-/** Refuses kept members that are not UTF-8. @throws SchemaError */
+/** Refuses a curve whose lengths differ and kept members that are not UTF-8. @throws SchemaError */
 void check_writable (const Curve& curve, std::string_view path);
 
 } // namespace velmora

@@ -67,7 +67,7 @@ std::optional<Fault> rate_fault (bool positive, const std::string& place, std::s
 
 // A record without values (the default one, for a map never decoded) has zero rates and is
 // accepted, so that a fresh map's document opens again.
-std::optional<Fault> onset_fault (const OnsetEvidence& onset, const std::string& path)
+std::optional<Fault> onset_rate_fault (const OnsetEvidence& onset, const std::string& path)
 {
     if (auto fault = count_fault (onset.n, path + ".n", "value count"))
         return fault;
@@ -79,18 +79,32 @@ std::optional<Fault> onset_fault (const OnsetEvidence& onset, const std::string&
                                      std::to_string (onset.sampleRate)))
             return fault;
     }
+    return std::nullopt;
+}
+
+std::optional<Fault> onset_fault (const OnsetEvidence& onset, const std::string& path)
+{
+    if (auto fault = onset_rate_fault (onset, path))
+        return fault;
     if (auto fault = length_fault (onset.full.data, onset.n, path + ".full.data", "value"))
         return fault;
     return length_fault (onset.low.data, onset.n, path + ".low.data", "value");
 }
 
-std::optional<Fault> frames_fault (const Evidence& evidence, const std::string& path)
+std::optional<Fault> frame_rate_fault (const Evidence& evidence, const std::string& path)
 {
     if (auto fault = count_fault (evidence.nFrames, path + ".nFrames", "frame count"))
         return fault;
     if (evidence.nFrames > 0)
         if (auto fault = rate_fault (evidence.fps > 0.0, path + ".fps", "frame rate", number_text (evidence.fps)))
             return fault;
+    return std::nullopt;
+}
+
+std::optional<Fault> frames_fault (const Evidence& evidence, const std::string& path)
+{
+    if (auto fault = frame_rate_fault (evidence, path))
+        return fault;
     if (auto fault = length_fault (evidence.beat, evidence.nFrames, path + ".beat", "frame"))
         return fault;
     return length_fault (evidence.downbeat, evidence.nFrames, path + ".downbeat", "frame");
@@ -106,6 +120,32 @@ void refuse_write (const std::optional<Fault>& fault)
 {
     if (fault)
         throw unwritable (fault->place, fault->write_clause);
+}
+
+// Each length is checked as soon as its field is decoded, so a document whose fields unpack to
+// far more than their records need is refused at the first such field, before the next is
+// unpacked (seven fields of 250 MiB each once took 1 GB before the refusal).
+BinaryField checked_binary (ObjectReader& r, std::string_view key, std::int64_t count, std::string_view each)
+{
+    BinaryField field = r.binary (key);
+    refuse_read (length_fault (field, count, r.key_path (key), each));
+    return field;
+}
+
+ScaledBytes scaled_bytes_from_reader (ObjectReader& r, std::optional<std::int64_t> count)
+{
+    ScaledBytes scaled;
+    scaled.scale = r.number ("scale");
+    scaled.data = count ? checked_binary (r, "data", *count, "value") : r.binary ("data");
+    scaled.extras = r.take_rest();
+    return scaled;
+}
+
+// An envelope inside an onset record must hold one byte for each of its n values.
+ScaledBytes envelope_from_json (ObjectReader& onset, std::string_view key, std::int64_t n)
+{
+    ObjectReader r (onset.take (key), onset.key_path (key));
+    return scaled_bytes_from_reader (r, n);
 }
 
 } // namespace
@@ -147,11 +187,7 @@ Json Evidence::to_json() const
 ScaledBytes scaled_bytes_from_json (Json value, std::string_view path)
 {
     ObjectReader r (std::move (value), std::string (path));
-    ScaledBytes scaled;
-    scaled.scale = r.number ("scale");
-    scaled.data = r.binary ("data");
-    scaled.extras = r.take_rest();
-    return scaled;
+    return scaled_bytes_from_reader (r, std::nullopt);
 }
 
 OnsetEvidence onset_from_json (Json value, std::string_view path)
@@ -161,10 +197,10 @@ OnsetEvidence onset_from_json (Json value, std::string_view path)
     onset.hop = r.whole ("hop");
     onset.sampleRate = r.whole ("sampleRate");
     onset.n = r.whole ("n");
-    onset.full = scaled_bytes_from_json (r.take ("full"), r.key_path ("full"));
-    onset.low = scaled_bytes_from_json (r.take ("low"), r.key_path ("low"));
+    refuse_read (onset_rate_fault (onset, r.path()));
+    onset.full = envelope_from_json (r, "full", onset.n);
+    onset.low = envelope_from_json (r, "low", onset.n);
     onset.extras = r.take_rest();
-    refuse_read (onset_fault (onset, r.path()));
     return onset;
 }
 
@@ -174,15 +210,15 @@ Evidence evidence_from_json (Json value, std::string_view path)
     Evidence evidence;
     evidence.fps = r.number ("fps");
     evidence.nFrames = r.whole ("nFrames");
+    refuse_read (frame_rate_fault (evidence, r.path()));
     evidence.logitRange = r.number_list ("logitRange");
-    evidence.beat = r.binary ("beat");
-    evidence.downbeat = r.binary ("downbeat");
+    evidence.beat = checked_binary (r, "beat", evidence.nFrames, "frame");
+    evidence.downbeat = checked_binary (r, "downbeat", evidence.nFrames, "frame");
     evidence.onset = onset_from_json (r.take ("onset"), r.key_path ("onset"));
     evidence.novelty = curve_from_json (r.take ("novelty"), r.key_path ("novelty"));
     evidence.dominantMeter = r.whole ("dominantMeter");
     evidence.meterSet = r.whole_list ("meterSet");
     evidence.extras = r.take_rest();
-    refuse_read (frames_fault (evidence, r.path()));
     return evidence;
 }
 

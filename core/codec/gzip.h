@@ -22,7 +22,8 @@ inline constexpr std::size_t gzip_output_limit = std::size_t (256) << 20;
     the end-of-stream marker was reached", "Unknown compression method", "the decompressor
     could not be started", "Error N while decompressing data" (with ": " and a reason when there
     is one), "CRC check failed", "Incorrect length of data produced", or, past
-    gzip_output_limit, a sentence saying the data is too large. */
+    gzip_output_limit, a sentence saying the data is too large. The output buffer never grows
+    past gzip_output_limit; a single member's trailer sets its size at the start. */
 [[nodiscard]] std::vector<std::uint8_t> gzip_decompress (std::span<const std::uint8_t> bytes);
 
 /** The same as gzip_decompress; the saved plug-in state is read through it. */

@@ -96,6 +96,29 @@ std::size_t skip_header (std::span<const std::uint8_t> in, std::size_t p)
     return q;
 }
 
+/** Grows out so that `more` bytes fit after its end. Doubling past the limit would ask for
+    twice the limit just before a refusal (a 305 KB stream took 528 MB so), so the capacity
+    goes up to the limit and no further. */
+void make_room (std::vector<std::uint8_t>& out, std::size_t more)
+{
+    const auto wanted = out.size() + more;
+    if (wanted <= out.capacity())
+        return;
+    out.reserve (std::min (gzip_output_limit, std::max (wanted, 2 * out.capacity())));
+}
+
+/** The size that the last member's trailer gives, as far as the limit and as far as deflate
+    can expand the input (at most 1032 to 1): for the usual single member it is the whole
+    output, so the buffer is made once. Only a guess: another member or padding may stand
+    there, and bytes that are no gzip stream at all must not reserve much. */
+std::size_t trailer_size (std::span<const std::uint8_t> in)
+{
+    if (in.size() < 18)
+        return 0;
+    const std::size_t most = std::min (gzip_output_limit, in.size() * 1032);
+    return std::min<std::size_t> (read_le32 (in.data() + in.size() - 4), most);
+}
+
 /** Inflates the deflate data at q onto the end of out; returns where the data ended. */
 std::size_t inflate_member (std::span<const std::uint8_t> in, std::size_t q, std::vector<std::uint8_t>& out)
 {
@@ -112,17 +135,29 @@ std::size_t inflate_member (std::span<const std::uint8_t> in, std::size_t q, std
             unfed -= s.avail_in;
         }
 
-        // Never more than one byte past the limit is produced, so the refusal bounds memory too.
         const auto before = out.size();
-        const auto room = std::min (output_block, gzip_output_limit + 1 - before);
-        out.resize (before + room);
-        s.next_out = out.data() + before;
-        s.avail_out = uInt (room);
-        const int rc = inflate (&s, Z_PARTIAL_FLUSH);
-        out.resize (out.size() - s.avail_out);
+        int rc = Z_OK;
+        if (before < gzip_output_limit)
+        {
+            const auto room = std::min (output_block, gzip_output_limit - before);
+            make_room (out, room);
+            out.resize (before + room);
+            s.next_out = out.data() + before;
+            s.avail_out = uInt (room);
+            rc = inflate (&s, Z_PARTIAL_FLUSH);
+            out.resize (out.size() - s.avail_out);
+        }
+        else
+        {
+            // At the limit, one more byte is asked for elsewhere, so the buffer never grows past it.
+            std::uint8_t spare = 0;
+            s.next_out = &spare;
+            s.avail_out = 1;
+            rc = inflate (&s, Z_PARTIAL_FLUSH);
+            if (s.avail_out == 0)
+                refuse ("The compressed data unpacks to more than 256 MiB, more than any real array holds.");
+        }
 
-        if (out.size() > gzip_output_limit)
-            refuse ("The compressed data unpacks to more than 256 MiB, more than any real array holds.");
         if (rc == Z_STREAM_END)
             break;
         if (rc == Z_BUF_ERROR)
@@ -142,6 +177,7 @@ std::size_t inflate_member (std::span<const std::uint8_t> in, std::size_t q, std
 std::vector<std::uint8_t> gzip_decompress (std::span<const std::uint8_t> bytes)
 {
     std::vector<std::uint8_t> out;
+    out.reserve (trailer_size (bytes));
     std::size_t p = 0;
     while (p < bytes.size())
     {

@@ -2,9 +2,11 @@
 
 #include "core/analysis/analysis_folder.h"
 #include "core/decoder/decode_error.h"
+#include "core/document/document_texts.h"
 #include "core/files/files.h"
 #include "core/npy/npy_array.h"
 #include "core/platform/paths.h"
+#include "core/text/utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +19,37 @@ namespace velmora
 
 namespace
 {
+    std::string_view as_text (const std::vector<std::uint8_t>& bytes)
+    {
+        return { reinterpret_cast<const char*> (bytes.data()), bytes.size() };
+    }
+
+    // Texts of these files reach the map (lane names, the manifest's fields), and a map holding
+    // a text that is not UTF-8 could never be saved, so such a file is refused as damaged.
     Json read_json_file (const std::filesystem::path& path)
     {
         const auto bytes = read_file (path);
-        return Json::parse (std::string_view (reinterpret_cast<const char*> (bytes.data()), bytes.size()), 65);
+        const std::string name = path.filename().string();
+        if (! is_valid_utf8 (as_text (bytes)))
+            throw std::runtime_error (name + " is not UTF-8 text");
+        Json value = Json::parse (as_text (bytes), 65);
+        if (find_invalid_text (value, name))
+            throw std::runtime_error (name + " holds a text that is not UTF-8");
+        return value;
+    }
+
+    /** False only for a manifest that was read and is not UTF-8; one that cannot be read is
+        left to the manifest check. */
+    bool manifest_is_utf8 (const std::filesystem::path& place)
+    {
+        try
+        {
+            return is_valid_utf8 (as_text (read_file (place / "manifest.json")));
+        }
+        catch (const FileError&)
+        {
+            return true;
+        }
     }
 
     bool all_finite (const std::vector<float>& values)
@@ -43,10 +72,14 @@ CachedAnalysis read_cached_analysis (const std::filesystem::path& folder, bool p
 {
     const std::string shown = display_path (folder).string();
 
+    const auto place = long_path (folder, 30);
+    // Before the manifest check, whose JSON library refuses such bytes without saying why.
+    if (! manifest_is_utf8 (place))
+        throw DecodeError ("E_IO", "The cached analysis in " + shown
+                                       + " holds text that is not UTF-8. Delete that folder and run the analysis again.");
     if (! read_analysis_manifest (folder, published))
         throw DecodeError ("E_IO", shown + " is not a valid analysis result.");
 
-    const auto place = long_path (folder, 30);
     CachedAnalysis analysis;
     try
     {

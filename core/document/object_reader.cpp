@@ -41,9 +41,16 @@ double number_of (const Json& value, const std::string& member_path)
 
 std::string found_words (const Json& value)
 {
-    // dump_ascii never fails on a text: every byte it cannot show is escaped.
+    // A text read from a command (not checked for UTF-8 as a file is) may hold bytes the
+    // writer refuses; it is then named by its kind.
     if (value.kind() == Json::Kind::text)
-        return value.dump_ascii();
+        try
+        {
+            return value.dump_ascii();
+        }
+        catch (const std::domain_error&)
+        {
+        }
     return std::string (kind_name (value));
 }
 

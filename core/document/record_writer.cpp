@@ -19,14 +19,15 @@ Json append_kept_keys (Json::Object written, const Json::Object& extras)
     // Views into extras, which stays put while the result grows.
     std::unordered_set<std::string_view> kept_keys;
     written.reserve (own + extras.size());
-    for (const auto& [key, value] : extras)
+    for (const auto& kept : extras)
     {
+        const auto& key = kept.first;
         const auto own_end = written.begin() + static_cast<std::ptrdiff_t> (own);
         if (std::any_of (written.begin(), own_end, [&key] (const auto& pair) { return pair.first == key; }))
             continue;
         if (! kept_keys.insert (key).second)
             continue;
-        written.emplace_back (key, value);
+        written.emplace_back (key, kept.second);
     }
     return Json (std::move (written));
 }

@@ -5,6 +5,8 @@
 #include "core/text/utf8.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace velmora
 {
@@ -14,6 +16,19 @@ namespace
 [[noreturn]] void refuse (std::string_view place, std::string_view what)
 {
     throw unwritable (place, what);
+}
+
+// A name built in memory may hold bytes the writer cannot quote.
+std::string quoted_name (std::string_view text)
+{
+    try
+    {
+        return JsonWriter::write_text (text, true);
+    }
+    catch (const std::domain_error&)
+    {
+        return "a text that is not UTF-8";
+    }
 }
 
 } // namespace
@@ -32,14 +47,14 @@ void check_writable_text (std::string_view text, std::string_view path)
 void check_writable_name (NameList names, std::string_view text, std::string_view path)
 {
     if (! is_one_of (names, text))
-        refuse (path, JsonWriter::write_text (text, true) + " is not one of " + join_names (names));
+        refuse (path, quoted_name (text) + " is not one of " + join_names (names));
 }
 
 void check_writable_names (NameList names, const std::vector<std::string>& texts, std::string_view path)
 {
     for (const auto& text : texts)
         if (! is_one_of (names, text))
-            refuse (path, "the entry " + JsonWriter::write_text (text, true) + " is not one of " + join_names (names));
+            refuse (path, "the entry " + quoted_name (text) + " is not one of " + join_names (names));
 }
 
 void check_writable_json (const Json& value, std::string_view path)

@@ -9,8 +9,9 @@ namespace velmora
 namespace
 {
 
+// clang 14 does not count a use inside a discarded branch and would call it unused.
 template <typename>
-inline constexpr bool always_false = false;
+[[maybe_unused]] inline constexpr bool always_false = false;
 
 } // namespace
 

@@ -8,6 +8,8 @@
 // with times, texts and layouts. Two counters that only grow tell the views to redraw:
 // changeCount for anything, markerChangeCount for what the flags show. Message thread only.
 
+#include "core/editing/command.h"
+#include "core/editing/edit_history.h"
 #include "core/editor/editor_records.h"
 #include "core/editor/grid_density.h"
 #include "core/editor/marker_flags.h"
@@ -24,6 +26,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velmora
@@ -146,6 +149,114 @@ public:
     [[nodiscard]] double text_width (const std::string& text) const;
 
     //==============================================================================
+    // Selection of markers and sections
+
+    /** Selects the shown markers among ids, in shownMarkers' order; forgets liveMarkerId. */
+    void set_selection (const std::vector<std::int64_t>& ids);
+    [[nodiscard]] bool is_selected (std::int64_t id) const;
+    /** The shown markers of the selected section, or those in the window without one. */
+    void select_all();
+    /** The Tab key: the marker before (direction < 0) or after (> 0) the selection or the
+        playhead, or first a marker just added live. Selects it and moves the playhead to it;
+        true when a marker was selected. */
+    bool step_marker (int direction);
+    /** An id no section has counts as none. */
+    void select_section (std::optional<std::int64_t> id);
+    [[nodiscard]] std::optional<std::uint64_t> marker_index (std::int64_t id) const;
+    [[nodiscard]] std::optional<std::uint64_t> section_index (std::int64_t id) const;
+    /** The last section starting at or before the time under x. */
+    [[nodiscard]] std::optional<std::uint64_t> section_at_x (double x) const;
+    /** The section whose start is nearest x within 5 pixels; the later one at equal distance. */
+    [[nodiscard]] std::optional<std::uint64_t> nearest_section_start (double x) const;
+    /** The selected section's span, else the span of two or more selected markers. */
+    [[nodiscard]] std::optional<std::pair<double, double>> loop_range() const;
+    void set_loop (bool on);
+
+    //==============================================================================
+    // The mouse on the flag row and the section band; drags become moves or bands only
+    // 4 pixels from the press
+
+    /** The press: selects (Ctrl toggles, Shift extends from the anchor) or begins a band. */
+    void select_at (double x, bool shift, bool ctrl);
+    /** A move of the pointer; true when something changed. */
+    bool drag_flags (double x, bool alt);
+
+    /** What a release gives: the command of a finished move, and whether the playhead moved. */
+    struct Release
+    {
+        std::optional<Command> command;
+        bool playheadMoved = false;
+    };
+
+    /** The release of a press on the waveform: with clickAddsMarkers and no pan, an AddMarker
+        at x (snapped unless bypassSnap); otherwise click_waveform, whose result is
+        playheadMoved. */
+    [[nodiscard]] Release release_click (double x, bool onBeatBand, bool bypassSnap);
+    /** The release. A click on a selected stack steps through its markers. */
+    [[nodiscard]] Release release (double x, bool alt, bool doubleClick);
+    /** After the second release of a double click: on the empty row an AddMarker there; on a
+        flag its marker (the one the first click pressed, in a stack) is selected alone and its
+        id goes to markerId (0 otherwise) for the name editor. */
+    [[nodiscard]] std::optional<Command> double_click_flags (double x, bool alt, std::int64_t& markerId);
+    /** Ends every drag; the Escape key. */
+    void cancel_drag();
+    void press_section (double x);
+    bool drag_section (double x, bool alt);
+    [[nodiscard]] std::optional<Command> release_section (double x, bool alt);
+
+    //==============================================================================
+    // Snapping and the pointer texts
+
+    /** The snap point for t, or t itself (found false) with bypass, Alt held, snapMode 0 or
+        no view. The radius is snapRadiusPixels at the current zoom. */
+    [[nodiscard]] SnapResult snap (double t, bool bypass) const;
+    void set_snap_mode (std::int32_t mode);
+    /** "1:23.456   bar 12, beat 3   on bar 12 beat 3 + 1/2". */
+    [[nodiscard]] std::string pointer_text (double t, const SnapResult& snapped) const;
+    /** "bar 12", "bar 12 beat 3", "bar 12 beat 3 + 1/2", "Kick hit", "a hit"; empty for nothing. */
+    [[nodiscard]] std::string snap_target_text (const TimelineTick& tick) const;
+
+    //==============================================================================
+    // Commands; none means there is nothing to do. The model never applies them.
+
+    [[nodiscard]] std::optional<Command> add_marker_command (double t, bool bypass) const;
+    [[nodiscard]] std::optional<Command> add_section_command (double t, bool bypass) const;
+    /** step 0 normal, 1 large, 2 fine; kept inside the song. */
+    [[nodiscard]] std::optional<Command> nudge_command (int direction, int step) const;
+    [[nodiscard]] std::optional<Command> delete_selected_command() const;
+    [[nodiscard]] std::optional<Command> delete_section_command (std::int64_t id) const;
+    /** Deletes the section after it, so that it reaches over the next one. */
+    [[nodiscard]] std::optional<Command> merge_with_next_command (std::int64_t id) const;
+    /** The selected markers, else the selected section; no colour takes it away. */
+    [[nodiscard]] std::optional<Command> recolour_command (const std::optional<std::string>& colour) const;
+    [[nodiscard]] std::optional<Command> rename_marker_command (std::int64_t id, const std::string& name) const;
+    [[nodiscard]] std::optional<Command> rename_section_command (std::int64_t id, const std::string& name) const;
+    /** After every run: an AddMarker made in the editor selects the new marker; one added at
+        the live playhead is the marker the next step_marker goes to. */
+    void after_command (const Command& command, const EditOutcome& outcome, AddedAt addedAt);
+
+    //==============================================================================
+    // The time selection (Shift and a drag, or the keys I and O at the playhead)
+
+    void press_time_selection (double x);
+    bool drag_time_selection (double x);
+    void release_time_selection (double x);
+    /** Sets (min, max) clamped to the song when at least 0.02 s long; otherwise clears it. */
+    void set_time_selection (double a, double b);
+    void set_time_selection_start (double t);
+    void set_time_selection_end (double t);
+    void clear_time_selection();
+    /** The length of the beat at t; 0.5 s without two beats or for a beat of no length. */
+    [[nodiscard]] double beat_length_at (double t) const;
+
+    //==============================================================================
+    // Extras the timeline shows
+
+    void set_marker_preview (std::vector<PreviewMarker> preview);
+    void set_similar_matches (std::vector<MatchSpan> matches);
+    void set_click_adds_markers (bool on);
+
+    //==============================================================================
     std::shared_ptr<const SongView> view;
     std::shared_ptr<const BeatMap> map;
     std::int32_t panState = 0;       ///< 0 no press, 1 pressed on the waveform, 2 panning
@@ -223,6 +334,10 @@ private:
     void rebuild_lists();
     void keep_shown_selection();
     void rebuild_selection_bits();
+    void select_alone (std::int64_t id);
+    void marker_changed();
+    [[nodiscard]] double earliest_selected() const;
+    [[nodiscard]] double latest_selected() const;
     void repick_lane_hits();
     [[nodiscard]] std::vector<std::string> shown_lane_names() const;
     void build_flags() const;
@@ -237,6 +352,10 @@ private:
     mutable std::vector<MarkerFlag> flagCache;
     mutable std::optional<FlagKey> flagKey;
 };
+
+/** A shift s that keeps markers spanning [lo, hi] inside [0, D], also after rounding: held to
+    [-lo, D - hi], then stepped by single doubles until lo + r >= 0 and hi + r <= D. */
+[[nodiscard]] double clamp_shift (double s, double lo, double hi, double D) noexcept;
 
 /** The live marker's time: max (0, base + (add - max (subtract, 0)) x rate), a rate that is
     not above 0 counting as 1. */

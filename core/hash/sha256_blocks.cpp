@@ -4,6 +4,7 @@
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define VELMORA_SHA256_X86 1
+#include <cpuid.h>
 #include <immintrin.h>
 #else
 #define VELMORA_SHA256_X86 0
@@ -156,9 +157,12 @@ void sha256_blocks_portable (std::uint32_t* state, const std::uint8_t* data, std
 bool sha256_blocks_accelerated_available() noexcept
 {
 #if VELMORA_SHA256_X86
+    // Asked of CPUID itself: clang 14's __builtin_cpu_supports does not know "sha".
     static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("sha") && __builtin_cpu_supports ("sse4.1");
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (! __get_cpuid (1, &a, &b, &c, &d) || (c & bit_SSE4_1) == 0)
+            return false;
+        return __get_cpuid_count (7, 0, &a, &b, &c, &d) != 0 && (b & bit_SHA) != 0;
     }();
     return available;
 #else

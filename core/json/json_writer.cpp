@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace velmora
@@ -22,6 +23,41 @@ namespace
         out += hex_digits[(unit >> 8) & 0xF];
         out += hex_digits[(unit >> 4) & 0xF];
         out += hex_digits[unit & 0xF];
+    }
+
+    struct Sequence
+    {
+        std::uint32_t code_point = 0;
+        std::size_t length = 0;
+    };
+
+    /** The well-formed UTF-8 sequence that starts at i with a byte of 80 or more; nothing for
+        a stray continuation byte, an overlong form, a sequence cut short or beyond U+10FFFF.
+        Surrogates pass: the reader makes them from lone \u escapes, the escaped form writes
+        them back as such, and the UTF-8 forms refuse them with their own sentence. */
+    std::optional<Sequence> read_sequence (std::string_view bytes, std::size_t i)
+    {
+        const auto lead = static_cast<unsigned char> (bytes[i]);
+        std::size_t extra = 0;
+        std::uint32_t cp = 0;
+        std::uint32_t least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF)      { extra = 1; cp = lead & 0x1Fu; least = 0x80; }
+        else if (lead >= 0xE0 && lead <= 0xEF) { extra = 2; cp = lead & 0x0Fu; least = 0x800; }
+        else if (lead >= 0xF0 && lead <= 0xF4) { extra = 3; cp = lead & 0x07u; least = 0x10000; }
+        else
+            return std::nullopt;
+        if (bytes.size() - i <= extra)
+            return std::nullopt;
+        for (std::size_t k = i + 1; k <= i + extra; ++k)
+        {
+            const auto b = static_cast<unsigned char> (bytes[k]);
+            if ((b & 0xC0u) != 0x80u)
+                return std::nullopt;
+            cp = (cp << 6) | (b & 0x3Fu);
+        }
+        if (cp < least || cp > 0x10FFFF)
+            return std::nullopt;
+        return Sequence { cp, extra + 1 };
     }
 
     void append_indent (std::string& out, std::uint64_t blanks)
@@ -59,13 +95,11 @@ void JsonWriter::append_text (std::string& out, std::string_view bytes, bool esc
             continue;
         }
 
-        // The sequence length follows from the lead byte alone; the bytes after it are
-        // not checked, and a sequence cut short by the end is taken as far as it goes.
-        const std::size_t wanted = b < 0xE0 ? 1 : (b < 0xF0 ? 2 : 3);
-        const std::size_t end = std::min (n, i + 1 + wanted);
-        std::uint32_t cp = b < 0xE0 ? (b & 0x1Fu) : (b < 0xF0 ? (b & 0x0Fu) : (b & 0x07u));
-        for (std::size_t k = i + 1; k < end; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char> (bytes[k]) & 0x3Fu);
+        const auto sequence = read_sequence (bytes, i);
+        if (! sequence)
+            throw std::domain_error ("The text holds bytes that are not UTF-8, which cannot be written.");
+        const std::uint32_t cp = sequence->code_point;
+        const std::size_t end = i + sequence->length;
 
         if (escape)
         {

@@ -18,8 +18,8 @@ public:
     /** In the pretty form a container of containers stays on one line up to this many code points. */
     static constexpr std::uint64_t one_line_code_points = 240;
 
-    /** Appends the compact form. @throws std::domain_error for NaN/infinity, and for a
-        lone surrogate when escape is off. */
+    /** Appends the compact form. @throws std::domain_error for NaN/infinity, for a text that
+        is not UTF-8 (lone surrogates aside), and for a lone surrogate when escape is off. */
     static void write (std::string& out, const Json& value, bool escape);
 
     /** Appends the pretty form of a value standing at the given indentation depth. */

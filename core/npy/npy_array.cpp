@@ -39,42 +39,60 @@ namespace
         return product;
     }
 
+    [[noreturn]] void refuse_shape() { refuse ("The .npy header has no shape."); }
+
+    void skip_spaces (std::string_view text, std::size_t& i)
+    {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+    }
+
+    // Only the tuple form in which the format writes a shape: "()", "(3,)", "(2, 3)", a last
+    // comma allowed, spaces between the parts. Anything else (a sign, a fraction, a hex
+    // number, a lone "(3)") is refused rather than read as digits with separators between.
     std::vector<std::uint64_t> read_shape (std::string_view header)
     {
         const auto position = npy_value_position (header, "shape");
         if (! position || header[*position] != '(')
-            refuse ("The .npy header has no shape.");
-        const auto close = header.find (')', *position + 1);
-        if (close == std::string_view::npos)
-            refuse ("The .npy header has no shape.");
+            refuse_shape();
 
         std::vector<std::uint64_t> shape;
-        bool in_number = false;
-        std::uint64_t value = 0;
-        for (std::size_t i = *position + 1; i <= close; ++i)
+        std::size_t i = *position + 1;
+        bool comma_after_last = false;
+        for (;;)
         {
-            const char c = header[i];
-            if (is_digit (c))
+            skip_spaces (header, i);
+            if (i == header.size())
+                refuse_shape();
+            if (header[i] == ')')
+                break;
+            if (! is_digit (header[i]) || (! shape.empty() && ! comma_after_last))
+                refuse_shape();
+
+            std::uint64_t value = 0;
+            for (; i < header.size() && is_digit (header[i]); ++i)
             {
-                const auto digit = static_cast<std::uint64_t> (c - '0');
+                const auto digit = static_cast<std::uint64_t> (header[i] - '0');
                 if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
                     refuse_oversized_shape();
                 value = value * 10 + digit;
-                in_number = true;
             }
-            else if (in_number)
-            {
-                shape.push_back (value);
-                value = 0;
-                in_number = false;
-            }
+            shape.push_back (value);
+
+            skip_spaces (header, i);
+            comma_after_last = i < header.size() && header[i] == ',';
+            if (comma_after_last)
+                ++i;
         }
+        // "(3)" is a number in parentheses, not a tuple.
+        if (shape.size() == 1 && ! comma_after_last)
+            refuse_shape();
         return shape;
     }
 
     std::uint32_t item_size_of (const std::string& type)
     {
-        const std::string_view digits = std::string_view (type).substr (2);
+        const std::string_view digits = type.size() < 2 ? std::string_view() : std::string_view (type).substr (2);
         std::uint64_t value = 0;
         bool ok = ! digits.empty();
         for (const char c : digits)
@@ -156,7 +174,9 @@ NpyArray parse_npy (std::span<const unsigned char> bytes)
     const auto type_end = header.find ('\'', type_start);
     array.descr = std::string (header.substr (type_start, type_end == std::string_view::npos ? std::string_view::npos
                                                                                             : type_end - type_start));
-    if (array.descr.size() < 3 || (array.descr[0] != '<' && array.descr[0] != '|'))
+    // A type that names its byte order rightly but no item size ("|O", objects) is refused by
+    // the item size below.
+    if (array.descr.empty() || (array.descr[0] != '<' && array.descr[0] != '|'))
         refuse ("The .npy file is not little-endian: " + array.descr);
 
     const auto order_position = npy_value_position (header, "fortran_order");

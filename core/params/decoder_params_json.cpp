@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 namespace velmora
 {
@@ -53,7 +54,23 @@ namespace
             return v->as_text();
         if (v->kind() == Json::Kind::fraction)
             return py_repr (v->as_double()); // as the writer would, without refusing NaN
-        return v->dump();
+        // A text inside may not be writable as UTF-8: a lone surrogate shows escaped, bytes that
+        // are not UTF-8 not at all.
+        try
+        {
+            return v->dump();
+        }
+        catch (const std::domain_error&)
+        {
+        }
+        try
+        {
+            return v->dump_ascii();
+        }
+        catch (const std::domain_error&)
+        {
+            return "(a value holding text that is not UTF-8)";
+        }
     }
 
     std::int64_t read_version (const Json& document)

@@ -110,6 +110,25 @@ struct SongView
     std::uint64_t filledBeats = 0;
     std::uint64_t bridgedBeats = 0;
     std::vector<SummaryRow> rows;
+
+    // Where a time lies among the beats; times within 1e-6 s of a beat are on it.
+
+    /** The last beat at or before time (within 1e-6 s). */
+    [[nodiscard]] std::optional<std::uint64_t> beat_at_or_before (double time) const;
+    /** The last bar whose firstBeat is at or before the beat; 0 when none is. */
+    [[nodiscard]] std::uint64_t bar_of_beat (std::uint64_t beat) const;
+    /** The next beat of the same bar, else the bar's end. */
+    [[nodiscard]] double beat_end (std::uint64_t beat) const;
+
+    struct NearBeat
+    {
+        std::uint64_t beat = 0;
+        bool onBeat = false; ///< within 0.035 s of it
+    };
+
+    /** The beat within 0.035 s of time (the later one on a tie), else the beat whose span holds
+        time; nothing without beats or bars. */
+    [[nodiscard]] std::optional<NearBeat> beat_near (double time) const;
 };
 
 /** Builds the view of a map (not null) in one pass. songName is the "Song" row's text (a file name: bytes

@@ -4,6 +4,7 @@
 #include "core/files/files.h"
 #include "core/json/json.h"
 #include "core/json/json_error.h"
+#include "core/text/utf8.h"
 #include "core/version/version.h"
 
 #include <iostream>
@@ -55,6 +56,12 @@ int main (int argc, char** argv)
     {
         const auto bytes = velmora::read_file (arg);
         const std::string_view text (reinterpret_cast<const char*> (bytes.data()), bytes.size());
+        // The reader keeps any byte inside a text, but the writer can only write UTF-8.
+        if (! velmora::is_valid_utf8 (text))
+        {
+            std::cerr << "velmora-json: " << arg << ": The file is not UTF-8 text.\n";
+            return 1;
+        }
         std::cout << velmora::Json::parse (text, nesting_limit).dump_pretty() << "\n";
         return 0;
     }

@@ -11,6 +11,13 @@ namespace
 
 using Json = nlohmann::ordered_json;
 
+// The same bound as the core's readers. The library copies a member's value when an ordered
+// object grows, and the copy recurses: a line of 100,000 open brackets, well within the line
+// limit, would overflow the stack while the tree is built, so the nesting is refused first.
+constexpr int nesting_limit = 65;
+
+const char* const not_json = "The request is not one line of JSON.";
+
 std::string quoted (std::string_view key)
 {
     return "\"" + std::string (key) + "\"";
@@ -74,14 +81,22 @@ bool flag_member (const Json& object, std::string_view key, bool fallback)
 
 nlohmann::ordered_json parse_request_json (std::string_view text)
 {
+    // Called with the number of containers already open before each one opens.
+    const Json::parser_callback_t bound_nesting = [] (int depth, Json::parse_event_t event, Json&)
+    {
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= nesting_limit)
+            throw RequestError (not_json);
+        return true;
+    };
     Json parsed;
     try
     {
-        parsed = Json::parse (text.begin(), text.end(), nullptr, true, false);
+        parsed = Json::parse (text.begin(), text.end(), bound_nesting, true, false);
     }
     catch (const Json::exception&)
     {
-        throw RequestError ("The request is not one line of JSON.");
+        throw RequestError (not_json);
     }
     if (! parsed.is_object())
         throw RequestError ("The request must be a JSON object.");

@@ -127,6 +127,8 @@ TEST (RecordReaders, RefuseWithTheirSentences)
           "evidence.onset.full.data: expected 2 bytes, one for each value, found 3." },
         { "low envelope too short", Record::evidence, "onset.low.data", two_bytes,
           "evidence.onset.low.data: expected 3 bytes, one for each value, found 2." },
+        { "novelty values without times", Record::evidence, "novelty.v", two_bytes,
+          "evidence.novelty.v: expected as many values as times (0), found 2." },
         // Lanes.
         { "lanes without runs", Record::lanes, "runs", std::nullopt, "lanes: the field 'runs' is missing." },
         { "lanes without paramsId", Record::lanes, "paramsId", std::nullopt, "lanes: the field 'paramsId' is missing." },
@@ -166,6 +168,10 @@ TEST (RecordReaders, RefuseWithTheirSentences)
           "vocals.passages[0]: the field 't1' is missing." },
         { "vocal part sung as text", Record::vocals, "parts", R"([{"t": 0.0, "sung": "half"}])",
           "vocals.parts[0].sung: expected a number, found text." },
+        { "energy with more values than times", Record::structure, "energy.v", two_bytes,
+          "structure.energy.v: expected as many values as times (1), found 2." },
+        { "singing with fewer values than times", Record::vocals, "singing.t", "[0.5, 1.0]",
+          "vocals.singing.v: expected as many values as times (2), found 1." },
         { "singing curve v a list", Record::vocals, "singing.v", "[]", "vocals.singing.v: expected text, found a list." },
         { "vocals without sure", Record::vocals, "sure", std::nullopt, "vocals: the field 'sure' is missing." },
     };
@@ -186,6 +192,39 @@ TEST (RecordReaders, NotAnObject)
                "lanes: expected an object, found a list.");
     EXPECT_EQ (document_test::refusal_of ([] { (void) beatmap_test::read_and_write (Record::evidence, velmora::Json()); }),
                "evidence: expected an object, found null.");
+}
+
+TEST (RecordReaders, TheFirstBinaryFieldOfTheWrongLengthIsRefusedBeforeTheNextIsDecoded)
+{
+    // Each later field does not even decode, so only a check made as each field is decoded
+    // names the first one; a document of seven such fields once took 1 GB before its refusal.
+    const std::string not_binary = R"("%%%%")";
+    struct Chain
+    {
+        const char* name;
+        Record record;
+        std::vector<std::pair<const char*, std::string>> changes;
+        std::string expected;
+    };
+    const Chain chains[] = {
+        { "beat, then downbeat", Record::evidence, { { "nFrames", "3" }, { "downbeat", not_binary } },
+          "evidence.beat: expected 3 bytes, one for each frame, found 2." },
+        { "downbeat, then the onset", Record::evidence, { { "downbeat", three_bytes }, { "onset.full.data", not_binary } },
+          "evidence.downbeat: expected 2 bytes, one for each frame, found 3." },
+        { "full envelope, then the low one", Record::evidence,
+          { { "onset.full.data", two_bytes }, { "onset.low.data", not_binary } },
+          "evidence.onset.full.data: expected 3 bytes, one for each value, found 2." },
+        { "low envelope, then novelty", Record::evidence, { { "onset.low.data", two_bytes }, { "novelty.v", not_binary } },
+          "evidence.onset.low.data: expected 3 bytes, one for each value, found 2." },
+    };
+    for (const auto& c : chains)
+    {
+        auto value = beatmap_test::base_object (c.record);
+        for (const auto& [member, text] : c.changes)
+            value = beatmap_test::with_member (value, member, std::string_view (text));
+        EXPECT_EQ (document_test::refusal_of ([&] { (void) beatmap_test::read_and_write (c.record, value); }), c.expected)
+            << c.name;
+    }
 }
 
 } // namespace

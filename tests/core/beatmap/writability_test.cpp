@@ -88,6 +88,8 @@ TEST (RecordWriters, RefuseWhatTheirReadersWouldNotGiveBack)
         { "valid cue", checking (valid_cue(), "cues[0]", [] (auto&) {}), "(no refusal)" },
         { "cue source in capitals", checking (valid_cue(), "cues[0]", [] (auto& c) { c.src = "User"; }),
           R"(cues[0].src: "User" is not one of user, hits, bars, sections, similar, suggested)" + unwritable },
+        { "cue source not UTF-8", checking (valid_cue(), "cues[0]", [] (auto& c) { c.src = "\xE9"; }),
+          "cues[0].src: a text that is not UTF-8 is not one of user, hits, bars, sections, similar, suggested" + unwritable },
         { "cue name not UTF-8", checking (valid_cue(), "cues[0]", [&] (auto& c) { c.name = bad; }),
           "cues[0].name: the text is not valid UTF-8" + unwritable },
         { "cue note not UTF-8", checking (valid_cue(), "cues[0]", [&] (auto& c) { c.data = velmora::Json::object(); c.data.set ("note", bad); }),
@@ -151,6 +153,16 @@ TEST (RecordWriters, RefuseWhatTheirReadersWouldNotGiveBack)
               e.novelty.extras.emplace_back ("x", velmora::Json (bad));
           }),
           "evidence.novelty.x: the text is not valid UTF-8" + unwritable },
+        { "novelty with a value for no time", checking (valid_evidence(), "evidence", [] (auto& e) {
+              e.novelty.v = beatmap_test::binary_field ({ 7 });
+          }),
+          "evidence.novelty.v: its value count 1 differs from its time count 0" + unwritable },
+        { "energy with fewer values than times", checking (velmora::Structure {}, "structure", [] (auto& s) {
+              s.version = 1;
+              s.energy.t = { 0.0, 1.0 };
+              s.energy.v = beatmap_test::binary_field ({ 7 });
+          }),
+          "structure.energy.v: its value count 1 differs from its time count 2" + unwritable },
         { "detected section cluster not UTF-8", checking (velmora::Structure {}, "structure", [&] (auto& s) {
               s.version = 1;
               s.sections.resize (1);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -219,6 +223,53 @@ TEST (GzipDecompress, RefusesOutputBeyondTheLimit)
     // The limit is on all members together, so one more byte in a second member is refused.
     EXPECT_EQ (refusal_of (joined ({ whole_limit, velmora::encode_binary (Bytes { 0 }) })),
                "The compressed data unpacks to more than 256 MiB, more than any real array holds.");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST (GzipDecompressDeathTest, MemoryStaysNearTheLimitUpToTheRefusal)
+{
+#ifdef VELMORA_TEST_ADDRESS_SANITIZER
+    GTEST_SKIP() << "AddressSanitizer maps far more address space than the measure allows";
+#else
+    /** Lets this process map at most `more` bytes beyond what it maps now. */
+    const auto limit_address_space = [] (std::uint64_t more)
+    {
+        std::ifstream status ("/proc/self/status");
+        std::string word;
+        std::uint64_t mapped_kib = 0;
+        while (status >> word)
+            if (word == "VmSize:")
+                status >> mapped_kib;
+        const rlimit limit { mapped_kib * 1024 + more, mapped_kib * 1024 + more };
+        setrlimit (RLIMIT_AS, &limit);
+    };
+
+    // One mebibyte past the limit. Doubling the buffer at the limit once asked for twice the
+    // limit on top of the full buffer: three times the limit in all, just before the refusal.
+    const Bytes mebibyte (1 << 20, 0);
+    const auto honest = codec_test::gzip_member (
+        codec_test::plain_header, codec_test::deflate_repeated (mebibyte, (velmora::gzip_output_limit >> 20) + 1, 9));
+    auto lying = honest; // a trailer that gives no usable size: the buffer grows step by step
+    std::fill (lying.end() - 4, lying.end(), std::uint8_t (0));
+
+    for (const Bytes* stream : { &honest, static_cast<const Bytes*> (&lying) })
+        EXPECT_EXIT (
+            {
+                limit_address_space (velmora::gzip_output_limit * 7 / 4);
+                const bool refused = refusal_of (*stream)
+                                     == "The compressed data unpacks to more than 256 MiB, more than any real array holds.";
+                std::_Exit (refused ? 0 : 1);
+            },
+            ::testing::ExitedWithCode (0), "")
+            << (stream == &honest ? "trailer with the size" : "trailer without it");
+#endif
 }
 
 } // namespace

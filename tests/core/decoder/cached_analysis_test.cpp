@@ -1,6 +1,7 @@
 #include "core/decoder/cached_analysis.h"
 
 #include "core/decoder/decode_error.h"
+#include "core/files/files.h"
 #include "analysis_fixture.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,30 @@ TEST (CachedAnalysis, RefusesAFolderWithTheFolderNamed)
               f.put ("lanes.json", R"({"schema": "velmora.lanes", "version": 1, "lanes": {"kick": {"t": [1.0], "strength": []}}})");
               list_with (f, { "lanes.json" });
           }, true, lanes_fault ("lane 'kick' has 1 times and 0 strengths") },
+        { "a manifest text that is not UTF-8", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              Json members = Json::object();
+              members.set ("model", Json ("full"));
+              f.put_manifest (members, array_names);
+              // Same size, so the manifest still lists itself rightly: "full" becomes F, E9, tab, l.
+              const auto bytes = velmora::read_file (f.folder / "manifest.json");
+              std::string text (bytes.begin(), bytes.end());
+              text.replace (text.find ("full"), 4, "f\xE9\tl");
+              f.put ("manifest.json", text);
+          }, true, "The cached analysis in <F> holds text that is not UTF-8. Delete that folder and run the analysis again." },
+        { "listed lanes whose bytes are not UTF-8", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              f.put ("lanes.json", R"({"schema": "velmora.lanes", "version": 1, "lanes": {"k)" "\xE9" R"(": {"t": [], "strength": []}}})");
+              list_with (f, { "lanes.json" });
+          }, true, lanes_fault ("lanes.json is not UTF-8 text") },
+        { "listed lanes with a lone surrogate escape", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              f.put ("lanes.json", R"({"schema": "velmora.lanes", "version": 1, "lanes": {"k\udc00": {"t": [], "strength": []}}})");
+              list_with (f, { "lanes.json" });
+          }, true, lanes_fault ("lanes.json holds a text that is not UTF-8") },
         { "listed lanes that are not JSON", [] (const AnalysisFolder& f)
           {
               f.put_standard();

@@ -198,14 +198,17 @@ TEST (BeatMapFile, AFullDocumentComesBackByteForByte)
 TEST (BeatMapFile, KeptBinaryTextsAreWrittenAsRead)
 {
     // Two gzip members decode to the joined bytes; only the kept text gives this text back.
-    auto stream = velmora::encode_binary (std::vector<std::uint8_t> (5, 1));
-    const auto rest = velmora::encode_binary (std::vector<std::uint8_t> (5, 2));
-    stream.insert (stream.end(), rest.begin(), rest.end());
-    const std::string two_members = velmora::base64_encode (stream);
+    const auto two_members = [] (std::size_t first, std::size_t second)
+    {
+        auto stream = velmora::encode_binary (std::vector<std::uint8_t> (first, 1));
+        const auto rest = velmora::encode_binary (std::vector<std::uint8_t> (second, 2));
+        stream.insert (stream.end(), rest.begin(), rest.end());
+        return velmora::base64_encode (stream);
+    };
 
     Json document = document_test::parse (full_text());
-    document.find ("evidence")->set ("beat", Json (two_members));
-    document.find ("structure")->find ("energy")->set ("v", Json (two_members));
+    document.find ("evidence")->set ("beat", Json (two_members (5, 5)));          // one a frame
+    document.find ("structure")->find ("energy")->set ("v", Json (two_members (1, 2))); // one a time
     const std::string text = document.dump_pretty() + "\n";
 
     document_test::TempFolder folder;

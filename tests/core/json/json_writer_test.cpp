@@ -122,6 +122,38 @@ TEST (JsonWriterText, LoneSurrogateOnlyInTheEscapedForm)
     EXPECT_EQ (domain_error_text ([&] { (void) key_only.dump(); }), refusal);
 }
 
+TEST (JsonWriterText, RefusesTextThatIsNotUtf8InEveryForm)
+{
+    // Each of these once came out as text the reader refuses (a raw tab) or reads as another
+    // text (\u0249 for E9 and a tab).
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        { "lead byte before a tab", "\xE9\t" },
+        { "stray continuation byte", "a\x80" },
+        { "overlong two-byte form", "\xC0\xAF" },
+        { "overlong three-byte form", "\xE0\x80\xAF" },
+        { "beyond U+10FFFF", "\xF4\x90\x80\x80" },
+        { "lead byte F5", "\xF5\x80\x80\x80" },
+        { "cut short by the end", "\xE2\x82" },
+        { "four-byte form missing its last byte", "\xF0\x9F\x98x" },
+        { "byte FF", "\xFF" },
+    };
+    const char* refusal = "The text holds bytes that are not UTF-8, which cannot be written.";
+    for (const auto& c : cases)
+    {
+        const auto list = Json (Json::List { Json (c.bytes) });
+        EXPECT_EQ (domain_error_text ([&] { (void) list.dump(); }), refusal) << c.name;
+        EXPECT_EQ (domain_error_text ([&] { (void) list.dump_ascii(); }), refusal) << c.name;
+        EXPECT_EQ (domain_error_text ([&] { (void) list.dump_pretty(); }), refusal) << c.name;
+        const auto keyed = Json (Json::Object { { c.bytes, Json (1) } });
+        EXPECT_EQ (domain_error_text ([&] { (void) keyed.dump(); }), refusal) << c.name << " as a key";
+    }
+}
+
 TEST (JsonWriterPretty, IndentsDeepValuesAndKeepsShortOnesOnOneLine)
 {
     const auto doc = Json::parse (R"({"schema": "x", "items": [[1, 2], [3]], "deep": {"a": {"b": [1]}}})", 65);

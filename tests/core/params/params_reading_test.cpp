@@ -68,6 +68,10 @@ TEST (ParamsReading, TakesVersionsAsTheReferenceReaderDoes)
         { "text without quotes", "\"2\"", 0, "DecoderParams version 2" + unknown_version },
         { "list as compact JSON", "[2, 3]", 0, "DecoderParams version [2, 3]" + unknown_version },
         { "object as compact JSON", "{\"v\": 2}", 0, "DecoderParams version {\"v\": 2}" + unknown_version },
+        // Both once ended the reading with the writer's refusal instead of this sentence.
+        { "list holding a lone surrogate", R"(["\ud800"])", 0, R"(DecoderParams version ["\ud800"])" + unknown_version },
+        { "list holding bytes that are not UTF-8", "[\"\xE9\"]", 0,
+          "DecoderParams version (a value holding text that is not UTF-8)" + unknown_version },
         { "big whole as its digits", "123456789012345678901234567890", 0,
           "DecoderParams version 123456789012345678901234567890" + unknown_version },
     };

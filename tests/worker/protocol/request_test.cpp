@@ -194,6 +194,23 @@ TEST (RequestCheck, AcceptedEdgeValues)
         EXPECT_EQ (outcome (row.line), "accepted") << row.name;
 }
 
+/** A member "deep" holding `levels` lists, one inside the other. */
+std::string nested_lists (std::size_t levels, const std::string& prefix = "")
+{
+    return with (prefix + "\"deep\":" + std::string (levels, '[') + std::string (levels, ']'));
+}
+
+TEST (RequestCheck, DeepNestingIsRefusedBeforeTheTreeIsBuilt)
+{
+    // Once a line of this size killed the helper with a stack overflow while the tree was copied.
+    EXPECT_EQ (outcome ("{\"a\":" + std::string (100000, '[') + std::string (100000, ']') + ",\"b\":0}"), not_json)
+        << "the line that overflowed the stack";
+    // The request object itself is one level: 64 lists inside it make 65, the most the core's readers take.
+    EXPECT_EQ (outcome (nested_lists (64)), "accepted");
+    EXPECT_EQ (outcome (nested_lists (65)), not_json);
+    EXPECT_EQ (outcome (nested_lists (65, R"("protocol":2,)")), not_json) << "before any member check";
+}
+
 TEST (RequestCheck, ADuplicateKeyKeepsTheLaterValue)
 {
     EXPECT_EQ (checked (with (R"("views":3,"views":1)")).views, 1);

@@ -1,0 +1,156 @@
+#pragma once
+
+// The audio processor at the centre of both deliverables: it owns the open song and every
+// model that works on it, renders the song in the standalone program and adds the live click
+// to a host's audio in the plug-in. Everything but the block processing runs on the message
+// thread; the views learn of changes through Listener.
+
+#include "core/editing/edit_history.h"
+#include "core/editor/editor_model.h"
+#include "core/export/export_settings.h"
+#include "core/markerlist/marker_list_model.h"
+#include "core/playback/host_position.h"
+#include "core/playback/live_click.h"
+#include "core/playback/playback.h"
+#include "core/similar/similar_session.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace velmora
+{
+struct LoadedSong;
+}
+
+namespace vm_app
+{
+
+class ReaperBridge;
+class ReaperHost;
+
+class Processor : public juce::AudioProcessor,
+                  public juce::VST3ClientExtensions,
+                  private juce::Timer
+{
+public:
+    /** Told synchronously on the message thread after every change that a view shows. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void processorChanged() = 0;
+    };
+
+    /** Continuations of background work hold a copy and do nothing once owner reads null. */
+    struct Link
+    {
+        std::atomic<Processor*> owner { nullptr };
+    };
+
+    Processor();
+    ~Processor() override;
+
+    //==============================================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    /** JUCE 7.0.5's VST3 wrapper finds the extensions by a cast of the processor, so the
+        processor is one and hands the host's context on to the bridge. */
+    void setIHostApplication (Steinberg::FUnknown* context) override;
+    /** The owned REAPER bridge, never null. */
+    [[nodiscard]] juce::VST3ClientExtensions* getVST3ClientExtensions();
+
+    //==============================================================================================
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+    /** Calls every listener in list order; one that removes itself or another meanwhile is
+        skipped safely. */
+    void tellListeners();
+
+    /** Swaps in the current song (null allowed) under the song lock; gives the new revision. */
+    std::uint64_t publishSong (std::shared_ptr<const velmora::LoadedSong> song);
+    /** The current song and its revision, copied together. Any thread. */
+    [[nodiscard]] std::pair<std::shared_ptr<const velmora::LoadedSong>, std::uint64_t> currentSong() const;
+
+    /** Builds the click schedule of the current song and hands it to the audio thread. */
+    void rebuildClicks();
+    /** The editor's timer step: true when the editor model's view changed during the call. */
+    bool followPlayback();
+
+    [[nodiscard]] bool isStandalone() const noexcept { return standalone; }
+    [[nodiscard]] velmora::EditorModel& editorModel() noexcept { return editor; }
+    [[nodiscard]] velmora::Playback& playback() noexcept { return player; }
+    [[nodiscard]] bool hostTimeKnown() const noexcept { return hostKnown.load(); }
+    [[nodiscard]] double hostTime() const noexcept { return hostSeconds.load(); }
+    [[nodiscard]] double hostTempo() const noexcept { return hostBpm.load(); }
+    [[nodiscard]] bool hostPlaying() const noexcept { return hostIsPlaying.load(); }
+    void timerCallback() override;
+
+private:
+    const bool standalone;
+
+    // Built in this order and destroyed in the reverse one.
+    mutable std::mutex songLock;
+    std::shared_ptr<const velmora::LoadedSong> song;
+    std::uint64_t songRevision = 0;
+
+    velmora::EditorModel editor;
+    velmora::EditHistory history { 200 };
+    velmora::Playback player;
+    velmora::MarkerListModel markerList;
+    bool listShown = false;
+    bool listFloating = false;
+    velmora::SimilarSession similar;
+
+    std::unique_ptr<ReaperBridge> reaperBridge;
+    ReaperHost* reaper = nullptr;
+    double placementOffset = 0.0;
+    double placementScale = 1.0;
+
+    velmora::LiveClick liveClick;
+    velmora::ExportSettings exportSettings;
+
+    juce::ListenerList<Listener> listeners;
+
+    // The host's transport as the audio thread last read it (plug-in).
+    std::atomic<bool> hostKnown { false };
+    std::atomic<bool> hostIsPlaying { false };
+    std::atomic<double> hostSeconds { 0.0 };
+    std::atomic<double> hostBpm { 0.0 };
+    std::atomic<double> hostRate { 1.0 };
+    velmora::HostPosition hostPosition;
+    double lastFollowedHostTime = std::numeric_limits<double>::quiet_NaN(); ///< none yet
+    bool playerPositioned = false;
+
+    std::shared_ptr<Link> link;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
+};
+
+} // namespace vm_app
+
+/** JUCE's plug-in factory: both deliverables make the processor through it, with JUCE's
+    wrapper type set around the call. */
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
