@@ -1,5 +1,6 @@
 #include "core/similar/similar_session.h"
 
+#include "core/editor/playhead_status.h"
 #include "core/numbers/reference_numbers.h"
 
 #include <algorithm>
@@ -24,6 +25,11 @@ void SimilarSession::set_result (SimilarResult new_result)
 bool SimilarSession::usable() const noexcept
 {
     return result.has_value() && result->message.empty() && ! result->stopped;
+}
+
+bool SimilarSession::is_current (const SimilarMatch& match) const noexcept
+{
+    return current && *current == match.start;
 }
 
 std::vector<SimilarMatch> SimilarSession::shown_matches() const
@@ -112,8 +118,21 @@ std::vector<SimilarMark> SimilarSession::match_spans() const
 {
     std::vector<SimilarMark> marks;
     for (const SimilarMatch& match : shown_matches())
-        marks.push_back ({ match.start, match.length, match.score, is_ticked (match), current && *current == match.start });
+        marks.push_back ({ match.start, match.length, match.score, is_ticked (match), is_current (match) });
     return marks;
+}
+
+std::vector<SimilarRow> SimilarSession::list_rows (const EditorModel& model) const
+{
+    std::vector<SimilarRow> rows;
+    for (const SimilarMatch& match : shown_matches())
+    {
+        PlayheadStatus status = status_at (model, match.start);
+        std::string bar_text = status.bar ? "Bar " + std::to_string (*status.bar) : std::string();
+        rows.push_back ({ match, std::move (status.timeText), std::move (bar_text), py_fixed (match.score, 2), is_ticked (match),
+                          is_current (match) });
+    }
+    return rows;
 }
 
 std::string SimilarSession::status_text() const

@@ -17,6 +17,8 @@
 namespace velmora
 {
 
+class EditorModel;
+
 /** One shown match as the timeline marks it. */
 struct SimilarMark
 {
@@ -77,6 +79,8 @@ public:
     [[nodiscard]] std::size_t ticked_count() const;
 
     [[nodiscard]] std::vector<SimilarMark> match_spans() const;
+    /** The rows of the match list, by start; the bar texts come from the model's song view. */
+    [[nodiscard]] std::vector<SimilarRow> list_rows (const EditorModel& model) const;
     /** The status line: the result's message, "The search was stopped.", or how many places are
         alike at the threshold (written with 2 decimals); empty without a result. */
     [[nodiscard]] std::string status_text() const;
@@ -89,6 +93,7 @@ public:
 
 private:
     [[nodiscard]] bool usable() const noexcept;
+    [[nodiscard]] bool is_current (const SimilarMatch& match) const noexcept;
 };
 
 } // namespace velmora

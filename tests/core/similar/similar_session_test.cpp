@@ -1,7 +1,12 @@
 #include "core/similar/similar_session.h"
 
+#include "core/editor/editor_model.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -204,6 +209,79 @@ TEST (SimilarSession, MarkersFormListsTheChosenMatchesByStart)
     stopped.stopped = true;
     session.set_result (stopped);
     EXPECT_EQ (session.markers_form (true), std::nullopt) << "a stopped search";
+}
+
+/** A song view made by hand, which is all the bar texts read: beats 2 s apart from 4 s and
+    bars of four of them numbered from -1, as after a count-in, up to 84 s. */
+velmora::EditorModel counted_in_model()
+{
+    auto view = std::make_shared<velmora::SongView>();
+    view->durationSec = 90.0;
+    for (int i = 0; i < 40; ++i)
+        view->beats.push_back ({ 4.0 + 2.0 * i, i % 4 == 0, static_cast<std::uint32_t> (i % 4 + 1), velmora::BeatKind::Plain });
+    for (int k = 0; k < 10; ++k)
+    {
+        velmora::ViewBar bar;
+        bar.start = 4.0 + 8.0 * k;
+        bar.end = bar.start + 8.0;
+        bar.number = k - 1;
+        bar.label = "4/4";
+        bar.beatCount = 4;
+        bar.firstBeat = static_cast<std::uint64_t> (4 * k);
+        view->bars.push_back (bar);
+    }
+    velmora::EditorModel model;
+    model.set_song (std::move (view));
+    return model;
+}
+
+TEST (SimilarSession, RowsTellTimeBarAndScoreByStart)
+{
+    SimilarSession session;
+    session.set_result (result_of ({ match (1.0, 0.95), match (20.0, 0.9), match (5.5, 0.876), match (40.0, 0.5),
+                                     match (75.25, 0.705) }));
+    session.tick (1, true); // 5.5 s
+    session.ticked.insert (40.0); // hidden at this sensitivity: no row
+    session.select (3);           // 75.25 s
+
+    struct Row
+    {
+        double start;
+        const char* time;
+        const char* bar;
+        const char* score;
+        bool ticked, current;
+    };
+    const Row expected[] = {
+        { 1.0, "0:01.00", "", "0.95", false, false }, // before the first bar
+        { 5.5, "0:05.50", "Bar -1", "0.88", true, false },
+        { 20.0, "0:20.00", "Bar 1", "0.90", false, false }, // on the bar's first beat
+        { 75.25, "1:15.25", "Bar 7", "0.70", false, true }, // 0.705 is a little below a half
+    };
+    const auto rows = session.list_rows (counted_in_model());
+    ASSERT_EQ (rows.size(), std::size (expected));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto& e = expected[i];
+        EXPECT_EQ (rows[i].match.start, e.start) << i;
+        EXPECT_EQ (rows[i].time_text, e.time) << i;
+        EXPECT_EQ (rows[i].bar_text, e.bar) << i;
+        EXPECT_EQ (rows[i].score_text, e.score) << i;
+        EXPECT_EQ (rows[i].ticked, e.ticked) << i;
+        EXPECT_EQ (rows[i].current, e.current) << i;
+    }
+    EXPECT_EQ (rows[2].match.length, 2.0) << "the row carries the whole match";
+
+    const velmora::EditorModel no_song;
+    const auto plain = session.list_rows (no_song);
+    ASSERT_EQ (plain.size(), 4u);
+    EXPECT_EQ (plain[3].time_text, "1:15.25");
+    EXPECT_EQ (plain[3].bar_text, "") << "no song view, no bar";
+
+    SimilarResult stopped = result_of ({ match (30.0, 0.9) });
+    stopped.stopped = true;
+    session.set_result (stopped);
+    EXPECT_TRUE (session.list_rows (counted_in_model()).empty()) << "a stopped search has no rows";
 }
 
 } // namespace
