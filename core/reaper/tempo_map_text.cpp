@@ -1,6 +1,7 @@
 #include "core/reaper/apply_record.h"
 
-#include <array>
+#include "core/numbers/reference_numbers.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -10,26 +11,12 @@ namespace velmora::reaper
 namespace
 {
 
-// to_chars and from_chars, so that neither the text nor its reading depends on the locale.
-void append_fixed9 (std::string& text, double value)
-{
-    std::array<char, 400> buffer {};
-    const auto result = std::to_chars (buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 9);
-    text.append (buffer.data(), result.ptr);
-}
-
-void append_int (std::string& text, int value)
-{
-    std::array<char, 16> buffer {};
-    const auto result = std::to_chars (buffer.data(), buffer.data() + buffer.size(), value);
-    text.append (buffer.data(), result.ptr);
-}
-
 bool is_space (char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// from_chars, so that the reading never depends on the locale.
 /** Reads one whitespace-led value from the front of text and drops it; false when unreadable. */
 template <typename Value>
 bool read_value (std::string_view& text, Value& value)
@@ -63,13 +50,13 @@ std::string tempo_map_text (Project& project)
     for (int index = 0; index < count; ++index)
     {
         const auto marker = project.tempo_marker (index);
-        append_fixed9 (text, marker.time);
+        text += py_fixed (marker.time, 9);
         text += ' ';
-        append_fixed9 (text, marker.bpm);
+        text += py_fixed (marker.bpm, 9);
         text += ' ';
-        append_int (text, marker.numerator);
+        text += std::to_string (marker.numerator);
         text += ' ';
-        append_int (text, marker.denominator);
+        text += std::to_string (marker.denominator);
         text += ' ';
         text += marker.linear ? '1' : '0';
         text += ';';

@@ -1,10 +1,9 @@
 #include "core/reaper/track_item.h"
 
+#include "core/numbers/reference_numbers.h"
 #include "core/reaper/apply_record.h"
 #include "core/text/text_helpers.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 
 namespace velmora
@@ -54,9 +53,7 @@ std::string file_display_name (std::string_view path)
 std::string percent_text (double ratio)
 {
     const double tenths = std::round (ratio * 100.0 * 10.0) / 10.0;
-    std::array<char, 400> buffer {};
-    const auto result = std::to_chars (buffer.data(), buffer.data() + buffer.size(), tenths, std::chars_format::fixed, 1);
-    std::string text (buffer.data(), result.ptr);
+    auto text = py_fixed (tenths, 1);
     while (! text.empty() && text.back() == '0')
         text.pop_back();
     if (! text.empty() && text.back() == '.')
