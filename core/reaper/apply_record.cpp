@@ -169,8 +169,8 @@ void record_song (Project& project, const std::string& key, const std::string& n
     songs.insert (songs.begin(), key);
     const auto value = joined (songs, song_count, ";");
     for (std::size_t i = song_count; i < songs.size(); ++i)
-        for (const char* name_of_value : {"markers", "markers_before", "tempo_map", "tempo_map_before", "name"})
-            project.set_ext_state (keyed (name_of_value, songs[i]), "");
+        for (const char* field : {"markers", "markers_before", "tempo_map", "tempo_map_before", "name"})
+            project.set_ext_state (keyed (field, songs[i]), "");
     project.set_ext_state ("songs", value);
     project.set_ext_state (keyed ("name", key), name);
 }
