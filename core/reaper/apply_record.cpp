@@ -1,0 +1,202 @@
+#include "core/reaper/apply_record.h"
+
+#include "core/beatmap/beat_map.h"
+#include "core/reaper/apply_failure.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace velmora::reaper
+{
+namespace
+{
+
+constexpr std::size_t history_length = 8;
+constexpr std::size_t song_count = 64;
+
+std::string joined (const std::vector<std::string>& pieces, std::size_t count, std::string_view separator)
+{
+    std::string text;
+    for (std::size_t i = 0; i < std::min (count, pieces.size()); ++i)
+    {
+        if (i > 0)
+            text += separator;
+        text += pieces[i];
+    }
+    return text;
+}
+
+bool is_key_character (char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+}
+
+bool any_same (const std::vector<std::string>& entries, const std::string& current)
+{
+    return std::any_of (entries.begin(), entries.end(),
+                        [&] (const std::string& entry) { return same_tempo_map (entry, current); });
+}
+
+} // namespace
+
+std::string song_key (const BeatMap& map)
+{
+    const auto& sha = map.source.fileSha256;
+    std::string key = sha.has_value() && sha->size() >= 16 ? sha->substr (0, 16) : map.doc.docId;
+    for (char& c : key)
+        if (! is_key_character (c))
+            c = '_';
+    return key.empty() ? std::string ("song") : key;
+}
+
+std::string keyed (std::string_view name, std::string_view key)
+{
+    std::string text (name);
+    text += ':';
+    text += key;
+    return text;
+}
+
+std::vector<std::string> split_text (std::string_view text, char separator)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start < text.size())
+    {
+        const auto end = text.find (separator, start);
+        if (end == std::string_view::npos)
+        {
+            pieces.emplace_back (text.substr (start));
+            break;
+        }
+        pieces.emplace_back (text.substr (start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+std::vector<std::string> stored_list (Project& project, const std::string& a, const std::string& b)
+{
+    std::vector<std::string> entries;
+    for (auto& piece : split_text (project.ext_state (a) + "|" + project.ext_state (b), '|'))
+        if (! piece.empty())
+            entries.push_back (std::move (piece));
+    return entries;
+}
+
+void push_history (Project& project, const std::string& current, const std::string& history,
+                   const std::string& value, const std::vector<std::string>& extra)
+{
+    auto entries = stored_list (project, current, history);
+    entries.insert (entries.end(), extra.begin(), extra.end());
+    project.set_ext_state (history, joined (entries, history_length, "|"));
+    project.set_ext_state (current, value);
+}
+
+std::vector<std::string> stored_songs (Project& project)
+{
+    std::vector<std::string> songs;
+    for (auto& piece : split_text (project.ext_state ("songs"), ';'))
+        if (! piece.empty() && std::find (songs.begin(), songs.end(), piece) == songs.end())
+            songs.push_back (std::move (piece));
+    return songs;
+}
+
+std::set<std::string> earlier_marker_ids (Project& project, const std::string& key)
+{
+    auto entries = stored_list (project, keyed ("markers", key), keyed ("markers_before", key));
+    const auto older = stored_list (project, "markers", "markers_before");
+    entries.insert (entries.end(), older.begin(), older.end());
+    std::set<std::string> ids;
+    for (const auto& entry : entries)
+        for (auto& piece : split_text (entry, ';'))
+            if (! piece.empty())
+                ids.insert (std::move (piece));
+    return ids;
+}
+
+int remove_earlier_markers (Project& project, const std::string& key)
+{
+    const auto ids = earlier_marker_ids (project, key);
+    if (ids.empty())
+        return 0;
+    int removed = 0;
+    // Downwards, so the indexes still to visit stay valid.
+    for (int index = project.count_markers() - 1; index >= 0; --index)
+    {
+        const auto guid = project.marker (index).guid;
+        if (guid.empty() || ids.count (guid) == 0)
+            continue;
+        if (! project.delete_marker (index))
+            throw ApplyFailure ("REAPER did not remove a marker of the earlier apply.");
+        ++removed;
+    }
+    return removed;
+}
+
+void record_markers (Project& project, const std::string& key, const std::set<std::string>& added)
+{
+    std::string list;
+    const int count = project.count_markers();
+    for (int index = 0; index < count; ++index)
+    {
+        const auto marker = project.marker (index);
+        const auto own = std::string (marker.region ? "R" : "M") + std::to_string (marker.number);
+        if (added.count (own) == 0 || marker.guid.empty())
+            continue;
+        if (! list.empty())
+            list += ';';
+        list += marker.guid;
+    }
+    const auto extra = stored_list (project, "markers", "markers_before");
+    push_history (project, keyed ("markers", key), keyed ("markers_before", key), list, extra);
+    project.set_ext_state ("markers", "");
+    project.set_ext_state ("markers_before", "");
+}
+
+void record_tempo_map (Project& project, const std::string& key, const std::string& text)
+{
+    const auto extra = stored_list (project, "tempo_map", "tempo_map_before");
+    push_history (project, keyed ("tempo_map", key), keyed ("tempo_map_before", key), text, extra);
+    project.set_ext_state ("tempo_map", "");
+    project.set_ext_state ("tempo_map_before", "");
+}
+
+void record_song (Project& project, const std::string& key, const std::string& name)
+{
+    auto songs = stored_songs (project);
+    songs.erase (std::remove (songs.begin(), songs.end(), key), songs.end());
+    songs.insert (songs.begin(), key);
+    const auto value = joined (songs, song_count, ";");
+    for (std::size_t i = song_count; i < songs.size(); ++i)
+        for (const char* field : {"markers", "markers_before", "tempo_map", "tempo_map_before", "name"})
+            project.set_ext_state (keyed (field, songs[i]), "");
+    project.set_ext_state ("songs", value);
+    project.set_ext_state (keyed ("name", key), name);
+}
+
+TempoMapOwner tempo_map_owner (Project& project, const std::string& key)
+{
+    if (project.count_tempo_markers() <= 0)
+        return {};
+    const auto current = tempo_map_text (project);
+    if (any_same (stored_list (project, keyed ("tempo_map", key), keyed ("tempo_map_before", key)), current)
+        || any_same (stored_list (project, "tempo_map", "tempo_map_before"), current))
+        return {TempoMapOwner::Kind::this_song, {}, {}};
+    for (const auto& song : stored_songs (project))
+    {
+        if (song == key)
+            continue;
+        if (any_same (stored_list (project, keyed ("tempo_map", song), keyed ("tempo_map_before", song)), current))
+            return {TempoMapOwner::Kind::other_song, song, project.ext_state (keyed ("name", song))};
+    }
+    return {TempoMapOwner::Kind::foreign, {}, {}};
+}
+
+std::string file_name_of (std::string_view path)
+{
+    const auto slash = path.find_last_of ("/\\");
+    return std::string (slash == std::string_view::npos ? path : path.substr (slash + 1));
+}
+
+} // namespace velmora::reaper

@@ -1,0 +1,172 @@
+#include "core/beatmap/beat_map.h"
+#include "core/reaper/apply_failure.h"
+#include "core/reaper/apply_record.h"
+#include "tests/support/memory_project.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velmora::reaper
+{
+namespace
+{
+
+using test::MemoryProject;
+
+// One apply as far as the record goes: the earlier markers out, new ones in, the record rewritten.
+void apply_song (MemoryProject& project, const std::string& key, const std::string& name, double bpm, int markerCount)
+{
+    remove_earlier_markers (project, key);
+    std::set<std::string> added;
+    for (int i = 0; i < markerCount; ++i)
+        added.insert ("M" + std::to_string (project.add_marker (false, i, i, name, 0)));
+    project.tempoMarkers = {{0.0, 0, 0.0, bpm, 4, 4, false}};
+    record_markers (project, key, added);
+    record_tempo_map (project, key, tempo_map_text (project));
+    record_song (project, key, name);
+}
+
+TEST (SongKey, TakesTheHashElseTheDocumentIdMadeSafe)
+{
+    BeatMap map;
+    map.doc.docId = "my song.v2";
+    EXPECT_EQ (song_key (map), "my_song_v2");
+    map.source.fileSha256 = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    EXPECT_EQ (song_key (map), "0123456789abcdef");
+    map.source.fileSha256 = "0123";
+    map.doc.docId.clear();
+    EXPECT_EQ (song_key (map), "song");
+}
+
+TEST (SplitText, KeepsInnerEmptiesButNoTrailingOne)
+{
+    EXPECT_EQ (split_text ("a;;b;", ';'), (std::vector<std::string> {"a", "", "b"}));
+    EXPECT_TRUE (split_text ("", ';').empty());
+}
+
+TEST (ApplyRecord, TenAppliesKeepTheCurrentValueAndEightBefore)
+{
+    MemoryProject project;
+    for (int i = 0; i < 10; ++i)
+        apply_song (project, "k", "a.wav", 100.0 + i, 1);
+    EXPECT_EQ (split_text (project.ext_state ("tempo_map_before:k"), '|').size(), 8u);
+    EXPECT_EQ (project.ext_state ("tempo_map:k"), "0.000000000 109.000000000 4 4 0;");
+    // The first apply's map (bpm 100) has fallen out; the second's (101) is the oldest kept.
+    EXPECT_EQ (split_text (project.ext_state ("tempo_map_before:k"), '|').back(), "0.000000000 101.000000000 4 4 0;");
+    EXPECT_EQ (split_text (project.ext_state ("markers_before:k"), '|').size(), 8u);
+}
+
+TEST (ApplyRecord, AnApplyWithoutMarkersLeavesNoEmptyHistoryEntry)
+{
+    MemoryProject project;
+    apply_song (project, "k", "a.wav", 120.0, 0);
+    EXPECT_EQ (project.ext_state ("markers:k"), "");
+    apply_song (project, "k", "a.wav", 120.0, 1);
+    EXPECT_EQ (project.ext_state ("markers_before:k"), "");
+}
+
+TEST (ApplyRecord, SongsAppliedInTurnKeepTheirMarkersApart)
+{
+    MemoryProject project;
+    apply_song (project, "A", "a.wav", 120.0, 2);
+    apply_song (project, "B", "b.wav", 90.0, 1);
+    ASSERT_EQ (project.markers.size(), 3u);
+
+    const auto owner = tempo_map_owner (project, "A");
+    EXPECT_EQ (owner.kind, TempoMapOwner::Kind::other_song);
+    EXPECT_EQ (owner.otherKey, "B");
+    EXPECT_EQ (owner.otherName, "b.wav");
+
+    EXPECT_EQ (remove_earlier_markers (project, "A"), 2);
+    ASSERT_EQ (project.markers.size(), 1u);
+    EXPECT_EQ (project.markers[0].name, "b.wav");
+    EXPECT_EQ (project.ext_state ("songs"), "B;A");
+}
+
+TEST (ApplyRecord, TheOwnerOfTheTempoMap)
+{
+    MemoryProject project;
+    EXPECT_EQ (tempo_map_owner (project, "k").kind, TempoMapOwner::Kind::none);
+    apply_song (project, "k", "a.wav", 120.0, 0);
+    EXPECT_EQ (tempo_map_owner (project, "k").kind, TempoMapOwner::Kind::this_song);
+    project.tempoMarkers[0].bpm = 121.0;
+    EXPECT_EQ (tempo_map_owner (project, "k").kind, TempoMapOwner::Kind::foreign);
+    project.set_ext_state ("tempo_map:k", "not a tempo map;");
+    EXPECT_EQ (tempo_map_owner (project, "k").kind, TempoMapOwner::Kind::foreign);
+}
+
+TEST (ApplyRecord, ASixtyFifthSongForgetsTheOldest)
+{
+    MemoryProject project;
+    for (int i = 0; i < 65; ++i)
+        apply_song (project, "s" + std::to_string (i), "f.wav", 120.0, 0);
+    const auto songs = stored_songs (project);
+    ASSERT_EQ (songs.size(), 64u);
+    EXPECT_EQ (songs.front(), "s64");
+    EXPECT_EQ (songs.back(), "s1");
+    for (const char* name : {"markers", "markers_before", "tempo_map", "tempo_map_before", "name"})
+    {
+        EXPECT_EQ (project.ext_state (keyed (name, "s0")), "") << name;
+        EXPECT_NE (std::find (project.writtenKeys.begin(), project.writtenKeys.end(), keyed (name, "s0")),
+                   project.writtenKeys.end())
+            << name;
+    }
+}
+
+TEST (ApplyRecord, TheOlderGlobalKeysBecomeTheNextSongsOwn)
+{
+    MemoryProject project;
+    project.tempoMarkers = {{0.0, 0, 0.0, 128.0, 3, 4, false}};
+    project.add_marker (true, 0.0, 4.0, "old", 0);
+    project.add_marker (false, 1.0, 1.0, "mine", 0);
+    project.set_ext_state ("tempo_map", tempo_map_text (project));
+    project.set_ext_state ("markers", project.markers[0].guid);
+
+    EXPECT_EQ (tempo_map_owner (project, "k").kind, TempoMapOwner::Kind::this_song);
+    const auto oldMap = project.ext_state ("tempo_map");
+    const auto oldMarkers = project.ext_state ("markers");
+    apply_song (project, "k", "a.wav", 120.0, 0);
+
+    ASSERT_EQ (project.markers.size(), 1u);
+    EXPECT_EQ (project.markers[0].name, "mine");
+    EXPECT_EQ (project.ext_state ("tempo_map_before:k"), oldMap);
+    EXPECT_EQ (project.ext_state ("markers_before:k"), oldMarkers);
+    for (const char* name : {"markers", "markers_before", "tempo_map", "tempo_map_before"})
+        EXPECT_EQ (project.ext_state (name), "") << name;
+}
+
+TEST (ApplyRecord, ARefusedDeletionStopsTheApply)
+{
+    MemoryProject project;
+    apply_song (project, "k", "a.wav", 120.0, 1);
+    project.refuseMarkerDeletion = true;
+    try
+    {
+        remove_earlier_markers (project, "k");
+        FAIL() << "no failure";
+    }
+    catch (const ApplyFailure& failure)
+    {
+        EXPECT_STREQ (failure.what(), "REAPER did not remove a marker of the earlier apply.");
+    }
+}
+
+TEST (SameTempoMap, ToleratesAMicrosecondButNotAFlag)
+{
+    const std::string a = "1.000000000 120.000000000 4 4 0;2.000000000 90.000000000 3 4 1;";
+    EXPECT_TRUE (same_tempo_map (a, "1.000000500 120.000000000 4 4 0;  ;2.000000000 90.000000000 3 4 1;"));
+    EXPECT_FALSE (same_tempo_map (a, "1.000000000 120.000000000 4 4 1;2.000000000 90.000000000 3 4 1;"));
+    EXPECT_FALSE (same_tempo_map (a, "1.000000000 120.000000000 4 4 0;"));
+    EXPECT_FALSE (same_tempo_map ("x;", "x;"));
+    EXPECT_TRUE (same_tempo_map ("", ""));
+}
+
+TEST (FileNameOf, TakesThePartAfterEitherSeparator)
+{
+    EXPECT_EQ (file_name_of ("C:\\music/set\\song.wav"), "song.wav");
+    EXPECT_EQ (file_name_of ("song.wav"), "song.wav");
+}
+
+} // namespace
+} // namespace velmora::reaper
