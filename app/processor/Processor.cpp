@@ -27,8 +27,12 @@ Processor::Processor()
 
 Processor::~Processor()
 {
-    stopTimer();
     link->owner.exchange (nullptr);
+    stopTimer();
+    // Nothing is cancelled: a running job ends its work and its continuation finds the link clear.
+    for (auto& job : jobs)
+        job->thread.join();
+    jobs.clear();
     link.reset();
 }
 

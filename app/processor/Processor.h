@@ -18,14 +18,20 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace velmora
 {
+struct BeatMap;
 struct LoadedSong;
+struct SaveOutcome;
 }
 
 namespace vm_app
@@ -51,6 +57,20 @@ public:
     struct Link
     {
         std::atomic<Processor*> owner { nullptr };
+    };
+
+    /** Applies a job's result on the message thread; never empty. */
+    using Continuation = std::function<void (Processor&)>;
+    /** Runs on a job thread without touching the processor; everything it needs is captured. */
+    using JobFunction = std::function<Continuation()>;
+    /** Starts a thread running the procedure; std::thread's own constructor unless replaced. */
+    using ThreadStarter = std::function<std::thread (std::function<void()>)>;
+
+    /** One started job: its thread and whether its continuation has been posted. */
+    struct Job
+    {
+        std::thread thread;
+        std::atomic<bool> finished { false };
     };
 
     Processor();
@@ -108,6 +128,23 @@ public:
     [[nodiscard]] bool hostPlaying() const noexcept { return hostIsPlaying.load(); }
     void timerCallback() override;
 
+    //==============================================================================================
+    /** Reaps finished jobs and runs job on a thread of its own; its continuation runs later on
+        the message thread while the processor lives. Throws std::system_error when no thread
+        can be started, and then adds no job. */
+    void inBackground (JobFunction job);
+    /** inBackground for callers that roll back themselves: false, with the status line set to
+        one sentence, when no thread could be started. */
+    [[nodiscard]] bool tryInBackground (JobFunction job);
+    /** The jobs not yet reaped. */
+    [[nodiscard]] std::size_t jobCount() const noexcept { return jobs.size(); }
+    /** Replaces how job threads are started; tests make it fail. */
+    void setThreadStarter (ThreadStarter starter) { threadStarter = std::move (starter); }
+
+    /** Sets the status line and tells the listeners. */
+    void setStatus (const juce::String& text);
+    [[nodiscard]] const juce::String& statusLine() const noexcept { return status; }
+
 private:
     const bool standalone;
 
@@ -144,10 +181,20 @@ private:
     double lastFollowedHostTime = std::numeric_limits<double>::quiet_NaN(); ///< none yet
     bool playerPositioned = false;
 
+    juce::String status;
+
+    ThreadStarter threadStarter;
+    std::vector<std::unique_ptr<Job>> jobs;
     std::shared_ptr<Link> link;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };
+
+/** The save job: writes the map snapshot and hands the outcome to end on the message thread.
+    A failure to write is part of the outcome, never an exception. */
+[[nodiscard]] Processor::JobFunction saveJob (std::shared_ptr<const velmora::BeatMap> map, std::filesystem::path path,
+                                              std::string expectedRevisionId, bool replaceOther,
+                                              std::function<void (Processor&, const velmora::SaveOutcome&)> end);
 
 } // namespace vm_app
 
