@@ -22,6 +22,8 @@ Processor::Processor()
     if (! standalone)
         player.click_beats = false;
 
+    loadSettings();
+
     startTimerHz (10);
 }
 

@@ -23,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,11 +142,27 @@ public:
     /** Replaces how job threads are started; tests make it fail. */
     void setThreadStarter (ThreadStarter starter) { threadStarter = std::move (starter); }
 
+    /** The settings as loaded or last changed: processor flags asked for on every open. */
+    [[nodiscard]] bool pulseShown() const noexcept { return showPulse; }
+    [[nodiscard]] bool sectionsDetected() const noexcept { return detectSections; }
+    [[nodiscard]] bool vocalsFound() const noexcept { return findVocals; }
+    [[nodiscard]] bool analysisFast() const noexcept { return fastAnalysis; }
+    [[nodiscard]] bool markerListShown() const noexcept { return listShown; }
+    [[nodiscard]] bool markerListFloating() const noexcept { return listFloating; }
+    [[nodiscard]] velmora::SimilarSession& similarSession() noexcept { return similar; }
+    [[nodiscard]] velmora::MarkerListModel& markerListModel() noexcept { return markerList; }
+    /** The processor's export settings as loaded, before a single export completes them. */
+    [[nodiscard]] const velmora::ExportSettings& storedExportSettings() const noexcept { return exportSettings; }
+    /** The open settings file; null when VELMORA_SETTINGS is "off". */
+    [[nodiscard]] juce::PropertiesFile* settingsFile() const noexcept { return settings.get(); }
+
     /** Sets the status line and tells the listeners. */
     void setStatus (const juce::String& text);
     [[nodiscard]] const juce::String& statusLine() const noexcept { return status; }
 
 private:
+    void loadSettings();
+
     const bool standalone;
 
     // Built in this order and destroyed in the reverse one.
@@ -182,6 +199,11 @@ private:
     bool playerPositioned = false;
 
     juce::String status;
+    bool showPulse = true;
+    bool detectSections = true;
+    bool findVocals = true;
+    bool fastAnalysis = false;
+    std::unique_ptr<juce::PropertiesFile> settings;
 
     ThreadStarter threadStarter;
     std::vector<std::unique_ptr<Job>> jobs;
@@ -189,6 +211,13 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };
+
+/** The value of the environment variable as a path; empty when it is unset or empty. */
+[[nodiscard]] std::filesystem::path envPath (const char* name);
+
+/** Where the settings file lies: VELMORA_SETTINGS when set (exactly "off": nothing), else
+    Velmora/Velmora.settings in the XDG configuration folder. */
+[[nodiscard]] std::optional<std::filesystem::path> settingsPath();
 
 /** The save job: writes the map snapshot and hands the outcome to end on the message thread.
     A failure to write is part of the outcome, never an exception. */

@@ -1,0 +1,174 @@
+#include "tests/support/processor_maker.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace
+{
+
+using velmora::test::make_plugin;
+using velmora::test::make_standalone;
+
+/** Sets an environment variable for the test's length and puts the old value back. */
+class ScopedEnv
+{
+public:
+    ScopedEnv (const char* name, const char* value) : variable (name)
+    {
+        if (const char* old = std::getenv (name))
+            before = old;
+        if (value != nullptr)
+            ::setenv (name, value, 1);
+        else
+            ::unsetenv (name);
+    }
+    ~ScopedEnv()
+    {
+        if (before.has_value())
+            ::setenv (variable.c_str(), before->c_str(), 1);
+        else
+            ::unsetenv (variable.c_str());
+    }
+    ScopedEnv (const ScopedEnv&) = delete;
+    ScopedEnv& operator= (const ScopedEnv&) = delete;
+
+private:
+    std::string variable;
+    std::optional<std::string> before;
+};
+
+class Settings : public ::testing::Test
+{
+protected:
+    /** Writes only the keys, as JUCE stores them at the settings path. */
+    void store (const std::map<std::string, juce::String>& keys) const
+    {
+        std::filesystem::remove (path);
+        juce::PropertiesFile::Options options;
+        options.millisecondsBeforeSaving = -1;
+        juce::PropertiesFile file (juce::File (juce::String (path.string())), options);
+        for (const auto& [key, value] : keys)
+            file.setValue (juce::String (key), value);
+        ASSERT_TRUE (file.save());
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    velmora::test::TempFolder folder;
+    std::filesystem::path path = folder.path() / "Velmora.settings";
+    ScopedEnv env { "VELMORA_SETTINGS", path.c_str() };
+};
+
+TEST_F (Settings, NumbersOutOfRangeOrNotNumbersTakeTheDefault)
+{
+    for (const char* stored : { "0.00005", "11", "x", "inf" })
+    {
+        store ({ { "nudgeSeconds", stored } });
+        EXPECT_DOUBLE_EQ (make_standalone()->editorModel().nudgeSeconds, 0.01) << stored;
+    }
+    store ({ { "nudgeSeconds", "0.25" } });
+    EXPECT_DOUBLE_EQ (make_standalone()->editorModel().nudgeSeconds, 0.25);
+}
+
+TEST_F (Settings, SnapModeOutsideTheModesKeepsTheEditorsOwn)
+{
+    store ({ { "snapMode", "3" } });
+    EXPECT_EQ (make_standalone()->editorModel().snapMode, 3);
+    store ({});
+    EXPECT_EQ (make_standalone()->editorModel().snapMode, 0);
+    store ({ { "snapMode", "7" } });
+    EXPECT_EQ (make_standalone()->editorModel().snapMode, velmora::EditorModel().snapMode);
+}
+
+TEST_F (Settings, WavRateAndBitsTakeOnlyTheirTwoValues)
+{
+    store ({ { "exportWavRate", "96000" }, { "exportWavBits", "24" } });
+    const auto high = make_standalone()->storedExportSettings();
+    EXPECT_EQ (high.ltcRate, 48000u);
+    EXPECT_EQ (high.clickRate, 48000u);
+    EXPECT_EQ (high.ltcBits, 24);
+    EXPECT_EQ (high.clickBits, 24);
+    store ({ { "exportWavRate", "44100" } });
+    EXPECT_EQ (make_standalone()->storedExportSettings().clickRate, 44100u);
+}
+
+TEST_F (Settings, TimecodeRateReadsDisplayNamesAndFallsToThirty)
+{
+    struct Case
+    {
+        const char* stored;
+        int rate;
+    };
+    for (const Case c : { Case { "29.97 DF", 2 }, Case { "31", 4 }, Case { "25", 1 } })
+    {
+        store ({ { "timecodeRate", c.stored } });
+        EXPECT_EQ (make_standalone()->markerListModel().timecode.rate, c.rate) << c.stored;
+    }
+}
+
+TEST_F (Settings, UnusableNamePatternBecomesTheDefault)
+{
+    const juce::String tooLong = juce::String::repeatedString ("n", 201);
+    for (const juce::String& stored : { juce::String ("A\tB"), tooLong, juce::String ("x\x7f") })
+    {
+        store ({ { "markerNamePattern", stored } });
+        EXPECT_EQ (make_standalone()->editorModel().markerNamePattern, "M{n}") << stored;
+    }
+    store ({ { "markerNamePattern", juce::String::fromUTF8 ("Cue \xc3\xa9 {n}") } });
+    EXPECT_EQ (make_standalone()->editorModel().markerNamePattern, "Cue \xc3\xa9 {n}");
+}
+
+TEST_F (Settings, MarkerClickKeysAreReadOnlyByTheStandaloneProgram)
+{
+    store ({ { "clickMarkers", "1" }, { "clickMarkerLevel", "0.5" } });
+    const auto standalone = make_standalone();
+    const auto plugin = make_plugin();
+    ASSERT_TRUE (standalone != nullptr && plugin != nullptr);
+    EXPECT_TRUE (standalone->playback().click_markers);
+    EXPECT_FLOAT_EQ (standalone->playback().marker_level, 0.5f);
+    EXPECT_FALSE (plugin->playback().click_markers);
+}
+
+TEST (SettingsPath, OnlyExactlyOffSwitchesTheFileOff)
+{
+    const ScopedEnv home ("XDG_CONFIG_HOME", "/tmp/velmora-config");
+    struct Case
+    {
+        const char* value;
+        std::optional<std::filesystem::path> path;
+    };
+    const Case cases[] = {
+        { "off", std::nullopt },
+        { "OFF", "OFF" },
+        { " off", " off" },
+        { "", "/tmp/velmora-config/Velmora/Velmora.settings" },
+        { nullptr, "/tmp/velmora-config/Velmora/Velmora.settings" },
+    };
+    for (const Case& c : cases)
+    {
+        const ScopedEnv env ("VELMORA_SETTINGS", c.value);
+        EXPECT_EQ (vm_app::settingsPath(), c.path) << (c.value == nullptr ? "unset" : c.value);
+    }
+}
+
+TEST (SettingsPath, RelativeOrUnsetConfigFolderMeansDotConfig)
+{
+    const ScopedEnv settings ("VELMORA_SETTINGS", nullptr);
+    const ScopedEnv homeDir ("HOME", "/home/tester");
+    for (const char* value : { "relative/config", static_cast<const char*> (nullptr) })
+    {
+        const ScopedEnv home ("XDG_CONFIG_HOME", value);
+        EXPECT_EQ (vm_app::settingsPath(), std::filesystem::path ("/home/tester/.config/Velmora/Velmora.settings"));
+    }
+}
+
+TEST (SettingsOff, OpensNoFile)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const ScopedEnv env ("VELMORA_SETTINGS", "off");
+    EXPECT_EQ (make_standalone()->settingsFile(), nullptr);
+}
+
+} // namespace
