@@ -156,6 +156,11 @@ public:
     /** The open settings file; null when VELMORA_SETTINGS is "off". */
     [[nodiscard]] juce::PropertiesFile* settingsFile() const noexcept { return settings.get(); }
 
+    /** Writes every setting into the settings file, saves it on a job thread and tells the
+        listeners; with settings off it only tells them. The plug-in first re-reads the file,
+        so the keys only the standalone program writes stay as another process left them. */
+    void settingsChanged();
+
     /** Sets the status line and tells the listeners. */
     void setStatus (const juce::String& text);
     [[nodiscard]] const juce::String& statusLine() const noexcept { return status; }

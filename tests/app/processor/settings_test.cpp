@@ -172,3 +172,81 @@ TEST (SettingsOff, OpensNoFile)
 }
 
 } // namespace
+
+namespace
+{
+
+using SettingsWriting = Settings;
+
+TEST_F (SettingsWriting, EverySettingReadsBackEqual)
+{
+    store ({ { "nudgeSeconds", "0.125" }, { "snapMode", "4" }, { "markerNamePattern", "Cue {n}" },
+             { "songVolume", "0.3" }, { "clickMarkers", "1" }, { "similarMode", "sound" },
+             { "timecodeRate", "29.97df" }, { "timecodeOffsetSeconds", "3600" }, { "timecodeRounding", "down" },
+             { "exportMarkersFormat", "magicq" }, { "exportSemicolons", "1" }, { "exportFolder", "/tmp/out" },
+             { "exportMidiProfile", "generic" }, { "exportLtcLevel", "-20.5" }, { "exportWavRate", "44100" },
+             { "exportWavBits", "24" }, { "fastAnalysis", "1" }, { "listFloating", "1" } });
+    {
+        auto writer = make_standalone();
+        ASSERT_TRUE (writer != nullptr);
+        std::filesystem::remove (path);
+        writer->settingsChanged();
+    } // the destructor joins the save job
+
+    const auto again = make_standalone();
+    ASSERT_TRUE (again != nullptr);
+    EXPECT_DOUBLE_EQ (again->editorModel().nudgeSeconds, 0.125);
+    EXPECT_EQ (again->editorModel().snapMode, 4);
+    EXPECT_EQ (again->editorModel().markerNamePattern, "Cue {n}");
+    EXPECT_FLOAT_EQ (again->playback().songVolume(), 0.3f);
+    EXPECT_TRUE (again->playback().click_markers);
+    EXPECT_EQ (again->similarSession().mode, velmora::SimilarMode::sound);
+    EXPECT_TRUE (again->analysisFast());
+    EXPECT_TRUE (again->markerListFloating());
+    const auto& tc = again->markerListModel().timecode;
+    EXPECT_EQ (tc.rate, 2);
+    EXPECT_DOUBLE_EQ (tc.offset, 3600.0);
+    EXPECT_EQ (tc.rounding, velmora::timecode_rounding_down);
+    const auto& e = again->storedExportSettings();
+    EXPECT_EQ (e.markersFormat, velmora::markers_format_magicq);
+    EXPECT_EQ (e.separator, ';');
+    EXPECT_EQ (e.folder, std::filesystem::path ("/tmp/out"));
+    EXPECT_EQ (e.midiProfile, velmora::MidiProfile::generic);
+    EXPECT_DOUBLE_EQ (e.ltcLevel, -20.5);
+    EXPECT_EQ (e.clickRate, 44100u);
+    EXPECT_EQ (e.ltcBits, 24);
+
+}
+
+TEST_F (SettingsWriting, PluginKeepsTheKeysOnlyTheStandaloneWrites)
+{
+    store ({});
+    const auto plugin = make_plugin();
+    ASSERT_TRUE (plugin != nullptr);
+    store ({ { "layoutSideWidth", "321" }, { "clickMarkers", "1" } }); // another process
+    plugin->settingsChanged();
+    for (int i = 0; i < 500 && ! juce::File (juce::String (path.string())).loadFileAsString().contains ("nudgeSeconds"); ++i)
+        juce::Thread::sleep (5);
+
+    juce::PropertiesFile::Options options;
+    juce::PropertiesFile file (juce::File (juce::String (path.string())), options);
+    EXPECT_EQ (file.getIntValue ("layoutSideWidth"), 321);
+    EXPECT_TRUE (file.getBoolValue ("clickMarkers"));
+    EXPECT_TRUE (file.containsKey ("nudgeSeconds"));
+}
+
+TEST (SettingsOffWriting, ChangesWriteNothing)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const velmora::test::TempFolder folder;
+    const ScopedEnv env ("VELMORA_SETTINGS", "off");
+    const ScopedEnv home ("XDG_CONFIG_HOME", folder.path().c_str());
+    {
+        const auto processor = make_standalone();
+        processor->settingsChanged();
+        EXPECT_EQ (processor->jobCount(), 0u);
+    }
+    EXPECT_TRUE (std::filesystem::is_empty (folder.path()));
+}
+
+} // namespace
