@@ -161,6 +161,16 @@ public:
         so the keys only the standalone program writes stay as another process left them. */
     void settingsChanged();
 
+    /** The timecode setters: a record equal to the current one does nothing; otherwise the
+        marker list takes it and the settings are saved. */
+    void setTimecode (const velmora::TimecodeSettings& timecode);
+    /** Keeps the start timecode, its frame capped at the new rate's last one. */
+    void setTimecodeRate (int rateIndex);
+    /** Keeps the start timecode. */
+    void setTimecodeRounding (std::int32_t rounding);
+    /** False, changing nothing, when the text reads as neither a timecode nor a time. */
+    [[nodiscard]] bool setTimecodeStart (const std::string& text);
+
     /** Sets the status line and tells the listeners. */
     void setStatus (const juce::String& text);
     [[nodiscard]] const juce::String& statusLine() const noexcept { return status; }

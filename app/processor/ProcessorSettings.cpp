@@ -3,6 +3,7 @@
 #include "core/export/midi_profile.h"
 #include "core/platform/environment.h"
 #include "core/time/frame_rate.h"
+#include "core/time/timecode_text.h"
 
 #include <cmath>
 
@@ -122,6 +123,8 @@ void Processor::loadSettings()
     timecode.offset = numberIn (file, "timecodeOffsetSeconds", 0.0, -360000.0, 360000.0);
     timecode.rounding = text (file, "timecodeRounding", "nearest") == "down" ? velmora::timecode_rounding_down
                                                                               : velmora::timecode_rounding_nearest;
+    if (const auto start = velmora::parse_start_timecode (timecode, text (file, "timecodeStart", "")))
+        timecode = *start;
     markerList.set_timecode (timecode);
 
     auto& e = exportSettings;

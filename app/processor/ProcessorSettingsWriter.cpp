@@ -97,4 +97,38 @@ void Processor::settingsChanged()
     tellListeners();
 }
 
+void Processor::setTimecode (const velmora::TimecodeSettings& timecode)
+{
+    const auto& current = markerList.timecode;
+    if (timecode.rate == current.rate && timecode.offset == current.offset && timecode.rounding == current.rounding)
+        return;
+    markerList.set_timecode (timecode);
+    settingsChanged();
+}
+
+void Processor::setTimecodeRate (int rateIndex)
+{
+    setTimecode (velmora::change_frame_rate (markerList.timecode, rateIndex));
+}
+
+void Processor::setTimecodeRounding (std::int32_t rounding)
+{
+    const auto& current = markerList.timecode;
+    if (rounding == current.rounding)
+        return;
+    const auto start = velmora::format_timecode (velmora::start_timecode (current), current.rate);
+    auto rounded = current;
+    rounded.rounding = rounding;
+    setTimecode (velmora::parse_start_timecode (rounded, start).value_or (rounded));
+}
+
+bool Processor::setTimecodeStart (const std::string& text)
+{
+    const auto timecode = velmora::parse_start_timecode (markerList.timecode, text);
+    if (! timecode.has_value())
+        return false;
+    setTimecode (*timecode);
+    return true;
+}
+
 } // namespace vm_app

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/time/timecode_text.h"
+
 #include <cstdlib>
 #include <map>
 
@@ -182,7 +184,7 @@ TEST_F (SettingsWriting, EverySettingReadsBackEqual)
 {
     store ({ { "nudgeSeconds", "0.125" }, { "snapMode", "4" }, { "markerNamePattern", "Cue {n}" },
              { "songVolume", "0.3" }, { "clickMarkers", "1" }, { "similarMode", "sound" },
-             { "timecodeRate", "29.97df" }, { "timecodeOffsetSeconds", "3600" }, { "timecodeRounding", "down" },
+             { "timecodeRate", "25" }, { "timecodeOffsetSeconds", "3600" }, { "timecodeRounding", "down" },
              { "exportMarkersFormat", "magicq" }, { "exportSemicolons", "1" }, { "exportFolder", "/tmp/out" },
              { "exportMidiProfile", "generic" }, { "exportLtcLevel", "-20.5" }, { "exportWavRate", "44100" },
              { "exportWavBits", "24" }, { "fastAnalysis", "1" }, { "listFloating", "1" } });
@@ -204,7 +206,7 @@ TEST_F (SettingsWriting, EverySettingReadsBackEqual)
     EXPECT_TRUE (again->analysisFast());
     EXPECT_TRUE (again->markerListFloating());
     const auto& tc = again->markerListModel().timecode;
-    EXPECT_EQ (tc.rate, 2);
+    EXPECT_EQ (tc.rate, 1);
     EXPECT_DOUBLE_EQ (tc.offset, 3600.0);
     EXPECT_EQ (tc.rounding, velmora::timecode_rounding_down);
     const auto& e = again->storedExportSettings();
@@ -247,6 +249,66 @@ TEST (SettingsOffWriting, ChangesWriteNothing)
         EXPECT_EQ (processor->jobCount(), 0u);
     }
     EXPECT_TRUE (std::filesystem::is_empty (folder.path()));
+}
+
+} // namespace
+
+namespace
+{
+
+class TimecodeSetters : public ::testing::Test, private vm_app::Processor::Listener
+{
+protected:
+    TimecodeSetters() { processor->addListener (this); }
+    ~TimecodeSetters() override { processor->removeListener (this); }
+
+    [[nodiscard]] std::string start() const
+    {
+        const auto& tc = processor->markerListModel().timecode;
+        return velmora::format_timecode (velmora::start_timecode (tc), tc.rate);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    ScopedEnv env { "VELMORA_SETTINGS", "off" };
+    std::unique_ptr<vm_app::Processor> processor = make_standalone();
+    int told = 0;
+
+private:
+    void processorChanged() override { ++told; }
+};
+
+TEST_F (TimecodeSetters, RateChangeKeepsTheStartWithItsFrameCapped)
+{
+    ASSERT_TRUE (processor->setTimecodeStart ("01:00:00:29"));
+    EXPECT_EQ (start(), "01:00:00:29");
+    processor->setTimecodeRate (1); // 25 fps
+    EXPECT_EQ (processor->markerListModel().timecode.rate, 1);
+    EXPECT_EQ (start(), "01:00:00:24");
+}
+
+TEST_F (TimecodeSetters, SameRoundingDoesNotSaveAndAnotherKeepsTheStart)
+{
+    ASSERT_TRUE (processor->setTimecodeStart ("00:59:58:10"));
+    const int before = told;
+    processor->setTimecodeRounding (velmora::timecode_rounding_nearest);
+    EXPECT_EQ (told, before);
+    processor->setTimecodeRounding (velmora::timecode_rounding_down);
+    EXPECT_EQ (told, before + 1);
+    EXPECT_EQ (processor->markerListModel().timecode.rounding, velmora::timecode_rounding_down);
+    EXPECT_EQ (start(), "00:59:58:10");
+}
+
+TEST_F (TimecodeSetters, BadStartReturnsFalseAndChangesNothing)
+{
+    ASSERT_TRUE (processor->setTimecodeStart ("10:00:00:00"));
+    const auto before = processor->markerListModel().timecode;
+    const int toldBefore = told;
+    for (const char* text : { "later", "10:00:00:30", "" })
+    {
+        EXPECT_FALSE (processor->setTimecodeStart (text)) << text;
+        EXPECT_DOUBLE_EQ (processor->markerListModel().timecode.offset, before.offset) << text;
+    }
+    EXPECT_EQ (told, toldBefore);
 }
 
 } // namespace
