@@ -13,6 +13,7 @@
 #include "core/playback/live_click.h"
 #include "core/playback/playback.h"
 #include "core/similar/similar_session.h"
+#include "core/song/open_options.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -161,6 +162,9 @@ public:
         so the keys only the standalone program writes stay as another process left them. */
     void settingsChanged();
 
+    /** The analysis helper's options for an open, found beside the running module. */
+    [[nodiscard]] velmora::OpenOptions workerOptions() const;
+
     /** The timecode setters: a record equal to the current one does nothing; otherwise the
         marker list takes it and the settings are saved. */
     void setTimecode (const velmora::TimecodeSettings& timecode);
@@ -230,9 +234,16 @@ private:
 /** The value of the environment variable as a path; empty when it is unset or empty. */
 [[nodiscard]] std::filesystem::path envPath (const char* name);
 
+/** The XDG folder the variable names when it is absolute, else fallback in the home folder. */
+[[nodiscard]] std::filesystem::path xdgFolder (const char* variable, const char* fallback);
+
 /** Where the settings file lies: VELMORA_SETTINGS when set (exactly "off": nothing), else
     Velmora/Velmora.settings in the XDG configuration folder. */
 [[nodiscard]] std::optional<std::filesystem::path> settingsPath();
+
+/** The helper's options when the running module lies in programFolder: the helper program,
+    the cache root and the models folder found from the environment and the folders around it. */
+[[nodiscard]] velmora::OpenOptions workerOptionsFor (const std::filesystem::path& programFolder);
 
 /** The save job: writes the map snapshot and hands the outcome to end on the message thread.
     A failure to write is part of the outcome, never an exception. */

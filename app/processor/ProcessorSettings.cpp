@@ -45,21 +45,20 @@ bool usableNamePattern (const juce::String& pattern)
     return true;
 }
 
-/** The XDG folder named by the variable when it is absolute, else fallback under the home. */
-std::filesystem::path xdgFolder (const char* variable, const char* fallback)
-{
-    const auto value = envPath (variable);
-    if (value.is_absolute())
-        return value;
-    return envPath ("HOME") / fallback;
-}
-
 } // namespace
 
 std::filesystem::path envPath (const char* name)
 {
     const auto value = velmora::get_env (name);
     return value.has_value() ? std::filesystem::path (*value) : std::filesystem::path();
+}
+
+std::filesystem::path xdgFolder (const char* variable, const char* fallback)
+{
+    const auto value = envPath (variable);
+    if (value.is_absolute())
+        return value;
+    return envPath ("HOME") / fallback;
 }
 
 std::optional<std::filesystem::path> settingsPath()

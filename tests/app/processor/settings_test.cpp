@@ -1,4 +1,5 @@
 #include "tests/support/processor_maker.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -13,34 +14,7 @@ namespace
 
 using velmora::test::make_plugin;
 using velmora::test::make_standalone;
-
-/** Sets an environment variable for the test's length and puts the old value back. */
-class ScopedEnv
-{
-public:
-    ScopedEnv (const char* name, const char* value) : variable (name)
-    {
-        if (const char* old = std::getenv (name))
-            before = old;
-        if (value != nullptr)
-            ::setenv (name, value, 1);
-        else
-            ::unsetenv (name);
-    }
-    ~ScopedEnv()
-    {
-        if (before.has_value())
-            ::setenv (variable.c_str(), before->c_str(), 1);
-        else
-            ::unsetenv (variable.c_str());
-    }
-    ScopedEnv (const ScopedEnv&) = delete;
-    ScopedEnv& operator= (const ScopedEnv&) = delete;
-
-private:
-    std::string variable;
-    std::optional<std::string> before;
-};
+using velmora::test::ScopedEnv;
 
 class Settings : public ::testing::Test
 {
