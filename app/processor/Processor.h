@@ -175,6 +175,11 @@ public:
     /** False, changing nothing, when the text reads as neither a timecode nor a time. */
     [[nodiscard]] bool setTimecodeStart (const std::string& text);
 
+    /** Called by the settings and export boxes after every change they make. */
+    void settingsEdited() { settingsChanged(); }
+    /** Stores the marker list's window choice and saves the settings when it changed. */
+    void setListFloating (bool floating);
+
     /** Sets the status line and tells the listeners. */
     void setStatus (const juce::String& text);
     [[nodiscard]] const juce::String& statusLine() const noexcept { return status; }

@@ -97,6 +97,14 @@ void Processor::settingsChanged()
     tellListeners();
 }
 
+void Processor::setListFloating (bool floating)
+{
+    if (floating == listFloating)
+        return;
+    listFloating = floating;
+    settingsChanged();
+}
+
 void Processor::setTimecode (const velmora::TimecodeSettings& timecode)
 {
     const auto& current = markerList.timecode;

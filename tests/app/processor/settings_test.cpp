@@ -286,3 +286,22 @@ TEST_F (TimecodeSetters, BadStartReturnsFalseAndChangesNothing)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F (SettingsWriting, ListFloatingIsSavedOnlyWhenItChanges)
+{
+    store ({});
+    {
+        const auto processor = make_standalone();
+        ASSERT_TRUE (processor != nullptr);
+        processor->setListFloating (false);
+        EXPECT_EQ (processor->jobCount(), 0u);
+        processor->setListFloating (true);
+        EXPECT_EQ (processor->jobCount(), 1u);
+    }
+    EXPECT_TRUE (make_standalone()->markerListFloating());
+}
+
+} // namespace
