@@ -22,13 +22,19 @@ Processor::Processor()
     if (! standalone)
         player.click_beats = false;
 
+    loadSettings();
+
     startTimerHz (10);
 }
 
 Processor::~Processor()
 {
-    stopTimer();
     link->owner.exchange (nullptr);
+    stopTimer();
+    // Nothing is cancelled: a running job ends its work and its continuation finds the link clear.
+    for (auto& job : jobs)
+        job->thread.join();
+    jobs.clear();
     link.reset();
 }
 

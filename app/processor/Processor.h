@@ -13,19 +13,27 @@
 #include "core/playback/live_click.h"
 #include "core/playback/playback.h"
 #include "core/similar/similar_session.h"
+#include "core/song/open_options.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace velmora
 {
+struct BeatMap;
 struct LoadedSong;
+struct SaveOutcome;
 }
 
 namespace vm_app
@@ -51,6 +59,20 @@ public:
     struct Link
     {
         std::atomic<Processor*> owner { nullptr };
+    };
+
+    /** Applies a job's result on the message thread; never empty. */
+    using Continuation = std::function<void (Processor&)>;
+    /** Runs on a job thread without touching the processor; everything it needs is captured. */
+    using JobFunction = std::function<Continuation()>;
+    /** Starts a thread running the procedure; std::thread's own constructor unless replaced. */
+    using ThreadStarter = std::function<std::thread (std::function<void()>)>;
+
+    /** One started job: its thread and whether its continuation has been posted. */
+    struct Job
+    {
+        std::thread thread;
+        std::atomic<bool> finished { false };
     };
 
     Processor();
@@ -108,7 +130,63 @@ public:
     [[nodiscard]] bool hostPlaying() const noexcept { return hostIsPlaying.load(); }
     void timerCallback() override;
 
+    //==============================================================================================
+    /** Reaps finished jobs and runs job on a thread of its own; its continuation runs later on
+        the message thread while the processor lives. Throws std::system_error when no thread
+        can be started, and then adds no job. */
+    void inBackground (JobFunction job);
+    /** inBackground for callers that roll back themselves: false, with the status line set to
+        one sentence, when no thread could be started. */
+    [[nodiscard]] bool tryInBackground (JobFunction job);
+    /** The jobs not yet reaped. */
+    [[nodiscard]] std::size_t jobCount() const noexcept { return jobs.size(); }
+    /** Replaces how job threads are started; tests make it fail. */
+    void setThreadStarter (ThreadStarter starter) { threadStarter = std::move (starter); }
+
+    /** The settings as loaded or last changed: processor flags asked for on every open. */
+    [[nodiscard]] bool pulseShown() const noexcept { return showPulse; }
+    [[nodiscard]] bool sectionsDetected() const noexcept { return detectSections; }
+    [[nodiscard]] bool vocalsFound() const noexcept { return findVocals; }
+    [[nodiscard]] bool analysisFast() const noexcept { return fastAnalysis; }
+    [[nodiscard]] bool markerListShown() const noexcept { return listShown; }
+    [[nodiscard]] bool markerListFloating() const noexcept { return listFloating; }
+    [[nodiscard]] velmora::SimilarSession& similarSession() noexcept { return similar; }
+    [[nodiscard]] velmora::MarkerListModel& markerListModel() noexcept { return markerList; }
+    /** The processor's export settings as loaded, before a single export completes them. */
+    [[nodiscard]] const velmora::ExportSettings& storedExportSettings() const noexcept { return exportSettings; }
+    /** The open settings file; null when VELMORA_SETTINGS is "off". */
+    [[nodiscard]] juce::PropertiesFile* settingsFile() const noexcept { return settings.get(); }
+
+    /** Writes every setting into the settings file, saves it on a job thread and tells the
+        listeners; with settings off it only tells them. The plug-in first re-reads the file,
+        so the keys only the standalone program writes stay as another process left them. */
+    void settingsChanged();
+
+    /** The analysis helper's options for an open, found beside the running module. */
+    [[nodiscard]] velmora::OpenOptions workerOptions() const;
+
+    /** The timecode setters: a record equal to the current one does nothing; otherwise the
+        marker list takes it and the settings are saved. */
+    void setTimecode (const velmora::TimecodeSettings& timecode);
+    /** Keeps the start timecode, its frame capped at the new rate's last one. */
+    void setTimecodeRate (int rateIndex);
+    /** Keeps the start timecode. */
+    void setTimecodeRounding (std::int32_t rounding);
+    /** False, changing nothing, when the text reads as neither a timecode nor a time. */
+    [[nodiscard]] bool setTimecodeStart (const std::string& text);
+
+    /** Called by the settings and export boxes after every change they make. */
+    void settingsEdited() { settingsChanged(); }
+    /** Stores the marker list's window choice and saves the settings when it changed. */
+    void setListFloating (bool floating);
+
+    /** Sets the status line and tells the listeners. */
+    void setStatus (const juce::String& text);
+    [[nodiscard]] const juce::String& statusLine() const noexcept { return status; }
+
 private:
+    void loadSettings();
+
     const bool standalone;
 
     // Built in this order and destroyed in the reverse one.
@@ -144,10 +222,39 @@ private:
     double lastFollowedHostTime = std::numeric_limits<double>::quiet_NaN(); ///< none yet
     bool playerPositioned = false;
 
+    juce::String status;
+    bool showPulse = true;
+    bool detectSections = true;
+    bool findVocals = true;
+    bool fastAnalysis = false;
+    std::unique_ptr<juce::PropertiesFile> settings;
+
+    ThreadStarter threadStarter;
+    std::vector<std::unique_ptr<Job>> jobs;
     std::shared_ptr<Link> link;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };
+
+/** The value of the environment variable as a path; empty when it is unset or empty. */
+[[nodiscard]] std::filesystem::path envPath (const char* name);
+
+/** The XDG folder the variable names when it is absolute, else fallback in the home folder. */
+[[nodiscard]] std::filesystem::path xdgFolder (const char* variable, const char* fallback);
+
+/** Where the settings file lies: VELMORA_SETTINGS when set (exactly "off": nothing), else
+    Velmora/Velmora.settings in the XDG configuration folder. */
+[[nodiscard]] std::optional<std::filesystem::path> settingsPath();
+
+/** The helper's options when the running module lies in programFolder: the helper program,
+    the cache root and the models folder found from the environment and the folders around it. */
+[[nodiscard]] velmora::OpenOptions workerOptionsFor (const std::filesystem::path& programFolder);
+
+/** The save job: writes the map snapshot and hands the outcome to end on the message thread.
+    A failure to write is part of the outcome, never an exception. */
+[[nodiscard]] Processor::JobFunction saveJob (std::shared_ptr<const velmora::BeatMap> map, std::filesystem::path path,
+                                              std::string expectedRevisionId, bool replaceOther,
+                                              std::function<void (Processor&, const velmora::SaveOutcome&)> end);
 
 } // namespace vm_app
 

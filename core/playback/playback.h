@@ -70,6 +70,7 @@ public:
     void setSpeed (int percent) noexcept;
     /** Clamped to 0..1; 0.7 for a value that is not finite. */
     void setSongVolume (float volume) noexcept;
+    [[nodiscard]] float songVolume() const noexcept { return song_volume.load(); }
     /** A loop from start to end seconds when both are finite and 0 <= start < end; otherwise
         no loop. */
     void setLoop (double start, double end) noexcept;

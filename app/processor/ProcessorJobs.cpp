@@ -1,0 +1,91 @@
+#include "app/processor/Processor.h"
+
+#include "core/beatmap/beat_map.h"
+#include "core/saving/map_file.h"
+
+#include <system_error>
+
+namespace vm_app
+{
+
+namespace
+{
+
+/** Owned by the thread procedure and released before its thread ends. */
+struct ThreadArgument
+{
+    Processor::Job* job = nullptr;
+    std::shared_ptr<Processor::Link> link;
+    Processor::JobFunction function;
+};
+
+void runJob (std::unique_ptr<ThreadArgument> argument)
+{
+    auto continuation = argument->function();
+    jassert (continuation != nullptr);
+    juce::MessageManager::callAsync ([link = argument->link, continuation = std::move (continuation)]
+                                     {
+                                         if (auto* owner = link->owner.load())
+                                             continuation (*owner);
+                                     });
+    argument->job->finished.exchange (true);
+    argument.reset();
+}
+
+} // namespace
+
+void Processor::inBackground (JobFunction function)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::erase_if (jobs, [] (const std::unique_ptr<Job>& job)
+                   {
+                       if (! job->finished.load())
+                           return false;
+                       job->thread.join();
+                       return true;
+                   });
+
+    auto job = std::make_unique<Job>();
+    auto argument = std::make_shared<std::unique_ptr<ThreadArgument>> (
+        std::make_unique<ThreadArgument> (ThreadArgument { job.get(), link, std::move (function) }));
+    // The procedure takes the argument over, so it is freed when the thread ends or, if the
+    // thread never starts, with the last copy of the holder here.
+    std::function<void()> procedure = [argument] { runJob (std::move (*argument)); };
+    job->thread = threadStarter != nullptr ? threadStarter (std::move (procedure)) : std::thread (std::move (procedure));
+    jobs.push_back (std::move (job));
+}
+
+bool Processor::tryInBackground (JobFunction function)
+{
+    try
+    {
+        inBackground (std::move (function));
+        return true;
+    }
+    catch (const std::system_error&)
+    {
+        setStatus ("The work could not be started because the system has no thread to spare. Close other programs and try again.");
+        return false;
+    }
+}
+
+void Processor::setStatus (const juce::String& text)
+{
+    status = text;
+    tellListeners();
+}
+
+Processor::JobFunction saveJob (std::shared_ptr<const velmora::BeatMap> map, std::filesystem::path path,
+                                std::string expectedRevisionId, bool replaceOther,
+                                std::function<void (Processor&, const velmora::SaveOutcome&)> end)
+{
+    jassert (map != nullptr && end != nullptr);
+    return [map = std::move (map), path = std::move (path), expected = std::move (expectedRevisionId), replaceOther,
+            end = std::move (end)]() -> Processor::Continuation
+    {
+        auto outcome = velmora::save_map_file (*map, path, expected, replaceOther);
+        return [end, outcome = std::move (outcome)] (Processor& processor) { end (processor, outcome); };
+    };
+}
+
+} // namespace vm_app

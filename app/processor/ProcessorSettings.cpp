@@ -1,0 +1,164 @@
+#include "app/processor/Processor.h"
+
+#include "core/export/midi_profile.h"
+#include "core/platform/environment.h"
+#include "core/time/frame_rate.h"
+#include "core/time/timecode_text.h"
+
+#include <cmath>
+
+namespace vm_app
+{
+
+namespace
+{
+
+constexpr int longestNamePattern = 200; ///< code points
+
+/** A number key inside [low, high], else fallback (also for a missing or non-finite value). */
+double numberIn (const juce::PropertiesFile& file, const char* key, double fallback, double low, double high)
+{
+    const double value = file.getDoubleValue (key, fallback);
+    return std::isfinite (value) && value >= low && value <= high ? value : fallback;
+}
+
+bool flag (const juce::PropertiesFile& file, const char* key, bool fallback)
+{
+    return file.getBoolValue (key, fallback);
+}
+
+std::string text (const juce::PropertiesFile& file, const char* key, const char* fallback)
+{
+    return file.getValue (key, fallback).toStdString();
+}
+
+/** A pattern that names no marker the editor accepts would make every added marker fail. */
+bool usableNamePattern (const juce::String& pattern)
+{
+    if (! juce::CharPointer_UTF8::isValidString (pattern.toRawUTF8(), std::numeric_limits<int>::max()))
+        return false;
+    if (pattern.length() > longestNamePattern)
+        return false;
+    for (auto c : pattern)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::filesystem::path envPath (const char* name)
+{
+    const auto value = velmora::get_env (name);
+    return value.has_value() ? std::filesystem::path (*value) : std::filesystem::path();
+}
+
+std::filesystem::path xdgFolder (const char* variable, const char* fallback)
+{
+    const auto value = envPath (variable);
+    if (value.is_absolute())
+        return value;
+    return envPath ("HOME") / fallback;
+}
+
+std::optional<std::filesystem::path> settingsPath()
+{
+    const auto value = velmora::get_env ("VELMORA_SETTINGS");
+    if (value == "off")
+        return std::nullopt;
+    if (value.has_value())
+        return std::filesystem::path (*value);
+    // JUCE's default file ignores XDG_CONFIG_HOME, so the folder is found here.
+    return xdgFolder ("XDG_CONFIG_HOME", ".config") / "Velmora" / "Velmora.settings";
+}
+
+void Processor::loadSettings()
+{
+    const auto path = settingsPath();
+    if (! path.has_value())
+        return;
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Velmora";
+    options.filenameSuffix = "settings";
+    options.folderName = "Velmora";
+    options.osxLibrarySubFolder = "Application Support";
+    options.millisecondsBeforeSaving = -1;
+    settings = std::make_unique<juce::PropertiesFile> (juce::File (juce::String (path->string())), options);
+    const auto& file = *settings;
+
+    editor.nudgeSeconds = numberIn (file, "nudgeSeconds", 0.01, 0.0001, 10.0);
+    editor.nudgeLargeSeconds = numberIn (file, "nudgeLargeSeconds", 0.1, 0.0001, 60.0);
+    editor.nudgeFineSeconds = numberIn (file, "nudgeFineSeconds", 0.001, 0.0001, 1.0);
+    editor.snapRadiusPixels = numberIn (file, "snapRadiusPixels", 10.0, 1.0, 100.0);
+    editor.latencyTrimSeconds = numberIn (file, "latencyTrimSeconds", 0.0, -1.0, 1.0);
+    const auto pattern = file.getValue ("markerNamePattern", "M{n}");
+    editor.markerNamePattern = usableNamePattern (pattern) ? pattern.toStdString() : "M{n}";
+    const int snapMode = file.getIntValue ("snapMode", 0);
+    if (snapMode >= 0 && snapMode <= 4)
+        editor.set_snap_mode (snapMode);
+
+    if (standalone)
+    {
+        player.click_markers = flag (file, "clickMarkers", false);
+        player.marker_level = static_cast<float> (numberIn (file, "clickMarkerLevel", 1.0, 0.0, 1.5));
+    }
+    player.setSongVolume (static_cast<float> (numberIn (file, "songVolume", static_cast<double> (0.7f), 0.0, 1.0)));
+
+    similar.mode = text (file, "similarMode", "rhythm") == "sound" ? velmora::SimilarMode::sound : velmora::SimilarMode::rhythm;
+    similar.sensitivity = numberIn (file, "similarSensitivity", 0.5, 0.0, 1.0);
+    similar.alternate = flag (file, "similarAlternate", false);
+    similar.copy_markers = flag (file, "similarCopyMarkers", true);
+
+    showPulse = flag (file, "showPulse", true);
+    detectSections = flag (file, "detectSections", true);
+    findVocals = flag (file, "findVocals", true);
+    fastAnalysis = flag (file, "fastAnalysis", false);
+    listShown = flag (file, "listShown", false);
+    listFloating = flag (file, "listFloating", false);
+
+    velmora::TimecodeSettings timecode;
+    timecode.rate = velmora::parse_frame_rate (text (file, "timecodeRate", "30")).value_or (4);
+    timecode.offset = numberIn (file, "timecodeOffsetSeconds", 0.0, -360000.0, 360000.0);
+    timecode.rounding = text (file, "timecodeRounding", "nearest") == "down" ? velmora::timecode_rounding_down
+                                                                              : velmora::timecode_rounding_nearest;
+    if (const auto start = velmora::parse_start_timecode (timecode, text (file, "timecodeStart", "")))
+        timecode = *start;
+    markerList.set_timecode (timecode);
+
+    auto& e = exportSettings;
+    e.markers = flag (file, "exportMarkers", true);
+    const auto format = text (file, "exportMarkersFormat", "reaper");
+    e.markersFormat = format == "cue"      ? velmora::markers_format_cue_list
+                      : format == "magicq" ? velmora::markers_format_magicq
+                                           : velmora::markers_format_reaper;
+    e.sectionsWithMarkers = flag (file, "exportSectionsWithMarkers", false);
+    e.bars = flag (file, "exportBars", false);
+    e.hits = flag (file, "exportHits", false);
+    e.midi = flag (file, "exportMidi", false);
+    e.markersInMidi = flag (file, "exportMarkersInMidi", true);
+    e.markerNumbers = text (file, "exportMarkerNumbers", "own") == "time" ? velmora::marker_numbers_time
+                                                                          : velmora::marker_numbers_own;
+    e.bom = flag (file, "exportCueBom", true);
+    e.separator = flag (file, "exportSemicolons", false) ? ';' : ',';
+    e.folder = std::filesystem::path (text (file, "exportFolder", ""));
+    if (const auto profile = velmora::parse_midi_profile (text (file, "exportMidiProfile", "reaper")))
+        e.midiProfile = *profile;
+    e.ltc = flag (file, "exportLtc", false);
+    e.ltcPreroll = numberIn (file, "exportLtcPreroll", 0.0, 0.0, 600.0);
+    e.ltcLevel = numberIn (file, "exportLtcLevel", -18.0, -60.0, 0.0);
+    e.ltcStereo = flag (file, "exportLtcStereo", false);
+    e.click = flag (file, "exportClick", false);
+    e.clickBeat = numberIn (file, "exportClickBeat", e.clickBeat, 0.0, 1.0);
+    e.clickBar = numberIn (file, "exportClickBar", e.clickBar, 0.0, 1.0);
+    e.clickMarkers = flag (file, "exportClickMarkers", true);
+    e.clickMarker = numberIn (file, "exportClickMarker", e.clickMarker, 0.0, 1.0);
+    e.clickWithSong = flag (file, "exportClickWithSong", false);
+    e.clickSong = numberIn (file, "exportClickSong", e.clickSong, 0.0, 1.0);
+    const std::uint32_t rate = file.getIntValue ("exportWavRate", 48000) == 44100 ? 44100u : 48000u;
+    const std::uint16_t bits = file.getIntValue ("exportWavBits", 16) == 24 ? 24 : 16;
+    e.ltcRate = e.clickRate = rate;
+    e.ltcBits = e.clickBits = bits;
+}
+
+} // namespace vm_app

@@ -1,0 +1,142 @@
+#include "app/processor/Processor.h"
+
+#include "core/export/midi_profile.h"
+#include "core/time/frame_rate.h"
+#include "core/time/timecode_text.h"
+
+namespace vm_app
+{
+
+namespace
+{
+
+juce::String utf8 (const std::string& text)
+{
+    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+}
+
+} // namespace
+
+void Processor::settingsChanged()
+{
+    if (settings != nullptr)
+    {
+        auto& file = *settings;
+        // JUCE saves the whole property set, so the plug-in keeps what the standalone wrote.
+        if (! standalone)
+            file.reload();
+
+        file.setValue ("nudgeSeconds", editor.nudgeSeconds);
+        file.setValue ("nudgeLargeSeconds", editor.nudgeLargeSeconds);
+        file.setValue ("nudgeFineSeconds", editor.nudgeFineSeconds);
+        file.setValue ("snapRadiusPixels", editor.snapRadiusPixels);
+        file.setValue ("latencyTrimSeconds", editor.latencyTrimSeconds);
+        file.setValue ("markerNamePattern", utf8 (editor.markerNamePattern));
+        file.setValue ("snapMode", static_cast<int> (editor.snapMode));
+        file.setValue ("songVolume", static_cast<double> (player.songVolume()));
+        if (standalone)
+        {
+            file.setValue ("clickMarkers", player.click_markers.load());
+            file.setValue ("clickMarkerLevel", static_cast<double> (player.marker_level.load()));
+        }
+        file.setValue ("similarMode", velmora::similar_mode_name (similar.mode));
+        file.setValue ("similarSensitivity", similar.sensitivity);
+        file.setValue ("similarAlternate", similar.alternate);
+        file.setValue ("similarCopyMarkers", similar.copy_markers);
+        file.setValue ("showPulse", showPulse);
+        file.setValue ("detectSections", detectSections);
+        file.setValue ("findVocals", findVocals);
+        file.setValue ("fastAnalysis", fastAnalysis);
+        file.setValue ("listShown", listShown);
+        file.setValue ("listFloating", listFloating);
+
+        const auto& timecode = markerList.timecode;
+        file.setValue ("timecodeRate", utf8 (std::string (velmora::frame_rate_info (timecode.rate).id)));
+        file.setValue ("timecodeOffsetSeconds", timecode.offset);
+        file.setValue ("timecodeStart", utf8 (velmora::format_timecode (velmora::start_timecode (timecode), timecode.rate)));
+        file.setValue ("timecodeRounding", timecode.rounding == velmora::timecode_rounding_down ? "down" : "nearest");
+
+        const auto& e = exportSettings;
+        file.setValue ("exportMarkers", e.markers);
+        file.setValue ("exportMarkersFormat", e.markersFormat == velmora::markers_format_cue_list ? "cue"
+                                              : e.markersFormat == velmora::markers_format_magicq ? "magicq"
+                                                                                                  : "reaper");
+        file.setValue ("exportSectionsWithMarkers", e.sectionsWithMarkers);
+        file.setValue ("exportBars", e.bars);
+        file.setValue ("exportHits", e.hits);
+        file.setValue ("exportMidi", e.midi);
+        file.setValue ("exportMarkersInMidi", e.markersInMidi);
+        file.setValue ("exportMarkerNumbers", e.markerNumbers == velmora::marker_numbers_time ? "time" : "own");
+        file.setValue ("exportCueBom", e.bom);
+        file.setValue ("exportSemicolons", e.separator == ';');
+        file.setValue ("exportFolder", utf8 (e.folder.string()));
+        file.setValue ("exportMidiProfile", utf8 (velmora::midi_profile_name (e.midiProfile).key));
+        file.setValue ("exportLtc", e.ltc);
+        file.setValue ("exportLtcPreroll", e.ltcPreroll);
+        file.setValue ("exportLtcLevel", e.ltcLevel);
+        file.setValue ("exportLtcStereo", e.ltcStereo);
+        file.setValue ("exportClick", e.click);
+        file.setValue ("exportClickBeat", e.clickBeat);
+        file.setValue ("exportClickBar", e.clickBar);
+        file.setValue ("exportClickMarkers", e.clickMarkers);
+        file.setValue ("exportClickMarker", e.clickMarker);
+        file.setValue ("exportClickWithSong", e.clickWithSong);
+        file.setValue ("exportClickSong", e.clickSong);
+        file.setValue ("exportWavRate", static_cast<int> (e.clickRate));
+        file.setValue ("exportWavBits", static_cast<int> (e.clickBits));
+
+        // The file outlives every job: the destructor joins them before it goes.
+        juce::PropertiesFile* target = settings.get();
+        if (! tryInBackground ([target]() -> Continuation
+                               {
+                                   target->save();
+                                   return [] (Processor&) {};
+                               }))
+            return; // tryInBackground set the status line and told the listeners
+    }
+    tellListeners();
+}
+
+void Processor::setListFloating (bool floating)
+{
+    if (floating == listFloating)
+        return;
+    listFloating = floating;
+    settingsChanged();
+}
+
+void Processor::setTimecode (const velmora::TimecodeSettings& timecode)
+{
+    const auto& current = markerList.timecode;
+    if (timecode.rate == current.rate && timecode.offset == current.offset && timecode.rounding == current.rounding)
+        return;
+    markerList.set_timecode (timecode);
+    settingsChanged();
+}
+
+void Processor::setTimecodeRate (int rateIndex)
+{
+    setTimecode (velmora::change_frame_rate (markerList.timecode, rateIndex));
+}
+
+void Processor::setTimecodeRounding (std::int32_t rounding)
+{
+    const auto& current = markerList.timecode;
+    if (rounding == current.rounding)
+        return;
+    const auto start = velmora::format_timecode (velmora::start_timecode (current), current.rate);
+    auto rounded = current;
+    rounded.rounding = rounding;
+    setTimecode (velmora::parse_start_timecode (rounded, start).value_or (rounded));
+}
+
+bool Processor::setTimecodeStart (const std::string& text)
+{
+    const auto timecode = velmora::parse_start_timecode (markerList.timecode, text);
+    if (! timecode.has_value())
+        return false;
+    setTimecode (*timecode);
+    return true;
+}
+
+} // namespace vm_app

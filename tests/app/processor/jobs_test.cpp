@@ -1,0 +1,156 @@
+#include "tests/support/map_builder.h"
+#include "tests/support/processor_maker.h"
+#include "tests/support/temp_folder.h"
+
+#include "core/saving/map_file.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <system_error>
+
+namespace
+{
+
+using velmora::test::make_standalone;
+using Processor = vm_app::Processor;
+
+class Jobs : public ::testing::Test
+{
+protected:
+    /** Runs the message loop until done reads true or a generous time passed. */
+    static void pumpUntil (const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 500 && ! done(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+
+TEST_F (Jobs, ContinuationRunsOnTheMessageThreadWithTheProcessor)
+{
+    auto processor = make_standalone();
+    Processor* seen = nullptr;
+    bool onMessageThread = false;
+    processor->inBackground ([&]() -> Processor::Continuation
+                             {
+                                 return [&] (Processor& p)
+                                 {
+                                     seen = &p;
+                                     onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+                                 };
+                             });
+    pumpUntil ([&] { return seen != nullptr; });
+    EXPECT_EQ (seen, processor.get());
+    EXPECT_TRUE (onMessageThread);
+}
+
+TEST_F (Jobs, FinishedJobsAreReapedByTheNextStart)
+{
+    auto processor = make_standalone();
+    int applied = 0;
+    const auto counted = [&]() -> Processor::Continuation { return [&] (Processor&) { ++applied; }; };
+    processor->inBackground (counted);
+    pumpUntil ([&] { return applied == 1; });
+    ASSERT_EQ (applied, 1);
+    processor->inBackground (counted);
+    EXPECT_EQ (processor->jobCount(), 1u);
+    pumpUntil ([&] { return applied == 2; });
+}
+
+TEST_F (Jobs, ContinuationAfterDestructionDoesNothing)
+{
+    auto processor = make_standalone();
+    auto ran = std::make_shared<bool> (false);
+    std::promise<void> posted;
+    auto postedDone = posted.get_future();
+    processor->inBackground ([ran, &posted]() -> Processor::Continuation
+                             {
+                                 posted.set_value();
+                                 return [ran] (Processor&) { *ran = true; };
+                             });
+    postedDone.wait();
+    processor.reset(); // joins the thread, so the continuation is posted by now
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_FALSE (*ran);
+}
+
+TEST_F (Jobs, JobEndingDuringDestructionIsJoined)
+{
+    auto processor = make_standalone();
+    auto finished = std::make_shared<std::atomic<bool>> (false);
+    std::promise<void> started;
+    auto startedDone = started.get_future();
+    processor->inBackground ([finished, &started]() -> Processor::Continuation
+                             {
+                                 started.set_value();
+                                 std::this_thread::sleep_for (std::chrono::milliseconds (200));
+                                 finished->store (true);
+                                 return [] (Processor&) {};
+                             });
+    startedDone.wait();
+    processor.reset();
+    EXPECT_TRUE (finished->load());
+}
+
+TEST_F (Jobs, ThreadThatCannotStartLeavesTheProcessorAsItWasWithASentence)
+{
+    auto processor = make_standalone();
+    processor->setThreadStarter ([] (std::function<void()>) -> std::thread
+                                 { throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again)); });
+    bool called = false;
+    EXPECT_THROW (processor->inBackground ([&]() -> Processor::Continuation
+                                           {
+                                               called = true;
+                                               return [] (Processor&) {};
+                                           }),
+                  std::system_error);
+    EXPECT_EQ (processor->jobCount(), 0u);
+    EXPECT_TRUE (processor->statusLine().isEmpty());
+
+    EXPECT_FALSE (processor->tryInBackground ([]() -> Processor::Continuation { return [] (Processor&) {}; }));
+    EXPECT_EQ (processor->jobCount(), 0u);
+    const auto sentence = processor->statusLine();
+    EXPECT_TRUE (sentence.endsWith (".")) << sentence;
+    EXPECT_TRUE (sentence.startsWith ("The work could not be started")) << sentence;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (called);
+}
+
+TEST_F (Jobs, SaveJobHandsItsOutcomeOnAndReportsAFailureInIt)
+{
+    const velmora::test::TempFolder folder;
+    velmora::BeatMap built = velmora::test::build_map ({ {}, {} }, 0.5, 0.5);
+    built.doc.docId = "doc-1";
+    built.doc.revisionId = "rev-1";
+    built.doc.modified = "2026-01-02T03:04:05Z";
+    velmora::test::make_writable (built);
+    auto map = std::make_shared<const velmora::BeatMap> (std::move (built));
+    auto processor = make_standalone();
+
+    struct Case
+    {
+        const char* name;
+        std::filesystem::path path;
+        bool written;
+    };
+    const Case cases[] = {
+        { "writable folder", folder.path() / "song.wav.velmora", true },
+        { "missing folder", folder.path() / "gone" / "song.wav.velmora", false },
+    };
+    for (const Case& c : cases)
+    {
+        std::optional<velmora::SaveOutcome> outcome;
+        processor->inBackground (vm_app::saveJob (map, c.path, "", false,
+                                                  [&] (Processor&, const velmora::SaveOutcome& o) { outcome = o; }));
+        pumpUntil ([&] { return outcome.has_value(); });
+        ASSERT_TRUE (outcome.has_value()) << c.name;
+        EXPECT_EQ (outcome->written, c.written) << c.name;
+        EXPECT_EQ (outcome->error.empty(), c.written) << c.name;
+        EXPECT_EQ (std::filesystem::exists (c.path), c.written) << c.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,307 @@
+#include "tests/support/processor_maker.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include "core/time/timecode_text.h"
+
+#include <cstdlib>
+#include <map>
+
+namespace
+{
+
+using velmora::test::make_plugin;
+using velmora::test::make_standalone;
+using velmora::test::ScopedEnv;
+
+class Settings : public ::testing::Test
+{
+protected:
+    /** Writes only the keys, as JUCE stores them at the settings path. */
+    void store (const std::map<std::string, juce::String>& keys) const
+    {
+        std::filesystem::remove (path);
+        juce::PropertiesFile::Options options;
+        options.millisecondsBeforeSaving = -1;
+        juce::PropertiesFile file (juce::File (juce::String (path.string())), options);
+        for (const auto& [key, value] : keys)
+            file.setValue (juce::String (key), value);
+        ASSERT_TRUE (file.save());
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    velmora::test::TempFolder folder;
+    std::filesystem::path path = folder.path() / "Velmora.settings";
+    ScopedEnv env { "VELMORA_SETTINGS", path.c_str() };
+};
+
+TEST_F (Settings, NumbersOutOfRangeOrNotNumbersTakeTheDefault)
+{
+    for (const char* stored : { "0.00005", "11", "x", "inf" })
+    {
+        store ({ { "nudgeSeconds", stored } });
+        EXPECT_DOUBLE_EQ (make_standalone()->editorModel().nudgeSeconds, 0.01) << stored;
+    }
+    store ({ { "nudgeSeconds", "0.25" } });
+    EXPECT_DOUBLE_EQ (make_standalone()->editorModel().nudgeSeconds, 0.25);
+}
+
+TEST_F (Settings, SnapModeOutsideTheModesKeepsTheEditorsOwn)
+{
+    store ({ { "snapMode", "3" } });
+    EXPECT_EQ (make_standalone()->editorModel().snapMode, 3);
+    store ({});
+    EXPECT_EQ (make_standalone()->editorModel().snapMode, 0);
+    store ({ { "snapMode", "7" } });
+    EXPECT_EQ (make_standalone()->editorModel().snapMode, velmora::EditorModel().snapMode);
+}
+
+TEST_F (Settings, WavRateAndBitsTakeOnlyTheirTwoValues)
+{
+    store ({ { "exportWavRate", "96000" }, { "exportWavBits", "24" } });
+    const auto high = make_standalone()->storedExportSettings();
+    EXPECT_EQ (high.ltcRate, 48000u);
+    EXPECT_EQ (high.clickRate, 48000u);
+    EXPECT_EQ (high.ltcBits, 24);
+    EXPECT_EQ (high.clickBits, 24);
+    store ({ { "exportWavRate", "44100" } });
+    EXPECT_EQ (make_standalone()->storedExportSettings().clickRate, 44100u);
+}
+
+TEST_F (Settings, TimecodeRateReadsDisplayNamesAndFallsToThirty)
+{
+    struct Case
+    {
+        const char* stored;
+        int rate;
+    };
+    for (const Case c : { Case { "29.97 DF", 2 }, Case { "31", 4 }, Case { "25", 1 } })
+    {
+        store ({ { "timecodeRate", c.stored } });
+        EXPECT_EQ (make_standalone()->markerListModel().timecode.rate, c.rate) << c.stored;
+    }
+}
+
+TEST_F (Settings, UnusableNamePatternBecomesTheDefault)
+{
+    const juce::String tooLong = juce::String::repeatedString ("n", 201);
+    for (const juce::String& stored : { juce::String ("A\tB"), tooLong, juce::String ("x\x7f") })
+    {
+        store ({ { "markerNamePattern", stored } });
+        EXPECT_EQ (make_standalone()->editorModel().markerNamePattern, "M{n}") << stored;
+    }
+    store ({ { "markerNamePattern", juce::String::fromUTF8 ("Cue \xc3\xa9 {n}") } });
+    EXPECT_EQ (make_standalone()->editorModel().markerNamePattern, "Cue \xc3\xa9 {n}");
+}
+
+TEST_F (Settings, MarkerClickKeysAreReadOnlyByTheStandaloneProgram)
+{
+    store ({ { "clickMarkers", "1" }, { "clickMarkerLevel", "0.5" } });
+    const auto standalone = make_standalone();
+    const auto plugin = make_plugin();
+    ASSERT_TRUE (standalone != nullptr && plugin != nullptr);
+    EXPECT_TRUE (standalone->playback().click_markers);
+    EXPECT_FLOAT_EQ (standalone->playback().marker_level, 0.5f);
+    EXPECT_FALSE (plugin->playback().click_markers);
+}
+
+TEST (SettingsPath, OnlyExactlyOffSwitchesTheFileOff)
+{
+    const ScopedEnv home ("XDG_CONFIG_HOME", "/tmp/velmora-config");
+    struct Case
+    {
+        const char* value;
+        std::optional<std::filesystem::path> path;
+    };
+    const Case cases[] = {
+        { "off", std::nullopt },
+        { "OFF", "OFF" },
+        { " off", " off" },
+        { "", "/tmp/velmora-config/Velmora/Velmora.settings" },
+        { nullptr, "/tmp/velmora-config/Velmora/Velmora.settings" },
+    };
+    for (const Case& c : cases)
+    {
+        const ScopedEnv env ("VELMORA_SETTINGS", c.value);
+        EXPECT_EQ (vm_app::settingsPath(), c.path) << (c.value == nullptr ? "unset" : c.value);
+    }
+}
+
+TEST (SettingsPath, RelativeOrUnsetConfigFolderMeansDotConfig)
+{
+    const ScopedEnv settings ("VELMORA_SETTINGS", nullptr);
+    const ScopedEnv homeDir ("HOME", "/home/tester");
+    for (const char* value : { "relative/config", static_cast<const char*> (nullptr) })
+    {
+        const ScopedEnv home ("XDG_CONFIG_HOME", value);
+        EXPECT_EQ (vm_app::settingsPath(), std::filesystem::path ("/home/tester/.config/Velmora/Velmora.settings"));
+    }
+}
+
+TEST (SettingsOff, OpensNoFile)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const ScopedEnv env ("VELMORA_SETTINGS", "off");
+    EXPECT_EQ (make_standalone()->settingsFile(), nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+using SettingsWriting = Settings;
+
+TEST_F (SettingsWriting, EverySettingReadsBackEqual)
+{
+    store ({ { "nudgeSeconds", "0.125" }, { "snapMode", "4" }, { "markerNamePattern", "Cue {n}" },
+             { "songVolume", "0.3" }, { "clickMarkers", "1" }, { "similarMode", "sound" },
+             { "timecodeRate", "25" }, { "timecodeOffsetSeconds", "3600" }, { "timecodeRounding", "down" },
+             { "exportMarkersFormat", "magicq" }, { "exportSemicolons", "1" }, { "exportFolder", "/tmp/out" },
+             { "exportMidiProfile", "generic" }, { "exportLtcLevel", "-20.5" }, { "exportWavRate", "44100" },
+             { "exportWavBits", "24" }, { "fastAnalysis", "1" }, { "listFloating", "1" } });
+    {
+        auto writer = make_standalone();
+        ASSERT_TRUE (writer != nullptr);
+        std::filesystem::remove (path);
+        writer->settingsChanged();
+    } // the destructor joins the save job
+
+    const auto again = make_standalone();
+    ASSERT_TRUE (again != nullptr);
+    EXPECT_DOUBLE_EQ (again->editorModel().nudgeSeconds, 0.125);
+    EXPECT_EQ (again->editorModel().snapMode, 4);
+    EXPECT_EQ (again->editorModel().markerNamePattern, "Cue {n}");
+    EXPECT_FLOAT_EQ (again->playback().songVolume(), 0.3f);
+    EXPECT_TRUE (again->playback().click_markers);
+    EXPECT_EQ (again->similarSession().mode, velmora::SimilarMode::sound);
+    EXPECT_TRUE (again->analysisFast());
+    EXPECT_TRUE (again->markerListFloating());
+    const auto& tc = again->markerListModel().timecode;
+    EXPECT_EQ (tc.rate, 1);
+    EXPECT_DOUBLE_EQ (tc.offset, 3600.0);
+    EXPECT_EQ (tc.rounding, velmora::timecode_rounding_down);
+    const auto& e = again->storedExportSettings();
+    EXPECT_EQ (e.markersFormat, velmora::markers_format_magicq);
+    EXPECT_EQ (e.separator, ';');
+    EXPECT_EQ (e.folder, std::filesystem::path ("/tmp/out"));
+    EXPECT_EQ (e.midiProfile, velmora::MidiProfile::generic);
+    EXPECT_DOUBLE_EQ (e.ltcLevel, -20.5);
+    EXPECT_EQ (e.clickRate, 44100u);
+    EXPECT_EQ (e.ltcBits, 24);
+
+}
+
+TEST_F (SettingsWriting, PluginKeepsTheKeysOnlyTheStandaloneWrites)
+{
+    store ({});
+    const auto plugin = make_plugin();
+    ASSERT_TRUE (plugin != nullptr);
+    store ({ { "layoutSideWidth", "321" }, { "clickMarkers", "1" } }); // another process
+    plugin->settingsChanged();
+    for (int i = 0; i < 500 && ! juce::File (juce::String (path.string())).loadFileAsString().contains ("nudgeSeconds"); ++i)
+        juce::Thread::sleep (5);
+
+    juce::PropertiesFile::Options options;
+    juce::PropertiesFile file (juce::File (juce::String (path.string())), options);
+    EXPECT_EQ (file.getIntValue ("layoutSideWidth"), 321);
+    EXPECT_TRUE (file.getBoolValue ("clickMarkers"));
+    EXPECT_TRUE (file.containsKey ("nudgeSeconds"));
+}
+
+TEST (SettingsOffWriting, ChangesWriteNothing)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const velmora::test::TempFolder folder;
+    const ScopedEnv env ("VELMORA_SETTINGS", "off");
+    const ScopedEnv home ("XDG_CONFIG_HOME", folder.path().c_str());
+    {
+        const auto processor = make_standalone();
+        processor->settingsChanged();
+        EXPECT_EQ (processor->jobCount(), 0u);
+    }
+    EXPECT_TRUE (std::filesystem::is_empty (folder.path()));
+}
+
+} // namespace
+
+namespace
+{
+
+class TimecodeSetters : public ::testing::Test, private vm_app::Processor::Listener
+{
+protected:
+    TimecodeSetters() { processor->addListener (this); }
+    ~TimecodeSetters() override { processor->removeListener (this); }
+
+    [[nodiscard]] std::string start() const
+    {
+        const auto& tc = processor->markerListModel().timecode;
+        return velmora::format_timecode (velmora::start_timecode (tc), tc.rate);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    ScopedEnv env { "VELMORA_SETTINGS", "off" };
+    std::unique_ptr<vm_app::Processor> processor = make_standalone();
+    int told = 0;
+
+private:
+    void processorChanged() override { ++told; }
+};
+
+TEST_F (TimecodeSetters, RateChangeKeepsTheStartWithItsFrameCapped)
+{
+    ASSERT_TRUE (processor->setTimecodeStart ("01:00:00:29"));
+    EXPECT_EQ (start(), "01:00:00:29");
+    processor->setTimecodeRate (1); // 25 fps
+    EXPECT_EQ (processor->markerListModel().timecode.rate, 1);
+    EXPECT_EQ (start(), "01:00:00:24");
+}
+
+TEST_F (TimecodeSetters, SameRoundingDoesNotSaveAndAnotherKeepsTheStart)
+{
+    ASSERT_TRUE (processor->setTimecodeStart ("00:59:58:10"));
+    const int before = told;
+    processor->setTimecodeRounding (velmora::timecode_rounding_nearest);
+    EXPECT_EQ (told, before);
+    processor->setTimecodeRounding (velmora::timecode_rounding_down);
+    EXPECT_EQ (told, before + 1);
+    EXPECT_EQ (processor->markerListModel().timecode.rounding, velmora::timecode_rounding_down);
+    EXPECT_EQ (start(), "00:59:58:10");
+}
+
+TEST_F (TimecodeSetters, BadStartReturnsFalseAndChangesNothing)
+{
+    ASSERT_TRUE (processor->setTimecodeStart ("10:00:00:00"));
+    const auto before = processor->markerListModel().timecode;
+    const int toldBefore = told;
+    for (const char* text : { "later", "10:00:00:30", "" })
+    {
+        EXPECT_FALSE (processor->setTimecodeStart (text)) << text;
+        EXPECT_DOUBLE_EQ (processor->markerListModel().timecode.offset, before.offset) << text;
+    }
+    EXPECT_EQ (told, toldBefore);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F (SettingsWriting, ListFloatingIsSavedOnlyWhenItChanges)
+{
+    store ({});
+    {
+        const auto processor = make_standalone();
+        ASSERT_TRUE (processor != nullptr);
+        processor->setListFloating (false);
+        EXPECT_EQ (processor->jobCount(), 0u);
+        processor->setListFloating (true);
+        EXPECT_EQ (processor->jobCount(), 1u);
+    }
+    EXPECT_TRUE (make_standalone()->markerListFloating());
+}
+
+} // namespace
