@@ -6,6 +6,7 @@
 //
 //   bench_auto_markers
 
+#include "bench/support/timing.h"
 #include "core/beatmap/beat_map.h"
 #include "core/markers/marker_generators.h"
 #include "tests/support/map_builder.h"
@@ -28,7 +29,7 @@ constexpr int run_count = 300;
 constexpr int marker_count = 3000;
 constexpr int runs = 9;
 
-using Clock = std::chrono::steady_clock;
+using velmora::bench::Clock;
 
 velmora::BeatMap synthetic_song()
 {
@@ -115,11 +116,10 @@ double median_ms (const velmora::BeatMap& map, const velmora::Command& command, 
     {
         const auto start = Clock::now();
         const auto result = velmora::auto_markers (map, command);
-        times.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+        times.push_back (velmora::bench::ms_since (start));
         proposed = result.markers.size();
     }
-    std::sort (times.begin(), times.end());
-    return times[times.size() / 2];
+    return velmora::bench::median (times);
 }
 
 } // namespace

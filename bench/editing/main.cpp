@@ -6,6 +6,7 @@
 //
 //   bench_editing
 
+#include "bench/support/timing.h"
 #include "core/decoder/map_renumbering.h"
 #include "core/editing/edit_history.h"
 #include "tests/support/map_builder.h"
@@ -27,7 +28,7 @@ constexpr int marker_count = 3000;
 constexpr double beat_seconds = 0.12;
 constexpr int runs = 15;
 
-using Clock = std::chrono::steady_clock;
+using velmora::bench::Clock;
 
 velmora::BeatMap synthetic_song()
 {
@@ -75,15 +76,14 @@ double median_ms (const std::shared_ptr<const velmora::BeatMap>& song, const vel
         velmora::EditHistory& history = repeat ? held : fresh;
         const auto start = Clock::now();
         const auto outcome = history.apply (command, repeat);
-        times.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+        times.push_back (velmora::bench::ms_since (start));
         if (! outcome.applied)
         {
             std::printf ("refused: %s\n", outcome.refusal.c_str());
             return -1.0;
         }
     }
-    std::sort (times.begin(), times.end());
-    return times[times.size() / 2];
+    return velmora::bench::median (times);
 }
 
 } // namespace
