@@ -5,6 +5,7 @@
 // to a host's audio in the plug-in. Everything but the block processing runs on the message
 // thread; the views learn of changes through Listener.
 
+#include "app/processor/UiLayout.h"
 #include "core/editing/edit_history.h"
 #include "core/editor/editor_model.h"
 #include "core/export/export_settings.h"
@@ -153,7 +154,11 @@ public:
     [[nodiscard]] velmora::SimilarSession& similarSession() noexcept { return similar; }
     [[nodiscard]] velmora::MarkerListModel& markerListModel() noexcept { return markerList; }
     /** The processor's export settings as loaded, before a single export completes them. */
-    [[nodiscard]] const velmora::ExportSettings& storedExportSettings() const noexcept { return exportSettings; }
+    [[nodiscard]] const velmora::ExportSettings& storedExportSettings() const noexcept { return exportChoices; }
+    /** The stored export settings completed for one export: the editor's hit sensitivity, the
+        marker list's timecode settings and, with a song open, the name start made from the
+        song's path and, when no folder is stored, the song's folder. */
+    [[nodiscard]] velmora::ExportSettings exportSettings() const;
     /** The open settings file; null when VELMORA_SETTINGS is "off". */
     [[nodiscard]] juce::PropertiesFile* settingsFile() const noexcept { return settings.get(); }
 
@@ -174,6 +179,17 @@ public:
     void setTimecodeRounding (std::int32_t rounding);
     /** False, changing nothing, when the text reads as neither a timecode nor a time. */
     [[nodiscard]] bool setTimecodeStart (const std::string& text);
+
+    /** The live editor layout; message thread. */
+    [[nodiscard]] const UiLayout& uiLayout() const noexcept { return layout; }
+    /** Grows by 1 with every change of the live layout. */
+    [[nodiscard]] std::uint64_t layoutGeneration() const noexcept { return layoutChanges; }
+    /** The copy of the layout that the saved state is written from; any thread. */
+    [[nodiscard]] UiLayout layoutForState() const;
+    /** When the layout differs from the live one in any of its five fields: takes it, raises
+        the generation, copies it for the saved state and returns true. Tells nobody and saves
+        nothing; the callers decide that. */
+    bool storeLayout (const UiLayout& changed);
 
     /** Called by the settings and export boxes after every change they make. */
     void settingsEdited() { settingsChanged(); }
@@ -208,7 +224,7 @@ private:
     double placementScale = 1.0;
 
     velmora::LiveClick liveClick;
-    velmora::ExportSettings exportSettings;
+    velmora::ExportSettings exportChoices;
 
     juce::ListenerList<Listener> listeners;
 
@@ -228,6 +244,11 @@ private:
     bool findVocals = true;
     bool fastAnalysis = false;
     std::unique_ptr<juce::PropertiesFile> settings;
+
+    UiLayout layout;
+    std::uint64_t layoutChanges = 0;
+    mutable std::mutex layoutLock; ///< guards stateLayout, which a host thread reads
+    UiLayout stateLayout;
 
     ThreadStarter threadStarter;
     std::vector<std::unique_ptr<Job>> jobs;

@@ -1,7 +1,9 @@
 #include "app/processor/Processor.h"
 
+#include "core/export/export_names.h"
 #include "core/export/midi_profile.h"
 #include "core/platform/environment.h"
+#include "core/song/loaded_song.h"
 #include "core/time/frame_rate.h"
 #include "core/time/timecode_text.h"
 
@@ -20,6 +22,13 @@ double numberIn (const juce::PropertiesFile& file, const char* key, double fallb
 {
     const double value = file.getDoubleValue (key, fallback);
     return std::isfinite (value) && value >= low && value <= high ? value : fallback;
+}
+
+/** A size key inside [1, high], else 0 (not set). */
+std::int32_t sizeIn (const juce::PropertiesFile& file, const char* key, std::int32_t high)
+{
+    const int value = file.getIntValue (key, 0);
+    return value >= 1 && value <= high ? value : 0;
 }
 
 bool flag (const juce::PropertiesFile& file, const char* key, bool fallback)
@@ -126,7 +135,7 @@ void Processor::loadSettings()
         timecode = *start;
     markerList.set_timecode (timecode);
 
-    auto& e = exportSettings;
+    auto& e = exportChoices;
     e.markers = flag (file, "exportMarkers", true);
     const auto format = text (file, "exportMarkersFormat", "reaper");
     e.markersFormat = format == "cue"      ? velmora::markers_format_cue_list
@@ -159,6 +168,57 @@ void Processor::loadSettings()
     const std::uint16_t bits = file.getIntValue ("exportWavBits", 16) == 24 ? 24 : 16;
     e.ltcRate = e.clickRate = rate;
     e.ltcBits = e.clickBits = bits;
+
+    // The plug-in's layout travels in the host's saved state instead.
+    if (standalone)
+    {
+        layout.sideWidth = sizeIn (file, "layoutSideWidth", 4000);
+        layout.sideCollapsed = flag (file, "layoutSideFolded", false);
+        layout.laneHeight = sizeIn (file, "layoutLaneHeight", 1000);
+        layout.listHeight = sizeIn (file, "layoutListHeight", 4000);
+        layout.hitsHidden = flag (file, "layoutHitsHidden", false);
+        const std::scoped_lock lock (layoutLock);
+        stateLayout = layout;
+    }
+}
+
+UiLayout Processor::layoutForState() const
+{
+    const std::scoped_lock lock (layoutLock);
+    return stateLayout;
+}
+
+bool Processor::storeLayout (const UiLayout& changed)
+{
+    if (changed == layout)
+        return false;
+    layout = changed;
+    layout.present = false;
+    ++layoutChanges;
+    const std::scoped_lock lock (layoutLock);
+    stateLayout = layout;
+    return true;
+}
+
+velmora::ExportSettings Processor::exportSettings() const
+{
+    auto settings = exportChoices;
+    settings.hitSensitivity = editor.hitSensitivity;
+    settings.timecode = markerList.timecode;
+
+    const auto current = currentSong().first;
+    if (current == nullptr)
+        return settings;
+    std::filesystem::path songPath;
+    for (const auto& candidate : { current->audioPath, current->wantedAudioPath, current->mapPath })
+        if (songPath.empty())
+            songPath = candidate;
+    if (songPath.empty() && current->map != nullptr)
+        songPath = std::filesystem::path (current->map->source.path);
+    settings.nameStart = velmora::export_name_start (songPath.string());
+    if (settings.folder.empty())
+        settings.folder = songPath.parent_path();
+    return settings;
 }
 
 } // namespace vm_app

@@ -56,7 +56,7 @@ void Processor::settingsChanged()
         file.setValue ("timecodeStart", utf8 (velmora::format_timecode (velmora::start_timecode (timecode), timecode.rate)));
         file.setValue ("timecodeRounding", timecode.rounding == velmora::timecode_rounding_down ? "down" : "nearest");
 
-        const auto& e = exportSettings;
+        const auto& e = exportChoices;
         file.setValue ("exportMarkers", e.markers);
         file.setValue ("exportMarkersFormat", e.markersFormat == velmora::markers_format_cue_list ? "cue"
                                               : e.markersFormat == velmora::markers_format_magicq ? "magicq"
@@ -84,6 +84,14 @@ void Processor::settingsChanged()
         file.setValue ("exportClickSong", e.clickSong);
         file.setValue ("exportWavRate", static_cast<int> (e.clickRate));
         file.setValue ("exportWavBits", static_cast<int> (e.clickBits));
+        if (standalone)
+        {
+            file.setValue ("layoutSideWidth", static_cast<int> (layout.sideWidth));
+            file.setValue ("layoutSideFolded", layout.sideCollapsed);
+            file.setValue ("layoutLaneHeight", static_cast<int> (layout.laneHeight));
+            file.setValue ("layoutListHeight", static_cast<int> (layout.listHeight));
+            file.setValue ("layoutHitsHidden", layout.hitsHidden);
+        }
 
         // The file outlives every job: the destructor joins them before it goes.
         juce::PropertiesFile* target = settings.get();

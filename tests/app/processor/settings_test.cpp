@@ -1,8 +1,4 @@
-#include "tests/support/processor_maker.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
+#include "tests/app/processor/settings_fixture.h"
 
 #include "core/time/timecode_text.h"
 
@@ -16,26 +12,7 @@ using velmora::test::make_plugin;
 using velmora::test::make_standalone;
 using velmora::test::ScopedEnv;
 
-class Settings : public ::testing::Test
-{
-protected:
-    /** Writes only the keys, as JUCE stores them at the settings path. */
-    void store (const std::map<std::string, juce::String>& keys) const
-    {
-        std::filesystem::remove (path);
-        juce::PropertiesFile::Options options;
-        options.millisecondsBeforeSaving = -1;
-        juce::PropertiesFile file (juce::File (juce::String (path.string())), options);
-        for (const auto& [key, value] : keys)
-            file.setValue (juce::String (key), value);
-        ASSERT_TRUE (file.save());
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    velmora::test::TempFolder folder;
-    std::filesystem::path path = folder.path() / "Velmora.settings";
-    ScopedEnv env { "VELMORA_SETTINGS", path.c_str() };
-};
+using Settings = velmora::test::SettingsFile;
 
 TEST_F (Settings, NumbersOutOfRangeOrNotNumbersTakeTheDefault)
 {
