@@ -85,6 +85,7 @@ public:
         double cursorPosition = 0.0;
         double playRate = 1.0;
         int measureOffset = 0; ///< the display shows measure index + 1 + this
+        std::string positionDisplay; ///< when set, shown by format_timestr_pos in place of measures
         int nextGuid = 1;
     };
 

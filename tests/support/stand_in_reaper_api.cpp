@@ -564,6 +564,8 @@ void format_timestr_pos (double time, char* buffer, int size, int mode)
     std::string text = std::to_string (measure + 1 + project.measureOffset) + "."
                        + std::to_string (static_cast<int> (whole) + 1) + "." + (hundredths < 10 ? "0" : "")
                        + std::to_string (hundredths);
+    if (! project.positionDisplay.empty())
+        text = project.positionDisplay;
     copy_text (mode == 2 ? text : py_fixed (time, 3), buffer, size);
 }
 
