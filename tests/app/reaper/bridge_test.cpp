@@ -3,6 +3,7 @@
 
 #include "app/reaper/ApiTable.h"
 #include "app/reaper/ReaperBridge.h"
+#include "tests/app/reaper/connected_bridge.h"
 #include "tests/support/stand_in_reaper_functions.h"
 #include "tests/support/stand_in_reaper_host.h"
 
@@ -77,14 +78,7 @@ using velmora::test::OtherHostContext;
 using velmora::test::StandInReaper;
 using velmora::test::StandInReaperHost;
 
-struct Connected
-{
-    StandInReaper reaper;
-    StandInReaperHost host { reaper };
-    ReaperBridge bridge;
-
-    void connect() { bridge.setIHostApplication (&host); }
-};
+using Connected = test::ConnectedBridge;
 
 void expect_unconnected (const ReaperBridge& bridge, const std::string& name)
 {

@@ -2,7 +2,7 @@
 // answers, against the stand-in REAPER.
 
 #include "app/reaper/ReaperBridge.h"
-#include "tests/support/stand_in_reaper_host.h"
+#include "tests/app/reaper/connected_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,11 @@ namespace
 {
 
 using velmora::test::StandInReaper;
-using velmora::test::StandInReaperHost;
 
-struct Scene
+// Connected from the start.
+struct Scene : test::ConnectedBridge
 {
-    StandInReaper reaper;
-    StandInReaperHost host { reaper };
-    ReaperBridge bridge;
-
-    Scene() { bridge.setIHostApplication (&host); }
-    velmora::reaper::Project& project() { return bridge.project(); }
+    Scene() { connect(); }
 };
 
 TEST (ReaperProjectOf, ReadsExtendedStateOfAnyLength)
@@ -88,7 +83,7 @@ TEST (ReaperProjectOf, FormatsTheMeasureAsReapersDisplayShowsIt)
 
     Scene without;
     without.reaper.remove ("format_timestr_pos");
-    without.bridge.setIHostApplication (&without.host);
+    without.connect();
     EXPECT_EQ (without.project().format_position (2), "");
 }
 
@@ -160,7 +155,7 @@ TEST (ReaperProjectOf, CommandsUndoAndTimebase)
     EXPECT_EQ (project.timebase(), 1.0);
 
     scene.reaper.remove ("kbd_getTextFromCmd");
-    scene.bridge.setIHostApplication (&scene.host);
+    scene.connect();
     EXPECT_FALSE (project.has_command (40000));
 }
 
