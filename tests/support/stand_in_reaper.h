@@ -67,7 +67,7 @@ public:
         std::map<std::string, std::map<std::string, std::string>> extState; ///< section, key, value
         double timebase = 0.0;
         double timebaseFlags = 0.0;
-        std::vector<double> beatAttachModes; ///< of the items, in project order
+        std::vector<double> beatAttachModes; ///< the items' beat attach modes, kept only in undo steps
     };
 
     struct Project
