@@ -1,7 +1,7 @@
 #include "core/beatmap/beat_map.h"
 #include "core/reaper/apply_failure.h"
 #include "core/reaper/apply_record.h"
-#include "tests/support/memory_project.h"
+#include "tests/support/stand_in_reaper.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +12,17 @@ namespace velmora::reaper
 namespace
 {
 
-using test::MemoryProject;
+using test::StandInReaper;
 
 // One apply as far as the record goes: the earlier markers out, new ones in, the record rewritten.
-void apply_song (MemoryProject& project, const std::string& key, const std::string& name, double bpm, int markerCount)
+void apply_song (StandInReaper& reaper, const std::string& key, const std::string& name, double bpm, int markerCount)
 {
+    auto& project = reaper.project();
     remove_earlier_markers (project, key);
     std::set<std::string> added;
     for (int i = 0; i < markerCount; ++i)
         added.insert ("M" + std::to_string (project.add_marker (false, i, i, name, 0)));
-    project.tempoMarkers = {{0.0, 0, 0.0, bpm, 4, 4, false}};
+    reaper.current().state.tempo = {{0.0, 0, 0.0, bpm, 4, 4, false}};
     record_markers (project, key, added);
     record_tempo_map (project, key, tempo_map_text (project));
     record_song (project, key, name);
@@ -47,9 +48,10 @@ TEST (SplitText, KeepsInnerEmptiesButNoTrailingOne)
 
 TEST (ApplyRecord, TenAppliesKeepTheCurrentValueAndEightBefore)
 {
-    MemoryProject project;
+    StandInReaper reaper;
+    auto& project = reaper.project();
     for (int i = 0; i < 10; ++i)
-        apply_song (project, "k", "a.wav", 100.0 + i, 1);
+        apply_song (reaper, "k", "a.wav", 100.0 + i, 1);
     EXPECT_EQ (split_text (project.ext_state ("tempo_map_before:k"), '|').size(), 8u);
     EXPECT_EQ (project.ext_state ("tempo_map:k"), "0.000000000 109.000000000 4 4 0;");
     // The first apply's map (bpm 100) has fallen out; the second's (101) is the oldest kept.
@@ -59,19 +61,22 @@ TEST (ApplyRecord, TenAppliesKeepTheCurrentValueAndEightBefore)
 
 TEST (ApplyRecord, AnApplyWithoutMarkersLeavesNoEmptyHistoryEntry)
 {
-    MemoryProject project;
-    apply_song (project, "k", "a.wav", 120.0, 0);
+    StandInReaper reaper;
+    auto& project = reaper.project();
+    apply_song (reaper, "k", "a.wav", 120.0, 0);
     EXPECT_EQ (project.ext_state ("markers:k"), "");
-    apply_song (project, "k", "a.wav", 120.0, 1);
+    apply_song (reaper, "k", "a.wav", 120.0, 1);
     EXPECT_EQ (project.ext_state ("markers_before:k"), "");
 }
 
 TEST (ApplyRecord, SongsAppliedInTurnKeepTheirMarkersApart)
 {
-    MemoryProject project;
-    apply_song (project, "A", "a.wav", 120.0, 2);
-    apply_song (project, "B", "b.wav", 90.0, 1);
-    ASSERT_EQ (project.markers.size(), 3u);
+    StandInReaper reaper;
+    auto& project = reaper.project();
+    auto& state = reaper.current().state;
+    apply_song (reaper, "A", "a.wav", 120.0, 2);
+    apply_song (reaper, "B", "b.wav", 90.0, 1);
+    ASSERT_EQ (state.markers.size(), 3u);
 
     const auto owner = tempo_map_owner (project, "A");
     EXPECT_EQ (owner.kind, TempoMapOwner::Kind::other_song);
@@ -79,18 +84,20 @@ TEST (ApplyRecord, SongsAppliedInTurnKeepTheirMarkersApart)
     EXPECT_EQ (owner.otherName, "b.wav");
 
     EXPECT_EQ (remove_earlier_markers (project, "A"), 2);
-    ASSERT_EQ (project.markers.size(), 1u);
-    EXPECT_EQ (project.markers[0].name, "b.wav");
+    ASSERT_EQ (state.markers.size(), 1u);
+    EXPECT_EQ (state.markers[0].name, "b.wav");
     EXPECT_EQ (project.ext_state ("songs"), "B;A");
 }
 
 TEST (ApplyRecord, TheOwnerOfTheTempoMap)
 {
-    MemoryProject project;
+    StandInReaper reaper;
+    auto& project = reaper.project();
+    auto& state = reaper.current().state;
     EXPECT_EQ (tempo_map_owner (project, "k").kind, TempoMapOwner::Kind::none);
-    apply_song (project, "k", "a.wav", 120.0, 0);
+    apply_song (reaper, "k", "a.wav", 120.0, 0);
     EXPECT_EQ (tempo_map_owner (project, "k").kind, TempoMapOwner::Kind::this_song);
-    project.tempoMarkers[0].bpm = 121.0;
+    state.tempo[0].bpm = 121.0;
     EXPECT_EQ (tempo_map_owner (project, "k").kind, TempoMapOwner::Kind::foreign);
     project.set_ext_state ("tempo_map:k", "not a tempo map;");
     EXPECT_EQ (tempo_map_owner (project, "k").kind, TempoMapOwner::Kind::foreign);
@@ -98,9 +105,10 @@ TEST (ApplyRecord, TheOwnerOfTheTempoMap)
 
 TEST (ApplyRecord, ASixtyFifthSongForgetsTheOldest)
 {
-    MemoryProject project;
+    StandInReaper reaper;
+    auto& project = reaper.project();
     for (int i = 0; i < 65; ++i)
-        apply_song (project, "s" + std::to_string (i), "f.wav", 120.0, 0);
+        apply_song (reaper, "s" + std::to_string (i), "f.wav", 120.0, 0);
     const auto songs = stored_songs (project);
     ASSERT_EQ (songs.size(), 64u);
     EXPECT_EQ (songs.front(), "s64");
@@ -108,28 +116,28 @@ TEST (ApplyRecord, ASixtyFifthSongForgetsTheOldest)
     for (const char* name : {"markers", "markers_before", "tempo_map", "tempo_map_before", "name"})
     {
         EXPECT_EQ (project.ext_state (keyed (name, "s0")), "") << name;
-        EXPECT_NE (std::find (project.writtenKeys.begin(), project.writtenKeys.end(), keyed (name, "s0")),
-                   project.writtenKeys.end())
-            << name;
+        EXPECT_TRUE (reaper.called ("SetProjExtState(Velmora, " + keyed (name, "s0") + ", )")) << name;
     }
 }
 
 TEST (ApplyRecord, TheOlderGlobalKeysBecomeTheNextSongsOwn)
 {
-    MemoryProject project;
-    project.tempoMarkers = {{0.0, 0, 0.0, 128.0, 3, 4, false}};
+    StandInReaper reaper;
+    auto& project = reaper.project();
+    auto& state = reaper.current().state;
+    state.tempo = {{0.0, 0, 0.0, 128.0, 3, 4, false}};
     project.add_marker (true, 0.0, 4.0, "old", 0);
     project.add_marker (false, 1.0, 1.0, "mine", 0);
     project.set_ext_state ("tempo_map", tempo_map_text (project));
-    project.set_ext_state ("markers", project.markers[0].guid);
+    project.set_ext_state ("markers", state.markers[0].guid);
 
     EXPECT_EQ (tempo_map_owner (project, "k").kind, TempoMapOwner::Kind::this_song);
     const auto oldMap = project.ext_state ("tempo_map");
     const auto oldMarkers = project.ext_state ("markers");
-    apply_song (project, "k", "a.wav", 120.0, 0);
+    apply_song (reaper, "k", "a.wav", 120.0, 0);
 
-    ASSERT_EQ (project.markers.size(), 1u);
-    EXPECT_EQ (project.markers[0].name, "mine");
+    ASSERT_EQ (state.markers.size(), 1u);
+    EXPECT_EQ (state.markers[0].name, "mine");
     EXPECT_EQ (project.ext_state ("tempo_map_before:k"), oldMap);
     EXPECT_EQ (project.ext_state ("markers_before:k"), oldMarkers);
     for (const char* name : {"markers", "markers_before", "tempo_map", "tempo_map_before"})
@@ -138,9 +146,10 @@ TEST (ApplyRecord, TheOlderGlobalKeysBecomeTheNextSongsOwn)
 
 TEST (ApplyRecord, ARefusedDeletionStopsTheApply)
 {
-    MemoryProject project;
-    apply_song (project, "k", "a.wav", 120.0, 1);
-    project.refuseMarkerDeletion = true;
+    StandInReaper reaper;
+    auto& project = reaper.project();
+    apply_song (reaper, "k", "a.wav", 120.0, 1);
+    reaper.refuse ("DeleteProjectMarkerByIndex");
     try
     {
         remove_earlier_markers (project, "k");

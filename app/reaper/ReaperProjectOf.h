@@ -1,0 +1,53 @@
+#pragma once
+
+// Every operation of the core's project as one or two calls of REAPER's functions, on the
+// project the bridge finds at that moment. Required functions are called unchecked: callers
+// ask connected() first.
+
+#include "app/reaper/ReaperBridge.h"
+
+namespace vm_app
+{
+
+class ReaperBridge::ProjectOf : public velmora::reaper::Project
+{
+public:
+    explicit ProjectOf (const ReaperBridge& owner) : bridge (owner) {}
+
+    int count_tempo_markers() override;
+    velmora::reaper::TempoMarker tempo_marker (int index) override;
+    bool delete_tempo_marker (int index) override;
+    bool add_tempo_marker (int measure, double beat, double bpm, int numerator, int denominator) override;
+    double measure_start (int measure) override;
+    std::string format_position (int measure) override;
+
+    int count_markers() override;
+    velmora::reaper::ProjectMarker marker (int index) override;
+    bool delete_marker (int index) override;
+    int add_marker (bool region, double start, double end, const std::string& name, int colour) override;
+    int native_colour (int red, int green, int blue) override;
+
+    std::string ext_state (const std::string& key) override;
+    int set_ext_state (const std::string& key, const std::string& value) override;
+
+    int count_items() override;
+    velmora::reaper::ItemHandle item (int index) override;
+    double item_beat_attach_mode (velmora::reaper::ItemHandle item) override;
+    bool set_item_beat_attach_mode (velmora::reaper::ItemHandle item, double value) override;
+    double timebase() override;
+    int timebase_flags() override;
+
+    bool has_command (int command) override;
+    void run_command (int command) override;
+    void begin_undo() override;
+    void end_undo (const std::string& label) override;
+    std::string undo_label() override;
+    bool undo() override;
+    void prevent_refresh (bool on) override;
+    void refresh() override;
+
+private:
+    const ReaperBridge& bridge;
+};
+
+} // namespace vm_app

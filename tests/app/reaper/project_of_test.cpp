@@ -1,0 +1,163 @@
+// The project object over REAPER's functions: what it reads back through REAPER's buffers and
+// answers, against the stand-in REAPER.
+
+#include "app/reaper/ReaperBridge.h"
+#include "tests/app/reaper/connected_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vm_app
+{
+namespace
+{
+
+using velmora::test::StandInReaper;
+
+// Connected from the start.
+struct Scene : test::ConnectedBridge
+{
+    Scene() { connect(); }
+};
+
+TEST (ReaperProjectOf, ReadsExtendedStateOfAnyLength)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t length;
+        std::size_t reads;
+        const char* secondRead;
+    };
+    const Case cases[] = {{"short", 10, 1, nullptr},
+                          {"one below the first buffer's limit", 65534, 1, nullptr},
+                          {"at the limit", 65535, 2, "GetProjExtState(Velmora, key, 66559)"},
+                          {"longer", 100000, 2, "GetProjExtState(Velmora, key, 101024)"}};
+    for (const auto& c : cases)
+    {
+        Scene scene;
+        std::string value (c.length, 'x');
+        value.back() = 'y';
+        scene.reaper.current().state.extState["Velmora"]["key"] = value;
+        EXPECT_EQ (scene.project().ext_state ("key"), value) << c.name;
+        EXPECT_EQ (scene.reaper.countCalls ("GetProjExtState"), c.reads) << c.name;
+        EXPECT_TRUE (scene.reaper.called ("GetProjExtState(Velmora, key, 65536)")) << c.name;
+        if (c.secondRead != nullptr)
+        {
+            EXPECT_TRUE (scene.reaper.called (c.secondRead)) << c.name;
+        }
+    }
+
+    Scene scene;
+    EXPECT_EQ (scene.project().ext_state ("never written"), "");
+    scene.project().set_ext_state ("songs", "a;b");
+    EXPECT_EQ (scene.reaper.current().state.extState["Velmora"]["songs"], "a;b");
+}
+
+TEST (ReaperProjectOf, FormatsTheMeasureAsReapersDisplayShowsIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::string display;
+        std::string expected;
+    };
+    const Case cases[] = {{"measures and beats", "", "13"},      {"negative", "-3.2.00", "-3"},
+                          {"no dot", "7", "7"},                   {"minutes", "1:23.000", ""},
+                          {"a dash inside", "1-2.1.00", ""},      {"nothing before the dot", ".5", ""}};
+    for (const auto& c : cases)
+    {
+        Scene scene;
+        scene.reaper.current().measureOffset = 10;
+        scene.reaper.current().positionDisplay = c.display;
+        EXPECT_EQ (scene.project().format_position (2), c.expected) << c.name;
+    }
+
+    Scene other;
+    auto& own = other.reaper.addProject ("own.rpp");
+    other.reaper.parentProject = &own;
+    EXPECT_EQ (other.project().format_position (2), "") << "not REAPER's current project";
+    other.reaper.makeCurrent (own);
+    EXPECT_EQ (other.project().format_position (2), "3");
+
+    Scene without;
+    without.reaper.remove ("format_timestr_pos");
+    without.connect();
+    EXPECT_EQ (without.project().format_position (2), "");
+}
+
+TEST (ReaperProjectOf, MarkersAndColours)
+{
+    Scene scene;
+    auto& project = scene.project();
+    EXPECT_EQ (project.native_colour (0, 0, 0), 0x1000000);
+    EXPECT_EQ (project.native_colour (255, 128, 1), 0x10180ff);
+
+    const int number = project.add_marker (true, 1.0, 5.0, "Verse", project.native_colour (1, 2, 3));
+    EXPECT_EQ (number, 1);
+    ASSERT_EQ (project.count_markers(), 1);
+    const auto region = project.marker (0);
+    EXPECT_TRUE (region.region);
+    EXPECT_EQ (region.start, 1.0);
+    EXPECT_EQ (region.end, 5.0);
+    EXPECT_EQ (region.name, "Verse");
+    EXPECT_EQ (region.number, 1);
+    EXPECT_EQ (region.colour, 0x1030201);
+    EXPECT_EQ (region.guid, scene.reaper.current().state.markers[0].guid);
+    EXPECT_FALSE (region.guid.empty());
+
+    const auto past = project.marker (1);
+    EXPECT_FALSE (past.region);
+    EXPECT_EQ (past.name, "");
+    EXPECT_EQ (past.guid, "");
+    EXPECT_EQ (past.number, 0);
+}
+
+TEST (ReaperProjectOf, RefusalsComeBackAsDefaults)
+{
+    Scene scene;
+    auto& project = scene.project();
+    ASSERT_TRUE (project.add_tempo_marker (0, 0.0, 90.0, 3, 4));
+    EXPECT_EQ (project.tempo_marker (0).bpm, 90.0);
+    scene.reaper.refuse ("GetTempoTimeSigMarker");
+    const auto refused = project.tempo_marker (0);
+    EXPECT_EQ (refused.bpm, 120.0);
+    EXPECT_EQ (refused.time, 0.0);
+    EXPECT_EQ (refused.numerator, 0);
+    EXPECT_EQ (refused.denominator, 0);
+    EXPECT_FALSE (refused.linear);
+    EXPECT_TRUE (scene.reaper.called ("SetTempoTimeSigMarker(handle, -1, -1.0, 0, 0.0, 90.0, 3, 4, false)"));
+}
+
+TEST (ReaperProjectOf, CommandsUndoAndTimebase)
+{
+    Scene scene;
+    auto& project = scene.project();
+    int runs = 0;
+    scene.reaper.addAction (40000, "Known action", [&] (StandInReaper::Project&) { ++runs; });
+    EXPECT_TRUE (project.has_command (40000));
+    EXPECT_FALSE (project.has_command (12345));
+    project.run_command (40000);
+    EXPECT_EQ (runs, 1);
+
+    project.begin_undo();
+    project.set_ext_state ("k", "v");
+    project.end_undo ("Velmora: apply map");
+    EXPECT_TRUE (scene.reaper.called ("Undo_EndBlock2(handle, Velmora: apply map, 13)"));
+    EXPECT_EQ (project.undo_label(), "Velmora: apply map");
+    EXPECT_TRUE (project.undo());
+    EXPECT_EQ (project.ext_state ("k"), "");
+
+    scene.reaper.current().state.timebaseFlags = 3.0;
+    scene.reaper.current().state.timebase = 1.0;
+    EXPECT_EQ (project.timebase_flags(), 3);
+    EXPECT_EQ (project.timebase(), 1.0);
+
+    scene.reaper.remove ("kbd_getTextFromCmd");
+    scene.connect();
+    EXPECT_FALSE (project.has_command (40000));
+}
+
+} // namespace
+} // namespace vm_app
