@@ -3,6 +3,7 @@
 #include "core/platform/child_process.h"
 
 #include "tests/support/scoped_env.h"
+#include "tests/support/stand_in_feedback_server.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -19,47 +20,7 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-/** The stand-in feedback server: one Python process serving one scenario on 127.0.0.1. */
-class StandInServer
-{
-public:
-    explicit StandInServer (const std::string& scenario, const fs::path& cert = {}, const fs::path& key = {})
-    {
-        std::vector<std::string> arguments { VELMORA_FEEDBACK_SERVER_SCRIPT, scenario };
-        if (! cert.empty())
-            arguments.insert (arguments.end(), { cert.string(), key.string() });
-        std::string error;
-        process = velmora::ChildProcess::start ("/usr/bin/python3", arguments, "", error);
-        if (process == nullptr)
-            throw std::runtime_error (error);
-        const auto first = readLine();
-        if (! first.starts_with ("port "))
-            throw std::runtime_error ("the stand-in server did not start: " + first);
-        port = std::stoi (first.substr (5));
-    }
-
-    [[nodiscard]] std::string address (const char* scheme = "http") const
-    {
-        return std::string (scheme) + "://127.0.0.1:" + std::to_string (port);
-    }
-
-    /** The request the server took, as it recorded it. */
-    [[nodiscard]] nlohmann::json request() { return nlohmann::json::parse (readLine()); }
-
-private:
-    std::string readLine()
-    {
-        std::string line;
-        char c = 0;
-        while (process->read (&c, 1) == 1 && c != '\n')
-            line += c;
-        return line;
-    }
-
-    std::unique_ptr<velmora::ChildProcess> process;
-    int port = 0;
-};
+using velmora::test::StandInServer;
 
 /** A port on 127.0.0.1 that nobody listens on. */
 int closedPort()
