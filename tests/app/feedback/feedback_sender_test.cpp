@@ -141,6 +141,39 @@ TEST_F (FeedbackSending, RefusesBeforeSendingWhatMustNotGo)
     EXPECT_EQ (server.request()["body"], vm_app::feedbackRequestBody (message (std::string (20000, 'a')), facts));
 }
 
+TEST (HttpsPost, TakesHttpsAnywhereAndPlainHttpOnlyToThisMachine)
+{
+    struct Case { const char* url; bool allowed; };
+    const Case cases[] = {
+        { "https://feedback.example.com/v1/feedback", true },
+        { "http://127.0.0.1:8080/v1/feedback", true },
+        { "http://127.4.5.6/x", true },
+        { "http://localhost:9/x", true },
+        { "http://[::1]:9/x", true },
+        { "http://example.com/v1/feedback", false },
+        { "http://128.0.0.1/x", false },
+        { "ftp://127.0.0.1/x", false },
+        { "file:///etc/passwd", false },
+        { "feedback server", false },
+        { "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (vm_app::isAllowedAddress (c.url), c.allowed) << c.url;
+}
+
+TEST_F (FeedbackSending, TheAnswerCarriesItsStatusBodyAndRetryAfter)
+{
+    StandInServer server ("rate_limited");
+    vm_app::HttpsRequest request;
+    request.url = server.address() + "/v1/feedback";
+    request.body = "{}";
+    const auto answer = vm_app::httpsPost (request);
+    ASSERT_TRUE (answer.answered) << answer.failure;
+    EXPECT_EQ (answer.status, 429);
+    EXPECT_EQ (answer.body, R"({"error": {"code": "rate_limited"}})");
+    EXPECT_EQ (answer.retryAfterSeconds, 120);
+}
+
 TEST_F (FeedbackSending, TriesTheAddressesInTurn)
 {
     const auto refused = "http://127.0.0.1:" + std::to_string (closedPort());
