@@ -1,0 +1,90 @@
+#include "tests/support/window_fixture.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace velmora::test
+{
+
+WindowFixture::WindowFixture (juce::Component& contentToShow, int width, int height)
+    : content (contentToShow),
+      frame (std::make_unique<juce::DocumentWindow> ("Velmora test", juce::Colours::black, 0, false))
+{
+    // The native title bar leaves the frame to the window manager, and the test display has
+    // none: the content starts at the screen's (0, 0) with no border of JUCE's own.
+    frame->setUsingNativeTitleBar (true);
+    frame->setResizable (false, false);
+    content.setSize (width, height);
+    frame->setContentNonOwned (&content, true);
+    frame->setTopLeftPosition (0, 0);
+    frame->addToDesktop();
+    frame->setVisible (true);
+    frame->toFront (true);
+    for (int i = 0; i < 100 && ! frame->isShowing(); ++i)
+        pump (20);
+    pump (200);
+}
+
+WindowFixture::~WindowFixture()
+{
+    frame->clearContentComponent();
+    frame = nullptr;
+    pump (20);
+}
+
+void WindowFixture::pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+juce::Image WindowFixture::snapshot() const
+{
+    return content.createComponentSnapshot (content.getLocalBounds(), true, 1.0f);
+}
+
+juce::Image WindowFixture::captureScreen()
+{
+    const auto file = juce::File::createTempFile (".png");
+    juce::ChildProcess import;
+    const juce::StringArray arguments { "/usr/bin/import", "-window", "root", file.getFullPathName() };
+    if (! import.start (arguments, 0) || ! import.waitForProcessToFinish (20000) || import.getExitCode() != 0)
+    {
+        file.deleteFile();
+        return {};
+    }
+    auto image = juce::ImageFileFormat::loadFrom (file);
+    file.deleteFile();
+    return image;
+}
+
+juce::Colour pixelAt (const juce::Image& image, int x, int y)
+{
+    if (! image.isValid() || ! image.getBounds().contains (x, y))
+        return juce::Colours::black;
+    return image.getPixelAt (x, y);
+}
+
+bool isNear (juce::Colour a, juce::Colour b, int tolerance)
+{
+    const auto close = [tolerance] (juce::uint8 p, juce::uint8 q) { return std::abs ((int) p - (int) q) <= tolerance; };
+    return close (a.getAlpha(), b.getAlpha()) && close (a.getRed(), b.getRed())
+        && close (a.getGreen(), b.getGreen()) && close (a.getBlue(), b.getBlue());
+}
+
+int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    const auto within = area.getIntersection (image.getBounds());
+    int count = 0;
+    for (int y = within.getY(); y < within.getBottom(); ++y)
+        for (int x = within.getX(); x < within.getRight(); ++x)
+            if (isNear (image.getPixelAt (x, y), colour, tolerance))
+                ++count;
+    return count;
+}
+
+std::string hexOf (juce::Colour colour)
+{
+    return colour.toString().toStdString();
+}
+
+} // namespace velmora::test

@@ -1,0 +1,54 @@
+#pragma once
+
+// Test support for the user-interface tests: a real window on the X display (the tests run
+// under xvfb-run), the message loop pumped while it shows, snapshots of its content, captures
+// of the whole X screen (popup menus are windows of their own) and pixel probes.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace velmora::test
+{
+
+/** A juce::DocumentWindow at the screen's top-left corner (0, 0), holding content (not owned)
+    at the given size, shown and painted once the constructor returns. Without a window manager
+    on the test display the content's top-left pixel is the screen's (0, 0). */
+class WindowFixture
+{
+public:
+    WindowFixture (juce::Component& content, int width, int height);
+    ~WindowFixture();
+
+    /** Runs the message loop for the given time, so that timers, asynchronous calls and
+        repaints happen. */
+    static void pump (int milliseconds = 50);
+
+    /** The content as it paints now (createComponentSnapshot), at scale 1. */
+    [[nodiscard]] juce::Image snapshot() const;
+
+    /** The whole X screen, menus included, taken with /usr/bin/import -window root; an invalid
+        image when the capture fails. */
+    [[nodiscard]] static juce::Image captureScreen();
+
+    [[nodiscard]] juce::DocumentWindow& window() noexcept { return *frame; }
+
+private:
+    juce::Component& content;
+    std::unique_ptr<juce::DocumentWindow> frame;
+};
+
+/** The pixel at (x, y) of image, opaque black outside it. */
+[[nodiscard]] juce::Colour pixelAt (const juce::Image& image, int x, int y);
+
+/** Whether every channel of a and b, alpha included, differs by at most tolerance. */
+[[nodiscard]] bool isNear (juce::Colour a, juce::Colour b, int tolerance = 0);
+
+/** How many pixels of area (cut to the image) are near colour. */
+[[nodiscard]] int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
+                             int tolerance = 0);
+
+/** "ffrrggbb" of a colour, for failure messages. */
+[[nodiscard]] std::string hexOf (juce::Colour colour);
+
+} // namespace velmora::test
