@@ -19,6 +19,35 @@ void paintCard (juce::Graphics& g, juce::Rectangle<int> area, float radius, juce
 
 } // namespace
 
+void paintButtonFrame (juce::Graphics& g, juce::Rectangle<float> frame, bool shownAtRest, bool toggled, bool enabled,
+                       bool highlighted, bool down)
+{
+    juce::Colour fill;
+    juce::Colour outline;
+    if (toggled)
+    {
+        fill = palette::accentSoft;
+        outline = palette::accentSelect;
+    }
+    else if (shownAtRest)
+    {
+        fill = palette::raised;
+        outline = palette::line;
+    }
+    if (enabled && ! toggled && (highlighted || down))
+        fill = down ? palette::hover.brighter (0.08f) : palette::hover;
+    if (fill.getAlpha() != 0)
+    {
+        g.setColour (fill);
+        g.fillRoundedRectangle (frame, 6.0f);
+    }
+    if (outline.getAlpha() != 0)
+    {
+        g.setColour (outline);
+        g.drawRoundedRectangle (frame, 6.0f, 1.0f);
+    }
+}
+
 juce::Rectangle<float> frameOf (juce::Rectangle<int> bounds) noexcept
 {
     const auto b = bounds.toFloat();

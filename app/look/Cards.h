@@ -33,4 +33,11 @@ void paintSwatch (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour c
     an outline that lights when hot and enabled. */
 void paintTick (juce::Graphics& g, juce::Rectangle<float> area, bool ticked, bool hot, bool enabled);
 
+/** The rounded frame of a button (radius 6, on frame): at rest, when shownAtRest, the control
+    fill and outline; toggled on, the accent's soft fill and outline; while enabled, not toggled
+    and under the mouse or pressed, the raised fill (brightened by 0.08 while down). A colour
+    with alpha 0 is not drawn. */
+void paintButtonFrame (juce::Graphics& g, juce::Rectangle<float> frame, bool shownAtRest, bool toggled, bool enabled,
+                       bool highlighted, bool down);
+
 } // namespace vm_app

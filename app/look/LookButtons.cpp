@@ -84,22 +84,7 @@ void Look::drawButtonBackground (juce::Graphics& g, juce::Button& button, const 
         g.drawRoundedRectangle (frame, 4.0f, 1.0f);
         return;
     }
-
-    juce::Colour fill = palette::raised;
-    juce::Colour outline = palette::line;
-    if (toggled)
-    {
-        fill = palette::accentSoft;
-        outline = palette::accentSelect;
-    }
-    else if (hasStyle (button, "ghost"))
-    {
-        fill = {};
-        outline = {};
-    }
-    if (enabled && ! toggled && (highlighted || down))
-        fill = down ? palette::hover.brighter (0.08f) : palette::hover;
-    fillAndOutline (g, frame, 6.0f, fill, outline);
+    paintButtonFrame (g, frame, ! hasStyle (button, "ghost"), toggled, enabled, highlighted, down);
 }
 
 juce::Font Look::getTextButtonFont (juce::TextButton& button, int)
