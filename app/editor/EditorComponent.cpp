@@ -1,6 +1,8 @@
 #include "app/editor/EditorComponent.h"
 
 #include "app/editor/ReadoutBox.h"
+#include "core/beatmap/beat_map.h"
+#include "core/song/loaded_song.h"
 #include "app/look/Palette.h"
 #include "app/look/Styles.h"
 
@@ -141,9 +143,6 @@ void EditorComponent::addChildren()
     addChildComponent (showSidePanelButton);
     for (auto* slider : { &beatLevelSlider, &hitLevelSlider, &markerLevelSlider, &songLevelSlider })
         slider->setWantsKeyboardFocus (false);
-    // The toggles lie in front of their sliders.
-    for (auto* toggle : { &clickBeatsToggle, &clickHitsToggle, &clickMarkersToggle })
-        toggle->toFront (false);
 }
 
 void EditorComponent::setTooltips()
@@ -288,6 +287,19 @@ void EditorComponent::paint (juce::Graphics& g)
 juce::String EditorComponent::getTooltip()
 {
     const auto mouse = getMouseXYRelative();
+    if (titleBounds.contains (mouse))
+    {
+        const auto song = processor.currentSong().first;
+        juce::String path;
+        if (song != nullptr && ! song->mapPath.empty())
+        {
+            const auto text = song->mapPath.u8string();
+            path = juce::String::fromUTF8 (reinterpret_cast<const char*> (text.data()), static_cast<int> (text.size()));
+        }
+        else if (song != nullptr && song->map != nullptr)
+            path = juce::String::fromUTF8 (song->map->source.path.c_str());
+        return path.isEmpty() || path == titleText ? titleText : titleText + "\n" + path;
+    }
     if (readoutBox->isVisible() && readoutBox->getBounds().contains (mouse))
         return readoutBox->tooltipText();
     return {};
