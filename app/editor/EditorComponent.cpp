@@ -53,6 +53,7 @@ EditorComponent::EditorComponent (Processor& owner)
     setOpaque (true);
     setWantsKeyboardFocus (true);
 
+    feedbackBox = std::make_unique<FeedbackBox> ([this] { feedbackBox->setVisible (false); });
     readoutBox = std::make_unique<ReadoutBox>();
     levelLight = std::make_unique<Painter> ([this] (juce::Graphics& g) {
         paintLevelLight (g, levelLight->getLocalBounds().toFloat());
@@ -105,9 +106,11 @@ void EditorComponent::addChildren()
     speedField.setName ("speed field");
     levelLight->setName ("song level light");
     dimmingLayer->setName ("dimming layer");
+    feedbackBox->setName ("feedback box");
 
     addAndMakeVisible (*readoutBox);
     addChildComponent (*dimmingLayer);
+    addChildComponent (*feedbackBox);
 
     for (auto* slider : { &beatLevelSlider, &hitLevelSlider, &markerLevelSlider, &songLevelSlider })
         addAndMakeVisible (slider);

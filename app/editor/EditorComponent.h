@@ -5,6 +5,7 @@
 // the top bar and the tool row for the width it has, and follows the processor.
 
 #include "app/editor/SpeedField.h"
+#include "app/feedback/FeedbackBox.h"
 #include "app/look/Look.h"
 #include "app/look/BarText.h"
 #include "app/look/IconButton.h"
@@ -170,6 +171,7 @@ private:
     WindowButton closeButton { 2 };
     IconButton showSidePanelButton { "Show the side panel", 31, {}, {} };
 
+    std::unique_ptr<FeedbackBox> feedbackBox;
     std::unique_ptr<ReadoutBox> readoutBox;
     std::unique_ptr<Painter> levelLight;
     std::unique_ptr<Painter> dimmingLayer;

@@ -80,8 +80,7 @@ void EditorComponent::placeOverlays()
 {
     const int top = compact ? 48 : 52;
     const int half = std::max (getHeight() - top, 0) / 2;
-    std::vector<juce::Component*> boxes;
-    for (auto* box : boxes)
+    for (auto* box : { static_cast<juce::Component*> (feedbackBox.get()) })
     {
         const int x = getWidth() / 2 - box->getWidth() / 2;
         const int y = std::max (top, std::min (half - box->getHeight() / 2 + top, getHeight() - box->getHeight() - 4));

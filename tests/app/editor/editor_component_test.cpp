@@ -353,14 +353,22 @@ TEST (TopBarLayout, StepsDownAsTheEditorNarrowsAndKeepsTheGroupInItsBar)
     }
 }
 
-TEST (Overlays, TheDimmingLayerCoversTheEditor)
+TEST (Overlays, TheBoxesCentreUnderTheTopBarAndTheDimmingLayerCoversTheEditor)
 {
     EditorUnderTest t (Wrapper::wrapperType_Standalone);
     auto& editor = *t.editor;
-    for (const auto size : { juce::Point<int> (1320, 760), juce::Point<int> (1000, 640), juce::Point<int> (2560, 1440) })
+    for (const auto size : { juce::Point<int> (1320, 760), juce::Point<int> (1000, 640), juce::Point<int> (2560, 1440),
+                             juce::Point<int> (1100, 400) })
     {
         editor.setSize (size.x, size.y);
         EXPECT_EQ (childNamed<juce::Component> (editor, "dimming layer").getBounds(), editor.getLocalBounds());
+        const auto& box = childNamed<juce::Component> (editor, "feedback box");
+        ASSERT_GT (box.getHeight(), 0);
+        const int top = editor.isCompact() ? 48 : 52;
+        const int centred = (size.y - top) / 2 - box.getHeight() / 2 + top;
+        const int y = std::max (0, std::max (top, std::min (centred, size.y - box.getHeight() - 4)));
+        EXPECT_EQ (box.getPosition(), juce::Point<int> (std::max (0, size.x / 2 - box.getWidth() / 2), y))
+            << size.x << " x " << size.y;
     }
 }
 
