@@ -1,5 +1,4 @@
 #include "app/editor/EditorTexts.h"
-#include "app/editor/ReadoutBox.h"
 #include "tests/app/editor/editor_support.h"
 
 #include <gtest/gtest.h>
@@ -77,19 +76,7 @@ TEST (EditorFirstStates, ShowsTheSongVolumeBeforeTheFirstRefresh)
 class ReadoutTest : public ::testing::Test
 {
 protected:
-    static vm_app::EditorComponent::ReadoutBox::Data barData()
-    {
-        vm_app::EditorComponent::ReadoutBox::Data d;
-        d.clock = "1:02.50";
-        d.bar = "12";
-        d.beat = "3";
-        d.tempo = "120.0";
-        d.meter = "7/8 (2+2+3)";
-        d.widestMeter = "7/8 (2+2+3)";
-        d.songPresent = true;
-        d.confidence = 0.42;
-        return d;
-    }
+    static vm_app::EditorComponent::ReadoutBox::Data barData() { return velmora::test::barReadout(); }
 
     juce::ScopedJuceInitialiser_GUI gui;
     vm_app::EditorComponent::ReadoutBox box;
@@ -318,15 +305,9 @@ TEST (TopBarLayout, StepsDownAsTheEditorNarrowsAndKeepsTheGroupInItsBar)
         { 1000, true, 1 }, { 1000, false, 7 },
     };
     // A song's readout: a bar with a tempo and a meter, and bars to check in the song.
-    vm_app::EditorComponent::ReadoutBox::Data song;
-    song.clock = "0:00.00";
-    song.bar = "1";
-    song.beat = "1";
-    song.tempo = "120.0";
+    auto song = velmora::test::barReadout();
     song.meter = "4/4";
-    song.widestMeter = "7/8 (2+2+3)";
     song.songHasBarsToCheck = true;
-    song.songPresent = true;
     const juce::String title ("A rather long song title for the top bar (final mix)");
     for (const auto type : { Wrapper::wrapperType_Standalone, Wrapper::wrapperType_VST3 })
     {

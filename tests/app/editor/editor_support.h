@@ -4,6 +4,7 @@
 // its children found by name.
 
 #include "app/editor/EditorComponent.h"
+#include "app/editor/ReadoutBox.h"
 #include "tests/support/processor_maker.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,22 @@ struct EditorUnderTest
     std::unique_ptr<vm_app::Processor> processor;
     std::unique_ptr<vm_app::EditorComponent> editor;
 };
+
+/** A readout inside a bar: clock, bar 12 beat 3, 120.0 BPM, the meter 7/8 with its grouping
+    (also the song's widest) and confidence 0.42; no chip and no bars to check. */
+inline vm_app::EditorComponent::ReadoutBox::Data barReadout()
+{
+    vm_app::EditorComponent::ReadoutBox::Data d;
+    d.clock = "1:02.50";
+    d.bar = "12";
+    d.beat = "3";
+    d.tempo = "120.0";
+    d.meter = "7/8 (2+2+3)";
+    d.widestMeter = "7/8 (2+2+3)";
+    d.songPresent = true;
+    d.confidence = 0.42;
+    return d;
+}
 
 /** The editor's direct child of that name and type; fails the test when there is none. */
 template <typename Child>

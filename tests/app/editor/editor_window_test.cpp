@@ -1,4 +1,3 @@
-#include "app/editor/ReadoutBox.h"
 #include "app/look/Palette.h"
 #include "tests/app/editor/editor_support.h"
 #include "tests/support/window_fixture.h"
@@ -98,15 +97,8 @@ TEST (EditorWindow, AVeryUncertainBarWashesTheChipInAmber)
     EditorUnderTest t (Wrapper::wrapperType_Standalone);
     const WindowFixture fixture (*t.editor, 1920, 1080);
     auto& box = t.editor->readout();
-    vm_app::EditorComponent::ReadoutBox::Data d;
-    d.clock = "0:12.00";
-    d.bar = "5";
-    d.beat = "1";
-    d.tempo = "120.0";
-    d.meter = "4/4";
+    auto d = velmora::test::barReadout();
     d.veryUncertain = true;
-    d.songPresent = true;
-    d.confidence = 0.42;
     box.setData (d, false);
     const auto wash = palette::panel.overlaidWith (palette::amberSoft);
     for (const int level : { 0, 3 })
