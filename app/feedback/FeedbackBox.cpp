@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace vm_app
 {
@@ -50,9 +51,7 @@ FeedbackBox::FeedbackBox (std::function<void()> closeAction) : close (std::move 
     setUpField (replyTo, "Reply to", "Your e-mail address, if you would like an answer (optional)", 254);
 
     makePrimary (sendButton);
-    for (juce::Component* control : { static_cast<juce::Component*> (&kind), static_cast<juce::Component*> (&cores),
-                                      static_cast<juce::Component*> (&sendButton),
-                                      static_cast<juce::Component*> (&cancelButton) })
+    for (auto* control : std::initializer_list<juce::Component*> { &kind, &cores, &sendButton, &cancelButton })
         keepFocusAway (*control);
 
     message.onTextChange = [this] { refresh(); };
@@ -65,10 +64,8 @@ FeedbackBox::FeedbackBox (std::function<void()> closeAction) : close (std::move 
             close();
     };
 
-    for (juce::Component* control : { static_cast<juce::Component*> (&kind), static_cast<juce::Component*> (&message),
-                                      static_cast<juce::Component*> (&replyTo), static_cast<juce::Component*> (&cores),
-                                      static_cast<juce::Component*> (&sendButton),
-                                      static_cast<juce::Component*> (&cancelButton) })
+    for (auto* control :
+         std::initializer_list<juce::Component*> { &kind, &message, &replyTo, &cores, &sendButton, &cancelButton })
         addAndMakeVisible (*control);
     refresh();
 }

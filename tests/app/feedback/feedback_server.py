@@ -17,6 +17,8 @@ SCENARIOS = {
     "long_ref": (200, b'{"received": true, "ref": "ABCDEFGHIJ1234567"}'),
     "blank_ref": (200, b'{"received": true, "ref": "A1 B2"}'),
     "rate_limited": (429, b'{"error": {"code": "rate_limited"}}'),
+    "too_large": (413, b'{"error": {"code": "too_large"}}'),
+    "disabled": (503, b'{"error": {"code": "feedback_disabled"}}'),
     "not_json_503": (503, b"<html>Service Unavailable</html>"),
     "received_false": (200, b'{"received": false}'),
     "received_text": (200, b'{"received": "yes"}'),
