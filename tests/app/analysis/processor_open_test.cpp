@@ -109,6 +109,7 @@ TEST_F (ProcessorOpen, FindAudioForTheSameDocumentKeepsUndoWindowAndPlayhead)
     ASSERT_NE (song, nullptr);
     EXPECT_TRUE (song->hasAudio);
     EXPECT_EQ (song->map, edited) << "the map with the edit stays";
+    EXPECT_EQ (song->view->map, edited) << "and the view shows it";
     EXPECT_EQ (processor->editHistory().undo_label(), processor->editHistory().steps.back().label);
     EXPECT_FALSE (processor->editHistory().undo_label().empty());
     EXPECT_EQ (editor.playhead, 1.25);
