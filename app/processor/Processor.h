@@ -109,6 +109,15 @@ public:
         velmora::SongJob songJob; ///< measures the song's sound; cancelling it ends the helper
     };
 
+    /** The find-similar panel's view of the running search. */
+    struct SimilarProgress
+    {
+        bool running = false;
+        double progress = 0.0; ///< 0 to 1
+        std::string stage;
+        std::uint64_t generation = 0;
+    };
+
     /** The automatic-markers panel's summary of its preview. */
     struct AutoPreview
     {
@@ -362,6 +371,7 @@ public:
     [[nodiscard]] velmora::TempoScope tempoCommandInput() const;
     /** Raised whenever a search is cancelled or ends. */
     [[nodiscard]] std::uint64_t similarGeneration() const noexcept { return searchGeneration; }
+    [[nodiscard]] SimilarProgress similarProgress() const;
 
 private:
     void loadSettings();

@@ -165,4 +165,33 @@ TEST_F (ProcessorOpen, AThreadThatCannotStartLeavesTheOpenIdleWithItsSentence)
     EXPECT_EQ (processor->openError(), vm_app::no_thread_for_open_sentence);
 }
 
+TEST_F (ProcessorOpen, OnlyThePlugInOffersTheOtherVersionBesideTheSongAndLoadsIt)
+{
+    const auto audio = song ("song.wav");
+    auto held = song_test::valid_map (audio.string());
+    const auto heldPath = folder.path() / "held.velmora";
+    ASSERT_TRUE (velmora::save_map_file (held, heldPath, "", true).written);
+    auto beside = held;
+    beside.doc.revisionId = "0b5d7f1e-3c2a-4d9b-8e6f-1a2b3c4d5e6f";
+    ASSERT_TRUE (velmora::save_map_file (beside, velmora::map_path_beside (audio), "", true).written);
+
+    const auto standalone = velmora::test::make_standalone();
+    standalone->openSong (heldPath);
+    ASSERT_TRUE (settle (*standalone));
+    EXPECT_FALSE (standalone->otherVersion().facts.has_value());
+
+    const auto plugin = velmora::test::make_plugin();
+    plugin->openSong (heldPath);
+    ASSERT_TRUE (settle (*plugin));
+    ASSERT_TRUE (plugin->otherVersion().facts.has_value()) << plugin->openError();
+    EXPECT_EQ (plugin->otherVersion().path, velmora::map_path_beside (audio));
+    EXPECT_EQ (plugin->currentSong().first->audio, nullptr) << "the plug-in drops the decoded audio";
+
+    plugin->loadOtherVersion();
+    EXPECT_FALSE (plugin->otherVersion().facts.has_value());
+    ASSERT_TRUE (settle (*plugin));
+    EXPECT_EQ (plugin->currentSong().first->mapPath, velmora::map_path_beside (audio));
+    EXPECT_EQ (plugin->songNumber(), 2u);
+}
+
 } // namespace
