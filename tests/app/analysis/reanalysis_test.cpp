@@ -10,6 +10,8 @@
 #include "core/song/loaded_song.h"
 #include "core/structure/section_merging.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -245,6 +247,10 @@ TEST_F (Reanalysis, UndoAcrossATempoChangeOfAnAnalysedMapRebuildsTheViewAndTheCl
     const auto after = processor->currentSong().first;
     EXPECT_NE (after->view, before->view);
     EXPECT_NE (after->view->beats.size(), before->view->beats.size());
+    const auto songRow = std::find_if (after->view->rows.begin(), after->view->rows.end(),
+                                       [] (const velmora::SummaryRow& row) { return row.label == "Song"; });
+    ASSERT_NE (songRow, after->view->rows.end());
+    EXPECT_EQ (songRow->value, "song.wav") << "the file's name, not its folders";
 
     const auto* doubledClicks = processor->playback().handover.take();
     ASSERT_TRUE (processor->undo());
