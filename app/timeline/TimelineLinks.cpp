@@ -26,4 +26,12 @@ int TimelineView::laneRowHeight (int available, int rows, int reserved) const
     return std::min (std::clamp (space, minimum, 120), std::max (preset, minimum));
 }
 
+bool TimelineView::canDetectSections() const { return false; }
+
+void TimelineView::detectSections() {}
+
+void TimelineView::addTempoItems (juce::PopupMenu&) const {}
+
+bool TimelineView::runTempoItem (int) { return false; }
+
 } // namespace vm_app

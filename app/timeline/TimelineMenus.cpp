@@ -1,9 +1,9 @@
 // The timeline's right-click menus, the inline name editor that renames a marker or a section
 // in place, and the tooltip that names what lies under the pointer.
 
+#include "app/look/ColourHelpers.h"
 #include "app/look/Look.h"
 #include "app/look/Palette.h"
-#include "app/look/SmallControls.h"
 #include "app/timeline/TimelineDrawing.h"
 #include "app/timeline/TimelineView.h"
 
@@ -65,10 +65,10 @@ juce::PopupMenu TimelineView::sectionMenu (juce::Point<float> position) const
     }
     menu.addItem (5, "New section from here");
     menu.addSeparator();
-    menu.addItem (7, "Detect sections", processor.canDetectSections (nullptr));
+    menu.addItem (7, "Detect sections", canDetectSections());
     menu.addItem (8, "Re-analyse the song", processor.canReanalyse (nullptr));
     menu.addSeparator();
-    fillTempoMenu (menu, processor);
+    addTempoItems (menu);
     return menu;
 }
 
@@ -90,18 +90,20 @@ void TimelineView::showSectionMenu (juce::Point<float> position)
 
 void TimelineView::showTempoMenu()
 {
+    juce::PopupMenu menu;
+    addTempoItems (menu);
     juce::Component::SafePointer<TimelineView> safe (this);
-    tempoMenu (processor).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
-                                         [safe] (int id)
-                                         {
-                                             if (safe != nullptr && id != 0 && runTempoMenuItem (safe->processor, id))
-                                                 safe->repaint();
-                                         });
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                        [safe] (int id)
+                        {
+                            if (safe != nullptr && id != 0 && safe->runTempoItem (id))
+                                safe->repaint();
+                        });
 }
 
 void TimelineView::sectionMenuChosen (int id, std::optional<std::int64_t> sectionId, double t)
 {
-    if (runTempoMenuItem (processor, id))
+    if (runTempoItem (id))
     {
         repaint();
         return;
@@ -109,7 +111,7 @@ void TimelineView::sectionMenuChosen (int id, std::optional<std::int64_t> sectio
     if (id == 7 || id == 8)
     {
         if (id == 7)
-            processor.detectSections();
+            detectSections();
         else
             processor.reanalyse();
         repaint();
@@ -194,7 +196,7 @@ void TimelineView::beginMarkerRename (std::int64_t markerId)
     const int w = std::min (240, getWidth());
     const int x = std::clamp (roundEven (m.x_of_time (m.shownMarkers[*index].t)), 0, std::max (0, getWidth() - w));
     renameMarkerId = markerId;
-    renameSongRevision = processor.currentSong().second;
+    renameSongRevision = processor.songNumber();
     const auto band = rowLayout().markers;
     nameEditor.setBounds (x, band.getY(), w, band.getHeight());
     nameEditor.setText (juce::String::fromUTF8 (m.shownMarkers[*index].name.c_str()), juce::dontSendNotification);
@@ -214,7 +216,7 @@ void TimelineView::beginSectionRename (std::int64_t sectionId)
     const int w = std::min (240, getWidth());
     const int x = std::clamp (roundEven (m.x_of_time (m.sections[*index].start)), 0, std::max (0, getWidth() - w));
     renameSectionId = sectionId;
-    renameSongRevision = processor.currentSong().second;
+    renameSongRevision = processor.songNumber();
     const auto band = rowLayout().sections;
     nameEditor.setBounds (x, band.getY(), w, band.getHeight());
     nameEditor.setText (juce::String::fromUTF8 (m.sections[*index].name.c_str()), juce::dontSendNotification);
@@ -230,7 +232,7 @@ void TimelineView::commitRename()
         return;
     // A rename belongs to the song it was opened on: ids repeat across songs, so once another
     // song came in the name would land on the wrong item.
-    if (renameSongRevision != processor.currentSong().second)
+    if (renameSongRevision != processor.songNumber())
     {
         cancelRename();
         return;

@@ -62,7 +62,7 @@ TimelineView::ImageKey TimelineView::currentKey (const velmora::LoadedSong* load
 void TimelineView::paint (juce::Graphics& g)
 {
     // A rename opened on another song would land on an item of this one with the same id.
-    if (nameEditor.isVisible() && renameSongRevision != processor.currentSong().second)
+    if (nameEditor.isVisible() && renameSongRevision != processor.songNumber())
         cancelRename();
 
     const auto loaded = processor.currentSong().first;

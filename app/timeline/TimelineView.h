@@ -314,6 +314,10 @@ private:
     [[nodiscard]] std::uint64_t layoutRevision() const;
     [[nodiscard]] bool hitsHidden() const;
     [[nodiscard]] int laneRowHeight (int available, int rows, int reserved) const;
+    [[nodiscard]] bool canDetectSections() const;
+    void detectSections();
+    void addTempoItems (juce::PopupMenu& menu) const;
+    bool runTempoItem (int itemId);
     void placeBarLabel (BarLabel& candidate, bool signatureAllowed, FrameData& frame, std::vector<std::pair<float, float>>& occupied,
                         float& lastEnd, std::vector<std::size_t>& signaturePlaced, const RowLayout& layout, float left, float right);
     void markerLine (FrameData& frame, float x, float width, bool centred, juce::Colour colour, bool outline, float scale) const;
