@@ -46,13 +46,15 @@ void TimelineView::paintSongBands (juce::Graphics& g, const RowLayout& L, const 
         else
             merged.emplace_back (from, to);
     }
-    g.setColour (palette::panel.overlaidWith (colourAtAlpha (leastSureShade, 0.22f)));
+    // Both are laid over known opaque colours, so they are mixed here once, exactly.
+    const juce::Colour shade = palette::panel.overlaidWith (colourAtAlpha (leastSureShade, 0.22f));
+    g.setColour (shade);
     for (const auto& [from, to] : merged)
     {
         g.fillRect (rectOf (from, L.bar.getY(), to - from, L.bar.getHeight()));
         g.fillRect (rectOf (from, L.beat.getY(), to - from, L.beat.getHeight()));
     }
-    g.setColour (colourAtAlpha (palette::amber, 0.8f));
+    g.setColour (shade.overlaidWith (colourAtAlpha (palette::amber, 0.8f)));
     for (const auto& [from, to] : merged)
         g.fillRect (rectOf (from, L.bar.getY(), to - from, 2));
 

@@ -40,16 +40,26 @@ void WindowDriver::drag (juce::Point<float> from, juce::Point<float> to, juce::M
     WindowFixture::pump (20);
 }
 
-void WindowDriver::click (juce::Point<float> at, juce::ModifierKeys mods, bool right)
+void WindowDriver::press (juce::Point<float> at, juce::ModifierKeys mods, bool right)
 {
     const auto keys = mods.withoutMouseButtons();
-    const int button = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
     post (at, keys);
     time += 20;
-    post (at, keys.withFlags (button));
-    time += 20;
-    post (at, keys);
+    post (at, keys.withFlags (right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier));
     WindowFixture::pump (20);
+}
+
+void WindowDriver::release (juce::Point<float> at, juce::ModifierKeys mods)
+{
+    time += 20;
+    post (at, mods.withoutMouseButtons());
+    WindowFixture::pump (20);
+}
+
+void WindowDriver::click (juce::Point<float> at, juce::ModifierKeys mods, bool right)
+{
+    press (at, mods, right);
+    release (at, mods);
 }
 
 void WindowDriver::doubleClick (juce::Point<float> at, juce::ModifierKeys mods)

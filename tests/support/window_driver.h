@@ -19,6 +19,9 @@ public:
     void drag (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {});
     /** A press and release at one point with the left button, or the right one when asked. */
     void click (juce::Point<float> at, juce::ModifierKeys mods = {}, bool right = false);
+    /** A press that stays down, and its release. */
+    void press (juce::Point<float> at, juce::ModifierKeys mods = {}, bool right = false);
+    void release (juce::Point<float> at, juce::ModifierKeys mods = {});
     /** Two clicks 100 ms apart, which JUCE counts as a double click. */
     void doubleClick (juce::Point<float> at, juce::ModifierKeys mods = {});
     /** A key as the focused component receives it. */

@@ -4,7 +4,6 @@
 #include "tests/support/window_driver.h"
 
 #include <gtest/gtest.h>
-#include <iostream>
 
 namespace
 {
@@ -51,7 +50,7 @@ TEST (TimelineGestures, AClickMovesThePlayheadAndSelectsItsBar)
     const auto screen = WindowFixture::captureScreen();
     EXPECT_EQ (hexOf (pixelAt (screen, 989, 200)), "ffeef0f4");
     EXPECT_EQ (hexOf (pixelAt (screen, 990, 200)), "ffeef0f4");
-    EXPECT_EQ (hexOf (pixelAt (screen, 1100, 70)), "ff242835");
+    EXPECT_TRUE (velmora::test::isNear (pixelAt (screen, 1100, 70), juce::Colour (0xff242835u), 1)) << hexOf (pixelAt (screen, 1100, 70));
     EXPECT_TRUE (editLabels (*w.processor).empty());
 }
 
@@ -59,9 +58,9 @@ TEST (TimelineGestures, DragsMoveAMarkerOrSelectTime)
 {
     TimelineWindow w;
     WindowDriver driver (w.view);
-    driver.drag ({ 518.0f, flagY }, { 825.0f, flagY });
+    driver.drag ({ 516.0f, flagY }, { 825.375f, flagY }); // 6.25 s to 10 s
     EXPECT_EQ (editLabels (*w.processor), std::vector<std::string> { "Move marker" });
-    EXPECT_NEAR (w.processor->currentSong().first->map->cues[1].t, 10.0, 0.02);
+    EXPECT_NEAR (w.processor->currentSong().first->map->cues[1].t, 10.0, 1e-6);
 
     driver.drag ({ 330.0f, songY }, { 495.0f, songY }, juce::ModifierKeys::shiftModifier);
     w.refresh();
@@ -69,7 +68,8 @@ TEST (TimelineGestures, DragsMoveAMarkerOrSelectTime)
     ASSERT_TRUE (selection.has_value());
     EXPECT_NEAR (selection->start, 4.0, 0.02);
     EXPECT_NEAR (selection->end, 6.0, 0.02);
-    EXPECT_EQ (hexOf (pixelAt (WindowFixture::captureScreen(), 400, songY)), "ff333841");
+    const auto range = pixelAt (WindowFixture::captureScreen(), 400, static_cast<int> (songY));
+    EXPECT_TRUE (velmora::test::isNear (range, juce::Colour (0xff333841u), 1)) << hexOf (range);
     EXPECT_EQ (editLabels (*w.processor).size(), 1u);
 }
 
@@ -124,7 +124,7 @@ TEST (TimelineGestures, ARightPressInTheSectionsShowsTheSectionMenu)
     TimelineWindow w;
     WindowDriver driver (w.view);
     const int windows = juce::Desktop::getInstance().getNumComponents();
-    driver.click ({ 200.0f, 45.0f }, {}, true);
+    driver.press ({ 200.0f, 45.0f }, {}, true);
     WindowFixture::pump (300);
     EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), windows);
     const auto screen = WindowFixture::captureScreen();
@@ -132,6 +132,8 @@ TEST (TimelineGestures, ARightPressInTheSectionsShowsTheSectionMenu)
     EXPECT_GT (velmora::test::countNear (screen, { 0, 0, 1920, 1080 }, menuColour, 2), 2000);
     juce::PopupMenu::dismissAllActiveMenus();
     WindowFixture::pump (100);
+    driver.release ({ 200.0f, 45.0f });
+    EXPECT_FALSE (w.view.renameEditor().isVisible());
 }
 
 TEST (TimelineMenus, TheSectionMenuOffersWhatTheSectionAllows)
@@ -159,7 +161,6 @@ TEST (TimelineMenus, TheSectionMenuOffersWhatTheSectionAllows)
     model.set_view_start (0.0);
 
     w.view.sectionMenuChosen (3, 1, 1.0);
-    std::cerr << "STATUS " << w.processor->statusLine() << "\n";
     EXPECT_EQ (w.processor->currentSong().first->map->sections.size(), 2u);
     w.view.sectionMenuChosen (99, 1, 1.0);
     EXPECT_FALSE (w.processor->currentSong().first->map->sections[0].colour.has_value());

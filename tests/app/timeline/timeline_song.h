@@ -45,6 +45,19 @@ inline BeatMap timeline_map()
         c.pos = grid.position_at (c.t);
     map.lanes = std::make_shared<const Lanes> (hit_lanes ({ { "kick", { 1.0, 3.0, 5.0, 9.0 } }, { "snare", { 2.0, 6.0, 10.0 } } }));
     make_writable (map);
+    Tempo tempo = *map.tempo;
+    TempoSegment segment;
+    segment.t0 = 0.0;
+    segment.t1 = 32.0;
+    segment.q = 0.5;
+    segment.bpm = 120.0;
+    tempo.segments = { segment };
+    map.tempo = std::make_shared<const Tempo> (tempo);
+    Evidence evidence;
+    evidence.logitRange = { -4.0, 4.0 };
+    evidence.meterSet = { 2, 3, 4, 5, 6, 7 };
+    map.evidence = std::make_shared<const Evidence> (evidence);
+    map.source.path = "song.wav"; // not there: the map opens without its audio
     map.raise_next_ids();
     return map;
 }

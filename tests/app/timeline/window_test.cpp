@@ -104,18 +104,21 @@ TEST (TimelineWindow, RendersTheCachedImageOnlyWhenWhatItShowsChanges)
     model.show_lane (0, false);
     w.refresh();
     EXPECT_EQ (w.view.paintCounts().renders, ++expected) << "lane";
-    w.fixture->window().setSize (1000, 400);
+    w.view.setSize (1000, 400);
     w.refresh();
     EXPECT_EQ (w.view.paintCounts().renders, ++expected) << "size";
-    w.fixture->window().setSize (1320, 560);
+    w.view.setSize (1320, 560);
     w.refresh();
     ++expected;
     juce::Desktop::getInstance().setGlobalScaleFactor (1.5f);
+    // The window keeps its pixels and its content shrinks, so the view is given its size again.
+    w.view.setSize (1320, 560);
     w.refresh();
     EXPECT_EQ (w.view.paintCounts().renders, ++expected) << "scale";
     EXPECT_EQ (w.view.cachedImage().getWidth(), 1980);
     EXPECT_EQ (w.view.cachedImage().getHeight(), 840);
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    w.view.setSize (1320, 560);
     w.refresh();
 }
 
