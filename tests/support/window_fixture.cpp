@@ -22,6 +22,17 @@ WindowFixture::WindowFixture (juce::Component& contentToShow, int width, int hei
     frame->toFront (true);
     for (int i = 0; i < 100 && ! frame->isShowing(); ++i)
         pump (20);
+    // Without a window manager nobody gives the new window the X input focus. Until JUCE has seen
+    // the focus arrive, a component's keyboard focus would be taken back by the window when the
+    // event is read; Xlib may hold that event in its queue until more X traffic comes, which a
+    // repaint makes.
+    if (auto* peer = frame->getPeer())
+        for (int i = 0; i < 100 && ! (i >= 10 && peer->isFocused() && frame->hasKeyboardFocus (true)); ++i)
+        {
+            peer->grabFocus();
+            frame->repaint();
+            pump (20);
+        }
     pump (200);
 }
 
@@ -80,6 +91,18 @@ int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour
             if (isNear (image.getPixelAt (x, y), colour, tolerance))
                 ++count;
     return count;
+}
+
+void keepSnapshot (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("VELMORA_TEST_SNAPSHOTS", {});
+    if (folder.isEmpty() || ! image.isValid())
+        return;
+    const auto file = juce::File (folder).getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
 std::string hexOf (juce::Colour colour)

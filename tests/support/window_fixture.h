@@ -48,6 +48,10 @@ private:
 [[nodiscard]] int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
                              int tolerance = 0);
 
+/** Writes image as name.png into the folder named by VELMORA_TEST_SNAPSHOTS, when that is set,
+    so that a person can look at what a test saw; does nothing otherwise. */
+void keepSnapshot (const juce::Image& image, const juce::String& name);
+
 /** "ffrrggbb" of a colour, for failure messages. */
 [[nodiscard]] std::string hexOf (juce::Colour colour);
 

@@ -1,0 +1,118 @@
+// How the look draws popup menus (with colour swatches) and combo boxes.
+
+#include "app/look/Cards.h"
+#include "app/look/Icons.h"
+#include "app/look/Look.h"
+#include "app/look/Palette.h"
+#include "app/look/Styles.h"
+
+namespace vm_app
+{
+
+void Look::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.fillAll (palette::raised);
+    g.setColour (palette::line);
+    g.drawRect (0, 0, width, height, 1);
+}
+
+void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                              bool isHighlighted, bool isTicked, bool, const juce::String& text,
+                              const juce::String& shortcutKeyText, const juce::Drawable*, const juce::Colour* textColour)
+{
+    if (isSeparator)
+    {
+        const auto line = area.reduced (8, 0);
+        g.setColour (palette::line);
+        g.fillRect (line.getX(), line.getCentreY(), line.getWidth(), 1);
+        return;
+    }
+
+    const auto a = area.toFloat();
+    if (isHighlighted && isActive)
+    {
+        g.setColour (palette::hover);
+        g.fillRoundedRectangle ({ a.getX() + 4.0f, a.getY() + 1.0f, a.getWidth() - 8.0f, a.getHeight() - 2.0f }, 4.0f);
+    }
+
+    auto content = area.withTrimmedLeft (12).withWidth (juce::jmax (0, area.getWidth() - 24));
+    if (isTicked)
+    {
+        g.setColour (palette::accent);
+        g.fillEllipse (juce::Rectangle<float> ((float) content.getX(), a.getCentreY() - 3.0f, 6.0f, 6.0f));
+    }
+    content.removeFromLeft (14);
+
+    if (textColour != nullptr)
+    {
+        const juce::Rectangle<float> swatch { (float) content.getX(), a.getCentreY() - 6.0f, 12.0f, 12.0f };
+        if (*textColour == palette::noColour)
+            paintSwatch (g, swatch, palette::sectionDefault, 3.0f);
+        else
+        {
+            g.setColour (*textColour);
+            g.fillRoundedRectangle (swatch, 3.0f);
+        }
+        content.removeFromLeft (20);
+    }
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        const auto font = uiFont (11.0f);
+        const int width = juce::roundToInt (font.getStringWidthFloat (shortcutKeyText)) + 2;
+        g.setFont (font);
+        g.setColour (isActive ? palette::textFaint : palette::textDisabled);
+        g.drawText (shortcutKeyText, content.removeFromRight (width), juce::Justification::centredRight, false);
+        content.removeFromRight (16);
+    }
+
+    g.setFont (getPopupMenuFont());
+    g.setColour (isActive ? palette::text : palette::textDisabled);
+    g.drawFittedText (text, content, juce::Justification::centredLeft, 1);
+}
+
+juce::Font Look::getPopupMenuFont()
+{
+    return uiFont (12.0f);
+}
+
+void Look::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
+{
+    const bool enabled = box.isEnabled();
+    const bool hot = enabled && box.isMouseOver (true);
+    const auto frame = frameOf (box.getLocalBounds());
+    if (! hasStyle (box, "ghost"))
+    {
+        g.setColour (hot ? palette::hover : palette::raised);
+        g.fillRoundedRectangle (frame, 6.0f);
+        g.setColour (palette::line);
+        g.drawRoundedRectangle (frame, 6.0f, 1.0f);
+    }
+    else if (hot)
+    {
+        g.setColour (palette::hover);
+        g.fillRoundedRectangle (frame, 6.0f);
+    }
+    drawIcon (g, 5, { (float) width - 20.5f, ((float) height - 13.0f) / 2.0f, 13.0f, 13.0f },
+              enabled ? palette::textFaint : palette::textDisabled);
+}
+
+juce::Font Look::getComboBoxFont (juce::ComboBox&)
+{
+    return uiFont (12.0f, 1);
+}
+
+void Look::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (1, 1, box.getWidth() - 24, box.getHeight() - 2);
+    label.setFont (getComboBoxFont (box));
+    const auto colour = ! box.isEnabled() ? palette::textDisabled : hasStyle (box, "ghost") ? palette::textDim : palette::text;
+    label.setColour (juce::Label::textColourId, colour);
+}
+
+juce::PopupMenu::Options Look::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
+{
+    return LookAndFeel_V4::getOptionsForComboBoxPopupMenu (box, label).withStandardItemHeight (26);
+}
+
+} // namespace vm_app
