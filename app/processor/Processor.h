@@ -372,6 +372,10 @@ private:
     /** Plug-in only: the host stores the state again. */
     void markStateChanged();
     void dropAutoPreview();
+    /** The view's own map shares the parts a view is drawn from with map. */
+    [[nodiscard]] static bool viewFits (const velmora::SongView& view, const velmora::BeatMap& map);
+    /** A new view of the song's map, named after its audio file (else its map file). */
+    [[nodiscard]] std::shared_ptr<const velmora::SongView> viewOf (const velmora::LoadedSong& loaded) const;
 
     const bool standalone;
 

@@ -147,6 +147,9 @@ void Processor::analysisFinished (std::shared_ptr<const velmora::LoadedSong> loa
         auto copy = std::make_shared<velmora::LoadedSong> (*toInstall);
         copy->map = current->map;
         copy->savedRevision = current->savedRevision;
+        // The file read again lacks the unsaved edits; a view of it would show a stale grid.
+        if (copy->view == nullptr || ! viewFits (*copy->view, *copy->map))
+            copy->view = viewOf (*copy);
         toInstall = std::move (copy);
     }
 
@@ -176,7 +179,12 @@ void Processor::songLoaded (std::shared_ptr<const velmora::LoadedSong> loaded, b
         }
         publishSong (loaded);
         if (loaded != nullptr)
+        {
             editor.set_song (loaded->view);
+            // A committed song may keep a view made from an earlier snapshot of equal grid.
+            if (loaded->view != nullptr && loaded->view->map != loaded->map)
+                editor.set_map (loaded->map);
+        }
         else
             editor.clear_song();
         history.reset (loaded != nullptr ? loaded->map : nullptr);
