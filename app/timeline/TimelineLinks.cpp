@@ -3,9 +3,8 @@
 
 #include "app/timeline/TimelineView.h"
 
+#include "app/look/LaneHeights.h"
 #include "app/processor/Processor.h"
-
-#include <algorithm>
 
 namespace vm_app
 {
@@ -18,14 +17,15 @@ std::uint64_t TimelineView::layoutRevision() const { return 0; }
 
 bool TimelineView::hitsHidden() const { return false; }
 
+// The processor does not keep the user's layout record yet: until it does, the lanes use the
+// default preset and are never hidden, and no layout change asks for a new render.
 int TimelineView::laneRowHeight (int available, int rows, int reserved) const
 {
-    const int preset = compact ? 22 : 30;
-    const int minimum = compact ? 14 : 16;
-    const int space = rows > 0 ? (available - reserved) / rows : 120;
-    return std::min (std::clamp (space, minimum, 120), std::max (preset, minimum));
+    return vm_app::laneRowHeight (0, compact, available, rows, reserved);
 }
 
+// The processor cannot detect sections on request yet, and the tempo menu's items are not
+// built yet: the menu offers Detect sections disabled and no tempo items until they are.
 bool TimelineView::canDetectSections() const { return false; }
 
 void TimelineView::detectSections() {}

@@ -189,37 +189,33 @@ double TimelineView::measureFlagText (std::string_view text)
 void TimelineView::beginMarkerRename (std::int64_t markerId)
 {
     const auto& m = model();
-    const auto index = m.marker_index (markerId);
-    if (! index)
-        return;
-    cancelRename();
-    const int w = std::min (240, getWidth());
-    const int x = std::clamp (roundEven (m.x_of_time (m.shownMarkers[*index].t)), 0, std::max (0, getWidth() - w));
-    renameMarkerId = markerId;
-    renameSongRevision = processor.songNumber();
-    const auto band = rowLayout().markers;
-    nameEditor.setBounds (x, band.getY(), w, band.getHeight());
-    nameEditor.setText (juce::String::fromUTF8 (m.shownMarkers[*index].name.c_str()), juce::dontSendNotification);
-    nameEditor.setVisible (true);
-    if (isShowing())
-        nameEditor.grabKeyboardFocus();
-    nameEditor.selectAll();
+    if (const auto index = m.marker_index (markerId))
+    {
+        const auto& marker = m.shownMarkers[*index];
+        openRename (marker.t, rowLayout().markers, marker.name);
+        renameMarkerId = markerId;
+    }
 }
 
 void TimelineView::beginSectionRename (std::int64_t sectionId)
 {
     const auto& m = model();
-    const auto index = m.section_index (sectionId);
-    if (! index)
-        return;
+    if (const auto index = m.section_index (sectionId))
+    {
+        const auto& section = m.sections[*index];
+        openRename (section.start, rowLayout().sections, section.name);
+        renameSectionId = sectionId;
+    }
+}
+
+void TimelineView::openRename (double t, juce::Rectangle<int> band, const std::string& name)
+{
     cancelRename();
     const int w = std::min (240, getWidth());
-    const int x = std::clamp (roundEven (m.x_of_time (m.sections[*index].start)), 0, std::max (0, getWidth() - w));
-    renameSectionId = sectionId;
+    const int x = std::clamp (roundEven (model().x_of_time (t)), 0, std::max (0, getWidth() - w));
     renameSongRevision = processor.songNumber();
-    const auto band = rowLayout().sections;
     nameEditor.setBounds (x, band.getY(), w, band.getHeight());
-    nameEditor.setText (juce::String::fromUTF8 (m.sections[*index].name.c_str()), juce::dontSendNotification);
+    nameEditor.setText (juce::String::fromUTF8 (name.c_str()), juce::dontSendNotification);
     nameEditor.setVisible (true);
     if (isShowing())
         nameEditor.grabKeyboardFocus();

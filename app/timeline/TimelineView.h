@@ -363,6 +363,8 @@ private:
                      char mode, float left, float right);
     [[nodiscard]] static double measureFlagText (std::string_view text);
     void setupNameEditor();
+    /** Shows the name editor over the band at the time's x (cancelling any rename open). */
+    void openRename (double t, juce::Rectangle<int> band, const std::string& name);
 
     Processor& processor;
     juce::Image image;
