@@ -16,7 +16,7 @@ struct Frame
 {
     explicit Frame (int width)
     {
-        processor->songLoaded (velmora::test::timeline_song (false), false);
+        processor->songLoaded (velmora::test::timeline_song(), false);
         view.setSize (width, 560);
     }
 
