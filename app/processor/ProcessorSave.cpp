@@ -29,6 +29,17 @@ std::filesystem::path Processor::mapPath() const
     return audio.empty() ? std::filesystem::path() : velmora::map_path_beside (audio);
 }
 
+void Processor::forgetSaveAndExport()
+{
+    const auto exports = exportRun.count;
+    exportRun = {};
+    exportRun.count = exports;
+    saveProblemText = {};
+    saveProblemShown = false;
+    otherVersionQuestion = false;
+    runWhenSaved();
+}
+
 void Processor::save (bool allowOther)
 {
     const auto target = mapPath();
@@ -59,7 +70,7 @@ void Processor::startSave (const velmora::SaveRequest& request)
         runWhenSaved();
         return;
     }
-    const auto started = saveQueue.request (request, songNumber, map->doc.revisionId);
+    const auto started = saveQueue.request (request, songCount, map->doc.revisionId);
     if (! started)
         return;
 
@@ -89,7 +100,7 @@ void Processor::startSave (const velmora::SaveRequest& request)
 void Processor::saveFinished (const velmora::SaveOutcome& outcome)
 {
     const auto& current = history.current();
-    const auto end = saveQueue.finished (outcome, songNumber, current != nullptr ? current->doc.revisionId : std::string());
+    const auto end = saveQueue.finished (outcome, songCount, current != nullptr ? current->doc.revisionId : std::string());
     saving = false;
     if (outcome.written)
         ++saveCount;
@@ -140,7 +151,7 @@ bool Processor::isSavingCurrent() const
 {
     const auto& entry = saveQueue.current;
     const auto& map = history.current();
-    return entry.has_value() && map != nullptr && entry->songNumber == songNumber && entry->request.ownFile
+    return entry.has_value() && map != nullptr && entry->songNumber == songCount && entry->request.ownFile
            && entry->revisionId == map->doc.revisionId;
 }
 
@@ -150,7 +161,7 @@ void Processor::reopenSong()
     otherVersionQuestion = false;
     runWhenSaved();
     if (! fileRevision.empty() && ! target.empty())
-        tellListeners(); // I41-PENDING openSong (target);
+        openSong (target);
     else
         tellListeners();
 }

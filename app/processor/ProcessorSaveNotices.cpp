@@ -35,9 +35,9 @@ void Processor::dismissSaveProblem (bool keepWaiting)
 
 void Processor::dismissOpenError()
 {
-    if (openErrorText.isEmpty())
+    if (progress.error.empty())
         return;
-    openErrorText = {};
+    progress.error.clear();
     tellListeners();
 }
 

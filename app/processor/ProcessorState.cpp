@@ -55,18 +55,6 @@ ReadState readSongPart (std::span<const std::uint8_t> part)
 
 } // namespace
 
-std::string Processor::statePath (const velmora::LoadedSong& song)
-{
-    const auto& audio = ! song.audioPath.empty() ? song.audioPath : song.wantedAudioPath;
-    const auto u8 = audio.u8string();
-    std::string text (u8.begin(), u8.end());
-    // A path that is not UTF-8 would make the whole state unreadable; the map's own record of
-    // its audio stands in for it then.
-    if (! velmora::is_valid_utf8 (text) || (song.map != nullptr && text == song.map->source.path))
-        return {};
-    return text;
-}
-
 std::vector<std::uint8_t> Processor::songState()
 {
     std::vector<std::uint8_t> kept;
@@ -87,7 +75,11 @@ std::vector<std::uint8_t> Processor::songState()
     if (current == nullptr || current->map == nullptr)
         return noSong;
 
-    const auto path = statePath (*current);
+    auto path = statePath (*current);
+    // A path that is not UTF-8 would make the whole state unreadable; the map's own record of
+    // its audio stands in for it then.
+    if (! velmora::is_valid_utf8 (path))
+        path.clear();
     const std::lock_guard<std::mutex> lock (stateCacheLock);
     if (stateCacheRevision != revision)
     {
@@ -162,7 +154,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
                                          {
                                              if (auto* owner = link->owner.load())
                                              {
-                                                 owner->openErrorText = juce::String::fromUTF8 (refusal.c_str());
+                                                 owner->progress.error = refusal;
                                                  owner->tellListeners();
                                              }
                                          });
