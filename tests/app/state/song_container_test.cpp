@@ -113,7 +113,7 @@ TEST (SongContainer, AMarkerEditReencodesOnlyTheMapRecord)
     encoder.lanesRecord = { 'L' };
 
     auto edited = map;
-    edited.cues.push_back (velmora::test::cue (2, 2.0, "Chorus"));
+    edited.cues.push_back (velmora::test::cue (1, 2.0, "Chorus"));
     const auto reused = writeSongContainer (edited, "", encoder);
     EXPECT_NE (std::search (reused.begin(), reused.end(), encoder.evidenceRecord.begin(), encoder.evidenceRecord.end()), reused.end());
     EXPECT_EQ (encoder.evidenceRecord, Bytes { 'E' });
