@@ -15,6 +15,14 @@ inline BeatMap state_map (int bars = 8)
 {
     auto map = build_map (std::vector<BarSpec> (static_cast<std::size_t> (bars)), 0.5, 0.5);
     make_writable (map);
+    auto tempo = *map.tempo;
+    TempoSegment segment;
+    segment.t0 = 0.5;
+    segment.t1 = 0.5 + 2.0 * bars;
+    segment.q = 0.5;
+    segment.bpm = 120.0;
+    tempo.segments.push_back (segment);
+    map.tempo = std::make_shared<const Tempo> (std::move (tempo));
     map.doc.docId = "0b1c2d3e-4f50-4617-8293-a4b5c6d7e8f9";
     map.doc.revisionId = "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a";
     map.source.path = "/music/song.wav";
@@ -25,9 +33,10 @@ inline BeatMap state_map (int bars = 8)
     evidence.logitRange = { -8.0, 8.0 };
     evidence.beat.bytes.assign (100, 17);
     evidence.downbeat.bytes.assign (100, 3);
-    evidence.meterSet = { 2, 3, 4 };
+    evidence.meterSet = { 2, 3, 4, 5, 6, 7 };
     map.evidence = std::make_shared<const Evidence> (std::move (evidence));
     map.lanes = std::make_shared<const Lanes> (hit_lanes ({ { "kick", { 0.5, 1.0 } }, { "snare", { 0.75 } } }));
+    map.raise_next_ids();
     return map;
 }
 
