@@ -115,6 +115,15 @@ public:
         velmora::SongJob songJob; ///< measures the song's sound; cancelling it ends the helper
     };
 
+    /** The find-similar panel's view of the running search. */
+    struct SimilarProgress
+    {
+        bool running = false;
+        double progress = 0.0; ///< 0 to 1
+        std::string stage;
+        std::uint64_t generation = 0;
+    };
+
     /** The automatic-markers panel's summary of its preview. */
     struct AutoPreview
     {
@@ -383,6 +392,7 @@ public:
     [[nodiscard]] velmora::TempoScope tempoCommandInput() const;
     /** Raised whenever a search is cancelled or ends. */
     [[nodiscard]] std::uint64_t similarGeneration() const noexcept { return searchGeneration; }
+    [[nodiscard]] SimilarProgress similarProgress() const;
 
     //==============================================================================================
     // Saving
@@ -476,12 +486,20 @@ private:
     /** A new song's part of songLoaded: no export state, no save problem, no wait for a save. */
     void forgetSaveAndExport();
     void resetOpenProgress();
+    /** The flags of the open about to start, and its progress: busy at its first stage. */
+    void beginOpen (bool keepTheMap, bool reanalyse, std::string fileName, std::string stage);
+    /** A request for path with the analysis settings. */
+    [[nodiscard]] AnalysisClient::Request settingsRequest (const std::filesystem::path& path) const;
     void startOpen (AnalysisClient::Request request);
     /** Records the time of the change and tells the host that the state changed. */
     void tellHostStateChanged();
     /** Plug-in only: the host stores the state again. */
     void markStateChanged();
     void dropAutoPreview();
+    /** The view's own map shares the parts a view is drawn from with map. */
+    [[nodiscard]] static bool viewFits (const velmora::SongView& view, const velmora::BeatMap& map);
+    /** A new view of the song's map, named after its audio file (else its map file). */
+    [[nodiscard]] std::shared_ptr<const velmora::SongView> viewOf (const velmora::LoadedSong& loaded) const;
 
     const bool standalone;
 

@@ -13,17 +13,18 @@
 namespace vm_app
 {
 
-namespace
-{
-
-/** The view's own map shares the parts a view is drawn from with the new map. */
-bool viewFits (const velmora::SongView& view, const velmora::BeatMap& map)
+bool Processor::viewFits (const velmora::SongView& view, const velmora::BeatMap& map)
 {
     return view.map != nullptr && view.map->beats == map.beats && view.map->bars == map.bars
            && view.map->tempo == map.tempo && view.map->lanes == map.lanes;
 }
 
-} // namespace
+std::shared_ptr<const velmora::SongView> Processor::viewOf (const velmora::LoadedSong& loaded) const
+{
+    // The "Song" row shows the file's name, never the folders above it.
+    const auto& named = loaded.audioPath.empty() ? loaded.mapPath : loaded.audioPath;
+    return velmora::make_song_view (loaded.map, named.filename().string(), analysis->openOptions().shownBy);
+}
 
 bool Processor::run (const velmora::Command& command, velmora::AddedAt addedAt, bool merge)
 {
@@ -54,9 +55,7 @@ void Processor::commitMap (const std::function<void()>& followUp)
     const bool rebuilt = current->view == nullptr || ! viewFits (*current->view, *next->map);
     if (rebuilt)
     {
-        // The "Song" row shows the file's name, never the folders above it.
-        const auto& named = next->audioPath.empty() ? next->mapPath : next->audioPath;
-        next->view = velmora::make_song_view (next->map, named.filename().string(), analysis->openOptions().shownBy);
+        next->view = viewOf (*next);
         if (next->features != nullptr && next->map->structure->version < 1 && ! next->map->beats->empty())
             next->detectedStructure = std::make_shared<const velmora::Structure> (
                 velmora::detect_sections (*next->map, *next->features, velmora::params_of_map (*next->map)).structure);
@@ -128,19 +127,10 @@ bool Processor::reanalyse()
     }
     const auto current = currentSong().first;
 
-    reanalysis = true;
-    keepMap = false;
-    resetOpenProgress();
-    progress.busy = true;
-    progress.fileName = current->audioPath.string();
-    progress.stage = "Starting";
+    beginOpen (false, true, current->audioPath.string(), "Starting");
     reanalysisSections = detectSections;
 
-    AnalysisClient::Request request;
-    request.path = current->audioPath;
-    request.detectSections = detectSections;
-    request.findVocals = findVocals;
-    request.fastAnalysis = fastAnalysis;
+    auto request = settingsRequest (current->audioPath);
     request.reanalyse = true;
     startOpen (std::move (request));
     return true;

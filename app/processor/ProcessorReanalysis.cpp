@@ -142,7 +142,7 @@ void Processor::takeReanalysis (std::shared_ptr<const velmora::LoadedSong> fresh
     next->savedRevision = current->savedRevision;
     next->analysed = false;
     next->detectedStructure.reset();
-    next->view = velmora::make_song_view (next->map, next->audioPath.filename().string(), analysis->openOptions().shownBy);
+    next->view = viewOf (*next);
 
     songLoaded (next, true);
     commitMap ({});
