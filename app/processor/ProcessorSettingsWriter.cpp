@@ -23,8 +23,12 @@ void Processor::settingsChanged()
     {
         auto& file = *settings;
         // JUCE saves the whole property set, so the plug-in keeps what the standalone wrote.
+        // Its reload fills the set without the set's lock, which an earlier save job may hold.
         if (! standalone)
+        {
+            const juce::ScopedLock lock (file.getLock());
             file.reload();
+        }
 
         file.setValue ("nudgeSeconds", editor.nudgeSeconds);
         file.setValue ("nudgeLargeSeconds", editor.nudgeLargeSeconds);
