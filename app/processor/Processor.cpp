@@ -41,7 +41,9 @@ Processor::~Processor()
     link->owner.exchange (nullptr);
     // Cancels every open, ends a running helper and joins the open threads.
     analysis.reset();
-    // Nothing is cancelled: a running job ends its work and its continuation finds the link clear.
+    // A file's content check is the one job that gains nothing by running to its end.
+    hashCancel->store (true);
+    // Nothing else is cancelled: a running job ends its work and its continuation finds the link clear.
     for (auto& job : jobs)
         job->thread.join();
     jobs.clear();
