@@ -23,6 +23,14 @@ juce::String utf8 (const std::string& text)
     return juce::String::fromUTF8 (text.c_str());
 }
 
+velmora::Placement placementAt (double offset, double scale)
+{
+    velmora::Placement at;
+    at.songZero = offset;
+    at.rate = scale;
+    return at;
+}
+
 } // namespace
 
 void Processor::logReaper (const std::string& line)
@@ -125,16 +133,14 @@ void Processor::applyWith (ReaperConsent consent)
     }
 
     const auto current = currentSong().first;
-    velmora::Placement at;
-    at.songZero = placementOffset;
-    at.rate = placementScale;
     velmora::reaper::ApplyRequest request;
     request.consent = consent;
     request.songItem = placement.item;
     request.note = placement.notice;
     request.mapPath = current->mapPath.string();
     auto& project = reaper->project();
-    const auto applied = velmora::reaper::apply_map (project, *current->map, at, request);
+    const auto applied = velmora::reaper::apply_map (project, *current->map, placementAt (placementOffset, placementScale),
+                                                     request);
 
     if (applied.needsConsent)
     {
@@ -190,10 +196,8 @@ void Processor::checkReaperGrid()
     if (! inReaper() || current == nullptr || current->map == nullptr)
         return;
     refreshPlacement (true);
-    velmora::Placement at;
-    at.songZero = placementOffset;
-    at.rate = placementScale;
-    const auto check = velmora::reaper::check_grid (reaper->project(), *current->map, at, gridTolerance);
+    const auto check = velmora::reaper::check_grid (reaper->project(), *current->map,
+                                                    placementAt (placementOffset, placementScale), gridTolerance);
     logReaper ("grid: " + check.text);
     showReaperResult (check.text, check);
 }

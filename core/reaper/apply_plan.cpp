@@ -2,6 +2,7 @@
 
 #include "core/beatmap/beat_map.h"
 #include "core/export/export_error.h"
+#include "core/export/reaper_csv.h"
 
 #include <algorithm>
 #include <charconv>
@@ -44,17 +45,6 @@ double twelve_digits (double value)
     double back = value;
     std::from_chars (text, written.ptr, back);
     return back;
-}
-
-int hex_digit (char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -142,21 +132,12 @@ MarkerPlan planned_markers (const BeatMap& map, const ExportGrid& grid, const Pl
 
 int marker_colour (Project& project, const std::optional<std::string>& colour)
 {
-    if (! colour.has_value())
+    // The REAPER CSVs' rule for a colour text, so that a colour is the same in both.
+    const auto digits = csv_colour (colour);
+    if (digits.empty())
         return 0;
-    std::string_view digits = *colour;
-    if (! digits.empty() && digits.front() == '#')
-        digits.remove_prefix (1);
-    if (digits.size() != 6)
-        return 0;
-    int value = 0;
-    for (const char c : digits)
-    {
-        const int digit = hex_digit (c);
-        if (digit < 0)
-            return 0;
-        value = value * 16 + digit;
-    }
+    unsigned value = 0;
+    std::from_chars (digits.data(), digits.data() + digits.size(), value, 16);
     return project.native_colour ((value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
 }
 

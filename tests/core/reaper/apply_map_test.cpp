@@ -323,12 +323,21 @@ TEST (ApplyMap, HoldsTheItemsAndTheProjectTimebaseWhileTheTempoMapChanges)
     EXPECT_EQ (reaper.countCalls ("Main_OnCommandEx"), 2u);
     EXPECT_EQ (song.beatAttachMode, 0.0);  // the song's own item keeps its bars on the song
     EXPECT_EQ (other.beatAttachMode, 2.0); // every other item gets its mode back
+}
 
-    // Without the four actions the project timebase is neither read nor changed.
+TEST (ApplyMap, WithoutTheTimebaseActionsOnlyTheItemsAreHeld)
+{
     StandInReaper older;
+    auto& current = older.current();
+    auto& source = older.addSource (current, "WAVE", "/music/other.wav", 5.0);
+    auto& item = older.addItem (current, older.addTrack (current), 40.0, 5.0, &source);
+    item.beatAttachMode = 2.0;
+    current.state.timebase = 1.0;
     ASSERT_TRUE (apply_map (older.project(), song_map(), at (0.0), {}).applied);
     EXPECT_EQ (older.countCalls ("Main_OnCommandEx"), 0u);
-    EXPECT_FALSE (older.called ("GetSetProjectInfo(handle, PROJECT_TIMEBASE, 0, false)"));
+    EXPECT_EQ (older.countCalls ("GetSetProjectInfo"), 0u);
+    EXPECT_TRUE (older.called ("SetMediaItemInfo_Value(handle, C_BEATATTACHMODE, 0.0)"));
+    EXPECT_EQ (item.beatAttachMode, 2.0);
 }
 
 TEST (ApplyMap, LeavesOutWhatLiesBeforeTheStartOfTheProject)
