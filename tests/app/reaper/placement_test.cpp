@@ -57,6 +57,18 @@ TEST (Placement, AFileOfAnotherSizeIsAnotherFileWithoutHashing)
     EXPECT_FALSE (scene.processor->songPlacement().warning.empty());
 }
 
+TEST (Placement, OtherAudioOnTheTrackIsNotedOnTheResultLine)
+{
+    ReaperScene scene;
+    scene.installSong (1.5);
+    ReaperScene::writeFile (scene.folder.path() / "guitar.wav", 10, 'g');
+    scene.addItem (scene.folder.path() / "guitar.wav", 0.0, 30.0);
+    scene.processor->refreshPlacement (false);
+    const auto& placement = scene.processor->songPlacement();
+    EXPECT_NE (placement.warning.find ("Apply at 0:01.500?"), std::string::npos) << placement.warning;
+    EXPECT_EQ (scene.processor->resultLine().toStdString(), placement.notice);
+}
+
 TEST (Placement, TheSongsOwnPathNeedsNoHash)
 {
     ReaperScene scene;
