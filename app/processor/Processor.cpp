@@ -42,9 +42,11 @@ Processor::~Processor()
     // Cancels every open, ends a running helper and joins the open threads.
     analysis.reset();
     // A running save ends its work; a running export is told to stop, as its files would be
-    // thrown away anyway and closing must not wait for WAVs. Continuations find the link clear.
+    // thrown away anyway and closing must not wait for WAVs, and a file's content check gains
+    // nothing by running to its end. Continuations find the link clear.
     if (exportCancel != nullptr)
         exportCancel->exchange (true);
+    hashCancel->store (true);
     for (auto& job : jobs)
         job->thread.join();
     jobs.clear();

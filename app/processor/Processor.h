@@ -6,6 +6,7 @@
 // thread; the views learn of changes through Listener.
 
 #include "app/analysis/AnalysisClient.h"
+#include "app/processor/PlayheadFollower.h"
 #include "app/processor/UiLayout.h"
 #include "app/state/ClickSettings.h"
 #include "app/state/SongContainer.h"
@@ -18,6 +19,9 @@
 #include "core/playback/host_position.h"
 #include "core/playback/live_click.h"
 #include "core/playback/playback.h"
+#include "core/reaper/apply_map.h"
+#include "core/reaper/grid_check.h"
+#include "core/reaper/track_item.h"
 #include "core/saving/save_queue.h"
 #include "core/similar/similar_session.h"
 #include "core/saving/map_file.h"
@@ -30,6 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -479,6 +484,86 @@ public:
     /** The message-thread half of setStateInformation: installs the newest pending state. */
     void applyPendingState();
 
+    //==============================================================================================
+    // The song's place on the REAPER track and the REAPER operations (ProcessorReaper*.cpp)
+
+    /** The user's answers: replace the project's tempo map, apply at the map's saved position. */
+    using ReaperConsent = velmora::reaper::ReaperConsent;
+
+    /** The REAPER question that is up, for the editor and the export box. */
+    struct ReaperQuestion
+    {
+        bool up = false;
+        std::string id; ///< "reaper-place" or "reaper-tempo"
+        std::string question;
+        std::string detail;
+        std::string button;
+        std::uint64_t count = 0; ///< raised for every question asked
+        ReaperConsent consent;   ///< what confirming applies with
+    };
+
+    /** The last REAPER operation's report. */
+    struct ReaperResult
+    {
+        std::string text;
+        bool problem = false;
+        std::optional<velmora::reaper::GridCheck> grid; ///< the last grid check
+    };
+
+    /** What the last placement refresh found besides the offset and scale. */
+    struct SongPlacement
+    {
+        velmora::reaper::ItemHandle item = nullptr; ///< the item that plays the song
+        std::string notice;
+        std::string warning; ///< asked before an apply: the song's item was not found
+        double hostRate = 1.0; ///< REAPER's master play rate
+    };
+
+    /** Keeps the placement up to date with the project. force: a definite answer, hashing a
+        candidate file now instead of in the background. */
+    void refreshPlacement (bool force);
+    /** Opens the audio of the track's usable item as the song; false, with the reason on the
+        status line, when there is none or REAPER is not there. */
+    bool takeTrackAudio();
+    /** applyWith the flag and no answer about the saved position. */
+    void applyToReaper (bool replaceTempoMap);
+    /** Applies the map into the REAPER project, or asks a question first, or waits until a
+        second has passed since the host was told of a change. */
+    void applyWith (ReaperConsent consent);
+    /** applyWith the consent of the question that is up; nothing without one. */
+    void confirmReaper();
+    /** Answers no to the question that is up; nothing without one. */
+    void declineReaper();
+    /** Compares REAPER's grid with the map at the song's placement and shows the result. */
+    void checkReaperGrid();
+    /** Hashes the file on a job thread and sets its cached verdict when the song still has the
+        expected SHA-256 (64 hexadecimal digits). */
+    void compareInBackground (const std::string& path, const std::string& expectedSha256);
+    /** The plug-in, connected to REAPER. */
+    [[nodiscard]] bool inReaper() const;
+    /** The song time the views show as the play position; 0 without a song view. */
+    [[nodiscard]] double playheadSeconds();
+
+    [[nodiscard]] const ReaperQuestion& reaperQuestion() const noexcept { return question; }
+    /** One line per step, each starting with its kind ("asked: ", "applied: ", "failed: ", "grid: ", "kept: "). */
+    [[nodiscard]] const std::vector<std::string>& reaperLog() const noexcept { return reaperLines; }
+    [[nodiscard]] const ReaperResult& reaperResult() const noexcept { return reaperOutcome; }
+    [[nodiscard]] std::uint64_t reaperApplies() const noexcept { return appliesDone; }
+    [[nodiscard]] bool reaperApplyWaiting() const noexcept { return applyWaiting; }
+    [[nodiscard]] const SongPlacement& songPlacement() const noexcept { return placement; }
+    /** Project seconds at which song time 0 plays. */
+    [[nodiscard]] double placementOffsetSeconds() const noexcept { return placementOffset; }
+    /** Song seconds per project second: the song item's play rate. */
+    [[nodiscard]] double placementRate() const noexcept { return placementScale; }
+    /** The item files whose verdict is cached. */
+    [[nodiscard]] std::size_t cachedItemFiles() const noexcept { return itemFiles.verdicts.size(); }
+    /** What taking the track's audio last said about its items. */
+    [[nodiscard]] const juce::String& trackAudioNote() const noexcept { return trackAudioText; }
+    /** The standalone device's output latency in seconds, which the shown position waits out. */
+    void setOutputLatency (double seconds) noexcept { outputLatency = seconds; }
+    /** Replaces the steady clock the play positions are read with; tests pass a fake one. */
+    void setClock (velmora::Playback::Clock replacement) noexcept { clock = replacement; }
+
 private:
     void loadSettings();
     void startSave (const velmora::SaveRequest& request);
@@ -570,6 +655,33 @@ private:
     ReaperHost* reaper = nullptr;
     double placementOffset = 0.0;
     double placementScale = 1.0;
+
+    // The REAPER side (ProcessorReaper*.cpp).
+    struct ItemFileCache
+    {
+        std::map<std::string, velmora::ItemFile> verdicts; ///< by the item file's UTF-8 path
+        std::string songPath;
+        std::string songSha256; ///< the key of the current check
+    };
+    void ask (const std::string& id, const std::string& text, const std::string& detail, const std::string& button,
+              ReaperConsent consent);
+    void logReaper (const std::string& line);
+    void showReaperResult (const std::string& text, const velmora::reaper::GridCheck& check);
+    [[nodiscard]] bool reaperReady (const char* what);
+    [[nodiscard]] velmora::ItemFile checkItemFile (const velmora::TrackItem& item, const std::string& songPath,
+                                                   double songLength, bool ownAudio, bool force);
+    [[nodiscard]] std::int64_t steadyNow() const noexcept;
+    SongPlacement placement;
+    ItemFileCache itemFiles;
+    std::shared_ptr<std::atomic<bool>> hashCancel = std::make_shared<std::atomic<bool>> (false);
+    ReaperQuestion question;
+    ReaperResult reaperOutcome;
+    std::vector<std::string> reaperLines;
+    std::uint64_t appliesDone = 0;
+    bool applyWaiting = false;
+    PlayheadFollower follower;
+    double outputLatency = 0.0;
+    std::atomic<velmora::Playback::Clock> clock { nullptr };
 
     velmora::LiveClick liveClick;
     velmora::ExportSettings exportChoices;

@@ -6,7 +6,6 @@
 #include "core/song/loaded_song.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace vm_app
@@ -14,12 +13,6 @@ namespace vm_app
 
 namespace
 {
-std::int64_t steadyNanoseconds() noexcept
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void clearChannels (juce::AudioBuffer<float>& buffer, int from, int to)
 {
     if (buffer.hasBeenCleared())
@@ -74,7 +67,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
                 hostSeconds = *seconds;
                 hostKnown = true;
                 hostPosition.publish (*seconds, position->getIsPlaying(), rate > 0.0 ? samples / rate : 0.0,
-                                      steadyNanoseconds(), hostRate.load());
+                                      steadyNow(), hostRate.load());
                 const auto hostSamples = position->getTimeInSamples();
                 block.host_sample_position = hostSamples.hasValue() ? *hostSamples : std::llround (*seconds * rate);
                 block.playing = position->getIsPlaying() || position->getIsRecording();
@@ -162,6 +155,8 @@ void Processor::timerCallback()
 {
     player.handover.collect();
     liveClick.handover.collect();
+    if (! standalone)
+        refreshPlacement (false);
 }
 
 } // namespace vm_app

@@ -1,0 +1,212 @@
+// The REAPER side's three costs. The placement refresh that runs ten times a second on
+// REAPER's interface thread, over a track of 1000 items (200 files) whose verdicts are cached, in the
+// plug-in processor inside the stand-in REAPER (whose call log is part of the figure, so the
+// track's reading alone is printed too); a forced content check of a 1 GB file; and the apply
+// of a 3-hour map into a project that only keeps what it is given. Aims: the refresh under
+// 1 ms, the hash under 1 s, the apply under 50 ms.
+
+#include "app/processor/Processor.h"
+#include "app/reaper/ReaperHost.h"
+#include "bench/support/timing.h"
+#include "core/hash/sha256.h"
+#include "core/reaper/apply_map.h"
+#include "core/song/loaded_song.h"
+#include "core/songview/song_view.h"
+#include "tests/support/map_builder.h"
+#include "tests/support/processor_maker.h"
+#include "tests/support/stand_in_reaper_host.h"
+#include "tests/support/temp_folder.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+
+namespace
+{
+
+using velmora::bench::Clock;
+using velmora::bench::median;
+using velmora::bench::ms_since;
+
+/** A project that keeps what the apply writes and answers at once: the apply's own cost. */
+class KeepingProject final : public velmora::reaper::Project
+{
+public:
+    std::vector<velmora::reaper::TempoMarker> tempo;
+    std::vector<velmora::reaper::ProjectMarker> markers;
+    std::map<std::string, std::string> ext;
+    int nextNumber = 1;
+
+    int count_tempo_markers() override { return static_cast<int> (tempo.size()); }
+    velmora::reaper::TempoMarker tempo_marker (int index) override { return tempo[static_cast<std::size_t> (index)]; }
+    bool delete_tempo_marker (int index) override
+    {
+        tempo.erase (tempo.begin() + index);
+        return true;
+    }
+    bool add_tempo_marker (int measure, double beat, double bpm, int numerator, int denominator) override
+    {
+        tempo.push_back ({ 0.0, measure, beat, bpm, numerator, denominator, false });
+        return true;
+    }
+    double measure_start (int) override { return 0.0; }
+    std::string format_position (int) override { return {}; }
+    int count_markers() override { return static_cast<int> (markers.size()); }
+    velmora::reaper::ProjectMarker marker (int index) override
+    {
+        return index < count_markers() ? markers[static_cast<std::size_t> (index)] : velmora::reaper::ProjectMarker {};
+    }
+    bool delete_marker (int index) override
+    {
+        markers.erase (markers.begin() + index);
+        return true;
+    }
+    int add_marker (bool region, double start, double end, const std::string& name, int colour) override
+    {
+        const int number = nextNumber++;
+        markers.push_back ({ region, start, end, name, number, colour, "{guid-" + std::to_string (number) + "}" });
+        return number;
+    }
+    int native_colour (int red, int green, int blue) override { return (red | green << 8 | blue << 16) | 0x1000000; }
+    std::string ext_state (const std::string& key) override { return ext[key]; }
+    int set_ext_state (const std::string& key, const std::string& value) override
+    {
+        ext[key] = value;
+        return 1;
+    }
+    int count_items() override { return 0; }
+    velmora::reaper::ItemHandle item (int) override { return nullptr; }
+    double item_beat_attach_mode (velmora::reaper::ItemHandle) override { return -1.0; }
+    bool set_item_beat_attach_mode (velmora::reaper::ItemHandle, double) override { return true; }
+    double timebase() override { return 0.0; }
+    int timebase_flags() override { return 0; }
+    bool has_command (int) override { return true; }
+    void run_command (int) override {}
+    void begin_undo() override {}
+    void end_undo (const std::string&) override {}
+    std::string undo_label() override { return {}; }
+    bool undo() override { return false; }
+    void prevent_refresh (bool) override {}
+    void refresh() override {}
+};
+
+/** Three hours of 4/4 around 120 bpm, every beat nudged a little, with sections and markers. */
+velmora::BeatMap three_hour_map()
+{
+    std::mt19937 random (44);
+    std::uniform_real_distribution<double> nudge (-0.004, 0.004);
+    auto map = velmora::test::build_map (std::vector<velmora::test::BarSpec> (5400), 0.5, 0.5);
+    auto beats = *map.beats;
+    for (std::size_t i = 1; i < beats.size(); ++i)
+        beats[i].t += nudge (random);
+    map.beats = std::make_shared<const std::vector<velmora::Beat>> (std::move (beats));
+    for (int i = 0; i < 90; ++i)
+        map.sections.push_back (velmora::test::section (i + 1, 120.0 * i, "Part " + std::to_string (i + 1), "#E69F00"));
+    for (int i = 0; i < 2000; ++i)
+        map.cues.push_back (velmora::test::cue (i + 1, 5.0 * i + 1.0, "Cue " + std::to_string (i + 1)));
+    return map;
+}
+
+void bench_refresh (const velmora::test::TempFolder& folder)
+{
+    velmora::test::StandInReaper reaper;
+    velmora::test::StandInReaperHost host { reaper };
+    auto& track = reaper.addTrack (reaper.current(), { "VST3: Velmora (Velmora)" });
+    reaper.parentTrack = &track;
+    reaper.parentProject = &reaper.current();
+    // 200 files in 1000 items: more distinct files than the cache's 256 would be checked anew.
+    for (int i = 0; i < 1000; ++i)
+    {
+        const auto file = folder.path() / ("take " + std::to_string (i % 200) + ".wav");
+        auto& source = reaper.addSource (reaper.current(), "WAVE", file.string(), 200.0);
+        reaper.addItem (reaper.current(), track, 10.0 * i, 200.0, &source);
+    }
+    auto processor = velmora::test::make_plugin();
+    processor->getVST3ClientExtensions()->setIHostApplication (&host);
+
+    auto song = std::make_shared<velmora::LoadedSong>();
+    auto map = std::make_shared<velmora::BeatMap> (velmora::test::build_map (std::vector<velmora::test::BarSpec> (100), 0.5, 0.5));
+    map->source.path = (folder.path() / "song.wav").string();
+    map->source.fileSha256 = std::string (64, 'a');
+    map->source.durationSec = 200.0;
+    song->map = map;
+    song->view = velmora::make_song_view (song->map, "song.wav", "");
+    processor->publishSong (song);
+
+    processor->refreshPlacement (false); // fills the cache
+    std::vector<double> refresh;
+    std::vector<double> reading;
+    auto* bridge = dynamic_cast<vm_app::ReaperHost*> (processor->getVST3ClientExtensions());
+    for (int round = 0; round < 50; ++round)
+    {
+        reaper.calls.clear();
+        auto start = Clock::now();
+        processor->refreshPlacement (false);
+        refresh.push_back (ms_since (start));
+        reaper.calls.clear();
+        start = Clock::now();
+        const auto items = bridge->trackItems();
+        reading.push_back (ms_since (start));
+    }
+    std::printf ("refreshPlacement, 1000 items with cached verdicts: %.3f ms (median of 50; reading the track through "
+                 "the stand-in alone %.3f ms; %zu verdicts cached)\n",
+                 median (refresh), median (reading), processor->cachedItemFiles());
+}
+
+void bench_hash (const velmora::test::TempFolder& folder)
+{
+    const auto file = folder.path() / "one gigabyte.wav";
+    {
+        std::ofstream out (file, std::ios::binary);
+        std::vector<char> block (1 << 20);
+        std::mt19937 random (7);
+        for (auto& byte : block)
+            byte = static_cast<char> (random());
+        for (int i = 0; i < 1024; ++i)
+            out.write (block.data(), static_cast<std::streamsize> (block.size()));
+    }
+    std::vector<double> times;
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto start = Clock::now();
+        const auto digest = velmora::sha256_file (file);
+        times.push_back (ms_since (start));
+        if (! digest.has_value())
+            std::printf ("the file could not be hashed\n");
+    }
+    std::printf ("forced content check of a 1 GB file: %.0f ms (median of 3, the file in the page cache)\n", median (times));
+}
+
+void bench_apply()
+{
+    const auto map = three_hour_map();
+    velmora::Placement placement;
+    placement.songZero = 1.0;
+    std::vector<double> times;
+    velmora::reaper::ApplyResult result;
+    for (int round = 0; round < 9; ++round)
+    {
+        KeepingProject project;
+        const auto start = Clock::now();
+        result = velmora::reaper::apply_map (project, map, placement, {});
+        times.push_back (ms_since (start));
+    }
+    std::printf ("apply_map of a 3-hour map (%llu bars, %llu tempo markers, %llu regions, %llu markers): %.1f ms "
+                 "(median of 9)\n",
+                 static_cast<unsigned long long> (result.barCount), static_cast<unsigned long long> (result.tempoMarkerCount),
+                 static_cast<unsigned long long> (result.regionCount), static_cast<unsigned long long> (result.markerCount),
+                 median (times));
+}
+
+} // namespace
+
+int main()
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const velmora::test::TempFolder folder ("velmora-bench-reaper");
+    bench_refresh (folder);
+    bench_hash (folder);
+    bench_apply();
+    return 0;
+}
