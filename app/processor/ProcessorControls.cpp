@@ -235,6 +235,7 @@ void Processor::setPlaying (bool on)
         editor.set_playhead (0.0);
     player.seek (editor.playhead);
     player.playing = true;
+    follower.started (editor.playhead, steadyNow());
 }
 
 void Processor::setSongVolume (float value, bool persist)

@@ -226,6 +226,8 @@ void Processor::songLoaded (std::shared_ptr<const velmora::LoadedSong> loaded, b
     dropAutoPreview();
     refreshAutoMarkerPreview();
     rebuildClicks();
+    if (! standalone)
+        refreshPlacement (false);
     tellListeners();
 }
 

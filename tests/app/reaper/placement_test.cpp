@@ -136,10 +136,10 @@ TEST (Placement, AnotherSongEmptiesTheCache)
     EXPECT_EQ (scene.processor->cachedItemFiles(), 1u);
     scene.songFile = scene.folder.path() / "second.wav";
     ReaperScene::writeFile (scene.songFile, 10, 'b');
-    scene.installSong();
     scene.reaper.current().items.clear();
     scene.track.items.clear();
-    scene.processor->refreshPlacement (false);
+    // Installing a song refreshes the placement at once.
+    scene.installSong();
     EXPECT_EQ (scene.processor->cachedItemFiles(), 0u);
 }
 
