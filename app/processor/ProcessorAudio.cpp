@@ -162,6 +162,7 @@ void Processor::timerCallback()
 {
     player.handover.collect();
     liveClick.handover.collect();
+    playNextMatch();
 }
 
 } // namespace vm_app

@@ -133,11 +133,11 @@ bool Processor::reanalyse()
     progress.busy = true;
     progress.fileName = current->audioPath.string();
     progress.stage = "Starting";
-    reanalysisSections = detectSections;
+    reanalysisSections = sectionsOnOpen;
 
     AnalysisClient::Request request;
     request.path = current->audioPath;
-    request.detectSections = detectSections;
+    request.detectSections = sectionsOnOpen;
     request.findVocals = findVocals;
     request.fastAnalysis = fastAnalysis;
     request.reanalyse = true;

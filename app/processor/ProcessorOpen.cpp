@@ -47,7 +47,7 @@ void Processor::openSong (const std::filesystem::path& path)
 
     AnalysisClient::Request request;
     request.path = path;
-    request.detectSections = detectSections;
+    request.detectSections = sectionsOnOpen;
     request.findVocals = findVocals;
     request.fastAnalysis = fastAnalysis;
     startOpen (std::move (request));
