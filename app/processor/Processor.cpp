@@ -43,7 +43,10 @@ Processor::~Processor()
     cancelFindSimilar();
     // Cancels every open, ends a running helper and joins the open threads.
     analysis.reset();
-    // Nothing is cancelled: a running job ends its work and its continuation finds the link clear.
+    // A running save ends its work; a running export is told to stop, as its files would be
+    // thrown away anyway and closing must not wait for WAVs. Continuations find the link clear.
+    if (exportCancel != nullptr)
+        exportCancel->exchange (true);
     for (auto& job : jobs)
         job->thread.join();
     jobs.clear();
@@ -58,16 +61,6 @@ const juce::String Processor::getName() const
 juce::AudioProcessorEditor* Processor::createEditor()
 {
     return new EditorComponent (*this);
-}
-
-void Processor::getStateInformation (juce::MemoryBlock&)
-{
-    // The saved state is not written yet: a host keeps nothing for this processor.
-}
-
-void Processor::setStateInformation (const void*, int)
-{
-    // The saved state is not read yet: what a host hands back is ignored.
 }
 
 bool Processor::isBusesLayoutSupported (const BusesLayout& layout) const

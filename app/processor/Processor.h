@@ -7,14 +7,18 @@
 
 #include "app/analysis/AnalysisClient.h"
 #include "app/processor/UiLayout.h"
+#include "app/state/ClickSettings.h"
+#include "app/state/SongContainer.h"
 #include "core/editing/edit_history.h"
 #include "core/editor/editor_model.h"
 #include "core/editor/auto_marker_command.h"
 #include "core/export/export_settings.h"
+#include "core/export/export_writing.h"
 #include "core/markerlist/marker_list_model.h"
 #include "core/playback/host_position.h"
 #include "core/playback/live_click.h"
 #include "core/playback/playback.h"
+#include "core/saving/save_queue.h"
 #include "core/similar/similar_session.h"
 #include "core/saving/map_file.h"
 #include "core/song/open_options.h"
@@ -38,6 +42,7 @@ namespace velmora
 struct BeatMap;
 struct LoadedSong;
 struct SaveOutcome;
+struct ExportPlan;
 struct SimilarFeatures;
 struct SimilarResult;
 struct TempoScope;
@@ -442,8 +447,97 @@ public:
         plug-in tells the host, and the listeners are told. */
     void setLayout (const UiLayout& changed, bool persist);
 
+    //==============================================================================================
+    // Saving
+
+    /** Saves the map to its own place (mapPath); allowOther lets it replace another version of
+        the map there. Without a place the save problem says to use Save as. */
+    void save (bool allowOther);
+    /** Saves the map to target. Another version there is replaced unasked only when target is
+        the path the user confirmed in the file chooser; a name changed after the chooser asks
+        first. The standalone program makes target the map's own file; the plug-in writes a copy. */
+    void saveAs (const std::filesystem::path& target, const std::filesystem::path& confirmed);
+    /** The map's own file: the file it came from or was saved to, else beside its audio; empty
+        without a song or a place. */
+    [[nodiscard]] std::filesystem::path mapPath() const;
+    /** A save of exactly the current revision to the map's own place is running. */
+    [[nodiscard]] bool isSavingCurrent() const;
+    /** Answers the other-version question by opening the version that is there. */
+    void reopenSong();
+    /** Calls a kept after-save action with not-saved and forgets it. */
+    void runWhenSaved();
+    /** Keeps action for the end of the save in progress (or the next one), called with saved. */
+    void whenSaved (std::function<void (bool saved)> action);
+    /** Clears the save problem; unless keepWaiting, ends a wait for the save with not-saved. */
+    void dismissSaveProblem (bool keepWaiting);
+
+    [[nodiscard]] bool isSaving() const noexcept { return saving; }
+    [[nodiscard]] const std::filesystem::path& pathBeingSaved() const noexcept { return savingPath; }
+    [[nodiscard]] const juce::String& saveProblem() const noexcept { return saveProblemText; }
+    /** A save was refused because another version of the map is at its target. */
+    [[nodiscard]] bool otherVersionAtTarget() const noexcept { return otherVersionQuestion; }
+    [[nodiscard]] std::uint64_t savedCount() const noexcept { return saveCount; }
+
+    //==============================================================================================
+    // Exporting and the notices
+
+    /** What the editor shows of the running or last export. */
+    struct ExportState
+    {
+        bool running = false;
+        bool cancelling = false;
+        double progress = 0.0; ///< 0 to 1
+        juce::String stage;
+        bool replaceQuestion = false;        ///< stopped before writing: files are there
+        std::vector<std::string> toReplace;  ///< their names, UTF-8
+        juce::String summary;
+        bool cancelled = false;
+        bool problem = false;
+        std::vector<std::string> written;    ///< names of the files written, UTF-8
+        std::uint64_t count = 0;             ///< exports that ended with an outcome
+    };
+
+    /** Starts an export of the current map on a job; nothing without a map or while one runs.
+        allowReplace lets it write over files that are there already. */
+    void startExport (bool allowReplace);
+    /** Asks the running export to stop; its outcome follows. */
+    void cancelExport();
+    /** Stores a running export's progress (posted by its job). */
+    void exportProgress (double fraction, const juce::String& stage);
+    /** Ends the export: the replace question without an outcome, else the outcome's lines. */
+    void exportFinished (const velmora::ExportPlan& plan, const std::optional<velmora::ExportOutcome>& outcome);
+    /** Answers no to the replace question. */
+    void dismissExportResult();
+    [[nodiscard]] const ExportState& exportState() const noexcept { return exportRun; }
+
+    void dismissOpenError();
+    void dismissResult();
+    void dismissStatus();
+
+    /** The text command interface's reply for a line not carried out: the status line, or
+        "there was nothing to do" when it is empty. Always false. */
+    [[nodiscard]] static bool statusReply (const Processor& processor, std::string& reply);
+    /** Reads one word of a command line as a number with JUCE's locale-free reading (the
+        longest leading number, 0 for none) when every character is one of "0123456789.-+eE"
+        and the value is finite; otherwise replaces reply with "'<word>' is not a number",
+        leaves number alone and gives false. */
+    [[nodiscard]] static bool readNumberWord (std::string& reply, const std::string& word, double& number);
+
+    //==============================================================================================
+    // The host's saved state
+
+    /** The song part of the saved state: a pending received part unchanged, "VLM0" without a
+        song, else the container of the current map (cached per song revision). Any thread. */
+    [[nodiscard]] std::vector<std::uint8_t> songState();
+    /** The message-thread half of setStateInformation: installs the newest pending state. */
+    void applyPendingState();
+
 private:
     void loadSettings();
+    void startSave (const velmora::SaveRequest& request);
+    void saveFinished (const velmora::SaveOutcome& outcome);
+    /** A new song's part of songLoaded: no export state, no save problem, no wait for a save. */
+    void forgetSaveAndExport();
     void resetOpenProgress();
     void startOpen (AnalysisClient::Request request);
     /** Records the time of the change and tells the host that the state changed. */
@@ -562,6 +656,40 @@ private:
     mutable std::mutex layoutLock; ///< guards stateLayout, which a host thread reads
     UiLayout stateLayout;
 
+
+    // Saving
+    velmora::SaveQueue saveQueue;
+    bool saving = false;
+    std::filesystem::path savingPath;
+    juce::String saveProblemText;
+    bool saveProblemShown = false;
+    bool otherVersionQuestion = false;
+    std::uint64_t saveCount = 0;
+    std::function<void (bool)> afterSave;
+
+    ExportState exportRun;
+    std::shared_ptr<std::atomic<bool>> exportCancel;
+
+    // The host's saved state; each lock is held only to copy or swap.
+    std::mutex stateCacheLock;
+    std::vector<std::uint8_t> stateCache;
+    std::optional<std::uint64_t> stateCacheRevision;
+    StateEncoder stateEncoder;
+
+    struct PendingState
+    {
+        std::vector<std::uint8_t> bytes; ///< the received song part; empty when none is pending
+        std::shared_ptr<const velmora::BeatMap> map; ///< null for "VLM0"
+        std::string path;
+        UiLayout layout;
+        ClickSettings click;
+        std::uint64_t generation = 0;
+    };
+    std::mutex pendingLock;
+    PendingState pending;
+    std::vector<std::uint8_t> keptState; ///< a song part that could not be shown; under pendingLock
+    std::uint64_t keptRevision = 0;      ///< the song revision it stands for
+
     ThreadStarter threadStarter;
     std::vector<std::unique_ptr<Job>> jobs;
     std::shared_ptr<Link> link;
@@ -588,6 +716,11 @@ private:
 [[nodiscard]] Processor::JobFunction saveJob (std::shared_ptr<const velmora::BeatMap> map, std::filesystem::path path,
                                               std::string expectedRevisionId, bool replaceOther,
                                               std::function<void (Processor&, const velmora::SaveOutcome&)> end);
+
+/** An export's progress function that hands on a report only when its whole percent (the
+    fraction times 100, cut toward zero) differs from the last one handed on; the first always
+    goes. Safe to call from the export's job thread. */
+[[nodiscard]] velmora::ExportProgress percentSteps (std::function<void (double fraction, const std::string& stage)> post);
 
 } // namespace vm_app
 

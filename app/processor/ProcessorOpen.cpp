@@ -193,6 +193,7 @@ void Processor::songLoaded (std::shared_ptr<const velmora::LoadedSong> loaded, b
         nudgeRevision.clear();
         status.clear();
         result.clear();
+        forgetSaveAndExport();
         ++songCount;
 
         cancelFindSimilar();

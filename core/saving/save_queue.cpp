@@ -63,10 +63,15 @@ FinishedSave SaveQueue::finished (const SaveOutcome& outcome, std::uint64_t song
             result.next = waited->request;
         else if (awaited)
         {
-            if (unchanged || ! entry.request.ownFile)
+            // Whoever waits hears "saved" only for the revision now open. A copy written
+            // elsewhere (a plug-in's Save as) does not save later edits, so they hear "not
+            // saved" and ask again; the map's own file is saved once more instead.
+            if (unchanged)
                 report (true);
-            else
+            else if (entry.request.ownFile)
                 result.next = SaveRequest { entry.request.path, false, true };
+            else
+                report (false);
         }
         return result;
     }

@@ -66,6 +66,28 @@ TEST (SaveQueue, AnEditDuringAnAwaitedOwnFileSaveStartsAFollowUpAndTellsOnlyAfte
     EXPECT_TRUE (second.reportValue);
 }
 
+TEST (SaveQueue, ACopyWrittenElsewhereIsSavedForTheCallerOnlyWhileItsRevisionIsOpen)
+{
+    struct Case
+    {
+        const char* name;
+        const char* revisionNow;
+        bool expected;
+    };
+    const Case cases[] = { { "no edit since", "r1", true }, { "edited since", "r2", false } };
+    for (const auto& c : cases)
+    {
+        SaveQueue queue;
+        (void) queue.request (SaveRequest { "/copy.velmora", true, false }, 1, "r1");
+        queue.awaited = true;
+        const FinishedSave end = queue.finished (written, 1, c.revisionNow);
+        EXPECT_FALSE (end.next) << c.name;
+        EXPECT_FALSE (end.markSaved) << c.name;
+        EXPECT_TRUE (end.reportNow) << c.name;
+        EXPECT_EQ (end.reportValue, c.expected) << c.name;
+    }
+}
+
 TEST (SaveQueue, AnotherDocumentAsksForConsentAndKeepsTheCallerWaiting)
 {
     SaveQueue queue;

@@ -1,0 +1,183 @@
+#include "app/processor/Processor.h"
+
+#include "app/state/UiBlock.h"
+#include "core/beatmap/beat_map.h"
+#include "core/checks/map_checks.h"
+#include "core/song/loaded_song.h"
+#include "core/song/problem_summary.h"
+#include "core/text/utf8.h"
+
+#include <cstring>
+
+namespace vm_app
+{
+
+namespace
+{
+
+const std::vector<std::uint8_t> noSong { 'V', 'L', 'M', '0' };
+
+/** What a received song part holds, or the sentence why it cannot be shown. */
+struct ReadState
+{
+    std::shared_ptr<const velmora::BeatMap> map;
+    std::string path;
+    std::string refusal; ///< empty when the part can be installed
+};
+
+ReadState readSongPart (std::span<const std::uint8_t> part)
+{
+    ReadState read;
+    if (part.size() == 4 && std::memcmp (part.data(), "VLM0", 4) == 0)
+        return read;
+    try
+    {
+        auto map = readSongContainer (part);
+        if (const auto problems = velmora::check_beat_map (map); ! problems.empty())
+        {
+            read.refusal = "The beat map saved in the project is not valid and is not shown. "
+                           + velmora::describe_problems (problems);
+            return read;
+        }
+        read.path = readSongContainerPath (part);
+        read.map = std::make_shared<const velmora::BeatMap> (std::move (map));
+    }
+    catch (const std::exception& error)
+    {
+        read.refusal = error.what();
+    }
+    catch (...)
+    {
+        read.refusal = "The saved state of the plugin is damaged.";
+    }
+    return read;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> Processor::songState()
+{
+    std::vector<std::uint8_t> kept;
+    std::uint64_t keptFor = 0;
+    {
+        const std::lock_guard<std::mutex> lock (pendingLock);
+        if (! pending.bytes.empty())
+            return pending.bytes;
+        kept = keptState;
+        keptFor = keptRevision;
+    }
+
+    const auto [current, revision] = currentSong();
+    // A state that could not be shown goes back to the host unchanged until the user opens or
+    // edits a song, so that saving the project does not lose what the host gave.
+    if (! kept.empty() && revision == keptFor)
+        return kept;
+    if (current == nullptr || current->map == nullptr)
+        return noSong;
+
+    auto path = statePath (*current);
+    // A path that is not UTF-8 would make the whole state unreadable; the map's own record of
+    // its audio stands in for it then.
+    if (! velmora::is_valid_utf8 (path))
+        path.clear();
+    const std::lock_guard<std::mutex> lock (stateCacheLock);
+    if (stateCacheRevision != revision)
+    {
+        stateCache = writeSongContainer (*current->map, path, stateEncoder);
+        stateCacheRevision = revision;
+    }
+    return stateCache;
+}
+
+void Processor::getStateInformation (juce::MemoryBlock& destination)
+{
+    std::vector<std::uint8_t> chunk;
+    try
+    {
+        chunk = songState();
+    }
+    catch (const std::exception&)
+    {
+        // A map the writer refuses never reaches the history; should one do so, the host keeps
+        // the state it had rather than an empty one.
+        jassertfalse;
+        return;
+    }
+
+    UiLayout layout;
+    ClickSettings click;
+    {
+        const std::lock_guard<std::mutex> lock (pendingLock);
+        if (! pending.bytes.empty())
+        {
+            layout = pending.layout;
+            click = pending.click;
+        }
+    }
+    if (! layout.present)
+    {
+        layout = layoutForState();
+        layout.present = true;
+    }
+    if (standalone)
+        click = {};
+    else if (! click.present)
+        click = { player.click_beats.load(), player.click_hits.load(), player.beat_level.load(), player.hit_level.load(),
+                  player.click_markers.load(), player.marker_level.load(), true };
+
+    const auto block = writeUiBlock (layout, click);
+    chunk.insert (chunk.end(), block.begin(), block.end());
+    destination.replaceAll (chunk.data(), chunk.size());
+}
+
+void Processor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 4)
+        return;
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    const auto size = static_cast<std::size_t> (sizeInBytes);
+    const auto partLength = songStateLength (bytes, size);
+    const std::span<const std::uint8_t> part (bytes, partLength);
+    auto read = readSongPart (part);
+
+    if (! read.refusal.empty())
+    {
+        // Kept rather than dropped: the user hears why, and the project's map survives the
+        // next save of the project.
+        const auto revision = currentSong().second;
+        {
+            const std::lock_guard<std::mutex> lock (pendingLock);
+            keptState.assign (part.begin(), part.end());
+            keptRevision = revision;
+        }
+        juce::MessageManager::callAsync ([link = link, refusal = std::move (read.refusal)]
+                                         {
+                                             if (auto* owner = link->owner.load())
+                                             {
+                                                 owner->progress.error = refusal;
+                                                 owner->tellListeners();
+                                             }
+                                         });
+        return;
+    }
+
+    const auto layout = readUiBlock (bytes, size);
+    const auto click = readClickBlock (bytes, size);
+    {
+        const std::lock_guard<std::mutex> lock (pendingLock);
+        pending.bytes.assign (part.begin(), part.end());
+        pending.map = std::move (read.map);
+        pending.path = std::move (read.path);
+        pending.layout = layout;
+        pending.click = click;
+        ++pending.generation;
+        keptState.clear();
+    }
+    juce::MessageManager::callAsync ([link = link]
+                                     {
+                                         if (auto* owner = link->owner.load())
+                                             owner->applyPendingState();
+                                     });
+}
+
+} // namespace vm_app

@@ -1,0 +1,213 @@
+#include "app/state/SongContainer.h"
+
+#include "core/beatmap/beat_map.h"
+#include "core/codec/gzip.h"
+#include "core/document/beat_map_file.h"
+#include "core/document/migration.h"
+#include "core/document/record_writer.h"
+#include "core/document/schema_error.h"
+#include "core/text/utf8.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+namespace vm_app
+{
+
+namespace
+{
+
+constexpr std::uint64_t recordLengthLimit = std::uint64_t (1) << 31;
+
+const char* const notState = "These bytes are not a saved state of Velmora.";
+const char* const cutShort = "The saved state of the plugin is cut short.";
+
+[[noreturn]] void damaged (const char* part)
+{
+    throw velmora::SchemaError (std::string ("The saved state of the plugin is damaged (") + part + ").");
+}
+
+void appendWord (std::vector<std::uint8_t>& out, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back (static_cast<std::uint8_t> (value >> (8 * i)));
+}
+
+void appendRecord (std::vector<std::uint8_t>& out, std::span<const std::uint8_t> record)
+{
+    appendWord (out, record.size(), 8);
+    out.insert (out.end(), record.begin(), record.end());
+}
+
+std::span<const std::uint8_t> bytesOf (const std::string& text)
+{
+    return { reinterpret_cast<const std::uint8_t*> (text.data()), text.size() };
+}
+
+/** A compact JSON text that reads back exactly. */
+std::string compactText (const velmora::Json& value)
+{
+    if (! velmora::all_numbers_finite (value))
+        throw velmora::SchemaError ("The beat map contains a number that is not finite.");
+    try
+    {
+        return value.dump();
+    }
+    catch (const std::domain_error& error)
+    {
+        throw velmora::SchemaError (std::string ("The beat map cannot be written: ") + error.what());
+    }
+}
+
+/** Reads the container in order, every read checking first that enough bytes remain. */
+class Cursor
+{
+public:
+    explicit Cursor (std::span<const std::uint8_t> bytes) : data (bytes) {}
+
+    std::uint64_t word (int bytes)
+    {
+        if (remaining() < static_cast<std::size_t> (bytes))
+            throw velmora::SchemaError (cutShort);
+        std::uint64_t value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value |= std::uint64_t (data[offset + static_cast<std::size_t> (i)]) << (8 * i);
+        offset += static_cast<std::size_t> (bytes);
+        return value;
+    }
+
+    std::span<const std::uint8_t> record()
+    {
+        const auto length = word (8);
+        if (length > recordLengthLimit || length > remaining())
+            throw velmora::SchemaError (cutShort);
+        const auto bytes = data.subspan (offset, static_cast<std::size_t> (length));
+        offset += static_cast<std::size_t> (length);
+        return bytes;
+    }
+
+    /** Checks the magic and the version; gives the record count. */
+    std::uint32_t header()
+    {
+        if (data.size() < 4 || std::memcmp (data.data(), "VLMR", 4) != 0)
+            throw velmora::SchemaError (notState);
+        offset = 4;
+        const auto version = word (4);
+        if (version != songContainerVersion)
+            throw velmora::SchemaError ("The saved state is of format version " + std::to_string (version)
+                                        + ", which this Velmora does not read (it reads version "
+                                        + std::to_string (songContainerVersion) + ").");
+        const auto count = word (4);
+        if (count != 3 && count != 4)
+            damaged ("its parts");
+        return static_cast<std::uint32_t> (count);
+    }
+
+private:
+    std::size_t remaining() const noexcept { return data.size() - offset; }
+
+    std::span<const std::uint8_t> data;
+    std::size_t offset = 0;
+};
+
+velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, const char* part)
+{
+    std::vector<std::uint8_t> unzipped;
+    if (zipped)
+    {
+        try
+        {
+            unzipped = velmora::gunzip (record);
+        }
+        catch (const std::runtime_error&)
+        {
+            damaged (part);
+        }
+        record = unzipped;
+    }
+    const std::string_view text (reinterpret_cast<const char*> (record.data()), record.size());
+    if (! velmora::is_valid_utf8 (text))
+        damaged (part);
+    return velmora::parse_beat_map_text (text);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> writeSongContainer (const velmora::BeatMap& map, const std::string& pathText,
+                                              StateEncoder& encoder)
+{
+    const bool withPath = ! pathText.empty() && pathText != map.source.path && pathText.size() <= statePathLimit;
+
+    if (! encoder.valid || encoder.evidence != map.evidence || encoder.lanes != map.lanes)
+    {
+        encoder.valid = false;
+        const auto evidence = compactText (map.evidence->to_json());
+        encoder.evidenceRecord.assign (evidence.begin(), evidence.end());
+        encoder.lanesRecord = velmora::encode_binary (bytesOf (compactText (map.lanes->to_json())));
+        encoder.evidence = map.evidence;
+        encoder.lanes = map.lanes;
+        encoder.valid = true;
+    }
+
+    velmora::BeatMap bare = map;
+    bare.evidence = std::make_shared<const velmora::Evidence>();
+    bare.lanes = std::make_shared<const velmora::Lanes>();
+    auto document = bare.to_json();
+    document.set ("evidence", velmora::Json());
+    document.set ("lanes", velmora::Json());
+    const auto mapRecord = velmora::encode_binary (bytesOf (compactText (document)));
+
+    std::vector<std::uint8_t> out { 'V', 'L', 'M', 'R' };
+    out.reserve (12 + 8 * 4 + mapRecord.size() + encoder.evidenceRecord.size() + encoder.lanesRecord.size()
+                 + (withPath ? pathText.size() : 0));
+    appendWord (out, songContainerVersion, 4);
+    appendWord (out, withPath ? 4 : 3, 4);
+    appendRecord (out, mapRecord);
+    appendRecord (out, encoder.evidenceRecord);
+    appendRecord (out, encoder.lanesRecord);
+    if (withPath)
+        appendRecord (out, bytesOf (pathText));
+    return out;
+}
+
+velmora::BeatMap readSongContainer (std::span<const std::uint8_t> bytes)
+{
+    Cursor cursor (bytes);
+    cursor.header();
+    try
+    {
+        auto document = recordJson (cursor.record(), true, "the map");
+        auto evidence = recordJson (cursor.record(), false, "the evidence");
+        auto lanes = recordJson (cursor.record(), true, "the lanes");
+        if (document.kind() != velmora::Json::Kind::object)
+            damaged ("the map");
+        document.set ("evidence", std::move (evidence));
+        document.set ("lanes", std::move (lanes));
+        return velmora::beat_map_from_json (velmora::migrate_beat_map_json (std::move (document)));
+    }
+    catch (const velmora::SchemaError&)
+    {
+        throw;
+    }
+    catch (const std::exception& error)
+    {
+        throw velmora::SchemaError (std::string ("The saved state of the plugin is damaged. ") + error.what());
+    }
+}
+
+std::string readSongContainerPath (std::span<const std::uint8_t> bytes)
+{
+    Cursor cursor (bytes);
+    if (cursor.header() == 3)
+        return {};
+    for (int i = 0; i < 3; ++i)
+        (void) cursor.record();
+    const auto record = cursor.record();
+    const std::string path (reinterpret_cast<const char*> (record.data()), record.size());
+    if (path.size() > statePathLimit || ! velmora::is_valid_utf8 (path) || path.find ('\0') != std::string::npos)
+        damaged ("the place of the audio");
+    return path;
+}
+
+} // namespace vm_app

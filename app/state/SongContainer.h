@@ -1,0 +1,62 @@
+#pragma once
+
+// The song part of the saved state: a "VLMR" container of the map, its evidence, its lanes and,
+// when it differs from the map's own record, the place of the song's audio. Pure functions of
+// their input apart from the encoder, which the caller guards.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace velmora
+{
+struct BeatMap;
+struct Evidence;
+struct Lanes;
+}
+
+namespace vm_app
+{
+
+/** The container format this program writes and reads. */
+inline constexpr std::uint32_t songContainerVersion = 1;
+
+/** The longest audio path record, in bytes, that is written or read. */
+inline constexpr std::size_t statePathLimit = 32768;
+
+/** The encoded evidence and lanes records of the last map written, kept because the evidence
+    is most of a map and seldom changes: an edit of markers, sections or tempo shares both
+    objects with the map before it. */
+struct StateEncoder
+{
+    std::vector<std::uint8_t> evidenceRecord;
+    std::vector<std::uint8_t> lanesRecord;
+    std::shared_ptr<const velmora::Evidence> evidence;
+    std::shared_ptr<const velmora::Lanes> lanes;
+    bool valid = false;
+};
+
+/** The container of the map, with the path record when pathText is not empty, differs from the
+    map's source path and is at most statePathLimit bytes. Reuses the encoder's records while
+    the map holds the same evidence and lanes objects, else encodes them and keeps them there.
+    @throws velmora::SchemaError for a map that holds a number that is not finite, and
+    std::runtime_error when the compressor fails. */
+[[nodiscard]] std::vector<std::uint8_t> writeSongContainer (const velmora::BeatMap& map, const std::string& pathText,
+                                                            StateEncoder& encoder);
+
+/** The map a container holds, checked against the schema but not against the map's rules.
+    @throws velmora::SchemaError with one sentence: "These bytes are not a saved state of
+    Velmora.", the format version refusal, "The saved state of the plugin is cut short.",
+    "The saved state of the plugin is damaged (<part>).", a document reader's refusal, or
+    "The saved state of the plugin is damaged. <reason>" */
+[[nodiscard]] velmora::BeatMap readSongContainer (std::span<const std::uint8_t> bytes);
+
+/** The audio path record of a container (UTF-8), empty when it has three records.
+    @throws velmora::SchemaError as readSongContainer's header and lengths, or "The saved state
+    of the plugin is damaged (the place of the audio)." for a record that is too long, not
+    UTF-8 or holds a NUL byte. */
+[[nodiscard]] std::string readSongContainerPath (std::span<const std::uint8_t> bytes);
+
+} // namespace vm_app

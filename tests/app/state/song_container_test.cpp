@@ -1,0 +1,221 @@
+// The song part of the saved state: the container written for a map reads back as that map,
+// the encoder's records are reused while the map shares its evidence and lanes, and every
+// damage is refused with its sentence.
+
+#include "app/state/SongContainer.h"
+#include "tests/app/state/state_map.h"
+
+#include "core/codec/gzip.h"
+#include "core/document/schema_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/mman.h>
+
+namespace
+{
+
+using vm_app::readSongContainer;
+using vm_app::readSongContainerPath;
+using vm_app::StateEncoder;
+using vm_app::writeSongContainer;
+using Bytes = std::vector<std::uint8_t>;
+
+void putWord (Bytes& out, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back (static_cast<std::uint8_t> (value >> (8 * i)));
+}
+
+Bytes record (const std::string& text)
+{
+    Bytes out;
+    putWord (out, text.size(), 8);
+    out.insert (out.end(), text.begin(), text.end());
+    return out;
+}
+
+Bytes zipped (const std::string& text)
+{
+    const auto bytes = velmora::encode_binary ({ reinterpret_cast<const std::uint8_t*> (text.data()), text.size() });
+    return { bytes.begin(), bytes.end() };
+}
+
+/** A container by hand: magic, version, count, then the given records' bytes. */
+Bytes container (std::uint32_t version, std::uint32_t count, const std::vector<Bytes>& records)
+{
+    Bytes out { 'V', 'L', 'M', 'R' };
+    putWord (out, version, 4);
+    putWord (out, count, 4);
+    for (const auto& r : records)
+    {
+        putWord (out, r.size(), 8);
+        out.insert (out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
+std::string refusal (const Bytes& bytes)
+{
+    try
+    {
+        (void) readSongContainer (bytes);
+    }
+    catch (const velmora::SchemaError& error)
+    {
+        return error.what();
+    }
+    return "read";
+}
+
+TEST (SongContainer, AMapReadsBackAsTheSameDocumentWithItsPathRecord)
+{
+    const auto map = velmora::test::state_map();
+    StateEncoder encoder;
+    const auto bytes = writeSongContainer (map, "/elsewhere/song.wav", encoder);
+    ASSERT_GE (bytes.size(), 12u);
+    EXPECT_EQ (std::string (bytes.begin(), bytes.begin() + 4), "VLMR");
+    EXPECT_EQ (bytes[8], 4);
+    EXPECT_EQ (readSongContainer (bytes).to_json(), map.to_json());
+    EXPECT_EQ (readSongContainerPath (bytes), "/elsewhere/song.wav");
+}
+
+TEST (SongContainer, ThePathRecordIsLeftOutWhenItAddsNothingOrIsTooLong)
+{
+    const auto map = velmora::test::state_map();
+    const struct
+    {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        { "empty", "" },
+        { "the map's own source path", map.source.path },
+        { "longer than 32768 bytes", "/" + std::string (32768, 'a') },
+    };
+    for (const auto& c : cases)
+    {
+        StateEncoder encoder;
+        const auto bytes = writeSongContainer (map, c.path, encoder);
+        EXPECT_EQ (bytes[8], 3) << c.name;
+        EXPECT_EQ (readSongContainerPath (bytes), "") << c.name;
+    }
+}
+
+TEST (SongContainer, AMarkerEditReencodesOnlyTheMapRecord)
+{
+    const auto map = velmora::test::state_map();
+    StateEncoder encoder;
+    (void) writeSongContainer (map, "", encoder);
+    ASSERT_TRUE (encoder.valid);
+    // Stand-ins for the records show whether the next write reuses them.
+    encoder.evidenceRecord = { 'E' };
+    encoder.lanesRecord = { 'L' };
+
+    auto edited = map;
+    edited.cues.push_back (velmora::test::cue (2, 2.0, "Chorus"));
+    const auto reused = writeSongContainer (edited, "", encoder);
+    EXPECT_NE (std::search (reused.begin(), reused.end(), encoder.evidenceRecord.begin(), encoder.evidenceRecord.end()), reused.end());
+    EXPECT_EQ (encoder.evidenceRecord, Bytes { 'E' });
+    EXPECT_EQ (encoder.lanesRecord, Bytes { 'L' });
+
+    auto reanalysed = edited;
+    reanalysed.evidence = std::make_shared<const velmora::Evidence> (*map.evidence);
+    const auto fresh = writeSongContainer (reanalysed, "", encoder);
+    EXPECT_NE (encoder.evidenceRecord, Bytes { 'E' });
+    EXPECT_NE (encoder.lanesRecord, Bytes { 'L' });
+    EXPECT_EQ (readSongContainer (fresh).to_json(), reanalysed.to_json());
+}
+
+TEST (SongContainer, DamageIsRefusedWithItsSentence)
+{
+    const auto good = [] {
+        StateEncoder encoder;
+        return writeSongContainer (velmora::test::state_map(), "", encoder);
+    }();
+    const std::string cut = "The saved state of the plugin is cut short.";
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        std::string expected;
+    } cases[] = {
+        { "three bytes", Bytes { 'V', 'L', 'M' }, "These bytes are not a saved state of Velmora." },
+        { "another magic", Bytes { 'R', 'I', 'F', 'F', 1, 0, 0, 0, 3, 0, 0, 0 }, "These bytes are not a saved state of Velmora." },
+        { "a newer version", container (2, 3, {}),
+          "The saved state is of format version 2, which this Velmora does not read (it reads version 1)." },
+        { "five records", container (1, 5, {}), "The saved state of the plugin is damaged (its parts)." },
+        { "no version", Bytes { 'V', 'L', 'M', 'R', 1, 0 }, cut },
+        { "a record running past the end", Bytes (good.begin(), good.end() - 1), cut },
+        { "a map record that is no gzip", container (1, 3, { Bytes { 1, 2, 3 }, {}, {} }), "The saved state of the plugin is damaged (the map)." },
+        { "evidence that is not UTF-8", container (1, 3, { zipped ("{}"), Bytes { 0xff }, zipped ("{}") }),
+          "The saved state of the plugin is damaged (the evidence)." },
+        { "lanes that are no gzip", container (1, 3, { zipped ("{}"), Bytes { '{', '}' }, Bytes { '{', '}' } }),
+          "The saved state of the plugin is damaged (the lanes)." },
+        { "a map that is a list", container (1, 3, { zipped ("[]"), Bytes { '{', '}' }, zipped ("{}") }),
+          "The saved state of the plugin is damaged (the map)." },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (refusal (c.bytes), c.expected) << c.name;
+}
+
+TEST (SongContainer, AReaderRefusalOfTheDocumentPassesThroughUnchanged)
+{
+    const auto bytes = container (1, 3, { zipped (R"({"schema": "other"})"), Bytes { '{', '}' }, zipped ("{}") });
+    EXPECT_EQ (refusal (bytes).rfind ("file.schema: ", 0), 0u) << refusal (bytes);
+}
+
+TEST (SongContainer, ARecordLongerThanTwoGibibytesIsCutShortEvenWhenTheBytesFollow)
+{
+    // The bytes are reserved, not touched: only the header pages are ever written.
+    const std::size_t length = (std::size_t (1) << 31) + 1;
+    const std::size_t size = 20 + length;
+    void* memory = mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE (memory, MAP_FAILED);
+    auto* bytes = static_cast<std::uint8_t*> (memory);
+    Bytes header = container (1, 3, {});
+    putWord (header, length, 8);
+    std::memcpy (bytes, header.data(), header.size());
+    try
+    {
+        (void) readSongContainer ({ bytes, size });
+        ADD_FAILURE() << "read";
+    }
+    catch (const velmora::SchemaError& error)
+    {
+        EXPECT_STREQ (error.what(), "The saved state of the plugin is cut short.");
+    }
+    munmap (memory, size);
+}
+
+TEST (SongContainer, ThePathRecordIsReadOnlyWhenItIsAPlace)
+{
+    const auto first = [] {
+        StateEncoder encoder;
+        return writeSongContainer (velmora::test::state_map(), "", encoder);
+    }();
+    const auto withPath = [&] (const std::string& path) {
+        auto bytes = first;
+        bytes[8] = 4;
+        const auto r = record (path);
+        bytes.insert (bytes.end(), r.begin(), r.end());
+        return bytes;
+    };
+    EXPECT_EQ (readSongContainerPath (withPath ("")), "");
+    EXPECT_EQ (readSongContainerPath (withPath ("/a/b.wav")), "/a/b.wav");
+    const std::string damaged = "The saved state of the plugin is damaged (the place of the audio).";
+    for (const std::string& path : { std::string ("/a\0b", 4), std::string ("\xff"), "/" + std::string (32768, 'a') })
+    {
+        try
+        {
+            (void) readSongContainerPath (withPath (path));
+            ADD_FAILURE() << "read " << path.size() << " bytes";
+        }
+        catch (const velmora::SchemaError& error)
+        {
+            EXPECT_EQ (error.what(), damaged);
+        }
+    }
+}
+
+} // namespace
