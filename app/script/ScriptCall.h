@@ -8,6 +8,7 @@
 #include "core/editing/command.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,6 +41,8 @@ struct ScriptCall
     bool operation (bool done);
     /** A number argument, or none with the not-a-number reply. */
     [[nodiscard]] std::optional<double> number (std::string_view text);
+    /** Hands a number argument to store and gives true, or refuses it as not a number. */
+    bool withNumber (std::string_view text, const std::function<void (double)>& store);
     /** A whole-number argument read leniently, or none with the not-a-number reply. */
     [[nodiscard]] std::optional<std::int64_t> whole (std::string_view text);
 };

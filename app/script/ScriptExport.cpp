@@ -87,61 +87,31 @@ bool profile (ScriptCall& call)
     return true;
 }
 
-/** The number choices: each reads its word by the number rule, then stores it. */
-bool rate (ScriptCall& call)
-{
-    const auto value = call.number (call.words.rest2);
-    if (! value.has_value())
-        return false;
-    const std::uint32_t hz = *value == 44100.0 ? 44100 : 48000;
-    choices (call).ltcRate = hz;
-    choices (call).clickRate = hz;
-    return true;
-}
-
-bool bits (ScriptCall& call)
-{
-    const auto value = call.number (call.words.rest2);
-    if (! value.has_value())
-        return false;
-    const std::uint16_t depth = *value == 24.0 ? 24 : 16;
-    choices (call).ltcBits = depth;
-    choices (call).clickBits = depth;
-    return true;
-}
-
-bool preroll (ScriptCall& call)
-{
-    const auto value = call.number (call.words.rest2);
-    if (! value.has_value())
-        return false;
-    choices (call).ltcPreroll = std::clamp (*value, 0.0, 600.0);
-    return true;
-}
-
-bool level (ScriptCall& call)
-{
-    const auto value = call.number (call.words.rest2);
-    if (! value.has_value())
-        return false;
-    choices (call).ltcLevel = std::clamp (*value, -60.0, 0.0);
-    return true;
-}
-
-bool clickLevel (ScriptCall& call)
+/** The number choices, read by the number rule: the WAV rate and depth of both WAV kinds, the
+    LTC pre-roll and level, and the click levels. */
+bool numberChoice (ScriptCall& call)
 {
     using S = velmora::ExportSettings;
-    static constexpr std::array<std::pair<std::string_view, double S::*>, 4> levels { {
+    static constexpr std::array<std::pair<std::string_view, double S::*>, 4> clickLevels { {
         { "beat-level", &S::clickBeat }, { "bar-level", &S::clickBar },
         { "marker-level", &S::clickMarker }, { "song-level", &S::clickSong },
     } };
-    const auto value = call.number (call.words.rest2);
-    if (! value.has_value())
-        return false;
-    for (const auto& [name, member] : levels)
-        if (name == call.words.word2)
-            choices (call).*member = std::clamp (*value, 0.0, 1.0);
-    return true;
+    auto& c = choices (call);
+    const auto& word = call.words.word2;
+    return call.withNumber (call.words.rest2, [&] (double value)
+    {
+        if (word == "rate")
+            c.ltcRate = c.clickRate = value == 44100.0 ? 44100u : 48000u;
+        else if (word == "bits")
+            c.ltcBits = c.clickBits = static_cast<std::uint16_t> (value == 24.0 ? 24 : 16);
+        else if (word == "preroll")
+            c.ltcPreroll = std::clamp (value, 0.0, 600.0);
+        else if (word == "level")
+            c.ltcLevel = std::clamp (value, -60.0, 0.0);
+        for (const auto& [name, member] : clickLevels)
+            if (name == word)
+                c.*member = std::clamp (value, 0.0, 1.0);
+    });
 }
 
 bool cancel (ScriptCall& call)
@@ -176,9 +146,9 @@ constexpr ScriptRow rows[] {
     { "format", format },        { "separator", separator }, { "numbers", numbers },     { "bom", onOff },
     { "folder", folder },        { "timecode", onOff },      { "ltc", onOff },           { "click", onOff },
     { "profile", profile },      { "stereo", onOff },        { "with-song", onOff },     { "marker-clicks", onOff },
-    { "rate", rate },            { "bits", bits },           { "preroll", preroll },     { "level", level },
-    { "beat-level", clickLevel }, { "bar-level", clickLevel }, { "marker-level", clickLevel },
-    { "song-level", clickLevel }, { "cancel", cancel },      { "run", run },             { "replace", replace },
+    { "rate", numberChoice },    { "bits", numberChoice },   { "preroll", numberChoice }, { "level", numberChoice },
+    { "beat-level", numberChoice }, { "bar-level", numberChoice }, { "marker-level", numberChoice },
+    { "song-level", numberChoice }, { "cancel", cancel },      { "run", run },             { "replace", replace },
     { "keep", keep },
 };
 

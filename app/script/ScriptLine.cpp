@@ -49,6 +49,14 @@ std::optional<double> ScriptCall::number (std::string_view text)
     return value;
 }
 
+bool ScriptCall::withNumber (std::string_view text, const std::function<void (double)>& store)
+{
+    const auto value = number (text);
+    if (value.has_value())
+        store (*value);
+    return value.has_value();
+}
+
 std::optional<std::int64_t> ScriptCall::whole (std::string_view text)
 {
     const auto value = readScriptWhole (text);

@@ -26,11 +26,7 @@ bool onOff (ScriptCall& call, std::string_view group, void (velmora::EditorModel
 
 bool playhead (ScriptCall& call)
 {
-    const auto t = call.number (call.words.rest1);
-    if (! t.has_value())
-        return false;
-    call.processor.setPlayhead (*t);
-    return true;
+    return call.withNumber (call.words.rest1, [&call] (double t) { call.processor.setPlayhead (t); });
 }
 
 bool loop (ScriptCall& call)
@@ -51,12 +47,11 @@ bool sensitivity (ScriptCall& call)
 
 bool level (ScriptCall& call)
 {
-    const auto value = call.number (call.words.rest1);
-    if (! value.has_value())
-        return false;
-    call.processor.setSensitivity (*value);
-    call.processor.refreshAutoMarkerPreview();
-    return true;
+    return call.withNumber (call.words.rest1, [&call] (double value)
+                            {
+                                call.processor.setSensitivity (value);
+                                call.processor.refreshAutoMarkerPreview();
+                            });
 }
 
 bool hits (ScriptCall& call)
@@ -91,21 +86,17 @@ bool suggest (ScriptCall& call)
 
 bool speed (ScriptCall& call)
 {
-    const auto value = call.number (call.words.rest1);
-    if (! value.has_value())
-        return false;
-    if (call.processor.isStandalone())
-        call.processor.setSpeed (static_cast<int> (std::lround (std::clamp (*value, -1000000.0, 1000000.0))));
-    return true;
+    return call.withNumber (call.words.rest1, [&call] (double percent)
+                            {
+                                if (call.processor.isStandalone())
+                                    call.processor.setSpeed (static_cast<int> (std::lround (std::clamp (percent, -1000000.0, 1000000.0))));
+                            });
 }
 
 bool volume (ScriptCall& call)
 {
-    const auto value = call.number (call.words.rest1);
-    if (! value.has_value())
-        return false;
-    call.processor.setSongVolume (static_cast<float> (*value), true);
-    return true;
+    return call.withNumber (call.words.rest1,
+                            [&call] (double value) { call.processor.setSongVolume (static_cast<float> (value), true); });
 }
 
 bool energy (ScriptCall& call)

@@ -35,12 +35,11 @@ bool mode (ScriptCall& call)
 
 bool sensitivity (ScriptCall& call)
 {
-    const auto value = call.number (call.words.rest2);
-    if (! value.has_value())
-        return false;
-    session (call).sensitivity = std::clamp (*value, 0.0, 1.0);
-    call.processor.settingsChanged();
-    return true;
+    return call.withNumber (call.words.rest2, [&call] (double value)
+                            {
+                                session (call).sensitivity = std::clamp (value, 0.0, 1.0);
+                                call.processor.settingsChanged();
+                            });
 }
 
 bool alternate (ScriptCall& call)
