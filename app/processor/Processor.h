@@ -117,6 +117,15 @@ public:
         velmora::SongJob songJob; ///< measures the song's sound; cancelling it ends the helper
     };
 
+    /** The find-similar panel's view of the running search. */
+    struct SimilarProgress
+    {
+        bool running = false;
+        double progress = 0.0; ///< 0 to 1
+        std::string stage;
+        std::uint64_t generation = 0;
+    };
+
     /** The automatic-markers panel's summary of its preview. */
     struct AutoPreview
     {
@@ -385,6 +394,7 @@ public:
     [[nodiscard]] velmora::TempoScope tempoCommandInput() const;
     /** Raised whenever a search is cancelled or ends. */
     [[nodiscard]] std::uint64_t similarGeneration() const noexcept { return searchGeneration; }
+    [[nodiscard]] SimilarProgress similarProgress() const;
 
     //==============================================================================================
     // Marker, section and tempo operations (ProcessorMarkers.cpp)
@@ -539,6 +549,10 @@ private:
     /** A new song's part of songLoaded: no export state, no save problem, no wait for a save. */
     void forgetSaveAndExport();
     void resetOpenProgress();
+    /** The flags of the open about to start, and its progress: busy at its first stage. */
+    void beginOpen (bool keepTheMap, bool reanalyse, std::string fileName, std::string stage);
+    /** A request for path with the analysis settings. */
+    [[nodiscard]] AnalysisClient::Request settingsRequest (const std::filesystem::path& path) const;
     void startOpen (AnalysisClient::Request request);
     /** Records the time of the change and tells the host that the state changed. */
     void tellHostStateChanged();

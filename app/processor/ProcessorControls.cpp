@@ -336,6 +336,20 @@ void Processor::cancelFindSimilar()
     ++searchGeneration;
 }
 
+Processor::SimilarProgress Processor::similarProgress() const
+{
+    SimilarProgress record;
+    record.generation = searchGeneration;
+    if (similarJob != nullptr)
+    {
+        record.running = true;
+        record.progress = similarJob->progress.load();
+        const std::lock_guard<std::mutex> hold (similarJob->lock);
+        record.stage = similarJob->stage;
+    }
+    return record;
+}
+
 void Processor::stopMatchPlayback()
 {
     if (matchQueue.empty() && ! matchPlaying)

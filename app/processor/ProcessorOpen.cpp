@@ -29,6 +29,26 @@ void Processor::resetOpenProgress()
     progress = OpenProgress {};
 }
 
+void Processor::beginOpen (bool keepTheMap, bool reanalyse, std::string fileName, std::string stage)
+{
+    keepMap = keepTheMap;
+    reanalysis = reanalyse;
+    resetOpenProgress();
+    progress.busy = true;
+    progress.fileName = std::move (fileName);
+    progress.stage = std::move (stage);
+}
+
+AnalysisClient::Request Processor::settingsRequest (const std::filesystem::path& path) const
+{
+    AnalysisClient::Request request;
+    request.path = path;
+    request.detectSections = sectionsOnOpen;
+    request.findVocals = findVocals;
+    request.fastAnalysis = fastAnalysis;
+    return request;
+}
+
 void Processor::startOpen (AnalysisClient::Request request)
 {
     // A failure to start ends through analysisFailed, which resets the progress set here.
@@ -38,19 +58,8 @@ void Processor::startOpen (AnalysisClient::Request request)
 
 void Processor::openSong (const std::filesystem::path& path)
 {
-    keepMap = false;
-    reanalysis = false;
-    resetOpenProgress();
-    progress.busy = true;
-    progress.fileName = fileNameOf (path);
-    progress.stage = "Starting";
-
-    AnalysisClient::Request request;
-    request.path = path;
-    request.detectSections = sectionsOnOpen;
-    request.findVocals = findVocals;
-    request.fastAnalysis = fastAnalysis;
-    startOpen (std::move (request));
+    beginOpen (false, false, fileNameOf (path), "Starting");
+    startOpen (settingsRequest (path));
 }
 
 void Processor::findAudio (const std::filesystem::path& audioPath)
@@ -59,12 +68,7 @@ void Processor::findAudio (const std::filesystem::path& audioPath)
     if (current == nullptr)
         return;
 
-    keepMap = true;
-    reanalysis = false;
-    resetOpenProgress();
-    progress.busy = true;
-    progress.fileName = fileNameOf (audioPath);
-    progress.stage = "Reading the audio";
+    beginOpen (true, false, fileNameOf (audioPath), "Reading the audio");
 
     AnalysisClient::Request request;
     request.audioPath = audioPath;
@@ -193,7 +197,6 @@ void Processor::songLoaded (std::shared_ptr<const velmora::LoadedSong> loaded, b
         nudgeRevision.clear();
         status.clear();
         result.clear();
-        forgetSaveAndExport();
         ++songCount;
 
         cancelFindSimilar();
@@ -210,10 +213,7 @@ void Processor::songLoaded (std::shared_ptr<const velmora::LoadedSong> loaded, b
 
     other = OtherVersion {};
     if (loaded != nullptr && loaded->otherVersion.has_value())
-    {
-        other.facts = loaded->otherVersion;
-        other.path = loaded->otherVersionPath;
-    }
+        other = OtherVersion { loaded->otherVersion, loaded->otherVersionPath };
 
     syncLoop();
     // The closest zoom shows 16 samples a pixel.

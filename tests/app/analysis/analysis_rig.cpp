@@ -47,4 +47,17 @@ std::string AnalysisRig::done() const
     return song_test::done_line (analysis.folder, R"("published": false)");
 }
 
+ProcessorRig::ProcessorRig()
+    : helperEnv ("VELMORA_WORKER_EXE", (folder.path() / "fake-vm-worker").c_str()),
+      cacheEnv ("VELMORA_CACHE", (folder.path() / "cache").c_str())
+{
+    // The program must be there when a processor is made, or the real helper would be found.
+    script ({});
+}
+
+bool ProcessorRig::settle (vm_app::Processor& processor)
+{
+    return velmora::test::pump_until ([&] { return ! processor.opening(); });
+}
+
 } // namespace analysis_test

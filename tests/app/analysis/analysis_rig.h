@@ -8,6 +8,8 @@
 #include "song_fixture.h"
 #include "tests/core/decoder/click_analysis.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/processor_maker.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 #include "app/analysis/AnalysisClient.h"
@@ -61,6 +63,19 @@ protected:
     decoder_test::AnalysisFolder analysis;
     velmora::OpenOptions options;
     std::unique_ptr<song_test::FakeHelper> helper;
+};
+
+/** A rig whose processors start the stand-in helper and keep their cache in the folder. */
+class ProcessorRig : public AnalysisRig
+{
+protected:
+    ProcessorRig();
+
+    /** Pumps until the processor's open is over. */
+    static bool settle (vm_app::Processor& processor);
+
+    velmora::test::ScopedEnv helperEnv;
+    velmora::test::ScopedEnv cacheEnv;
 };
 
 } // namespace analysis_test

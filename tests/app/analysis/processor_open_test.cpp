@@ -5,8 +5,6 @@
 #include "analysis_rig.h"
 
 #include "tests/app/processor/test_song.h"
-#include "tests/support/processor_maker.h"
-#include "tests/support/scoped_env.h"
 
 #include "core/saving/map_file.h"
 #include "core/song/loaded_song.h"
@@ -19,15 +17,9 @@ using velmora::test::pump_for;
 using velmora::test::pump_until;
 namespace fs = std::filesystem;
 
-class ProcessorOpen : public AnalysisRig
+class ProcessorOpen : public ProcessorRig
 {
 protected:
-    ProcessorOpen()
-        : helperEnv ("VELMORA_WORKER_EXE", (folder.path() / "fake-vm-worker").c_str()),
-          cacheEnv ("VELMORA_CACHE", (folder.path() / "cache").c_str())
-    {
-    }
-
     /** A map file naming audio that is not there, with no hashes recorded. */
     fs::path mapFile (const std::string& name, const std::string& docId = {}) const
     {
@@ -38,14 +30,6 @@ protected:
         EXPECT_TRUE (velmora::save_map_file (map, path, "", true).written);
         return path;
     }
-
-    static bool settle (vm_app::Processor& processor)
-    {
-        return pump_until ([&] { return ! processor.opening(); });
-    }
-
-    velmora::test::ScopedEnv helperEnv;
-    velmora::test::ScopedEnv cacheEnv;
 };
 
 TEST_F (ProcessorOpen, AMapWithoutItsAudioInstallsWithViewAndClicks)
@@ -179,6 +163,35 @@ TEST_F (ProcessorOpen, AThreadThatCannotStartLeavesTheOpenIdleWithItsSentence)
     processor->openSong (song ("song.wav"));
     EXPECT_FALSE (processor->opening());
     EXPECT_EQ (processor->openError(), vm_app::no_thread_for_open_sentence);
+}
+
+TEST_F (ProcessorOpen, OnlyThePlugInOffersTheOtherVersionBesideTheSongAndLoadsIt)
+{
+    const auto audio = song ("song.wav");
+    auto held = song_test::valid_map (audio.string());
+    const auto heldPath = folder.path() / "held.velmora";
+    ASSERT_TRUE (velmora::save_map_file (held, heldPath, "", true).written);
+    auto beside = held;
+    beside.doc.revisionId = "0b5d7f1e-3c2a-4d9b-8e6f-1a2b3c4d5e6f";
+    ASSERT_TRUE (velmora::save_map_file (beside, velmora::map_path_beside (audio), "", true).written);
+
+    const auto standalone = velmora::test::make_standalone();
+    standalone->openSong (heldPath);
+    ASSERT_TRUE (settle (*standalone));
+    EXPECT_FALSE (standalone->otherVersion().facts.has_value());
+
+    const auto plugin = velmora::test::make_plugin();
+    plugin->openSong (heldPath);
+    ASSERT_TRUE (settle (*plugin));
+    ASSERT_TRUE (plugin->otherVersion().facts.has_value()) << plugin->openError();
+    EXPECT_EQ (plugin->otherVersion().path, velmora::map_path_beside (audio));
+    EXPECT_EQ (plugin->currentSong().first->audio, nullptr) << "the plug-in drops the decoded audio";
+
+    plugin->loadOtherVersion();
+    EXPECT_FALSE (plugin->otherVersion().facts.has_value());
+    ASSERT_TRUE (settle (*plugin));
+    EXPECT_EQ (plugin->currentSong().first->mapPath, velmora::map_path_beside (audio));
+    EXPECT_EQ (plugin->songNumber(), 2u);
 }
 
 } // namespace
