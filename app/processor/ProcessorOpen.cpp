@@ -213,7 +213,10 @@ void Processor::songLoaded (std::shared_ptr<const velmora::LoadedSong> loaded, b
 
     other = OtherVersion {};
     if (loaded != nullptr && loaded->otherVersion.has_value())
-        other = OtherVersion { loaded->otherVersion, loaded->otherVersionPath };
+    {
+        other.facts = loaded->otherVersion;
+        other.path = loaded->otherVersionPath;
+    }
 
     syncLoop();
     // The closest zoom shows 16 samples a pixel.
