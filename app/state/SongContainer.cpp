@@ -156,7 +156,9 @@ std::vector<std::uint8_t> writeSongContainer (const velmora::BeatMap& map, const
     auto document = bare.to_json();
     document.set ("evidence", velmora::Json());
     document.set ("lanes", velmora::Json());
-    const auto mapRecord = velmora::encode_binary (bytesOf (compactText (document)));
+    // The host asks for the state after every edit, and level 9 spends four times as long on a
+    // long map's text as level 1 for a fifth less; the reader takes either.
+    const auto mapRecord = velmora::encode_binary (bytesOf (compactText (document)), 1);
 
     std::vector<std::uint8_t> out { 'V', 'L', 'M', 'R' };
     out.reserve (12 + 8 * 4 + mapRecord.size() + encoder.evidenceRecord.size() + encoder.lanesRecord.size()

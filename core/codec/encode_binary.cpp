@@ -16,15 +16,16 @@ namespace
 constexpr std::size_t output_block = 64 * 1024;
 constexpr std::size_t max_piece = UINT_MAX;
 
-// Modification time 0 and no name keep the stream a function of the bytes alone.
+// Modification time 0 and no name keep the stream a function of the bytes alone; byte 8 says
+// how hard the compressor tried (2 at level 9, 4 at level 1, else 0).
 constexpr std::array<std::uint8_t, 10> header { 0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xff };
 
 class Deflater
 {
 public:
-    Deflater()
+    explicit Deflater (int level)
     {
-        if (deflateInit2 (&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (level < 1 || level > 9 || deflateInit2 (&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw std::runtime_error ("encode_binary: the compressor could not be started.");
     }
     ~Deflater() { deflateEnd (&stream); }
@@ -62,10 +63,11 @@ void append_le32 (std::vector<std::uint8_t>& out, std::uint32_t value)
 
 } // namespace
 
-std::vector<std::uint8_t> encode_binary (std::span<const std::uint8_t> bytes)
+std::vector<std::uint8_t> encode_binary (std::span<const std::uint8_t> bytes, int level)
 {
-    Deflater deflater;
+    Deflater deflater (level);
     std::vector<std::uint8_t> out (header.begin(), header.end());
+    out[8] = level == 9 ? 0x02 : level == 1 ? 0x04 : 0x00;
 
     uLong crc = crc32_z (0, nullptr, 0);
     for (std::size_t at = 0; at < bytes.size();)

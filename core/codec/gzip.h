@@ -31,9 +31,11 @@ inline constexpr std::size_t gzip_output_limit = std::size_t (256) << 20;
 
 /** One gzip member of bytes: the header 1F 8B 08 00 00 00 00 00 02 FF, raw deflate at level 9
     (window bits 15, memory level 8, default strategy), the CRC-32 and the length modulo 2^32,
-    both little-endian. The same bytes always give the same stream with the same zlib.
-    @throws std::runtime_error "encode_binary: the compressor could not be started." or
-    "encode_binary: the compressor failed.". */
-[[nodiscard]] std::vector<std::uint8_t> encode_binary (std::span<const std::uint8_t> bytes);
+    both little-endian. The same bytes always give the same stream with the same zlib. Another
+    level (1 to 9) trades size for time where a stream is made often; its header's ninth byte
+    is 04 at level 1 and 00 at levels 2 to 8.
+    @throws std::runtime_error "encode_binary: the compressor could not be started." (also for
+    a level outside 1 to 9) or "encode_binary: the compressor failed.". */
+[[nodiscard]] std::vector<std::uint8_t> encode_binary (std::span<const std::uint8_t> bytes, int level = 9);
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 // damage is refused with its sentence.
 
 #include "app/state/SongContainer.h"
+#include "tests/app/state/little_endian.h"
 #include "tests/app/state/state_map.h"
 
 #include "core/codec/gzip.h"
@@ -21,17 +22,12 @@ using vm_app::readSongContainerPath;
 using vm_app::StateEncoder;
 using vm_app::writeSongContainer;
 using Bytes = std::vector<std::uint8_t>;
-
-void putWord (Bytes& out, std::uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back (static_cast<std::uint8_t> (value >> (8 * i)));
-}
+using velmora::test::put_word;
 
 Bytes record (const std::string& text)
 {
     Bytes out;
-    putWord (out, text.size(), 8);
+    put_word (out, text.size(), 8);
     out.insert (out.end(), text.begin(), text.end());
     return out;
 }
@@ -46,11 +42,11 @@ Bytes zipped (const std::string& text)
 Bytes container (std::uint32_t version, std::uint32_t count, const std::vector<Bytes>& records)
 {
     Bytes out { 'V', 'L', 'M', 'R' };
-    putWord (out, version, 4);
-    putWord (out, count, 4);
+    put_word (out, version, 4);
+    put_word (out, count, 4);
     for (const auto& r : records)
     {
-        putWord (out, r.size(), 8);
+        put_word (out, r.size(), 8);
         out.insert (out.end(), r.begin(), r.end());
     }
     return out;
@@ -113,7 +109,7 @@ TEST (SongContainer, AMarkerEditReencodesOnlyTheMapRecord)
     encoder.lanesRecord = { 'L' };
 
     auto edited = map;
-    edited.cues.push_back (velmora::test::cue (2, 2.0, "Chorus"));
+    edited.cues.push_back (velmora::test::cue (1, 2.0, "Chorus"));
     const auto reused = writeSongContainer (edited, "", encoder);
     EXPECT_NE (std::search (reused.begin(), reused.end(), encoder.evidenceRecord.begin(), encoder.evidenceRecord.end()), reused.end());
     EXPECT_EQ (encoder.evidenceRecord, Bytes { 'E' });
@@ -174,7 +170,7 @@ TEST (SongContainer, ARecordLongerThanTwoGibibytesIsCutShortEvenWhenTheBytesFoll
     ASSERT_NE (memory, MAP_FAILED);
     auto* bytes = static_cast<std::uint8_t*> (memory);
     Bytes header = container (1, 3, {});
-    putWord (header, length, 8);
+    put_word (header, length, 8);
     std::memcpy (bytes, header.data(), header.size());
     try
     {

@@ -3,6 +3,8 @@
 
 #include "app/state/UiBlock.h"
 
+#include "tests/app/state/little_endian.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,19 +15,14 @@ namespace
 using vm_app::ClickSettings;
 using vm_app::UiLayout;
 using Bytes = std::vector<std::uint8_t>;
-
-void putWord (Bytes& out, std::uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back (static_cast<std::uint8_t> (value >> (8 * i)));
-}
+using velmora::test::put_word;
 
 /** "VMUI", a version and a length word, then the text. */
 Bytes block (const std::string& text, std::uint32_t version = 1, std::uint32_t declared = ~0u)
 {
     Bytes out { 'V', 'M', 'U', 'I' };
-    putWord (out, version, 4);
-    putWord (out, declared == ~0u ? text.size() : declared, 4);
+    put_word (out, version, 4);
+    put_word (out, declared == ~0u ? text.size() : declared, 4);
     out.insert (out.end(), text.begin(), text.end());
     return out;
 }
@@ -139,10 +136,10 @@ TEST (UiBlock, TheSongPartEndsAfterItsRecordsButAtMostSixteen)
 {
     const auto container = [] (std::uint32_t count, std::uint32_t records) {
         Bytes out { 'V', 'L', 'M', 'R', 1, 0, 0, 0 };
-        putWord (out, count, 4);
+        put_word (out, count, 4);
         for (std::uint32_t i = 0; i < records; ++i)
         {
-            putWord (out, 1, 8);
+            put_word (out, 1, 8);
             out.push_back (static_cast<std::uint8_t> (i));
         }
         return out;
@@ -166,7 +163,7 @@ TEST (UiBlock, TheSongPartEndsAfterItsRecordsButAtMostSixteen)
 
     // A record running past the end makes the whole chunk song part.
     auto cut = container (3, 2);
-    putWord (cut, 100, 8);
+    put_word (cut, 100, 8);
     EXPECT_EQ (size (cut), cut.size());
 }
 

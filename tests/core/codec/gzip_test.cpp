@@ -97,7 +97,19 @@ TEST (EncodeBinary, RoundTripsAndRepeatsExactly)
         EXPECT_EQ (velmora::encode_binary (c.bytes), first) << c.name;
         EXPECT_EQ (velmora::gzip_decompress (first), c.bytes) << c.name;
         EXPECT_EQ (velmora::gunzip (first), c.bytes) << c.name;
+        for (const int level : { 1, 6 })
+        {
+            const auto faster = velmora::encode_binary (c.bytes, level);
+            EXPECT_EQ (faster[8], level == 1 ? 0x04 : 0x00) << c.name << " at level " << level;
+            EXPECT_EQ (velmora::gunzip (faster), c.bytes) << c.name << " at level " << level;
+        }
     }
+}
+
+TEST (EncodeBinary, RefusesALevelOutsideOneToNine)
+{
+    for (const int level : { -1, 0, 10 })
+        EXPECT_THROW ((void) velmora::encode_binary (bytes_of ("x"), level), std::runtime_error) << level;
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -91,6 +92,36 @@ TEST_F (HostedPlugin, AcceptsItsLayoutsAndPassesTheHostsAudioThrough)
         ASSERT_EQ (buffer.getSample (0, i), 0.25f) << "sample " << i;
         ASSERT_EQ (buffer.getSample (1, i), -0.25f) << "sample " << i;
     }
+}
+
+TEST_F (HostedPlugin, AStateSetIntoASecondInstanceComesBackTheSame)
+{
+    const auto first = load();
+    const auto second = load();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    // JUCE's wrapper keeps the plug-in's chunk whole inside its own: no song, then the UI block
+    // with the plug-in's click keys.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    juce::MemoryBlock component;
+    ASSERT_TRUE (component.fromBase64Encoding (xml->getChildElementAllSubText ("IComponent", {})));
+    const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
+    EXPECT_NE (bytes.find ("VLM0VMUI"), std::string::npos) << xml->toString();
+    EXPECT_NE (bytes.find ("\"clickMarkerLevel\""), std::string::npos);
+
+    second->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    juce::MemoryBlock pending;
+    second->getStateInformation (pending);
+    EXPECT_EQ (pending, saved) << "before the state is applied";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    juce::MemoryBlock applied;
+    second->getStateInformation (applied);
+    EXPECT_EQ (applied, saved) << "after the state is applied";
 }
 
 } // namespace

@@ -1,0 +1,218 @@
+// The host's saved state through the processor: the chunk without a song, a received state
+// handed back unchanged until it is applied, reads on a host thread during edits, applying a
+// state, and a state that cannot be shown.
+
+#include "tests/app/state/processor_fixture.h"
+
+#include "app/state/UiBlock.h"
+#include "core/song/loaded_song.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+
+using velmora::test::pump_until;
+using HostState = velmora::test::StateProcessor;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes stateOf (vm_app::Processor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    const auto* data = static_cast<const std::uint8_t*> (block.getData());
+    return Bytes (data, data + block.getSize());
+}
+
+void give (vm_app::Processor& p, const Bytes& chunk)
+{
+    p.setStateInformation (chunk.data(), static_cast<int> (chunk.size()));
+}
+
+/** The song part of a chunk. */
+Bytes songPart (const Bytes& chunk)
+{
+    return Bytes (chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t> (vm_app::songStateLength (chunk.data(), chunk.size())));
+}
+
+Bytes chunkOf (const velmora::BeatMap& map, const std::string& path, const vm_app::UiLayout& layout = {},
+               const vm_app::ClickSettings& click = {})
+{
+    vm_app::StateEncoder encoder;
+    auto chunk = vm_app::writeSongContainer (map, path, encoder);
+    const auto ui = vm_app::writeUiBlock (layout, click);
+    chunk.insert (chunk.end(), ui.begin(), ui.end());
+    return chunk;
+}
+
+TEST_F (HostState, WithoutASongTheChunkIsVlm0AndTheUiBlock)
+{
+    const std::string layoutKeys = R"("sideWidth": 0, "sideCollapsed": false, "laneHeight": 0, "listHeight": 0, "hitsHidden": false)";
+    const struct
+    {
+        const char* name;
+        bool plugin;
+        std::string json;
+    } cases[] = {
+        { "standalone", false, "{" + layoutKeys + "}" },
+        { "plug-in", true,
+          "{" + layoutKeys
+              + R"(, "clickBeats": false, "clickHits": false, "clickBeatLevel": 1.0, "clickHitLevel": 1.0, "clickMarkers": false, "clickMarkerLevel": 1.0})" },
+    };
+    for (const auto& c : cases)
+    {
+        auto& p = make (c.plugin);
+        Bytes expected { 'V', 'L', 'M', '0', 'V', 'M', 'U', 'I', 1, 0, 0, 0, static_cast<std::uint8_t> (c.json.size()), 0, 0, 0 };
+        expected.insert (expected.end(), c.json.begin(), c.json.end());
+        EXPECT_EQ (stateOf (p), expected) << c.name << ": " << std::string (stateOf (p).begin(), stateOf (p).end());
+    }
+}
+
+TEST_F (HostState, ASongStateIsCachedUntilTheNextEdit)
+{
+    auto& p = make (true);
+    install (p);
+    const auto first = stateOf (p);
+    EXPECT_EQ (stateOf (p), first);
+    EXPECT_EQ (std::string (first.begin(), first.begin() + 4), "VLMR");
+    edit (p, 2.0);
+    const auto edited = stateOf (p);
+    EXPECT_NE (edited, first);
+    const auto read = vm_app::readSongContainer ({ edited.data(), vm_app::songStateLength (edited.data(), edited.size()) });
+    EXPECT_EQ (read.cues.size(), 1u);
+}
+
+TEST_F (HostState, APendingStateIsHandedBackExactlyUntilItIsApplied)
+{
+    auto& p = make (true);
+    install (p);
+    vm_app::UiLayout layout;
+    layout.sideWidth = 411;
+    layout.hitsHidden = true;
+    auto other = velmora::test::state_map (5);
+    other.doc.docId = "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee";
+    const vm_app::ClickSettings click { true, true, 0.25f, 0.5f, false, 1.0f, true };
+    const auto given = chunkOf (other, "/elsewhere/song.wav", layout, click);
+    give (p, given);
+    EXPECT_EQ (stateOf (p), given);
+
+    ASSERT_TRUE (pump_until ([&] { return p.currentSong().first->map->doc.docId == other.doc.docId; })) << p.openError();
+    EXPECT_EQ (p.uiLayout().sideWidth, 411);
+    EXPECT_EQ (p.playback().hit_level.load(), 0.5f);
+    EXPECT_TRUE (p.uiLayout().hitsHidden);
+}
+
+TEST_F (HostState, AStateWithoutASongClosesTheOpenOne)
+{
+    auto& p = make (true);
+    install (p);
+    const Bytes empty { 'V', 'L', 'M', '0' };
+    give (p, empty);
+    ASSERT_TRUE (pump_until ([&] { return p.currentSong().first == nullptr; }));
+    const auto state = stateOf (p);
+    EXPECT_EQ (Bytes (state.begin(), state.begin() + 4), empty);
+}
+
+TEST_F (HostState, ASongShowsItsNoticeAtOnceAndThenFindsItsAudio)
+{
+    auto& p = make (true);
+    const auto audio = folder.path() / "tone.wav";
+    velmora::test::write_tone (audio, 5.0);
+    auto map = velmora::test::state_map();
+    map.source.path = "/gone/tone.wav";
+    give (p, chunkOf (map, audio.string()));
+
+    ASSERT_TRUE (pump_until ([&] { return p.currentSong().first != nullptr; })) << p.openError();
+    const auto shown = p.currentSong().first;
+    EXPECT_EQ (shown->notice, "Looking for the audio of this beat map.");
+    EXPECT_FALSE (shown->hasAudio);
+    EXPECT_EQ (vm_app::Processor::statePath (*shown), audio.string());
+
+    ASSERT_TRUE (pump_until ([&] { return p.currentSong().first->hasAudio; })) << p.openError();
+    EXPECT_EQ (p.currentSong().first->audioPath, audio);
+    EXPECT_EQ (p.currentSong().first->map->doc.docId, map.doc.docId);
+}
+
+TEST_F (HostState, OfTwoQuickStatesOnlyTheNewerInstalls)
+{
+    auto& p = make (true);
+    install (p);
+    const auto before = p.songNumber();
+    auto older = velmora::test::state_map (4);
+    older.doc.docId = "11111111-1111-4111-8111-111111111111";
+    auto newer = velmora::test::state_map (6);
+    newer.doc.docId = "22222222-2222-4222-8222-222222222222";
+    give (p, chunkOf (older, ""));
+    give (p, chunkOf (newer, ""));
+    ASSERT_TRUE (pump_until ([&] { return p.currentSong().first->map->doc.docId == newer.doc.docId; }));
+    velmora::test::pump_for (100);
+    EXPECT_EQ (p.songNumber(), before + 1);
+    EXPECT_EQ (p.currentSong().first->map->doc.docId, newer.doc.docId);
+}
+
+TEST_F (HostState, AStateThatCannotBeShownIsKeptForTheHostAndExplained)
+{
+    auto& p = make (true);
+    Bytes newer { 'V', 'L', 'M', 'R', 2, 0, 0, 0, 3, 0, 0, 0 };
+    const auto ui = vm_app::writeUiBlock ({}, {});
+    Bytes given = newer;
+    given.insert (given.end(), ui.begin(), ui.end());
+    give (p, given);
+    ASSERT_TRUE (pump_until ([&] { return ! p.openError().empty(); }));
+    EXPECT_EQ (p.openError(), "The saved state is of format version 2, which this Velmora does not read (it reads version 1).");
+    EXPECT_EQ (p.currentSong().first, nullptr);
+    const auto echoed = stateOf (p);
+    EXPECT_EQ (Bytes (echoed.begin(), echoed.begin() + static_cast<std::ptrdiff_t> (newer.size())), newer);
+
+    // A map that breaks a rule of beat maps is kept in the same way.
+    auto broken = velmora::test::state_map();
+    broken.cues.push_back (velmora::test::cue (1, 1.0, "Off the grid"));
+    const auto brokenChunk = chunkOf (broken, "");
+    give (p, brokenChunk);
+    ASSERT_TRUE (pump_until ([&] { return p.openError().rfind ("The beat map saved in the project is not valid", 0) == 0; }))
+        << p.openError();
+    EXPECT_EQ (songPart (stateOf (p)), songPart (brokenChunk));
+
+    // Opening a song ends the echo.
+    install (p);
+    EXPECT_EQ (p.songState(), vm_app::writeSongContainer (*p.currentSong().first->map, "", *std::make_unique<vm_app::StateEncoder>()));
+}
+
+TEST_F (HostState, AHostThreadReadsWholeStatesWhileTheMapIsEdited)
+{
+    auto& p = make (true);
+    install (p);
+    std::atomic<bool> done { false };
+    std::atomic<int> reads { 0 };
+    std::atomic<int> bad { 0 };
+    std::thread host ([&] {
+        while (! done.load())
+        {
+            juce::MemoryBlock block;
+            p.getStateInformation (block);
+            const auto* data = static_cast<const std::uint8_t*> (block.getData());
+            try
+            {
+                (void) vm_app::readSongContainer ({ data, vm_app::songStateLength (data, block.getSize()) });
+                if (! vm_app::readUiBlock (data, block.getSize()).present)
+                    ++bad;
+            }
+            catch (const std::exception&)
+            {
+                ++bad;
+            }
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 40; ++i)
+        edit (p, 1.0 + 0.1 * i);
+    pump_until ([&] { return reads.load() > 20; });
+    done = true;
+    host.join();
+    EXPECT_EQ (bad.load(), 0);
+    const auto last = stateOf (p);
+    EXPECT_EQ (vm_app::readSongContainer ({ last.data(), vm_app::songStateLength (last.data(), last.size()) }).cues.size(), 40u);
+}
+
+} // namespace
