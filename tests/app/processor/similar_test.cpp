@@ -87,6 +87,37 @@ TEST_F (FindSimilar, ASearchRunningAtDestructionEndsWithTheProcessor)
     EXPECT_TRUE (job->cancelled.load()) << "the destructor cancels the search first";
 }
 
+TEST_F (FindSimilar, TheSelectionAndTheCurrentMatchPlayOneAfterTheOther)
+{
+    processor->prepareToPlay (48000.0, 512);
+    processor->songLoaded (make_song (std::vector<BarSpec> (16), 0.5, velmora::test::sine_audio (34.0)), false);
+    auto& session = processor->similarSession();
+    velmora::SimilarResult found;
+    found.t0 = 2.5;
+    found.t1 = 4.5;
+    found.matches = { { 10.5, 2.0, 1.0, false, 0 } };
+    session.set_result (found);
+    session.alternate = true;
+    EXPECT_FALSE (processor->playMatches()) << "no current match, nothing to play";
+
+    session.select (0);
+    EXPECT_FALSE (processor->playMatches()) << "no audio output";
+    processor->setAudioOutput (true, "Test output");
+    ASSERT_TRUE (processor->playMatches());
+    auto& player = processor->playback();
+    EXPECT_TRUE (player.playing);
+    EXPECT_EQ (player.stopTime(), 4.5);
+    EXPECT_EQ (processor->editorModel().playhead, 2.5);
+
+    processor->playNextMatch();
+    EXPECT_EQ (player.stopTime(), 4.5) << "the selection still plays";
+    player.playing = false; // the stop time was reached
+    processor->playNextMatch();
+    EXPECT_TRUE (player.playing);
+    EXPECT_EQ (player.stopTime(), 12.5);
+    EXPECT_EQ (processor->editorModel().playhead, 10.5);
+}
+
 class Comparison : public ::testing::Test
 {
 protected:
