@@ -5,6 +5,7 @@
 
 #include "core/editing/refused.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vm_app
@@ -98,13 +99,14 @@ bool runScriptLine (Processor& processor, const std::string& line, std::string& 
     bool done = false;
     try
     {
+        // The first words are spread over three tables; a word none of them has is not understood.
         const std::array<std::span<const ScriptRow>, 3> tables { editingWords(), playbackWords(), groups };
-        const auto* table = &tables.back();
-        for (const auto& rows : tables)
-            for (const auto& row : rows)
-                if (row.word == words.word1)
-                    table = &rows;
-        done = runScriptRow (call, words.word1, *table);
+        const auto holds = [&words] (std::span<const ScriptRow> rows)
+        {
+            return std::any_of (rows.begin(), rows.end(), [&words] (const ScriptRow& row) { return row.word == words.word1; });
+        };
+        const auto table = std::find_if (tables.begin(), tables.end(), holds);
+        done = runScriptRow (call, words.word1, table != tables.end() ? *table : tables.back());
     }
     catch (const std::exception& failure)
     {
