@@ -39,6 +39,8 @@ Processor::~Processor()
 {
     stopTimer();
     link->owner.exchange (nullptr);
+    // A sound search may be waiting on the helper; cancelling ends it, so the join below is short.
+    cancelFindSimilar();
     // Cancels every open, ends a running helper and joins the open threads.
     analysis.reset();
     // A running save ends its work; a running export is told to stop, as its files would be

@@ -49,7 +49,7 @@ struct LoadedSong;
 struct SaveOutcome;
 struct ExportPlan;
 struct SimilarFeatures;
-struct SoundBands;
+struct SimilarResult;
 struct TempoScope;
 }
 
@@ -108,6 +108,8 @@ public:
     {
         std::optional<velmora::MapHeader> facts;
         std::filesystem::path path; ///< empty without facts
+        bool comparing = false;          ///< a comparison with the open map runs
+        std::vector<std::string> lines;  ///< the comparison's lines; empty when none are shown
     };
 
     /** A running find-similar search, shared with its job thread. */
@@ -211,7 +213,7 @@ public:
 
     /** The settings as loaded or last changed: processor flags asked for on every open. */
     [[nodiscard]] bool pulseShown() const noexcept { return showPulse; }
-    [[nodiscard]] bool sectionsDetected() const noexcept { return detectSections; }
+    [[nodiscard]] bool sectionsDetected() const noexcept { return sectionsOnOpen; }
     [[nodiscard]] bool vocalsFound() const noexcept { return findVocals; }
     [[nodiscard]] bool analysisFast() const noexcept { return fastAnalysis; }
     [[nodiscard]] bool markerListShown() const noexcept { return listShown; }
@@ -400,6 +402,65 @@ public:
     [[nodiscard]] SimilarProgress similarProgress() const;
 
     //==============================================================================================
+    // Marker, section and tempo operations (ProcessorMarkers.cpp)
+
+    /** Adds the markers of the automatic-markers panel's form; true when markers were added. */
+    bool addAutoMarkers();
+    /** Markers on every shown match (all) or on the ticked ones; true when markers were added. */
+    bool markMatches (bool all);
+    /** Deletes the selected markers that the marker list shows; true when any were deleted. */
+    bool deleteSelectedMarkers();
+    /** A marker where the playhead sounds now (not selected); true when one was added. */
+    bool addMarkerAtPlayhead (bool bypassSnap);
+    /** Moves the selected markers: direction -1 or +1, step 0 normal, 1 large, 2 fine. With
+        mayMerge a run of nudges with nothing between them is one undo step. */
+    bool nudge (int direction, int step, bool mayMerge);
+    /** True when Detect sections can run; otherwise the reason goes into reason when given. */
+    [[nodiscard]] bool canDetectSections (std::string* reason = nullptr) const;
+    /** True when sections were detected, or the old ones were kept with a report. */
+    bool detectSections();
+    /** True when the tempo commands may run; otherwise the reason goes into reason when given. */
+    [[nodiscard]] bool canChangeTempo (std::string* reason = nullptr) const;
+    /** kind 0 doubles, 1 halves, 2 halves shifted one beat; true when applied. */
+    bool changeTempo (int kind);
+    /** One byte a bar of the current song view, nonzero for the least sure bars; computed once
+        per song view. */
+    [[nodiscard]] const std::vector<std::uint8_t>& markerFlags();
+    /** Grows by 1 whenever the status line is set (not when it is cleared). */
+    [[nodiscard]] std::uint64_t statusSetCount() const noexcept { return statusSets; }
+    void setAutoMarkerPreviewOn (bool on) noexcept { autoPreviewOn = on; }
+    /** The export choices themselves, which the text command interface changes in memory. */
+    [[nodiscard]] velmora::ExportSettings& editableExportSettings() noexcept { return exportChoices; }
+
+    //==============================================================================================
+    // Find similar and version comparison (ProcessorSimilar.cpp)
+
+    /** Starts a search on the editor's time selection in the session's mode, cancelling the
+        running one; nothing without a song. */
+    void findSimilar();
+    /** A search's continuation: only the running search delivers, and only to its own song. */
+    void similarSearchEnded (const std::shared_ptr<SimilarJob>& job, velmora::SimilarResult outcome,
+                             std::shared_ptr<const velmora::SimilarFeatures> features, velmora::SimilarMode mode,
+                             std::uint64_t number);
+    /** The running search, or none; the find-similar panel reads its stage and progress. */
+    [[nodiscard]] std::shared_ptr<SimilarJob> runningSearch() const { return similarJob; }
+    /** Standalone: plays the searched selection and then the current match; true when it started. */
+    bool playMatches();
+    /** The timer's step: the next queued span once the one playing has stopped. */
+    void playNextMatch();
+    /** Starts comparing the open map with the other version beside the audio. */
+    void compareVersions();
+    /** A comparison's continuation: the lines count only while that other version is known. */
+    void comparisonEnded (const std::filesystem::path& path, std::vector<std::string> lines);
+    void dismissComparison();
+    void dismissOtherVersion();
+
+    //==============================================================================================
+    /** Stores the layout when it differs; with persist the standalone saves its settings and the
+        plug-in tells the host, and the listeners are told. */
+    void setLayout (const UiLayout& changed, bool persist);
+
+    //==============================================================================================
     // Saving
 
     /** Saves the map to its own place (mapPath); allowOther lets it replace another version of
@@ -581,6 +642,8 @@ private:
     /** Plug-in only: the host stores the state again. */
     void markStateChanged();
     void dropAutoPreview();
+    void setResult (std::string text);
+    void playQueuedMatch();
     /** The view's own map shares the parts a view is drawn from with map. */
     [[nodiscard]] static bool viewFits (const velmora::SongView& view, const velmora::BeatMap& map);
     /** A new view of the song's map, named after its audio file (else its map file). */
@@ -630,6 +693,9 @@ private:
     std::uint64_t songCount = 0;
     std::string fileRevision;
     std::string nudgeRevision;
+    std::uint64_t statusSets = 0;
+    std::vector<std::uint8_t> leastSure;               ///< one byte a bar of flagsView
+    std::shared_ptr<const velmora::SongView> flagsView; ///< the view leastSure was made from
     OtherVersion other;
     std::filesystem::path trackAudioPath; ///< a track-audio request: the path asked for
     juce::String trackAudioText;          ///< and the text when it has arrived
@@ -639,7 +705,8 @@ private:
     std::shared_ptr<SimilarJob> similarJob;
     std::uint64_t searchGeneration = 0;
     std::shared_ptr<const velmora::SimilarFeatures> rhythmFeatures;
-    std::shared_ptr<const velmora::SoundBands> soundFeatures;
+    std::shared_ptr<const velmora::SimilarFeatures> soundFeatures;
+    std::uint64_t featuresSong = 0; ///< the song number both feature caches belong to
     std::vector<std::pair<double, double>> matchQueue;
     bool matchPlaying = false;
 
@@ -701,7 +768,7 @@ private:
     juce::String status;
     juce::String result;
     bool showPulse = true;
-    bool detectSections = true;
+    bool sectionsOnOpen = true; ///< the detectSections setting
     bool findVocals = true;
     bool fastAnalysis = false;
     std::unique_ptr<juce::PropertiesFile> settings;

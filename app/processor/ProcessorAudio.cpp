@@ -157,6 +157,7 @@ void Processor::timerCallback()
     liveClick.handover.collect();
     if (! standalone)
         refreshPlacement (false);
+    playNextMatch();
 }
 
 } // namespace vm_app

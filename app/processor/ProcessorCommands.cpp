@@ -128,7 +128,7 @@ bool Processor::reanalyse()
     const auto current = currentSong().first;
 
     beginOpen (false, true, current->audioPath.string(), "Starting");
-    reanalysisSections = detectSections;
+    reanalysisSections = sectionsOnOpen;
 
     auto request = settingsRequest (current->audioPath);
     request.reanalyse = true;

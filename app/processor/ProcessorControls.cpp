@@ -105,9 +105,9 @@ void Processor::setClickMarkerLevel (float level, bool persist)
 
 void Processor::setDetectSections (bool on)
 {
-    if (on == detectSections)
+    if (on == sectionsOnOpen)
         return;
-    detectSections = on;
+    sectionsOnOpen = on;
     settingsChanged();
 }
 

@@ -72,6 +72,7 @@ bool Processor::tryInBackground (JobFunction function)
 void Processor::setStatus (const juce::String& text)
 {
     status = text;
+    ++statusSets;
     tellListeners();
 }
 

@@ -43,7 +43,7 @@ AnalysisClient::Request Processor::settingsRequest (const std::filesystem::path&
 {
     AnalysisClient::Request request;
     request.path = path;
-    request.detectSections = detectSections;
+    request.detectSections = sectionsOnOpen;
     request.findVocals = findVocals;
     request.fastAnalysis = fastAnalysis;
     return request;
@@ -197,7 +197,6 @@ void Processor::songLoaded (std::shared_ptr<const velmora::LoadedSong> loaded, b
         nudgeRevision.clear();
         status.clear();
         result.clear();
-        forgetSaveAndExport();
         ++songCount;
 
         cancelFindSimilar();
@@ -214,7 +213,10 @@ void Processor::songLoaded (std::shared_ptr<const velmora::LoadedSong> loaded, b
 
     other = OtherVersion {};
     if (loaded != nullptr && loaded->otherVersion.has_value())
-        other = OtherVersion { loaded->otherVersion, loaded->otherVersionPath };
+    {
+        other.facts = loaded->otherVersion;
+        other.path = loaded->otherVersionPath;
+    }
 
     syncLoop();
     // The closest zoom shows 16 samples a pixel.

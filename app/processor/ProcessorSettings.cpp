@@ -120,7 +120,7 @@ void Processor::loadSettings()
     similar.copy_markers = flag (file, "similarCopyMarkers", true);
 
     showPulse = flag (file, "showPulse", true);
-    detectSections = flag (file, "detectSections", true);
+    sectionsOnOpen = flag (file, "detectSections", true);
     findVocals = flag (file, "findVocals", true);
     fastAnalysis = flag (file, "fastAnalysis", false);
     listShown = flag (file, "listShown", false);

@@ -48,7 +48,7 @@ void Processor::settingsChanged()
         file.setValue ("similarAlternate", similar.alternate);
         file.setValue ("similarCopyMarkers", similar.copy_markers);
         file.setValue ("showPulse", showPulse);
-        file.setValue ("detectSections", detectSections);
+        file.setValue ("detectSections", sectionsOnOpen);
         file.setValue ("findVocals", findVocals);
         file.setValue ("fastAnalysis", fastAnalysis);
         file.setValue ("listShown", listShown);

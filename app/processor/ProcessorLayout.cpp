@@ -1,0 +1,21 @@
+// The editor layout as the views and the text command interface change it.
+
+#include "app/processor/Processor.h"
+
+namespace vm_app
+{
+
+void Processor::setLayout (const UiLayout& changed, bool persist)
+{
+    if (! storeLayout (changed) || ! persist)
+        return;
+    if (standalone)
+    {
+        settingsChanged(); // tells the listeners
+        return;
+    }
+    markStateChanged();
+    tellListeners();
+}
+
+} // namespace vm_app

@@ -1,0 +1,71 @@
+// Cutting a script line into words and reading its numbers, without a processor.
+
+#include "app/script/ScriptWords.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace
+{
+
+TEST (ScriptWords, ALineIsCutAtItsFirstTwoBlanksAndTrimmed)
+{
+    const auto words = vm_app::splitScriptLine ("  marker 12.5 \t Chorus hit  \r\n");
+    EXPECT_EQ (words.line, "marker 12.5 \t Chorus hit");
+    EXPECT_EQ (words.word1, "marker");
+    EXPECT_EQ (words.rest1, "12.5 \t Chorus hit");
+    EXPECT_EQ (words.word2, "12.5");
+    EXPECT_EQ (words.rest2, "Chorus hit");
+
+    const auto alone = vm_app::splitScriptLine ("undo");
+    EXPECT_EQ (alone.word1, "undo");
+    EXPECT_EQ (alone.rest1, "");
+    EXPECT_EQ (alone.word2, "");
+    EXPECT_EQ (vm_app::scriptTokens ("  1 \t 2   3 "), (std::vector<std::string> { "1", "2", "3" }));
+}
+
+TEST (ScriptWords, ANumberIsTheWholeTokenInTheNumberCharacters)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<double> expected;
+    };
+    const Case cases[] {
+        { "12.5", 12.5 },    { "1e-3", 0.001 },    { "+2", 2.0 },          { "-0.25", -0.25 },  { "3E2", 300.0 },
+        { "", std::nullopt }, { "x", std::nullopt }, { "1,5", std::nullopt }, { "1.2.3", std::nullopt },
+        { "e", std::nullopt }, { "1e999", std::nullopt }, { "+-1", std::nullopt }, { "++1", std::nullopt },
+        { "12 ", std::nullopt }, { "inf", std::nullopt }, { "-", std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (vm_app::readScriptNumber (c.text), c.expected) << "'" << c.text << "'";
+}
+
+TEST (ScriptWords, AWholeNumberIsLenientButNeverWraps)
+{
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    constexpr auto least = std::numeric_limits<std::int64_t>::min();
+    struct Case
+    {
+        const char* text;
+        std::optional<std::int64_t> expected;
+    };
+    const Case cases[] {
+        { "12", 12 },
+        { "12ab", 12 },
+        { "x", 0 },
+        { "", 0 },
+        { "-5", -5 },
+        { "+7", 7 },
+        { "9223372036854775807", most },
+        { "-9223372036854775808", least },
+        { "9223372036854775808", std::nullopt },
+        { "-9223372036854775809", std::nullopt },
+        { "99999999999999999999", std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (vm_app::readScriptWhole (c.text), c.expected) << "'" << c.text << "'";
+}
+
+} // namespace
