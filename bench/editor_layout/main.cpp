@@ -6,6 +6,7 @@
 //   bench_editor_layout
 
 #include "app/editor/EditorComponent.h"
+#include "bench/editor_layout/frame.h"
 #include "bench/support/timing.h"
 #include "tests/support/processor_maker.h"
 
@@ -58,5 +59,7 @@ int main()
     const juce::ScopedJuceInitialiser_GUI gui;
     measure ("standalone", juce::AudioProcessor::wrapperType_Standalone);
     measure ("plug-in", juce::AudioProcessor::wrapperType_VST3);
+    velmora::bench::measureFrame (1920, 1080);
+    velmora::bench::measureFrame (3840, 2160);
     return 0;
 }
