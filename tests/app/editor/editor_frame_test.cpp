@@ -1,4 +1,5 @@
 #include "app/editor/FactsPanel.h"
+#include "app/editor/StatusPanel.h"
 #include "app/look/Palette.h"
 #include "tests/app/editor/editor_support.h"
 #include "tests/support/window_fixture.h"
@@ -176,6 +177,65 @@ TEST (EditorFrame, FactsPanelHeightsAndTooltipBands)
     EXPECT_EQ (panel.tooltipAt (panel.getHeight() + 5), "") << "below the panel";
 }
 
+/** A mouse event on the divider at x, y, pressed at (0, 0). */
+juce::MouseEvent mouseAt (vm_app::Divider& d, float x, float y, juce::ModifierKeys mods, int clicks)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), { x, y }, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &d, &d,
+             now, { 0.0f, 0.0f }, now, clicks, x != 0.0f || y != 0.0f };
+}
+
+TEST (EditorFrame, ADividerReportsItsGestureAlongItsAxis)
+{
+    for (const bool vertical : { true, false })
+    {
+        vm_app::Divider d ("d", vertical);
+        EXPECT_EQ (d.getMouseCursor() == juce::MouseCursor::LeftRightResizeCursor, vertical);
+        std::vector<std::string> heard;
+        d.onDragStart = [&] { heard.push_back ("start"); };
+        d.onDrag = [&] (int distance) { heard.push_back (std::to_string (distance)); };
+        d.onDragEnd = [&] { heard.push_back ("end"); };
+        d.onDoubleClick = [&] { heard.push_back ("double"); };
+        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+
+        d.mouseDown (mouseAt (d, 0.0f, 0.0f, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1));
+        d.mouseDrag (mouseAt (d, 5.0f, 7.0f, left, 1));
+        EXPECT_TRUE (heard.empty()) << "a right button drags nothing";
+
+        d.mouseDown (mouseAt (d, 0.0f, 0.0f, left, 1));
+        d.mouseDrag (mouseAt (d, 5.0f, 7.0f, left, 1));
+        d.mouseUp (mouseAt (d, 5.0f, 7.0f, {}, 1));
+        d.mouseUp (mouseAt (d, 5.0f, 7.0f, {}, 1));
+        d.mouseDown (mouseAt (d, 0.0f, 0.0f, left, 1));
+        d.mouseDoubleClick (mouseAt (d, 0.0f, 0.0f, left, 2));
+        const std::vector<std::string> expected { "start", vertical ? "5" : "7", "end", "start", "end", "double" };
+        EXPECT_EQ (heard, expected) << (vertical ? "vertical" : "horizontal");
+        EXPECT_FALSE (d.isDragging());
+    }
+}
+
+TEST (EditorFrame, StatusCardFillsItsTrackByThePercent)
+{
+    vm_app::Look look;
+    struct Case { int percent; int filledFrom; int filledTo; };
+    // The card is 520 wide: the track runs from 24, 356 px wide.
+    const Case cases[] = { { -1, 0, 0 }, { 0, 0, 0 }, { 50, 170, 186 }, { 100, 350, 357 }, { 150, 350, 357 } };
+    for (const auto& c : cases)
+    {
+        vm_app::EditorComponent::StatusPanel panel ([] {});
+        panel.setLookAndFeel (&look);
+        panel.setSize (520, 128);
+        panel.setProgress ({ "Song.wav", "Finding the beats", c.percent });
+        EXPECT_EQ (panel.cancelButton().getBounds(), juce::Rectangle<int> (396, 78, 100, 30));
+        const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), false, 1.0f);
+        const int filled = countNear (image, { 24, 93, 356, 1 }, palette::accent, 8);
+        EXPECT_GE (filled, c.filledFrom) << c.percent << " %";
+        EXPECT_LE (filled, c.filledTo) << c.percent << " %";
+        EXPECT_GT (countNear (image, { 24, 18, 472, 26 }, palette::text, 30), 20) << "no title";
+        panel.setLookAndFeel (nullptr);
+    }
+}
+
 //==================================================================================================
 struct Size
 {
@@ -238,6 +298,9 @@ TEST (EditorFrameWindow, SurfacesCardsTabsAndTheEmptySongText)
         EXPECT_EQ (hexOf (pixelAt (shot, r.side.getX() + 6, r.side.getCentreY())), hexOf (palette::window));
         for (const auto tab : { r.songTab, r.automaticTab, r.similarTab })
             EXPECT_GT (brightPixels (shot, tab), 8) << "no text in a tab";
+
+        const auto swatch = childNamed<juce::Component> (e, "Colour").getBounds();
+        EXPECT_GT (countNear (shot, swatch, palette::textDisabled, 4), 40) << "no disabled swatch";
 
         const auto& tl = r.timeline;
         const juce::Rectangle<int> first (tl.getX(), tl.getY() + (tl.getHeight() - 28) / 2 - 14, tl.getWidth(), 28);
