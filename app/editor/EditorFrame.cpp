@@ -46,7 +46,11 @@ void EditorComponent::addFramePart (int part)
         addChildComponent (*statusPanel);
     }
     else if (part == 2)
+    {
         addChildComponent (*about);
+        keys = std::make_unique<KeysBox> (makeShortcutRows (NudgeSizes {}), [this] { showKeys (false); });
+        addChildComponent (*keys);
+    }
     else
     {
         swatchButton->setEnabled (false);
@@ -323,6 +327,7 @@ void EditorComponent::showKeys (bool shown)
     {
         // A new box each time, so the card names the nudge sizes of now; hiding only hides,
         // because the box's own Close button is what asks for it.
+        keys = nullptr;
         keys = std::make_unique<KeysBox> (makeShortcutRows (NudgeSizes {}), [this] { showKeys (false); });
         addChildComponent (*keys);
         keys->setVisible (true);

@@ -148,6 +148,31 @@ TEST (EditorFrame, FoldingAndResettingAreSaved)
     EXPECT_TRUE (t.processor->uiLayout() == vm_app::UiLayout {});
 }
 
+TEST (EditorFrame, TheKeysBoxIsBuiltAnewOnShowingAndItsCloseHidesIt)
+{
+    EditorUnderTest t (Wrapper::wrapperType_Standalone);
+    auto& e = *t.editor;
+    e.setSize (1320, 760);
+    ASSERT_NE (e.keysBoxIfAny(), nullptr);
+    EXPECT_FALSE (e.keysBoxIfAny()->isVisible());
+    e.showKeys (true);
+    auto* box = e.keysBoxIfAny();
+    ASSERT_NE (box, nullptr);
+    EXPECT_TRUE (box->isVisible());
+    EXPECT_EQ (box->getX(), 1320 / 2 - 940 / 2);
+    EXPECT_GE (box->getY(), 52);
+    EXPECT_TRUE (childNamed<juce::Button> (e, "Shortcuts").getToggleState());
+    juce::TextButton* close = nullptr;
+    for (auto* c : box->getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (c); b != nullptr && b->getButtonText() == "Close")
+            close = b;
+    ASSERT_NE (close, nullptr);
+    close->onClick();
+    EXPECT_EQ (e.keysBoxIfAny(), box) << "closing from its own button keeps the box alive";
+    EXPECT_FALSE (box->isVisible());
+    EXPECT_FALSE (childNamed<juce::Button> (e, "Shortcuts").getToggleState());
+}
+
 TEST (EditorFrame, FactsPanelHeightsAndTooltipBands)
 {
     using Panel = vm_app::EditorComponent::FactsPanel;
