@@ -349,6 +349,34 @@ TEST (EditorFrameWindow, SurfacesCardsTabsAndTheEmptySongText)
     }
 }
 
+TEST (EditorFrameWindow, ATitleBreaksOnlyAtASeparatorAndThenHidesTheSubtitle)
+{
+    struct Case { const char* title; bool broken; };
+    const Case cases[] = { { "Averyveryverylongsongtitlewithoutanyplacetobreakitatall", false },
+                           { "A very long song title, played live at the old town hall", true } };
+    for (const auto& c : cases)
+    {
+        EditorUnderTest t (Wrapper::wrapperType_Standalone);
+        auto& e = *t.editor;
+        const WindowFixture fixture (e, 1320, 760);
+        e.setSongTitle (c.title);
+        WindowFixture::pump();
+        const auto shot = fixture.snapshot();
+        const auto area = e.titleArea();
+        ASSERT_FALSE (area.isEmpty());
+        const auto firstLine = area.withHeight (17);
+        const auto secondLine = area.withTrimmedTop (18);
+        EXPECT_GT (countNear (shot, firstLine, palette::text, 30), 20) << c.title;
+        EXPECT_EQ (countNear (shot, secondLine, palette::text, 30) > 20, c.broken) << c.title;
+        // The subtitle "No song open" is faint: some ink, none of it as bright as the title.
+        if (! c.broken)
+        {
+            EXPECT_GT (countNear (shot, secondLine, palette::textFaint, 40), 4) << c.title << ": subtitle";
+        }
+        velmora::test::keepSnapshot (shot.getClippedImage (area), juce::String ("title ") + (c.broken ? "broken" : "whole"));
+    }
+}
+
 TEST (EditorFrameWindow, AFoldedSidePanelIsAColumnWithItsChevron)
 {
     EditorUnderTest t (Wrapper::wrapperType_Standalone);
