@@ -132,20 +132,27 @@ TEST (EditorFrame, ALargeWindowMovesOnlyTheBarUntilTheRelease)
     EXPECT_EQ (e.regions().side.getWidth(), 450);
 }
 
-TEST (EditorFrame, FoldingAndResettingAreSaved)
+TEST (EditorFrame, FoldingAndResettingAreSavedInBothDeliverables)
 {
-    EditorUnderTest t (Wrapper::wrapperType_Standalone);
-    auto& e = *t.editor;
-    e.setSize (1320, 760);
-    SaveCounter counter (*t.processor);
-    e.setSideFolded (false);
-    EXPECT_EQ (counter.saves, 0) << "unfolded already";
-    e.setSideFolded (true);
-    EXPECT_EQ (counter.saves, 1);
-    EXPECT_EQ (e.regions().side.getWidth(), 24);
-    e.resetLayout();
-    EXPECT_EQ (counter.saves, 2);
-    EXPECT_TRUE (t.processor->uiLayout() == vm_app::UiLayout {});
+    for (const auto type : { Wrapper::wrapperType_Standalone, Wrapper::wrapperType_VST3 })
+    {
+        SCOPED_TRACE (type == Wrapper::wrapperType_VST3 ? "plug-in" : "standalone");
+        EditorUnderTest t (type);
+        auto& e = *t.editor;
+        e.setSize (1320, 760);
+        SaveCounter counter (*t.processor);
+        e.setSideFolded (false);
+        EXPECT_EQ (counter.saves, 0) << "unfolded already";
+        e.setSideFolded (true);
+        EXPECT_EQ (counter.saves, 1);
+        EXPECT_EQ (e.regions().side.getWidth(), 24);
+        EXPECT_TRUE (t.processor->layoutForState().sideCollapsed) << "the copy the saved state is written from";
+        e.resetLayout();
+        EXPECT_EQ (counter.saves, 2);
+        EXPECT_TRUE (t.processor->uiLayout() == vm_app::UiLayout {});
+        e.resetLayout();
+        EXPECT_EQ (counter.saves, 2) << "nothing changed, nothing saved";
+    }
 }
 
 TEST (EditorFrame, TheKeysBoxIsBuiltAnewOnShowingAndItsCloseHidesIt)
