@@ -24,7 +24,7 @@ void EditorComponent::addFramePart (int part)
         facts = std::make_unique<FactsPanel> (false);
         notes = std::make_unique<FactsPanel> (true);
         notes->setInterceptsMouseClicks (false, false);
-        statusPanel = std::make_unique<StatusPanel> ([] {});
+        statusPanel = std::make_unique<StatusPanel> ([this] { processor.cancelOpen(); });
         factsView = std::make_unique<FactsView> (*facts);
         factsView->onScrolled = [this] { repaint (laidOut.factsBand); };
         about = std::make_unique<AboutBox> ([this] { setAboutShown (false); }, nullptr);
@@ -48,7 +48,7 @@ void EditorComponent::addFramePart (int part)
     else if (part == 2)
     {
         addChildComponent (*about);
-        keys = std::make_unique<KeysBox> (makeShortcutRows (NudgeSizes {}), [this] { showKeys (false); });
+        keys = std::make_unique<KeysBox> (makeShortcutRows (NudgeSizes { processor.editorModel().nudgeSeconds, processor.editorModel().nudgeLargeSeconds, processor.editorModel().nudgeFineSeconds }), [this] { showKeys (false); });
         addChildComponent (*keys);
     }
     else
@@ -164,16 +164,7 @@ void EditorComponent::endDividerDrag()
 
 void EditorComponent::storeLayout (const UiLayout& changed, bool save, bool evenIfSame)
 {
-    const bool differs = processor.storeLayout (changed);
-    if (! save || ! (differs || evenIfSame))
-        return;
-    if (processor.isStandalone())
-        processor.settingsChanged();
-    else
-    {
-        processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails {}.withNonParameterStateChanged (true));
-        processor.tellListeners();
-    }
+    processor.setLayout (changed, save, evenIfSame);
 }
 
 void EditorComponent::setSideFolded (bool folded)
@@ -328,7 +319,7 @@ void EditorComponent::showKeys (bool shown)
         // A new box each time, so the card names the nudge sizes of now; hiding only hides,
         // because the box's own Close button is what asks for it.
         keys = nullptr;
-        keys = std::make_unique<KeysBox> (makeShortcutRows (NudgeSizes {}), [this] { showKeys (false); });
+        keys = std::make_unique<KeysBox> (makeShortcutRows (NudgeSizes { processor.editorModel().nudgeSeconds, processor.editorModel().nudgeLargeSeconds, processor.editorModel().nudgeFineSeconds }), [this] { showKeys (false); });
         addChildComponent (*keys);
         keys->setVisible (true);
         placeOverlays();

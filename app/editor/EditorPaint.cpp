@@ -173,7 +173,9 @@ void EditorComponent::paintTimelineCards (juce::Graphics& g, juce::Rectangle<int
                 juce::Justification::centred, true);
     g.setFont (Look::uiFont (12.0f, 0));
     g.setColour (palette::textDim);
-    g.drawText ("WAV, FLAC, MP3 or AIFF, or a .velmora file. Use Open, or drop the file here.",
+    g.drawText (processor.inReaper()
+                    ? "WAV, FLAC, MP3 or AIFF, or a .velmora file. Use Open, drop the file here, or take the song from this track."
+                    : "WAV, FLAC, MP3 or AIFF, or a .velmora file. Use Open, or drop the file here.",
                 juce::Rectangle<int> (timeline.getX(), timeline.getY() + (h - 24) / 2 + 18, timeline.getWidth(), 24),
                 juce::Justification::centred, true);
 }

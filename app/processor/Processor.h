@@ -457,8 +457,9 @@ public:
 
     //==============================================================================================
     /** Stores the layout when it differs; with persist the standalone saves its settings and the
-        plug-in tells the host, and the listeners are told. */
-    void setLayout (const UiLayout& changed, bool persist);
+        plug-in tells the host, and the listeners are told. evenIfSame also saves a layout that an
+        earlier, unsaved call already stored, as at the end of a live divider drag. */
+    void setLayout (const UiLayout& changed, bool persist, bool evenIfSame = false);
 
     //==============================================================================================
     // Saving

@@ -5,9 +5,9 @@
 namespace vm_app
 {
 
-void Processor::setLayout (const UiLayout& changed, bool persist)
+void Processor::setLayout (const UiLayout& changed, bool persist, bool evenIfSame)
 {
-    if (! storeLayout (changed) || ! persist)
+    if ((! storeLayout (changed) && ! evenIfSame) || ! persist)
         return;
     if (standalone)
     {
