@@ -22,6 +22,14 @@ Processor::Processor()
     if (! standalone)
         player.click_beats = false;
 
+    // The standalone program takes the beat map beside a song and keeps the decoded audio to
+    // play; in a host the map beside it is only offered, and the host plays the audio.
+    auto options = workerOptions();
+    options.keepAudio = standalone;
+    options.useBesideMap = standalone;
+    options.checkOtherVersion = ! standalone;
+    analysis = std::make_unique<AnalysisClient> (*this, std::move (options));
+
     loadSettings();
 
     startTimerHz (10);
@@ -29,8 +37,10 @@ Processor::Processor()
 
 Processor::~Processor()
 {
-    link->owner.exchange (nullptr);
     stopTimer();
+    link->owner.exchange (nullptr);
+    // Cancels every open, ends a running helper and joins the open threads.
+    analysis.reset();
     // Nothing is cancelled: a running job ends its work and its continuation finds the link clear.
     for (auto& job : jobs)
         job->thread.join();

@@ -5,15 +5,18 @@
 // to a host's audio in the plug-in. Everything but the block processing runs on the message
 // thread; the views learn of changes through Listener.
 
+#include "app/analysis/AnalysisClient.h"
 #include "app/processor/UiLayout.h"
 #include "core/editing/edit_history.h"
 #include "core/editor/editor_model.h"
+#include "core/editor/auto_marker_command.h"
 #include "core/export/export_settings.h"
 #include "core/markerlist/marker_list_model.h"
 #include "core/playback/host_position.h"
 #include "core/playback/live_click.h"
 #include "core/playback/playback.h"
 #include "core/similar/similar_session.h"
+#include "core/saving/map_file.h"
 #include "core/song/open_options.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -35,6 +38,9 @@ namespace velmora
 struct BeatMap;
 struct LoadedSong;
 struct SaveOutcome;
+struct SimilarFeatures;
+struct SoundBands;
+struct TempoScope;
 }
 
 namespace vm_app
@@ -45,6 +51,7 @@ class ReaperHost;
 
 class Processor : public juce::AudioProcessor,
                   public juce::VST3ClientExtensions,
+                  public AnalysisClient::Listener,
                   private juce::Timer
 {
 public:
@@ -74,6 +81,45 @@ public:
     {
         std::thread thread;
         std::atomic<bool> finished { false };
+    };
+
+    /** What the editor shows while an open runs, and why the last one failed. */
+    struct OpenProgress
+    {
+        bool busy = false;
+        std::string fileName; ///< UTF-8
+        std::string stage;
+        int percent = -1;     ///< -1 when unknown
+        std::string error;    ///< the last failed open's sentence; empty otherwise
+    };
+
+    /** Another beat-map file found beside the song, offered as its other version. */
+    struct OtherVersion
+    {
+        std::optional<velmora::MapHeader> facts;
+        std::filesystem::path path; ///< empty without facts
+    };
+
+    /** A running find-similar search, shared with its job thread. */
+    struct SimilarJob
+    {
+        std::atomic<bool> cancelled { false };
+        std::atomic<double> progress { 0.0 };
+        std::mutex lock;   ///< guards stage
+        std::string stage;
+        velmora::SongJob songJob; ///< measures the song's sound; cancelling it ends the helper
+    };
+
+    /** The automatic-markers panel's summary of its preview. */
+    struct AutoPreview
+    {
+        std::string summary;
+        std::int64_t added = 0;
+        std::int64_t nearby = 0;
+        std::int64_t outside = 0;
+        std::int64_t takenAway = 0;
+        std::int64_t unchanged = 0;
+        bool addsAnything = false;
     };
 
     Processor();
@@ -199,9 +245,153 @@ public:
     /** Sets the status line and tells the listeners. */
     void setStatus (const juce::String& text);
     [[nodiscard]] const juce::String& statusLine() const noexcept { return status; }
+    /** What the last marker, section or tempo operation did. */
+    [[nodiscard]] const juce::String& resultLine() const noexcept { return result; }
+
+    //==============================================================================================
+    // Opening and installing songs (ProcessorOpen.cpp)
+
+    /** Starts opening an audio file or a ".velmora" file; the open before it is cancelled. */
+    void openSong (const std::filesystem::path& path);
+    /** Starts an open that gives the open map the chosen audio file; nothing without a song. */
+    void findAudio (const std::filesystem::path& audioPath);
+    /** Stops the open in progress; nothing when none is busy. */
+    void cancelOpen();
+    /** Opens the other beat-map file beside the song in place of the current one. */
+    void loadOtherVersion();
+
+    void analysisProgress (const std::string& stage, int percent) override;
+    void analysisFinished (std::shared_ptr<const velmora::LoadedSong> loaded) override;
+    void analysisFailed (const std::string& text) override;
+
+    /** Installs the song (null closes it) as the current one. keepHistory: the song carries
+        the map the history already holds, so the edits, the view window and playback go on. */
+    void songLoaded (std::shared_ptr<const velmora::LoadedSong> loaded, bool keepHistory);
+    /** Merges a finished re-analysis into the open map as one undo step, with a report. */
+    void takeReanalysis (std::shared_ptr<const velmora::LoadedSong> fresh);
+    /** The song's audio path as the saved state records it; empty when the map records it. */
+    [[nodiscard]] static std::string statePath (const velmora::LoadedSong& loaded);
+
+    [[nodiscard]] const OpenProgress& openProgress() const noexcept { return progress; }
+    [[nodiscard]] bool opening() const noexcept { return progress.busy; }
+    [[nodiscard]] const std::string& openError() const noexcept { return progress.error; }
+    [[nodiscard]] bool reanalysing() const noexcept { return reanalysis; }
+    /** Grows by 1 whenever a new song is installed (not for an edit or a merge). */
+    [[nodiscard]] std::uint64_t songNumber() const noexcept { return songCount; }
+    /** The revision id the map file had on disk when it was last read or saved. */
+    [[nodiscard]] const std::string& mapFileRevision() const noexcept { return fileRevision; }
+    [[nodiscard]] const OtherVersion& otherVersion() const noexcept { return other; }
+    [[nodiscard]] const velmora::EditHistory& editHistory() const noexcept { return history; }
+    [[nodiscard]] AnalysisClient& analysisClient() noexcept { return *analysis; }
+
+    //==============================================================================================
+    // Commands and commits (ProcessorCommands.cpp)
+
+    /** Applies the command to the history and commits the new map; a refusal becomes the
+        status line. False without a song or when refused. */
+    bool run (const velmora::Command& command, velmora::AddedAt addedAt, bool merge);
+    /** Publishes the history's current snapshot as a new song, then runs followUp (may be
+        empty) and tells the host and the listeners. */
+    void commitMap (const std::function<void()>& followUp);
+    /** False at the oldest step. */
+    bool undo();
+    /** False at the newest step. */
+    bool redo();
+    /** True when Re-analyse can run; otherwise the reason goes into reason when given. */
+    [[nodiscard]] bool canReanalyse (std::string* reason = nullptr) const;
+    /** Starts re-analysing the open song; false, with the reason on the status line, when it
+        cannot. */
+    bool reanalyse();
+    /** Recomputes the automatic-marker summary and preview when an input changed. */
+    void refreshAutoMarkerPreview();
+    [[nodiscard]] const AutoPreview& autoMarkerPreview() const noexcept { return autoPreview; }
+    /** How many times the preview was computed; tests read it. */
+    [[nodiscard]] std::uint64_t autoPreviewComputations() const noexcept { return previewComputations; }
+    [[nodiscard]] velmora::AutoMarkerForm& autoMarkerForm() noexcept { return autoForm; }
+    [[nodiscard]] bool autoMarkersShown() const noexcept { return autoShown; }
+    [[nodiscard]] bool autoMarkerPreviewOn() const noexcept { return autoPreviewOn; }
+
+    //==============================================================================================
+    // The views' small operations (ProcessorControls.cpp)
+
+    /** Standalone: the player jumps to the editor's playhead. */
+    void seekPlayer();
+    /** Standalone: the player plays; plug-in: the host's transport plays. */
+    [[nodiscard]] bool isPlaying() const noexcept;
+    void setPlayhead (double seconds);
+    /** direction -1 or +1. */
+    void stepBar (int direction);
+    void selectMarkers (const std::vector<std::int64_t>& ids, std::optional<double> seconds = std::nullopt);
+    void setAudioOutput (bool available, const juce::String& text);
+    [[nodiscard]] bool audioOutputAvailable() const noexcept { return outputAvailable; }
+    [[nodiscard]] const juce::String& audioOutputText() const noexcept { return outputText; }
+    void setClickBeats (bool on);
+    void setClickHits (bool on);
+    void setClickMarkers (bool on);
+    void setClickBeatLevel (float level);
+    void setClickHitLevel (float level);
+    void setClickMarkerLevel (float level, bool persist);
+    void setDetectSections (bool on);
+    void setFastAnalysis (bool on);
+    void setFindVocals (bool on);
+    void setShowPulse (bool on);
+    /** On only while a song is open. */
+    void setShowMode (bool on);
+    [[nodiscard]] bool showMode() const noexcept { return showModeOn; }
+    void setLaneShown (std::uint64_t lane, bool shown);
+    /** value 0 to 1. */
+    void setSensitivity (double value);
+    void setListShown (bool shown);
+    [[nodiscard]] bool listHasFocus() const noexcept { return listFocus; }
+    void setListFocus (bool focused) noexcept { listFocus = focused; }
+    void setListNameFilter (const std::optional<std::vector<std::string>>& keys);
+    void setListSection (const velmora::SectionFilter& filter);
+    void filterList (const std::string& text);
+    void setLoop (bool on);
+    /** Standalone with a song only. */
+    void setPlaying (bool on);
+    /** Clamped to 0..1; a value that is not finite counts as 0.7. */
+    void setSongVolume (float value, bool persist);
+    [[nodiscard]] float songVolume() const noexcept { return player.songVolume(); }
+    /** Standalone: percent, clamped by the player to 1..200. */
+    void setSpeed (int percent);
+    [[nodiscard]] double playbackRate() const noexcept;
+    void showAutoMarkers (bool shown);
+    void suggestMarkers();
+    void showExport (bool shown);
+    [[nodiscard]] bool exportShown() const noexcept { return exportBoxShown; }
+    void showSimilar (bool shown);
+    [[nodiscard]] bool similarShown() const noexcept { return similarPanelShown; }
+    /** The shown matches' spans to the editor while the find-similar panel is shown. */
+    void refreshSimilarMarks();
+    /** direction -1 or +1; true when there was a match to go to. */
+    bool goToMatch (int direction);
+    /** Stops the running search, if any; the callers tell the listeners. */
+    void cancelFindSimilar();
+    /** Ends the playing of find-similar matches. */
+    void stopMatchPlayback();
+    /** The player's loop: the editor's loop range while looping, none while matches play. */
+    void syncLoop();
+    /** The list's hidden sources follow the editor's hidden lanes and back. */
+    void syncListSelection();
+    /** The time selection, else the whole song; empty without a map. */
+    [[nodiscard]] velmora::TempoScope tempoCommandInput() const;
+    /** Raised whenever a search is cancelled or ends. */
+    [[nodiscard]] std::uint64_t similarGeneration() const noexcept { return searchGeneration; }
 
 private:
     void loadSettings();
+    void resetOpenProgress();
+    void startOpen (AnalysisClient::Request request);
+    /** Records the time of the change and tells the host that the state changed. */
+    void tellHostStateChanged();
+    /** Plug-in only: the host stores the state again. */
+    void markStateChanged();
+    void dropAutoPreview();
+    /** The view's own map shares the parts a view is drawn from with map. */
+    [[nodiscard]] static bool viewFits (const velmora::SongView& view, const velmora::BeatMap& map);
+    /** A new view of the song's map, named after its audio file (else its map file). */
+    [[nodiscard]] std::shared_ptr<const velmora::SongView> viewOf (const velmora::LoadedSong& loaded) const;
 
     const bool standalone;
 
@@ -217,6 +407,56 @@ private:
     bool listShown = false;
     bool listFloating = false;
     velmora::SimilarSession similar;
+
+    // The automatic-markers panel's form and its cached preview.
+    struct PreviewKey
+    {
+        const velmora::BeatMap* map = nullptr;
+        double sensitivity = 0.0;
+        std::uint32_t lanes = 0;
+        velmora::AutoMarkerForm form;
+        bool preview = true;
+        std::vector<std::int64_t> selected;
+        std::optional<std::int64_t> section;
+        std::optional<std::pair<double, double>> timeSelection;
+        int vocals = 0;
+        bool operator== (const PreviewKey&) const = default;
+    };
+    velmora::AutoMarkerForm autoForm;
+    bool autoShown = false;
+    bool autoPreviewOn = true;
+    std::optional<PreviewKey> previewKey;
+    AutoPreview autoPreview;
+    std::uint64_t previewComputations = 0;
+
+    // The open in progress.
+    bool reanalysis = false;
+    bool reanalysisSections = true; ///< detectSections as the running re-analysis started
+    bool keepMap = false;
+    OpenProgress progress;
+    std::uint64_t songCount = 0;
+    std::string fileRevision;
+    std::string nudgeRevision;
+    OtherVersion other;
+    std::filesystem::path trackAudioPath; ///< a track-audio request: the path asked for
+    juce::String trackAudioText;          ///< and the text when it has arrived
+    std::uint32_t lastChangeTime = 0;     ///< juce::Time::getMillisecondCounter
+
+    // Find similar.
+    std::shared_ptr<SimilarJob> similarJob;
+    std::uint64_t searchGeneration = 0;
+    std::shared_ptr<const velmora::SimilarFeatures> rhythmFeatures;
+    std::shared_ptr<const velmora::SoundBands> soundFeatures;
+    std::vector<std::pair<double, double>> matchQueue;
+    bool matchPlaying = false;
+
+    // The views' choices.
+    bool showModeOn = false;
+    bool exportBoxShown = false;
+    bool similarPanelShown = false;
+    bool listFocus = false;
+    bool outputAvailable = false;
+    juce::String outputText;
 
     std::unique_ptr<ReaperBridge> reaperBridge;
     ReaperHost* reaper = nullptr;
@@ -239,11 +479,13 @@ private:
     bool playerPositioned = false;
 
     juce::String status;
+    juce::String result;
     bool showPulse = true;
     bool detectSections = true;
     bool findVocals = true;
     bool fastAnalysis = false;
     std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<AnalysisClient> analysis;
 
     UiLayout layout;
     std::uint64_t layoutChanges = 0;

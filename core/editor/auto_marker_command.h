@@ -36,6 +36,8 @@ struct AutoMarkerForm
     std::optional<std::string> colour {};
     bool skipNear = true;     ///< places with a marker near are skipped
     double nearSeconds = 0.05;
+
+    bool operator== (const AutoMarkerForm&) const = default;
 };
 
 /** A command with an empty text, or no command with the refusal text. */

@@ -1,0 +1,94 @@
+// Nudging markers through the processor on a synthetic 10-minute map: 5,000 beats in 1,300
+// bars (1,100 of 4/4, 200 of 3/4) and 300 markers. A held nudge key repeats about 30 times a
+// second and every nudge is one run: applied to the history, merged into one step, committed
+// as a new song and told to the listeners. Aim: median under 2 ms, worst under 8 ms.
+// Prints the median and the worst of 200 nudges in milliseconds.
+//
+//   bench_processor
+
+#include "bench/support/timing.h"
+#include "core/decoder/map_renumbering.h"
+#include "core/song/loaded_song.h"
+#include "tests/support/map_builder.h"
+#include "tests/support/processor_maker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int four_four_bars = 1100;
+constexpr int three_four_bars = 200;
+constexpr int marker_count = 300;
+constexpr int nudges = 200;
+constexpr double beat_seconds = 0.12;
+
+std::shared_ptr<const velmora::LoadedSong> synthetic_song()
+{
+    std::vector<velmora::test::BarSpec> bars (four_four_bars);
+    for (int i = 0; i < three_four_bars; ++i)
+        bars.insert (bars.begin() + 5 * i + 2, velmora::test::BarSpec { .beats = 3, .num = 3 });
+    velmora::BeatMap map = velmora::test::build_map (bars, 0.0, beat_seconds, 600.0);
+    std::mt19937 random (38);
+    std::uniform_real_distribution<double> place (10.0, 590.0);
+    for (int i = 0; i < marker_count; ++i)
+    {
+        velmora::Cue cue;
+        cue.id = i + 1;
+        cue.t = place (random);
+        cue.name = "M" + std::to_string (i + 1);
+        cue.kind = "marker";
+        map.cues.push_back (cue);
+    }
+    std::sort (map.cues.begin(), map.cues.end(), [] (const velmora::Cue& a, const velmora::Cue& b) { return a.t < b.t; });
+    map.raise_next_ids();
+    velmora::refresh_positions (map);
+
+    auto song = std::make_shared<velmora::LoadedSong>();
+    song->map = std::make_shared<const velmora::BeatMap> (std::move (map));
+    song->view = velmora::make_song_view (song->map, "song.wav", "");
+    return song;
+}
+
+} // namespace
+
+int main()
+{
+    ::setenv ("VELMORA_SETTINGS", "off", 1);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto processor = velmora::test::make_standalone();
+    processor->songLoaded (synthetic_song(), false);
+
+    auto& editor = processor->editorModel();
+    const auto& cues = processor->currentSong().first->map->cues;
+    editor.set_selection ({ cues[cues.size() / 2].id });
+
+    std::vector<double> times;
+    for (int i = 0; i < nudges; ++i)
+    {
+        const auto nudge = editor.nudge_command (i % 40 < 20 ? 1 : -1, 0);
+        if (! nudge.has_value())
+        {
+            std::fprintf (stderr, "bench_processor: no nudge at step %d\n", i);
+            return 1;
+        }
+        const auto start = velmora::bench::Clock::now();
+        const bool applied = processor->run (*nudge, velmora::AddedAt::editor, i > 0);
+        times.push_back (velmora::bench::ms_since (start));
+        if (! applied)
+        {
+            std::fprintf (stderr, "bench_processor: nudge %d refused: %s\n", i, processor->statusLine().toRawUTF8());
+            return 1;
+        }
+    }
+    std::printf ("nudge run, 300 markers on 10 minutes: median %.3f ms, worst %.3f ms over %d nudges (%zu undo steps)\n",
+                 velmora::bench::median (times), *std::max_element (times.begin(), times.end()), nudges,
+                 processor->editHistory().steps.size() - 1);
+    return 0;
+}

@@ -1,0 +1,182 @@
+#include "tests/app/timeline/timeline_song.h"
+
+#include "core/editor/editor_model.h"
+#include "tests/support/window_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using velmora::test::hexOf;
+using velmora::test::pixelAt;
+using velmora::test::TimelineWindow;
+using velmora::test::WindowDriver;
+using velmora::test::WindowFixture;
+
+constexpr float songY = 150.0f;
+constexpr float flagY = 90.0f;
+
+/** The labels of the edits the history holds, newest first, taken back and made again. */
+std::vector<std::string> editLabels (vm_app::Processor& processor)
+{
+    std::vector<std::string> labels;
+    while (! processor.editHistory().undo_label().empty())
+    {
+        labels.push_back (processor.editHistory().undo_label());
+        processor.undo();
+    }
+    while (processor.redo())
+    {
+    }
+    return labels;
+}
+
+std::string markerName (vm_app::Processor& processor, std::int64_t id)
+{
+    for (const auto& cue : processor.currentSong().first->map->cues)
+        if (cue.id == id)
+            return cue.name;
+    return "(gone)";
+}
+
+TEST (TimelineGestures, AClickMovesThePlayheadAndSelectsItsBar)
+{
+    TimelineWindow w;
+    WindowDriver driver (w.view);
+    driver.click ({ 990.0f, songY });
+    w.refresh();
+    EXPECT_NEAR (w.processor->editorModel().playhead, 12.0, 1e-9);
+    const auto screen = WindowFixture::captureScreen();
+    EXPECT_EQ (hexOf (pixelAt (screen, 989, 200)), "ffeef0f4");
+    EXPECT_EQ (hexOf (pixelAt (screen, 990, 200)), "ffeef0f4");
+    EXPECT_TRUE (velmora::test::isNear (pixelAt (screen, 1100, 70), juce::Colour (0xff242835u), 1)) << hexOf (pixelAt (screen, 1100, 70));
+    EXPECT_TRUE (editLabels (*w.processor).empty());
+}
+
+TEST (TimelineGestures, DragsMoveAMarkerOrSelectTime)
+{
+    TimelineWindow w;
+    WindowDriver driver (w.view);
+    driver.drag ({ 516.0f, flagY }, { 825.375f, flagY }); // 6.25 s to 10 s
+    EXPECT_EQ (editLabels (*w.processor), std::vector<std::string> { "Move marker" });
+    EXPECT_NEAR (w.processor->currentSong().first->map->cues[1].t, 10.0, 1e-6);
+
+    driver.drag ({ 330.0f, songY }, { 495.0f, songY }, juce::ModifierKeys::shiftModifier);
+    w.refresh();
+    const auto& selection = w.processor->editorModel().timeSelection;
+    ASSERT_TRUE (selection.has_value());
+    EXPECT_NEAR (selection->start, 4.0, 0.02);
+    EXPECT_NEAR (selection->end, 6.0, 0.02);
+    const auto range = pixelAt (WindowFixture::captureScreen(), 400, static_cast<int> (songY));
+    EXPECT_TRUE (velmora::test::isNear (range, juce::Colour (0xff333841u), 1)) << hexOf (range);
+    EXPECT_EQ (editLabels (*w.processor).size(), 1u);
+}
+
+TEST (TimelineGestures, DoubleClicksAddAMarkerOrRenameOne)
+{
+    TimelineWindow w;
+    WindowDriver driver (w.view);
+    driver.doubleClick ({ 300.0f, flagY });
+    EXPECT_EQ (editLabels (*w.processor), std::vector<std::string> { "Add marker" });
+
+    driver.doubleClick ({ 26.0f, flagY }); // the Intro flag
+    auto& editor = w.view.renameEditor();
+    ASSERT_TRUE (editor.isVisible());
+    EXPECT_EQ (editor.getWidth(), 240);
+    EXPECT_EQ (editor.getHeight(), 24);
+    for (const char c : std::string ("Opening"))
+        driver.key (juce::KeyPress (c, c >= 'A' && c <= 'Z' ? juce::ModifierKeys::shiftModifier : 0, static_cast<juce::juce_wchar> (c)));
+    driver.key (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_FALSE (editor.isVisible());
+    EXPECT_EQ (markerName (*w.processor, 1), "Opening");
+    EXPECT_EQ (editLabels (*w.processor), (std::vector<std::string> { "Rename marker", "Add marker" }));
+
+    driver.doubleClick ({ 26.0f, flagY });
+    ASSERT_TRUE (editor.isVisible());
+    driver.key (juce::KeyPress ('x', 0, 'x'));
+    driver.key (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (editor.isVisible());
+    EXPECT_EQ (markerName (*w.processor, 1), "Opening");
+    EXPECT_EQ (editLabels (*w.processor).size(), 2u);
+}
+
+TEST (TimelineGestures, TheHitsHeaderAndTheGapDoNothing)
+{
+    TimelineWindow w;
+    WindowDriver driver (w.view);
+    const auto layout = w.view.rowLayout();
+    ASSERT_GT (layout.hitsHeader.getHeight(), 0);
+    auto& model = w.processor->editorModel();
+    for (const float y : { static_cast<float> (layout.hitsHeader.getCentreY()), static_cast<float> (layout.gap.getCentreY()) })
+    {
+        EXPECT_EQ (w.view.targetAt ({ 400, static_cast<int> (y) }), vm_app::TimelineView::none);
+        driver.click ({ 400.0f, y });
+        driver.drag ({ 400.0f, y }, { 700.0f, y });
+        EXPECT_EQ (model.playhead, 0.0);
+        EXPECT_EQ (model.viewStart, 0.0);
+    }
+    EXPECT_TRUE (editLabels (*w.processor).empty());
+}
+
+TEST (TimelineGestures, ARightPressInTheSectionsShowsTheSectionMenu)
+{
+    TimelineWindow w;
+    WindowDriver driver (w.view);
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    driver.press ({ 200.0f, 45.0f }, {}, true);
+    WindowFixture::pump (300);
+    EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), windows);
+    const auto screen = WindowFixture::captureScreen();
+    const auto menuColour = w.view.getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId);
+    EXPECT_GT (velmora::test::countNear (screen, { 0, 0, 1920, 1080 }, menuColour, 2), 2000);
+    juce::PopupMenu::dismissAllActiveMenus();
+    WindowFixture::pump (100);
+    driver.release ({ 200.0f, 45.0f });
+    EXPECT_FALSE (w.view.renameEditor().isVisible());
+}
+
+TEST (TimelineMenus, TheSectionMenuOffersWhatTheSectionAllows)
+{
+    TimelineWindow w;
+    auto& model = w.processor->editorModel();
+    const auto itemsAt = [&] (float x)
+    {
+        std::vector<std::pair<std::string, bool>> items;
+        const auto menu = w.view.sectionMenu ({ x, 45.0f });
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (! it.getItem().isSeparator && it.getItem().subMenu == nullptr)
+                items.emplace_back (it.getItem().text.toStdString(), it.getItem().isEnabled);
+        return items;
+    };
+    using Items = std::vector<std::pair<std::string, bool>>;
+    // The playhead at 1 s lies in the first section, not in the last.
+    model.set_playhead (1.0);
+    EXPECT_EQ (itemsAt (200.0f), (Items { { "Rename", true }, { "Split at the playhead", true }, { "Merge with the next section", true },
+                                          { "Delete", true }, { "Loop this section", true }, { "New section from here", true },
+                                          { "Detect sections", false }, { "Re-analyse the song", false } }));
+    model.set_view_start (8.0);
+    EXPECT_EQ (itemsAt (1000.0f)[1], (std::pair<std::string, bool> { "Split at the playhead", false }));
+    EXPECT_EQ (itemsAt (1000.0f)[2], (std::pair<std::string, bool> { "Merge with the next section", false }));
+    model.set_view_start (0.0);
+
+    w.view.sectionMenuChosen (3, 1, 1.0);
+    EXPECT_EQ (w.processor->currentSong().first->map->sections.size(), 2u);
+    w.view.sectionMenuChosen (99, 1, 1.0);
+    EXPECT_FALSE (w.processor->currentSong().first->map->sections[0].colour.has_value());
+    EXPECT_EQ (editLabels (*w.processor), (std::vector<std::string> { "Colour section", "Delete section" }));
+}
+
+TEST (TimelineRenames, ARenameLeftOpenIsDroppedWhenAnotherSongComesIn)
+{
+    TimelineWindow w;
+    w.view.beginMarkerRename (2);
+    ASSERT_TRUE (w.view.renameEditor().isVisible());
+    w.view.renameEditor().setText ("Elsewhere");
+    w.processor->songLoaded (velmora::test::timeline_song (false), false);
+    w.view.commitRename();
+    EXPECT_EQ (markerName (*w.processor, 2), "Verse");
+    EXPECT_TRUE (editLabels (*w.processor).empty());
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#include "tests/app/timeline/timeline_song.h"
+
+#include "app/look/Look.h"
+#include "app/timeline/TimelineDrawing.h"
+#include "core/editor/editor_model.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using velmora::test::hexOf;
+using velmora::test::pixelAt;
+using velmora::test::TimelineWindow;
+using velmora::test::WindowFixture;
+
+/** The map saved beside a song that is not there, opened the way the user opens it. */
+struct OpenedWithoutAudio
+{
+    OpenedWithoutAudio()
+    {
+        velmora::save_beat_map (velmora::test::timeline_map(), folder.path() / "song.velmora", false);
+    }
+
+    velmora::test::TempFolder folder;
+};
+
+void expectPixel (const juce::Image& image, int x, int y, juce::uint32 argb, const char* what)
+{
+    EXPECT_EQ (hexOf (pixelAt (image, x, y)), hexOf (juce::Colour (argb))) << what << " at " << x << ", " << y;
+}
+
+TEST (TimelineWindow, PaintsTheGridTheLeastSureBarAndTheMarkersOnScreen)
+{
+    const OpenedWithoutAudio file;
+    TimelineWindow w (file.folder.path() / "song.velmora");
+    ASSERT_NE (w.processor->currentSong().first, nullptr) << w.processor->openError() << " / " << w.processor->statusLine();
+    const auto snapshot = w.fixture->snapshot();
+    const auto screen = WindowFixture::captureScreen();
+    ASSERT_TRUE (screen.isValid());
+    for (int y = 0; y < 560; y += 7)
+        for (int x = 0; x < 1320; x += 3)
+            ASSERT_EQ (hexOf (pixelAt (snapshot, x, y)), hexOf (pixelAt (screen, x, y))) << x << ", " << y;
+
+    const int songRow = 150;
+    expectPixel (screen, 100, songRow, 0xff1b1e24u, "song band");
+    expectPixel (screen, 41, songRow, 0xff2a2d33u, "beat line");
+    expectPixel (screen, 330, songRow, 0xff4b4e54u, "bar line");
+    expectPixel (screen, 800, 70, 0xff2a2826u, "least-sure bar");
+    expectPixel (screen, 800, 56, 0xffc28c43u, "least-sure strip");
+    expectPixel (screen, 800, 57, 0xffc28c43u, "least-sure strip");
+    expectPixel (screen, 516, songRow, 0xff777c86u, "Verse line");
+    expectPixel (screen, 515, songRow, 0xff17191fu, "Verse outline");
+    expectPixel (screen, 517, songRow, 0xff17191fu, "Verse outline");
+    expectPixel (screen, 520, 82, 0xff43474fu, "Verse flag");
+    EXPECT_EQ (w.view.paintCounts().markerStacks, 1);
+
+    // The flag's name is "Verse" alone in Plex 11.5 medium on the flag's fill.
+    const juce::Font font = vm_app::Look::uiFont (11.5f, 1);
+    const int textX = 526;
+    const int textY = vm_app::roundEven ((19.0f - font.getHeight()) / 2.0f + 81.0f);
+    const int textW = static_cast<int> (std::ceil (font.getStringWidthFloat ("Verse")));
+    juce::Image alone (juce::Image::RGB, textW + 4, 19, false, juce::SoftwareImageType());
+    {
+        juce::Graphics g (alone);
+        g.fillAll (juce::Colour (0xff43474fu));
+        g.setColour (juce::Colour (0xffe3e6ecu));
+        g.setFont (font);
+        g.drawSingleLineText ("Verse", 0, textY - 81 + static_cast<int> (font.getAscent()));
+    }
+    int differing = 0;
+    for (int y = 0; y < 19; ++y)
+        for (int x = 0; x < textW + 4; ++x)
+            differing += velmora::test::isNear (pixelAt (screen, textX + x, 81 + y), pixelAt (alone, x, y), 40) ? 0 : 1;
+    EXPECT_LE (differing, 3);
+}
+
+TEST (TimelineWindow, RendersTheCachedImageOnlyWhenWhatItShowsChanges)
+{
+    TimelineWindow w (true);
+    const int renders = w.view.paintCounts().renders;
+    ASSERT_GE (renders, 1);
+    w.refresh();
+    EXPECT_EQ (w.view.paintCounts().renders, renders) << "a repeat paint";
+
+    auto& model = w.processor->editorModel();
+    const juce::Image before = w.view.cachedImage().createCopy();
+    model.set_playhead (2.0); // x 165
+    w.refresh();
+    EXPECT_EQ (w.view.paintCounts().renders, renders) << "a playhead move";
+    const juce::Image after = w.view.cachedImage();
+    int changedOutside = 0, changedInside = 0;
+    for (int x = 0; x < 1320; ++x)
+        for (int y = 102; y < 390; ++y)
+            if (pixelAt (before, x, y) != pixelAt (after, x, y))
+                ++(x >= 0 && x < 165 ? changedInside : changedOutside);
+    EXPECT_EQ (changedOutside, 0);
+    EXPECT_GT (changedInside, 100);
+
+    int expected = renders;
+    model.set_view_start (1.0);
+    w.refresh();
+    EXPECT_EQ (w.view.paintCounts().renders, ++expected) << "start";
+    model.show_lane (0, false);
+    w.refresh();
+    EXPECT_EQ (w.view.paintCounts().renders, ++expected) << "lane";
+    w.view.setSize (1000, 400);
+    w.refresh();
+    EXPECT_EQ (w.view.paintCounts().renders, ++expected) << "size";
+    w.view.setSize (1320, 560);
+    w.refresh();
+    ++expected;
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.5f);
+    // The window keeps its pixels and its content shrinks, so the view is given its size again.
+    w.view.setSize (1320, 560);
+    w.refresh();
+    EXPECT_EQ (w.view.paintCounts().renders, ++expected) << "scale";
+    EXPECT_EQ (w.view.cachedImage().getWidth(), 1980);
+    EXPECT_EQ (w.view.cachedImage().getHeight(), 840);
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    w.view.setSize (1320, 560);
+    w.refresh();
+}
+
+TEST (TimelineWindow, TooltipsNameTheStackUnderThePointer)
+{
+    TimelineWindow w;
+    EXPECT_EQ (w.view.tooltipAt ({ 1013, 90 }), "Chorus and 1 more at this place: Stab (0:12.25)");
+    EXPECT_EQ (w.view.tooltipAt ({ 518, 90 }), "Verse (0:06.25)");
+    EXPECT_EQ (w.view.tooltipAt ({ 700, 150 }), "");
+}
+
+} // namespace
