@@ -1,31 +1,214 @@
 #pragma once
 
-// The editor window of the processor. So far it only listens: it repaints when the processor
-// tells it of a change.
+// The whole user interface of one processor: the standalone program's window content and the
+// editor a VST3 host shows for the plug-in. It builds its children in a fixed order, lays out
+// the top bar and the tool row for the width it has, and follows the processor.
 
+#include "app/editor/SpeedField.h"
+#include "app/feedback/FeedbackBox.h"
+#include "app/look/Look.h"
+#include "app/look/BarText.h"
+#include "app/look/IconButton.h"
+#include "app/look/WindowButton.h"
 #include "app/processor/Processor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace vm_app
 {
 
+/** The standalone main window's controls of its own frame; the plug-in never gives them. */
+struct WindowControls
+{
+    std::function<void()> minimise;
+    std::function<void()> maximiseOrRestore;
+    std::function<void()> close;
+    std::function<bool()> isMaximised;
+    std::function<void()> showSystemMenu;
+    std::function<void (bool)> setFullScreen;
+    std::function<bool()> isFullScreen;
+};
+
 class EditorComponent : public juce::AudioProcessorEditor,
-                        private Processor::Listener
+                        public juce::TooltipClient,
+                        private Processor::Listener,
+                        private juce::Timer
 {
 public:
-    /** Adds itself to the processor's listeners; the destructor removes it again. */
+    class ReadoutBox;
+    class Painter;
+
+    /** What the tool row needs at one compaction level, in pixels. */
+    struct ToolRowWidths
+    {
+        int gap = 0;
+        int smallGap = 0;
+        int songLevelWidth = 0;
+        int beatsWidth = 0;
+        int hitsWidth = 0;
+        int markersWidth = 0;
+        int clickLabelWidth = 0;
+        int need = 0;
+    };
+
+    /** Builds every child; the processor must outlive the editor. */
     explicit EditorComponent (Processor& owner);
     ~EditorComponent() override;
 
+    //==============================================================================================
+    /** Sets on the tool row's buttons what shows at the level (0..9) and measures the row. */
+    [[nodiscard]] ToolRowWidths toolRowNeeds (int level);
+    /** The widest ideal width of the Snap button over its six captions in the current form,
+        at most 150 short or 230 long; the shown caption stays. */
+    [[nodiscard]] int snapButtonWidth();
+
+    /** Lays out the top bar in the rectangle and chooses its level (0..7) and the readout's. */
+    void layoutTopBar (juce::Rectangle<int> bar);
+    /** Lays out the tool row in the rectangle and chooses its level (0..9). */
+    void layoutToolRow (juce::Rectangle<int> bar);
+    /** Centres the overlay boxes under the top bar; the dimming layer covers the editor. */
+    void placeOverlays();
+    /** The editor's device pixels are at most those of 1920 x 1080: a divider drag may then
+        change the layout live. */
+    [[nodiscard]] bool isLiveLayout() const;
+
+    /** Stores the main window's controls, shows the three caption buttons and lays out again. */
+    void setWindowControls (WindowControls controls);
+
+    /** The standalone application's audio-settings action; the Audio button shows only with it. */
+    void setAudioSettingsAction (std::function<void()> action);
+    /** Asked instead of the system whether a key is down, when set. */
+    std::function<bool (int)> keyStateQuery;
+
+    /** The song title the top bar keeps room for; the editor's refresh sets it. Lays out again
+        when it changes. */
+    void setSongTitle (const juce::String& title);
+
+    [[nodiscard]] bool isCompact() const noexcept { return compact; }
+    [[nodiscard]] int topBarLevel() const noexcept { return topLevel; }
+    [[nodiscard]] int toolRowLevel() const noexcept { return toolLevel; }
+    [[nodiscard]] bool shortClickCaptions() const noexcept { return shortClicks; }
+    [[nodiscard]] bool shortSnapCaption() const noexcept { return shortSnap; }
+    [[nodiscard]] ReadoutBox& readout() noexcept { return *readoutBox; }
+    [[nodiscard]] juce::Rectangle<int> titleArea() const noexcept { return titleBounds; }
+    [[nodiscard]] const std::vector<int>& groupLines() const noexcept { return groupLineXs; }
+
+    //==============================================================================================
+    /** @internal */
     void paint (juce::Graphics& g) override;
+    /** @internal */
+    void resized() override;
+    /** @internal */
+    juce::String getTooltip() override;
 
 private:
     void processorChanged() override;
+    void timerCallback() override;
+    void addChildren();
+    void setTooltips();
+    void setFirstStates();
+    void applyPluginDifferences();
+    void paintLevelLight (juce::Graphics& g, juce::Rectangle<float> area) const;
 
     Processor& processor;
+    std::function<void()> audioSettingsAction;
+    WindowControls windowControls;
+    bool windowControlsGiven = false;
+
+    // Built in this order and destroyed in the reverse one; the look outlives every child.
+    Look look;
+    juce::TooltipWindow tooltipWindow { this, 700 };
+
+    IconButton openButton { "Open", 0, "Open", {} };
+    IconButton previousBarButton { "Previous bar", 1, {}, {} };
+    IconButton playButton { "Play", 3, {}, {} };
+    IconButton nextBarButton { "Next bar", 2, {}, {} };
+    IconButton saveButton { "Save", 7, {}, {} };
+    IconButton settingsButton { "Settings", 8, {}, {} };
+    IconButton shortcutsButton { "Shortcuts", 9, {}, {} };
+    IconButton audioButton { "Audio", 11, {}, {} };
+    IconButton aboutButton { "About", 10, {}, {} };
+    IconButton showModeButton { "Show mode", 32, {}, {} };
+    juce::TextButton findAudioButton { "Find audio..." };
+    juce::TextButton okButton { "OK" };
+    juce::TextButton keepProjectButton { "Keep the project's" };
+    juce::TextButton loadFileButton { "Load the file's" };
+    juce::TextButton showDifferencesButton { "Show the differences" };
+    juce::TextButton useTrackAudioButton { "Use this track's audio" };
+    SpeedField speedField;
+    IconButton addMarkerButton { "Add marker", 12, "Add marker", "M" };
+    IconButton markerToolButton { "Marker tool", 13, "Marker tool", "T" };
+    IconButton snapButton { "Snap", 14, "Snap: Off", "N" };
+    IconButton loopButton { "Loop", 15, {}, "L" };
+    IconButton undoButton { "Undo", 16, {}, {} };
+    IconButton redoButton { "Redo", 17, {}, {} };
+    IconButton findSimilarButton { "Find similar", 18, "Find similar", {} };
+    IconButton markerListButton { "Marker list", 19, "Marker list", {} };
+    IconButton suggestCuesButton { "Suggest cues", 25, "Suggest cues", {} };
+    IconButton hitDetectionButton { "Hit detection", 36, "Hit detection", {} };
+    IconButton sidePanelButton { "Side panel", 37, "Side panel", {} };
+    juce::ToggleButton clickBeatsToggle { "Click on beats" };
+    juce::ToggleButton clickHitsToggle { "Click on hits" };
+    juce::ToggleButton clickMarkersToggle { "Click on markers" };
+    juce::Slider beatLevelSlider;
+    juce::Slider hitLevelSlider;
+    juce::Slider markerLevelSlider;
+    juce::Slider songLevelSlider;
+    BarText songLevelText;
+    BarText beatLevelText;
+    BarText hitLevelText;
+    BarText markerLevelText;
+    juce::Label clickLabel { "Click", "Click" };
+    juce::TextButton songTab { "Song" };
+    juce::TextButton automaticTab { "Automatic" };
+    juce::TextButton similarTab { "Similar" };
+    WindowButton minimiseButton { 0 };
+    WindowButton maximiseButton { 1 };
+    WindowButton closeButton { 2 };
+    IconButton showSidePanelButton { "Show the side panel", 31, {}, {} };
+
+    std::unique_ptr<FeedbackBox> feedbackBox;
+    std::unique_ptr<ReadoutBox> readoutBox;
+    std::unique_ptr<Painter> levelLight;
+    std::unique_ptr<Painter> dimmingLayer;
+
+    // Level light: the latest song peak and the last clip in milliseconds of the system timer.
+    float songPeak = 0.0f;
+    double lastClipMs = -1.0e9;
+
+    bool compact = false;
+    int toolLevel = 0;
+    bool shortClicks = false;
+    bool shortSnap = false;
+    int topLevel = 0;
+
+    // What the last layout found, for painting and hit tests.
+    juce::Rectangle<int> brandArea;
+    bool brandSmall = false;
+    juce::Rectangle<int> titleBounds;
+    juce::Rectangle<int> transportCard;
+    std::vector<int> groupLineXs;
+    juce::String titleText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorComponent)
+};
+
+/** A component that only paints, through its action; it and its children ignore the mouse. */
+class EditorComponent::Painter : public juce::Component
+{
+public:
+    explicit Painter (std::function<void (juce::Graphics&)> action);
+    /** @internal */
+    void paint (juce::Graphics& g) override;
+
+private:
+    std::function<void (juce::Graphics&)> paintAction;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Painter)
 };
 
 } // namespace vm_app

@@ -1,5 +1,7 @@
 // Loads the built Velmora.vst3 as a VST3 host would and runs it.
 
+#include "tests/plugin/vst3_host/hosted_plugin.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -12,24 +14,8 @@ namespace
 class HostedPlugin : public ::testing::Test
 {
 protected:
-    static juce::File bundle() { return juce::File (VELMORA_VST3_BUNDLE).getLinkedTarget(); }
-
-    std::unique_ptr<juce::AudioPluginInstance> load()
-    {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle().getFullPathName());
-        if (found.size() != 1)
-        {
-            ADD_FAILURE() << "expected one plug-in in " << bundle().getFullPathName() << ", found " << found.size();
-            return nullptr;
-        }
-        EXPECT_EQ (found[0]->name, "Velmora");
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return instance;
-    }
+    static juce::File bundle() { return velmora::test::vst3Bundle(); }
+    static std::unique_ptr<juce::AudioPluginInstance> load() { return velmora::test::loadVelmora(); }
 
     juce::ScopedJuceInitialiser_GUI juce;
 };
