@@ -382,6 +382,10 @@ public:
 private:
     void loadSettings();
     void resetOpenProgress();
+    /** The flags of the open about to start, and its progress: busy at its first stage. */
+    void beginOpen (bool keepTheMap, bool reanalyse, std::string fileName, std::string stage);
+    /** A request for path with the analysis settings. */
+    [[nodiscard]] AnalysisClient::Request settingsRequest (const std::filesystem::path& path) const;
     void startOpen (AnalysisClient::Request request);
     /** Records the time of the change and tells the host that the state changed. */
     void tellHostStateChanged();

@@ -127,19 +127,10 @@ bool Processor::reanalyse()
     }
     const auto current = currentSong().first;
 
-    reanalysis = true;
-    keepMap = false;
-    resetOpenProgress();
-    progress.busy = true;
-    progress.fileName = current->audioPath.string();
-    progress.stage = "Starting";
+    beginOpen (false, true, current->audioPath.string(), "Starting");
     reanalysisSections = detectSections;
 
-    AnalysisClient::Request request;
-    request.path = current->audioPath;
-    request.detectSections = detectSections;
-    request.findVocals = findVocals;
-    request.fastAnalysis = fastAnalysis;
+    auto request = settingsRequest (current->audioPath);
     request.reanalyse = true;
     startOpen (std::move (request));
     return true;

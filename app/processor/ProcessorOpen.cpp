@@ -29,6 +29,26 @@ void Processor::resetOpenProgress()
     progress = OpenProgress {};
 }
 
+void Processor::beginOpen (bool keepTheMap, bool reanalyse, std::string fileName, std::string stage)
+{
+    keepMap = keepTheMap;
+    reanalysis = reanalyse;
+    resetOpenProgress();
+    progress.busy = true;
+    progress.fileName = std::move (fileName);
+    progress.stage = std::move (stage);
+}
+
+AnalysisClient::Request Processor::settingsRequest (const std::filesystem::path& path) const
+{
+    AnalysisClient::Request request;
+    request.path = path;
+    request.detectSections = detectSections;
+    request.findVocals = findVocals;
+    request.fastAnalysis = fastAnalysis;
+    return request;
+}
+
 void Processor::startOpen (AnalysisClient::Request request)
 {
     // A failure to start ends through analysisFailed, which resets the progress set here.
@@ -38,19 +58,8 @@ void Processor::startOpen (AnalysisClient::Request request)
 
 void Processor::openSong (const std::filesystem::path& path)
 {
-    keepMap = false;
-    reanalysis = false;
-    resetOpenProgress();
-    progress.busy = true;
-    progress.fileName = fileNameOf (path);
-    progress.stage = "Starting";
-
-    AnalysisClient::Request request;
-    request.path = path;
-    request.detectSections = detectSections;
-    request.findVocals = findVocals;
-    request.fastAnalysis = fastAnalysis;
-    startOpen (std::move (request));
+    beginOpen (false, false, fileNameOf (path), "Starting");
+    startOpen (settingsRequest (path));
 }
 
 void Processor::findAudio (const std::filesystem::path& audioPath)
@@ -59,12 +68,7 @@ void Processor::findAudio (const std::filesystem::path& audioPath)
     if (current == nullptr)
         return;
 
-    keepMap = true;
-    reanalysis = false;
-    resetOpenProgress();
-    progress.busy = true;
-    progress.fileName = fileNameOf (audioPath);
-    progress.stage = "Reading the audio";
+    beginOpen (true, false, fileNameOf (audioPath), "Reading the audio");
 
     AnalysisClient::Request request;
     request.audioPath = audioPath;

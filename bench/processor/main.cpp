@@ -1,15 +1,15 @@
-// Nudging markers through the processor on a synthetic 10-minute map: 5,000 beats in 1,300
-// bars (1,100 of 4/4, 200 of 3/4) and 300 markers. A held nudge key repeats about 30 times a
+// Nudging markers through the processor on the benchmarks' 10-minute map (5,000 beats in
+// 1,300 bars, 12,000 hits) with 300 markers. A held nudge key repeats about 30 times a
 // second and every nudge is one run: applied to the history, merged into one step, committed
 // as a new song and told to the listeners. Aim: median under 2 ms, worst under 8 ms.
 // Prints the median and the worst of 200 nudges in milliseconds.
 //
 //   bench_processor
 
+#include "bench/support/ten_minute_map.h"
 #include "bench/support/timing.h"
 #include "core/decoder/map_renumbering.h"
 #include "core/song/loaded_song.h"
-#include "tests/support/map_builder.h"
 #include "tests/support/processor_maker.h"
 
 #include <algorithm>
@@ -23,30 +23,30 @@
 namespace
 {
 
-constexpr int four_four_bars = 1100;
-constexpr int three_four_bars = 200;
 constexpr int marker_count = 300;
 constexpr int nudges = 200;
-constexpr double beat_seconds = 0.12;
 
+/** The benchmarks' 10-minute grid and hits with markers at seeded times, on their beats. */
 std::shared_ptr<const velmora::LoadedSong> synthetic_song()
 {
-    std::vector<velmora::test::BarSpec> bars (four_four_bars);
-    for (int i = 0; i < three_four_bars; ++i)
-        bars.insert (bars.begin() + 5 * i + 2, velmora::test::BarSpec { .beats = 3, .num = 3 });
-    velmora::BeatMap map = velmora::test::build_map (bars, 0.0, beat_seconds, 600.0);
+    velmora::BeatMap map;
+    map.source.durationSec = 601.0;
     std::mt19937 random (38);
+    velmora::bench::add_grid (map);
+    velmora::bench::add_hits (map, random);
     std::uniform_real_distribution<double> place (10.0, 590.0);
-    for (int i = 0; i < marker_count; ++i)
+    std::vector<double> times (marker_count);
+    for (auto& t : times)
+        t = place (random);
+    std::sort (times.begin(), times.end());
+    for (std::size_t i = 0; i < times.size(); ++i)
     {
         velmora::Cue cue;
-        cue.id = i + 1;
-        cue.t = place (random);
+        cue.id = static_cast<std::int64_t> (i + 1);
+        cue.t = times[i];
         cue.name = "M" + std::to_string (i + 1);
-        cue.kind = "marker";
-        map.cues.push_back (cue);
+        map.cues.push_back (std::move (cue));
     }
-    std::sort (map.cues.begin(), map.cues.end(), [] (const velmora::Cue& a, const velmora::Cue& b) { return a.t < b.t; });
     map.raise_next_ids();
     velmora::refresh_positions (map);
 
