@@ -72,7 +72,7 @@ void EditorComponent::resized()
 
 bool EditorComponent::isLiveLayout() const
 {
-    const double scale = juce::Component::getApproximateScaleFactorForComponent (const_cast<EditorComponent*> (this));
+    const double scale = juce::Component::getApproximateScaleFactorForComponent (this);
     return static_cast<double> (getWidth()) * getHeight() * scale * scale <= 1920.0 * 1080.0;
 }
 

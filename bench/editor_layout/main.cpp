@@ -6,8 +6,10 @@
 //   bench_editor_layout
 
 #include "app/editor/EditorComponent.h"
+#include "app/editor/ReadoutBox.h"
 #include "bench/support/timing.h"
 #include "tests/support/processor_maker.h"
+#include "tests/support/scoped_env.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +26,20 @@ void measure (const char* name, juce::AudioProcessor::WrapperType type)
 {
     const auto processor = velmora::test::make_processor (type);
     auto editor = std::make_unique<vm_app::EditorComponent> (*processor);
+    // A song's readout and a long title, so that both searches go through their levels.
+    vm_app::EditorComponent::ReadoutBox::Data song;
+    song.clock = "3:12.40";
+    song.bar = "88";
+    song.beat = "2";
+    song.tempo = "128.0";
+    song.meter = "7/8 (2+2+3)";
+    song.widestMeter = "7/8 (2+2+3)";
+    song.toCheck = true;
+    song.songHasBarsToCheck = true;
+    song.songPresent = true;
+    song.confidence = 0.42;
+    editor->readout().setData (song, false);
+    editor->setSongTitle ("A rather long song title for the top bar (final mix)");
     std::vector<double> medians;
     int slowestWidth = 0;
     double slowest = 0.0;
@@ -55,6 +71,8 @@ void measure (const char* name, juce::AudioProcessor::WrapperType type)
 
 int main()
 {
+    // The settings of whoever runs the benchmark stay untouched.
+    const velmora::test::ScopedEnv noSettings ("VELMORA_SETTINGS", "off");
     const juce::ScopedJuceInitialiser_GUI gui;
     measure ("standalone", juce::AudioProcessor::wrapperType_Standalone);
     measure ("plug-in", juce::AudioProcessor::wrapperType_VST3);

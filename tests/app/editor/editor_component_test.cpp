@@ -283,7 +283,12 @@ TEST (ToolRowLayout, ACompactEditorStartsAtLevelThreeAndNeedsFitTheRow)
         {
             EXPECT_GT (editor.toolRowNeeds (level - 1).need, room) << width;
         }
-        editor.resized();
+        const bool shortClicks = editor.shortClickCaptions();
+        EXPECT_EQ (childNamed<vm_app::BarText> (editor, "beat level text").getCaption(), shortClicks ? "Beats" : "Click beats");
+        EXPECT_EQ (childNamed<vm_app::BarText> (editor, "hit level text").getCaption(), shortClicks ? "Hits" : "Click hits");
+        EXPECT_EQ (childNamed<vm_app::BarText> (editor, "marker level text").getCaption(),
+                   shortClicks ? "Markers" : "Click markers");
+        EXPECT_EQ (childNamed<vm_app::BarText> (editor, "beat level text").getValue(), "100 %");
     }
 }
 

@@ -6,6 +6,8 @@
 #include "app/editor/EditorComponent.h"
 #include "app/editor/ReadoutBox.h"
 #include "tests/support/processor_maker.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +16,20 @@
 namespace velmora::test
 {
 
-/** A processor and its editor; the editor goes first. */
+/** A processor over a settings file of its own in a temporary folder, and its editor; the
+    editor goes first. */
 struct EditorUnderTest
 {
     explicit EditorUnderTest (juce::AudioProcessor::WrapperType type)
-        : processor (make_processor (type)), editor (std::make_unique<vm_app::EditorComponent> (*processor))
+        : settings ("VELMORA_SETTINGS", (folder.path() / "Velmora.settings").c_str()),
+          processor (make_processor (type)),
+          editor (std::make_unique<vm_app::EditorComponent> (*processor))
     {
     }
     ~EditorUnderTest() { editor = nullptr; }
 
+    TempFolder folder { "velmora-editor" };
+    ScopedEnv settings;
     std::unique_ptr<vm_app::Processor> processor;
     std::unique_ptr<vm_app::EditorComponent> editor;
 };
