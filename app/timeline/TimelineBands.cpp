@@ -20,8 +20,6 @@ namespace vm_app
 namespace
 {
 
-const juce::Colour leastSureShade { 0xff614c31u };
-
 juce::Rectangle<float> rectOf (float x, int y, float w, int h)
 {
     return { x, static_cast<float> (y), w, static_cast<float> (h) };
@@ -47,7 +45,7 @@ void TimelineView::paintSongBands (juce::Graphics& g, const RowLayout& L, const 
             merged.emplace_back (from, to);
     }
     // Both are laid over known opaque colours, so they are mixed here once, exactly.
-    const juce::Colour shade = palette::panel.overlaidWith (colourAtAlpha (leastSureShade, 0.22f));
+    const juce::Colour shade = palette::panel.overlaidWith (colourAtAlpha (palette::amberDark, 0.22f));
     g.setColour (shade);
     for (const auto& [from, to] : merged)
     {

@@ -21,9 +21,9 @@ namespace vm_app
 namespace
 {
 
-const juce::Colour plainBeatLine { 0x13e3e6ecu };
-const juce::Colour plainBarLine { 0x3de3e6ecu };
-const juce::Colour signatureChip { 0xff2e333du };
+const juce::Colour& plainBeatLine = palette::textHazeLight;
+const juce::Colour& plainBarLine = palette::textGhost;
+const juce::Colour& signatureChip = palette::hover;
 
 bool onStep (std::size_t index, const velmora::GridDensity& density)
 {

@@ -16,7 +16,7 @@ struct Frame
 {
     explicit Frame (int width)
     {
-        processor->songLoaded (velmora::test::timeline_song (false), false);
+        processor->songLoaded (velmora::test::timeline_song(), false);
         view.setSize (width, 560);
     }
 
@@ -128,6 +128,29 @@ TEST (TimelineFrameData, MarkerFlagsStacksAndLines)
     EXPECT_EQ (columnsOf (frame.lines, 0x99b8bfcbu).count (516), 1u);
     EXPECT_EQ (columnsOf (frame.lines, 0x9915171cu).count (515), 1u);
     EXPECT_EQ (frame.sections.size(), 2u);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST (TimelineGeometry, CentresIdealHeightAndLaneSpaceOfTheSong)
+{
+    // 560 high with two lanes of 30: song 102..390, energy and vocals 30 each, lanes 500..560.
+    Frame f (1320);
+    EXPECT_EQ (f.view.rowCentreY (4), 246);
+    EXPECT_EQ (f.view.rowCentreY (8), 530);
+    EXPECT_EQ (f.view.rowCentreY (9), 0);
+    EXPECT_EQ (f.view.idealHeight(), 34 + 22 + 22 + 24 + 16 + 30 + 30 + 26 + 8 + 2 * 30);
+    const auto space = f.view.laneSpace();
+    EXPECT_EQ (space.available, 560 - 8 - 120 - 26 - 16 - 24 - 22 - 22 - 34);
+    EXPECT_EQ (space.rows, 4);
+    EXPECT_EQ (space.reserved, 0);
+    EXPECT_EQ (space.used, 4 * 30);
+    f.processor->editorModel().set_show_energy (false);
+    EXPECT_EQ (f.view.laneSpace().reserved, 12);
+    EXPECT_EQ (f.view.laneSpace().rows, 3);
 }
 
 } // namespace

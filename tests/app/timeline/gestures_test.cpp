@@ -173,7 +173,7 @@ TEST (TimelineRenames, ARenameLeftOpenIsDroppedWhenAnotherSongComesIn)
     w.view.beginMarkerRename (2);
     ASSERT_TRUE (w.view.renameEditor().isVisible());
     w.view.renameEditor().setText ("Elsewhere");
-    w.processor->songLoaded (velmora::test::timeline_song (false), false);
+    w.processor->songLoaded (velmora::test::timeline_song(), false);
     w.view.commitRename();
     EXPECT_EQ (markerName (*w.processor, 2), "Verse");
     EXPECT_TRUE (editLabels (*w.processor).empty());

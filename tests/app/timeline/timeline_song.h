@@ -10,15 +10,12 @@
 #include "core/grid/grid.h"
 #include "core/song/loaded_song.h"
 #include "core/songview/song_view.h"
-#include "core/waveform/waveform_mips.h"
 #include "tests/support/map_builder.h"
 #include "tests/support/processor_maker.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_fixture.h"
 
-#include <cmath>
 #include <memory>
-#include <numbers>
 
 namespace velmora::test
 {
@@ -62,26 +59,12 @@ inline BeatMap timeline_map()
     return map;
 }
 
-/** A 220 Hz tone of amplitude 0.5 over the song's 32 s, as mono samples at 8000 Hz. */
-inline std::shared_ptr<const WaveformMips> timeline_tone()
-{
-    std::vector<float> samples (8000 * 32);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<float> (0.5 * std::sin (2.0 * std::numbers::pi * 220.0 * static_cast<double> (i) / 8000.0));
-    return std::make_shared<const WaveformMips> (samples, 1, 8000);
-}
-
-/** The song as an open would deliver it, with the tone's waveform when asked. */
-inline std::shared_ptr<const LoadedSong> timeline_song (bool withAudio)
+/** The song as an open of the map without its audio delivers it. */
+inline std::shared_ptr<const LoadedSong> timeline_song()
 {
     auto song = std::make_shared<LoadedSong>();
     song->map = std::make_shared<const BeatMap> (timeline_map());
     song->view = make_song_view (song->map, "song.wav", "");
-    if (withAudio)
-    {
-        song->waveform = timeline_tone();
-        song->hasAudio = true;
-    }
     return song;
 }
 
@@ -97,9 +80,9 @@ inline void show_first_half (vm_app::Processor& processor)
 /** A processor with the song open and a timeline of 1320 x 560 over 0..16 s in a window. */
 struct TimelineWindow
 {
-    explicit TimelineWindow (bool withAudio = false)
+    TimelineWindow()
     {
-        processor->songLoaded (timeline_song (withAudio), false);
+        processor->songLoaded (timeline_song(), false);
         init();
     }
 

@@ -25,6 +25,20 @@ struct OpenedWithoutAudio
     velmora::test::TempFolder folder;
 };
 
+/** The map beside a 32 s sine tone made by sox, the song it was made from. */
+struct OpenedWithTone : OpenedWithoutAudio
+{
+    OpenedWithTone()
+    {
+        juce::ChildProcess sox;
+        const auto wav = juce::String ((folder.path() / "song.wav").string());
+        made = sox.start (juce::StringArray { "sox", "-n", "-r", "22050", "-c", "1", wav, "synth", "32", "sine", "220", "vol", "0.5" })
+               && sox.waitForProcessToFinish (20000) && sox.getExitCode() == 0;
+    }
+
+    bool made = false;
+};
+
 void expectPixel (const juce::Image& image, int x, int y, juce::uint32 argb, const char* what)
 {
     EXPECT_EQ (hexOf (pixelAt (image, x, y)), hexOf (juce::Colour (argb))) << what << " at " << x << ", " << y;
@@ -77,7 +91,11 @@ TEST (TimelineWindow, PaintsTheGridTheLeastSureBarAndTheMarkersOnScreen)
 
 TEST (TimelineWindow, RendersTheCachedImageOnlyWhenWhatItShowsChanges)
 {
-    TimelineWindow w (true);
+    const OpenedWithTone file;
+    ASSERT_TRUE (file.made);
+    TimelineWindow w (file.folder.path() / "song.velmora");
+    ASSERT_NE (w.processor->currentSong().first, nullptr);
+    ASSERT_NE (w.processor->currentSong().first->waveform, nullptr);
     const int renders = w.view.paintCounts().renders;
     ASSERT_GE (renders, 1);
     w.refresh();
