@@ -74,9 +74,9 @@ void ShowView::paint (juce::Graphics& g)
     const auto clip = g.getClipBounds();
     if (clip.intersects (area.title))
         paintTitle (g);
-    if (! area.nowPanel.isEmpty())
+    if (! area.nowPanel.isEmpty() && clip.intersects (area.nowPanel))
         paintNow (g);
-    if (! area.nextPanel.isEmpty())
+    if (! area.nextPanel.isEmpty() && clip.intersects (area.nextPanel))
         paintNext (g);
     if (! area.strip.isEmpty() && clip.intersects (area.strip))
         paintStrip (g);
