@@ -11,7 +11,7 @@ namespace velmora::test
 
 struct ShowSong
 {
-    ShowSong() { processor->songLoaded (timeline_song (false), false); }
+    ShowSong() { processor->songLoaded (timeline_song(), false); }
 
     std::unique_ptr<vm_app::Processor> processor = make_standalone();
 };
