@@ -17,11 +17,6 @@ namespace vm_app
 namespace
 {
 
-const juce::Colour separator (0xff2a2e37u);
-const juce::Colour dim (0xff8b92a0u);
-const juce::Colour mid (0xffaab1bdu);
-const juce::Colour bright (0xffe3e6ecu);
-const juce::Colour accent (0xff8c9effu);
 const juce::Colour noColour (0xffb8bfcbu);
 
 /** One line of a cell, cut with an ellipsis to its width. */
@@ -63,10 +58,10 @@ void MarkerListPanel::paint (juce::Graphics& g)
     paintSurface (g, getLocalBounds().toFloat());
     const auto& model = processor.markerListModel();
     const int tw = titleWidth();
-    g.setColour (bright);
+    g.setColour (palette::text);
     g.setFont (Look::uiFont (13.0f, 2));
     g.drawText ("Marker list", 14, 0, tw, 40, juce::Justification::centredLeft, true);
-    g.setColour (dim);
+    g.setColour (palette::textFaint);
     g.setFont (Look::uiFont (12.0f, 0));
     g.drawText (utf8 (model.summary()), tw + 22, 0, 104, 40, juce::Justification::centredLeft, true);
     g.drawText ("Start TC", startLabel, juce::Justification::centredLeft, true);
@@ -78,7 +73,7 @@ void MarkerListPanel::paintTitles (juce::Graphics& g)
 {
     const int W = getWidth();
     const int y = titleRowY();
-    g.setColour (separator);
+    g.setColour (palette::separator);
     g.fillRect (1, y, W - 2, 1);
     g.fillRect (1, y + 25, W - 2, 1);
     static const char* const titles[] = { "#", "Name", "Time", "Timecode", "Bar.Beat.100ths", "Section", "Colour", "Note", "Source" };
@@ -92,7 +87,7 @@ void MarkerListPanel::paintTitles (juce::Graphics& g)
         if (spans[i].width <= 0)
             continue;
         const bool isSorted = static_cast<int> (i) == sorted;
-        g.setColour (isSorted ? bright : dim);
+        g.setColour (isSorted ? palette::text : palette::textFaint);
         g.drawText (titles[i], spans[i].x + 4, y, spans[i].width - 8, 26, juce::Justification::centredLeft, true);
         if (! isSorted)
             continue;
@@ -127,10 +122,10 @@ void MarkerListPanel::paintRows (juce::Graphics& g)
         {
             g.setColour (juce::Colour (0x178c9effu));
             g.fillRect (1, y, W - 13, 26);
-            g.setColour (accent);
+            g.setColour (palette::accent);
             g.fillRect (1, y, 2, 26);
         }
-        g.setColour (colourAtAlpha (separator, 0.6f));
+        g.setColour (colourAtAlpha (palette::separator, 0.6f));
         g.fillRect (1, y + 25, W - 13, 1);
         for (std::size_t c = 0; c < spans.size(); ++c)
         {
@@ -161,7 +156,7 @@ void MarkerListPanel::paintRows (juce::Graphics& g)
             const bool nameCell = column == name;
             const auto& line = cellLayout (text, box.getWidth(), nameCell);
             const auto font = nameCell ? Look::uiFont (13.0f, 1) : Look::uiFont (12.0f, 0);
-            g.setColour (nameCell ? bright : column == number ? dim : mid);
+            g.setColour (nameCell ? palette::text : column == number ? palette::textFaint : palette::textDim);
             const float top = std::round ((26.0f - font.getHeight()) / 2.0f + static_cast<float> (y));
             line.glyphs.draw (g, juce::AffineTransform::translation (static_cast<float> (box.getX()), top + font.getAscent()));
         }
@@ -169,7 +164,7 @@ void MarkerListPanel::paintRows (juce::Graphics& g)
     g.restoreState();
     if (model.visible.empty())
     {
-        g.setColour (dim);
+        g.setColour (palette::textFaint);
         g.setFont (Look::uiFont (12.0f, 0));
         const auto text = model.rows.empty() ? "No markers yet. Press M to add one at the playhead, or make some with Automatic."
                                              : "No marker matches the filter.";
@@ -181,7 +176,7 @@ void MarkerListPanel::paintRows (juce::Graphics& g)
 void MarkerListPanel::paintOverChildren (juce::Graphics& g)
 {
     const auto f = filterField.getBounds().toFloat();
-    drawIcon (g, 24, { f.getX() + 8.0f, f.getY(), 14.0f, f.getHeight() }, dim);
+    drawIcon (g, 24, { f.getX() + 8.0f, f.getY(), 14.0f, f.getHeight() }, palette::textFaint);
 }
 
 } // namespace vm_app

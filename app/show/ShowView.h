@@ -82,6 +82,8 @@ public:
     [[nodiscard]] static juce::String statusText (velmora::ReadoutPlace place);
     /** The start size floored and at least 6, shrunk so the text fits the width. */
     [[nodiscard]] static float fitFontSize (const juce::String& text, int weight, float start, float width);
+    /** floor(max(value, least)), at least 6: how the view's font sizes are made. */
+    [[nodiscard]] static float floorSize (float value, float least);
     [[nodiscard]] static float textWidth (const juce::Font& font, const juce::String& text);
 
     /** The areas of the layout, for painting and for tests. */

@@ -7,15 +7,10 @@
 namespace vm_app
 {
 
-namespace
-{
-
-float sizeFloor (float value, float least)
+float ShowView::floorSize (float value, float least)
 {
     return std::max (std::floor (std::max (value, least)), 6.0f);
 }
-
-} // namespace
 
 float ShowView::textWidth (const juce::Font& font, const juce::String& text)
 {
@@ -59,7 +54,7 @@ void ShowView::resized()
     const int t = juce::roundToInt (std::max (64.0f * sp, 36.0f));
     const int avail = std::max (0, H - top - u);
     area.strip = { u, top + avail - std::min (avail, t), std::max (0, W - 2 * u), std::min (avail, t) };
-    const float labelWidth = textWidth (Look::uiFont (sizeFloor (13.0f * sp, 11.0f), 1), "00:00:00");
+    const float labelWidth = textWidth (Look::uiFont (floorSize (13.0f * sp, 11.0f), 1), "00:00:00");
     const int lw = static_cast<int> (labelWidth);
     area.track = { area.strip.getX() + lw, area.strip.getY(), std::max (0, std::max (0, area.strip.getWidth() - lw) - lw),
                    area.strip.getHeight() };
@@ -88,7 +83,7 @@ void ShowView::resized()
         const float V = std::min (F - J, 0.03f * F);
         float rest = F - J - V;
         const float b = in.getY() + J + V;
-        const float factHeight = 1.5f * sizeFloor (0.06f * F, 12.0f);
+        const float factHeight = 1.5f * floorSize (0.06f * F, 12.0f);
         const float X = std::min (rest, factHeight);
         area.facts2 = { in.getX(), b + rest - X, in.getWidth(), X };
         rest -= X;
@@ -116,7 +111,7 @@ void ShowView::resized()
         const float gap = std::min (R - A, 0.03f * R);
         float rest = R - A - gap;
         const float q = in.getY() + A + gap;
-        const float N = std::min (rest, 1.6f * sizeFloor (0.05f * R, 12.0f));
+        const float N = std::min (rest, 1.6f * floorSize (0.05f * R, 12.0f));
         area.previous = { in.getX(), in.getBottom() - N, M, N };
         rest -= N;
         const float L = std::min (rest, 1.55f * std::max (std::floor (0.105f * R), 6.0f));
@@ -130,12 +125,12 @@ void ShowView::resized()
         rest -= C;
         const float nowWidth = textWidth (Look::uiFont (nowSize, 2), "now");
         area.nowFontSize = nowWidth > M && nowWidth > 0.0f ? std::max (std::floor (nowSize * M / nowWidth), 6.0f) : nowSize;
-        const float E = std::min (rest, 1.5f * sizeFloor (0.065f * R, 13.0f));
+        const float E = std::min (rest, 1.5f * floorSize (0.065f * R, 13.0f));
         area.detail = { in.getX(), area.countdownRow.getBottom(), M, E };
         rest -= E;
         const float g3 = std::min (rest, 0.04f * R);
         rest -= g3;
-        const float T = std::min (rest, 1.6f * sizeFloor (0.058f * R, 13.0f) + 0.035f * R + 1.0f);
+        const float T = std::min (rest, 1.6f * floorSize (0.058f * R, 13.0f) + 0.035f * R + 1.0f);
         area.thenRow = { in.getX(), area.detail.getBottom() + g3, M, std::max (T, 0.0f) };
     }
 

@@ -18,19 +18,7 @@ namespace vm_app
 namespace
 {
 
-const juce::Colour background (0xff15171cu);
-const juce::Colour separator (0xff2a2e37u);
-const juce::Colour dim (0xff8b92a0u);
-const juce::Colour mid (0xffaab1bdu);
-const juce::Colour bright (0xffe3e6ecu);
-const juce::Colour accent (0xff8c9effu);
 const juce::Colour noColour (0xffb8bfcbu);
-const juce::Colour knob (0xffeef0f4u);
-
-float sizeFloor (float value, float least)
-{
-    return std::max (std::floor (std::max (value, least)), 6.0f);
-}
 
 juce::Font font (float size, int weight)
 {
@@ -53,19 +41,19 @@ float drawRun (juce::Graphics& g, const juce::String& text, const juce::Font& f,
 void ShowView::paint (juce::Graphics& g)
 {
     {
-        // The background everywhere but inside the panels' rounded cards.
+        // The palette::window everywhere but inside the panels' rounded cards.
         juce::RectangleList<int> fill (getLocalBounds());
         for (const auto& panel : { area.nowPanel, area.nextPanel })
             if (! panel.isEmpty())
                 fill.subtract (panel.reduced (11));
-        g.setColour (background);
+        g.setColour (palette::window);
         g.fillRectList (fill);
         for (const auto& panel : { area.nowPanel, area.nextPanel })
             if (! panel.isEmpty())
             {
                 g.saveState();
                 g.excludeClipRegion (panel.reduced (11));
-                g.setColour (background);
+                g.setColour (palette::window);
                 g.fillRect (panel);
                 g.restoreState();
                 paintSurface (g, panel.toFloat());
@@ -86,18 +74,18 @@ void ShowView::paintTitle (juce::Graphics& g) const
 {
     const auto a = area.title.toFloat();
     const float iconRoom = std::min (a.getWidth(), 22.0f);
-    drawIcon (g, 32, { a.getX() + (iconRoom - 20.0f) / 2.0f, a.getY() + (a.getHeight() - 20.0f) / 2.0f, 20.0f, 20.0f }, accent);
+    drawIcon (g, 32, { a.getX() + (iconRoom - 20.0f) / 2.0f, a.getY() + (a.getHeight() - 20.0f) / 2.0f, 20.0f, 20.0f }, palette::accent);
     float x = a.getX() + iconRoom;
     x += std::min (std::max (a.getRight() - x, 0.0f), 10.0f);
     const auto heading = font (15.0f, 2);
     const float w = std::min (std::max (a.getRight() - x, 0.0f), std::ceil (textWidth (heading, "Show mode")) + 2.0f);
     g.setFont (heading);
-    g.setColour (bright);
+    g.setColour (palette::text);
     g.drawText ("Show mode", juce::Rectangle<float> (x, a.getY(), w, a.getHeight()), juce::Justification::centredLeft, false);
     x += w;
     x += std::min (std::max (a.getRight() - x, 0.0f), 14.0f);
     g.setFont (font (13.0f, 1));
-    g.setColour (mid);
+    g.setColour (palette::textDim);
     g.drawText (title, juce::Rectangle<float> (x, a.getY(), std::max (a.getRight() - x, 0.0f), a.getHeight()),
                 juce::Justification::centredLeft, true);
 }
@@ -106,16 +94,16 @@ void ShowView::paintNow (juce::Graphics& g) const
 {
     const float F = area.nowUnit;
     const float sp = area.scale;
-    const auto labelFont = font (sizeFloor (0.042f * F, 11.0f), 1);
+    const auto labelFont = font (floorSize (0.042f * F, 11.0f), 1);
     g.setFont (labelFont);
-    g.setColour (dim);
+    g.setColour (palette::textFaint);
     g.drawText ("Now", area.nowLabel, juce::Justification::centredLeft, false);
 
     const juce::String chipText = shown.sectionName.isNotEmpty() ? shown.sectionName
                                   : shown.sectionColour.isNotEmpty() ? juce::String ("Section") : juce::String();
     if (chipText.isNotEmpty())
     {
-        const float C = sizeFloor (0.055f * F, 13.0f);
+        const float C = floorSize (0.055f * F, 13.0f);
         const auto chipFont = font (C, 2);
         const auto colour = colourFromHex (shown.sectionColour, noColour);
         const auto row = area.nowLabel;
@@ -126,11 +114,11 @@ void ShowView::paintNow (juce::Graphics& g) const
         g.setColour (colour);
         g.fillRoundedRectangle (chip.withWidth (std::min (w, std::max (6.0f * sp, 4.0f))), 4.0f);
         g.setFont (chipFont);
-        g.setColour (bright);
+        g.setColour (palette::text);
         g.drawText (chipText, chip.withTrimmedLeft (C).withTrimmedRight (0.6f * C), juce::Justification::centredLeft, true);
     }
 
-    const float V = sizeFloor (0.06f * F, 12.0f);
+    const float V = floorSize (0.06f * F, 12.0f);
     const auto valueFont = font (V, 1);
     const auto factLabelFont = font (std::max (std::floor (0.72f * V), 6.0f), 0);
     const auto pairs = [&] (juce::Rectangle<float> row, std::initializer_list<std::pair<juce::String, juce::String>> items) {
@@ -139,9 +127,9 @@ void ShowView::paintNow (juce::Graphics& g) const
         {
             if (value.isEmpty())
                 continue;
-            x = drawRun (g, value, valueFont, bright, x, row, 2.0f);
+            x = drawRun (g, value, valueFont, palette::text, x, row, 2.0f);
             x += std::min (std::max (row.getRight() - x, 0.0f), 0.25f * valueFont.getHeight());
-            x = drawRun (g, label, factLabelFont, dim, x, row, 2.0f);
+            x = drawRun (g, label, factLabelFont, palette::textFaint, x, row, 2.0f);
             x += std::min (std::max (row.getRight() - x, 0.0f), 1.1f * valueFont.getHeight());
         }
     };
@@ -184,10 +172,10 @@ void ShowView::paintDots (juce::Graphics& g) const
             if (P > 0.0f)
             {
                 const float glow = d * (1.0f + 0.64f * P);
-                g.setColour (colourAtAlpha (accent, 0.35f * P));
+                g.setColour (colourAtAlpha (palette::accent, 0.35f * P));
                 g.fillEllipse (juce::Rectangle<float> (glow, glow).withCentre (box.getCentre()));
             }
-            g.setColour (dots[i].strong ? accent : colourAtAlpha (accent, 0.7f));
+            g.setColour (dots[i].strong ? palette::accent : colourAtAlpha (palette::accent, 0.7f));
             g.fillEllipse (box);
         }
         else
@@ -206,14 +194,14 @@ void ShowView::paintCounter (juce::Graphics& g) const
     if (! shown.counterPresent)
     {
         g.setFont (font (fitFontSize (shown.status, 1, 0.11f * F, a.getWidth()), 1));
-        g.setColour (mid);
+        g.setColour (palette::textDim);
         g.drawText (shown.status, a, juce::Justification::centredLeft, false);
         return;
     }
     const int dot = shown.counter.indexOfChar ('.');
     const juce::String barPart = dot < 0 ? shown.counter : shown.counter.substring (0, dot);
     const juce::String beatPart = dot < 0 ? juce::String() : shown.counter.substring (dot + 1);
-    const float Z = sizeFloor (0.05f * F, 11.0f);
+    const float Z = floorSize (0.05f * F, 11.0f);
     const float O = std::max (0.0f, a.getHeight() - 1.8f * Z);
     static const float k = font (100.0f, 2).getHeight() / 100.0f;
     float size = std::max (std::floor (O / k), 6.0f);
@@ -229,7 +217,7 @@ void ShowView::paintCounter (juce::Graphics& g) const
     }
     const auto digits = font (size, 2);
     const float baseline = a.getY() + O;
-    const juce::Colour partColour = shown.insideBar ? bright : dim;
+    const juce::Colour partColour = shown.insideBar ? palette::text : palette::textFaint;
     const float barWidth = textWidth (digits, barPart);
     const float dotX = a.getX() + barWidth + 0.12f * size;
     const float beatX = dotX + textWidth (digits, ".") + 0.12f * size;
@@ -237,7 +225,7 @@ void ShowView::paintCounter (juce::Graphics& g) const
     g.setColour (partColour);
     g.drawSingleLineText (barPart, juce::roundToInt (a.getX()), juce::roundToInt (baseline));
     g.drawSingleLineText (beatPart, juce::roundToInt (beatX), juce::roundToInt (baseline));
-    g.setColour (dim);
+    g.setColour (palette::textFaint);
     g.drawSingleLineText (".", juce::roundToInt (dotX), juce::roundToInt (baseline));
 
     const auto labels = font (Z, 1);
@@ -266,30 +254,30 @@ void ShowView::paintMarkerChip (juce::Graphics& g, juce::Rectangle<float> a, con
     g.setColour (colour);
     g.fillRoundedRectangle (chip.withWidth (std::min (chip.getWidth(), std::max (7.0f * area.scale, 4.0f))), 4.0f);
     g.setFont (f);
-    g.setColour (bright);
+    g.setColour (palette::text);
     g.drawText (text, chip.withTrimmedLeft (0.9f * size).withTrimmedRight (0.3f * size), juce::Justification::centredLeft, true);
 }
 
 void ShowView::paintNext (juce::Graphics& g) const
 {
     const float R = area.nextUnit;
-    g.setFont (font (sizeFloor (0.042f * R, 11.0f), 1));
-    g.setColour (dim);
+    g.setFont (font (floorSize (0.042f * R, 11.0f), 1));
+    g.setColour (palette::textFaint);
     g.drawText ("Next", area.nextLabel, juce::Justification::centredLeft, false);
 
     if (shown.last.isNotEmpty())
     {
         const auto row = area.previous;
-        const float f = sizeFloor (0.05f * R, 12.0f);
+        const float f = floorSize (0.05f * R, 12.0f);
         const auto regular = font (f, 0);
-        float x = drawRun (g, "Previous:", regular, dim, row.getX(), row, 0.5f * f);
+        float x = drawRun (g, "Previous:", regular, palette::textFaint, row.getX(), row, 0.5f * f);
         const float slot = std::min (std::max (row.getRight() - x, 0.0f), 0.7f * f);
         g.setColour (colourFromHex (shown.lastColour, noColour));
         g.fillRoundedRectangle (juce::Rectangle<float> (0.6f * f, 0.6f * f).withCentre ({ x + slot / 2.0f, row.getCentreY() }), 2.0f);
         x += slot;
         x += std::min (std::max (row.getRight() - x, 0.0f), 0.4f * f);
         g.setFont (regular);
-        g.setColour (mid);
+        g.setColour (palette::textDim);
         g.drawText (shown.last, juce::Rectangle<float> (x, row.getY(), std::max (row.getRight() - x, 0.0f), row.getHeight()),
                     juce::Justification::centredLeft, true);
     }
@@ -298,7 +286,7 @@ void ShowView::paintNext (juce::Graphics& g) const
     {
         const auto row = area.nextMarker;
         g.setFont (font (fitFontSize (shown.next, 1, 0.1f * R, row.getWidth()), 1));
-        g.setColour (mid);
+        g.setColour (palette::textDim);
         g.drawText (shown.next, row, juce::Justification::centredLeft, false);
         return;
     }
@@ -313,11 +301,11 @@ void ShowView::paintNext (juce::Graphics& g) const
                             countdownRow.getWidth());
     size = fitFontSize (shown.countdown, 2, size, countdownRow.getWidth());
     g.setFont (font (size, 2));
-    g.setColour (shown.countdownNow ? accent : bright);
+    g.setColour (shown.countdownNow ? palette::accent : palette::text);
     g.drawText (shown.countdown, countdownRow, juce::Justification::centredLeft, false);
 
-    g.setFont (font (sizeFloor (0.065f * R, 13.0f), 1));
-    g.setColour (mid);
+    g.setFont (font (floorSize (0.065f * R, 13.0f), 1));
+    g.setColour (palette::textDim);
     g.drawText (shown.countdownDetail, area.detail, juce::Justification::centredLeft, true);
 
     paintThen (g);
@@ -329,19 +317,19 @@ void ShowView::paintThen (juce::Graphics& g) const
     if (shown.following.isEmpty() || row.getHeight() <= 12.0f)
         return;
     const float R = area.nextUnit;
-    g.setColour (separator);
+    g.setColour (palette::separator);
     g.fillRect (row.withHeight (1.0f));
-    const float K = sizeFloor (0.058f * R, 13.0f);
+    const float K = floorSize (0.058f * R, 13.0f);
     const float gap = std::min (row.getHeight() - 1.0f, 0.035f * R);
     const juce::Rectangle<float> line (row.getX(), row.getY() + 1.0f + gap, row.getWidth(), std::max (row.getHeight() - 1.0f - gap, 0.0f));
-    float x = drawRun (g, "Then", font (K, 0), dim, line.getX(), line, 0.6f * K);
+    float x = drawRun (g, "Then", font (K, 0), palette::textFaint, line.getX(), line, 0.6f * K);
     const auto timeFont = font (K, 1);
     const float room = std::max (0.0f, line.getRight() - x - (textWidth (timeFont, shown.toFollowing) + K));
     paintMarkerChip (g, { x, line.getY(), room, line.getHeight() }, shown.followingColour, shown.following, K);
     const float chipWidth = std::max (0.0f, std::min (textWidth (font (K, 2), shown.following) + 1.6f * K, room));
     x += chipWidth + 0.6f * K;
     g.setFont (timeFont);
-    g.setColour (mid);
+    g.setColour (palette::textDim);
     g.drawText (shown.toFollowing, juce::Rectangle<float> (x, line.getY(), std::max (line.getRight() - x, 0.0f), line.getHeight()),
                 juce::Justification::centredLeft, false);
 }
@@ -352,7 +340,7 @@ void ShowView::paintStrip (juce::Graphics& g) const
     const float sp = area.scale;
     const auto strip = area.strip.toFloat();
     const auto track = area.track.toFloat();
-    const float Lf = sizeFloor (13.0f * sp, 11.0f);
+    const float Lf = floorSize (13.0f * sp, 11.0f);
     const float B = std::max (10.0f * sp, 6.0f);
     const float y = strip.getY() + strip.getHeight() / 2.0f - B / 2.0f;
     const double length = songLength();
@@ -361,7 +349,7 @@ void ShowView::paintStrip (juce::Graphics& g) const
     };
 
     g.setFont (font (Lf, 1));
-    g.setColour (dim);
+    g.setColour (palette::textFaint);
     g.drawText ("0:00", juce::Rectangle<float> (strip.getX(), strip.getY(), std::max (track.getX() - Lf - strip.getX(), 0.0f), strip.getHeight()),
                 juce::Justification::centredRight, false);
     auto end = juce::String (velmora::format_clock (length, 0));
@@ -384,7 +372,7 @@ void ShowView::paintStrip (juce::Graphics& g) const
     }
     const double t = std::max (key.t, 0.0);
     const float px = xAt (t);
-    g.setColour (dim);
+    g.setColour (palette::textFaint);
     g.fillRoundedRectangle ({ track.getX(), y, std::max (px - track.getX(), B), B }, B / 2.0f);
 
     const float T = std::max (3.0f * sp, 2.0f);
@@ -400,15 +388,15 @@ void ShowView::paintStrip (juce::Graphics& g) const
     }
 
     const float H = std::max (4.0f * sp, 3.0f);
-    g.setColour (knob);
+    g.setColour (palette::playhead);
     g.fillRoundedRectangle ({ px - H / 2.0f, y - 12.0f * sp, H, 24.0f * sp + B }, H / 2.0f);
     const float e = std::max (13.0f * sp, 9.0f);
     const float r = std::max (2.0f * sp, 1.5f);
     const float knobTop = y - (12.0f * sp + 0.6f * e);
     const juce::Point<float> centre (px, knobTop + e / 2.0f);
-    g.setColour (background);
+    g.setColour (palette::window);
     g.fillEllipse (juce::Rectangle<float> (e + 2.0f * r, e + 2.0f * r).withCentre (centre));
-    g.setColour (knob);
+    g.setColour (palette::playhead);
     g.fillEllipse (juce::Rectangle<float> (e, e).withCentre (centre));
 }
 

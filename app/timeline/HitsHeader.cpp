@@ -1,6 +1,7 @@
 #include "app/timeline/HitsHeader.h"
 
 #include "app/look/Look.h"
+#include "app/look/Palette.h"
 #include "app/processor/Processor.h"
 #include "app/timeline/TrackStrip.h"
 #include "core/editor/editor_model.h"
@@ -10,15 +11,6 @@
 
 namespace vm_app
 {
-
-namespace
-{
-
-const juce::Colour dim (0xff8b92a0u);
-const juce::Colour bright (0xffe3e6ecu);
-const juce::Colour disabled (0xff5d6370u);
-
-} // namespace
 
 HitsHeader::HitsHeader (Processor& p) : processor (p)
 {
@@ -98,20 +90,20 @@ void HitsHeader::paint (juce::Graphics& g)
 {
     const int W = getWidth();
     const int H = getHeight();
-    g.fillAll (juce::Colour (0xff1b1e24u));
-    g.setColour (juce::Colour (0xff2a2e37u));
+    g.fillAll (palette::panel);
+    g.setColour (palette::separator);
     g.fillRect (0, 0, W, 1);
     g.fillRect (0, H - 1, W, 1);
     const bool enabled = slider.isEnabled();
     g.setFont (Look::uiFont (11.0f, 0));
-    g.setColour (enabled ? dim : disabled);
+    g.setColour (enabled ? palette::textFaint : palette::textDisabled);
     g.drawText ("Sensitivity", 10, 0, 64, H, juce::Justification::centredLeft, false);
     const int right = slider.getRight();
     g.setFont (Look::uiFont (11.0f, 1));
-    g.setColour (enabled ? bright : disabled);
+    g.setColour (enabled ? palette::text : palette::textDisabled);
     g.drawText (value, right + 10, 0, 40, H, juce::Justification::centredLeft, false);
     g.setFont (Look::uiFont (11.0f, 0));
-    g.setColour (dim);
+    g.setColour (palette::textFaint);
     g.drawText (summary, right + 64, 0, std::max (W - 10 - (right + 64), 0), H, juce::Justification::centredRight, true);
 }
 

@@ -3,6 +3,7 @@
 #include "app/look/ColourHelpers.h"
 #include "app/look/Icons.h"
 #include "app/look/Look.h"
+#include "app/look/Palette.h"
 #include "app/processor/Processor.h"
 #include "app/timeline/TimelineView.h"
 #include "core/beatmap/beat_map.h"
@@ -19,18 +20,11 @@ namespace vm_app
 namespace
 {
 
-const juce::Colour background (0xff1b1e24u);
-const juce::Colour separator (0xff2a2e37u);
-const juce::Colour dim (0xff8b92a0u);
-const juce::Colour mid (0xffaab1bdu);
-const juce::Colour bright (0xffe3e6ecu);
-const juce::Colour disabled (0xff5d6370u);
-const juce::Colour accent (0xff8c9effu);
 
 /** The hidden-lane fill, copied from the palette's darkest fill once the palette is set. */
 const juce::Colour& hiddenFill()
 {
-    static const juce::Colour fill (0xff15171cu);
+    static const juce::Colour fill (palette::window);
     return fill;
 }
 
@@ -43,7 +37,7 @@ void paintHiddenDot (juce::Graphics& g, juce::Rectangle<int> dotBox)
 {
     // A 5.8 px square outline whose outer edge fills 7 px.
     const auto box = juce::Rectangle<float> (7.0f, 7.0f).withCentre (dotBox.toFloat().getCentre()).reduced (0.6f);
-    g.setColour (dim);
+    g.setColour (palette::textFaint);
     g.drawRoundedRectangle (box, 1.5f, 1.2f);
 }
 
@@ -249,7 +243,7 @@ void TrackStrip::paintSwitchRow (juce::Graphics& g, juce::Rectangle<int> row, bo
     const int W = getWidth();
     const int p = pad();
     const int room = std::max (0, W - p - 6);
-    g.setColour (separator);
+    g.setColour (palette::separator);
     g.fillRect (0, row.getY(), W, 1);
     const int d = std::min (room, 8);
     const int gap = std::min (6, room - d);
@@ -257,15 +251,15 @@ void TrackStrip::paintSwitchRow (juce::Graphics& g, juce::Rectangle<int> row, bo
     const juce::Rectangle<int> nameBox (p + d + gap, row.getY(), std::max (room - d - gap, 0), row.getHeight());
     if (shown)
     {
-        g.setColour (accent);
+        g.setColour (palette::accent);
         g.fillRoundedRectangle (juce::Rectangle<float> (8.0f, 8.0f).withCentre (dot.toFloat().getCentre()), 2.0f);
-        g.setColour (mid);
+        g.setColour (palette::textDim);
         g.setFont (Look::uiFont (11.0f, 0));
         g.drawText (name, nameBox, juce::Justification::centredLeft, true);
         return;
     }
     paintHiddenDot (g, dot);
-    g.setColour (dim);
+    g.setColour (palette::textFaint);
     g.setFont (Look::uiFont (10.5f, 0));
     g.drawText (name, nameBox, juce::Justification::centredLeft, true);
     if (! timeline.isCompact())
@@ -281,8 +275,8 @@ void TrackStrip::paint (juce::Graphics& g)
     const auto layout = timeline.rowLayout();
     const auto& model = processor.editorModel();
     const int p = pad();
-    g.fillAll (background);
-    g.setColour (separator);
+    g.fillAll (palette::panel);
+    g.setColour (palette::separator);
     g.fillRect (0, layout.top.getBottom() - 1, W, 1);
     if (! layout.hitsHeader.isEmpty())
     {
@@ -294,7 +288,7 @@ void TrackStrip::paint (juce::Graphics& g)
     g.fillRect (W - 1, 0, 1, getHeight());
 
     g.setFont (Look::uiFont (11.0f, 0));
-    g.setColour (dim);
+    g.setColour (palette::textFaint);
     const std::pair<juce::Rectangle<int>, const char*> bands[] = {
         { layout.sections, "Sections" }, { layout.bar, "Bar" }, { layout.markers, "Markers" }, { layout.song, "Song" }, { layout.beat, "Beat" },
     };
@@ -326,14 +320,14 @@ void TrackStrip::paint (juce::Graphics& g)
         const auto semibold = Look::uiFont (11.0f, 2);
         const bool roomy = ceilWidth (semibold, title) + 15 <= spare;
         const auto font = roomy ? semibold : Look::condensedFont (11.0f);
-        g.setColour (bright);
+        g.setColour (palette::text);
         g.setFont (font);
         g.drawText (title, juce::Rectangle<int> (p, header.getY(), std::max (W - p - 4, 0), header.getHeight()),
                     juce::Justification::centredLeft, false);
         if (ceilWidth (font, title) + 15 <= spare)
             drawIcon (g, 5, juce::Rectangle<float> (static_cast<float> (p + juce::roundToInt (font.getStringWidthFloat (title)) + 3),
                                                    static_cast<float> (header.getY() + header.getHeight() / 2 - 6), 12.0f, 12.0f),
-                      dim);
+                      palette::textFaint);
     }
 
     for (const auto& row : laneRows())
@@ -344,7 +338,7 @@ void TrackStrip::paint (juce::Graphics& g)
             g.setColour (hiddenFill());
             g.fillRect (0, row.row.getY() + lift, W - 1, row.row.getHeight() - lift);
         }
-        drawIcon (g, row.shown ? 34 : 35, row.eye.toFloat(), row.shown ? dim : disabled);
+        drawIcon (g, row.shown ? 34 : 35, row.eye.toFloat(), row.shown ? palette::textFaint : palette::textDisabled);
         if (row.shown)
         {
             g.setColour (laneColour (juce::String (model.view->lanes[row.lane].name)));
@@ -354,11 +348,11 @@ void TrackStrip::paint (juce::Graphics& g)
             paintHiddenDot (g, row.dot);
         if (row.countText.isNotEmpty())
         {
-            g.setColour (dim);
+            g.setColour (palette::textFaint);
             g.setFont (row.countFont);
             g.drawText (row.countText, row.count, juce::Justification::centredRight, false);
         }
-        g.setColour (row.shown ? mid : dim);
+        g.setColour (row.shown ? palette::textDim : palette::textFaint);
         g.setFont (row.titleFont);
         g.drawText (row.titleText, row.title, juce::Justification::centredLeft, true);
     }
@@ -461,7 +455,7 @@ juce::String TrackStrip::getTooltip()
         return "Hit detection: the hits found in each lane of the song. Show or hide the lanes (every lane, also those a low "
                "window has no row for)";
     if (onRow (layout.energy, point))
-        return "Energy: how intense the song is from moment to moment (its loudness, how busy its hits are, how bright it "
+        return "Energy: how intense the song is from moment to moment (its loudness, how busy its hits are, how palette::text it "
                "sounds), from its quietest to its loudest. Show or hide this lane.";
     if (onRow (layout.vocals, point))
     {
