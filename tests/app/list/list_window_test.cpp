@@ -73,6 +73,25 @@ TEST (ListWindow, TheWheelAndSelectionKeepTheFirstRowInRange)
     EXPECT_EQ (w.panel.firstVisibleRow(), static_cast<int> (row) - v / 2);
 }
 
+TEST (ListWindow, TheSmallestWheelMoveScrollsOneRowWithinRange)
+{
+    ListWindow w;
+    const auto wheel = [&w] (float deltaY) {
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+        const auto e = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 100.0f, 150.0f }, {}, 0.0f, 0.0f, 0.0f,
+                                         0.0f, 0.0f, &w.panel, &w.panel, juce::Time::getCurrentTime(), { 100.0f, 150.0f },
+                                         juce::Time::getCurrentTime(), 1, false);
+        w.panel.mouseWheelMove (e, details);
+        return w.panel.firstVisibleRow();
+    };
+    EXPECT_EQ (wheel (-0.01f), 1) << "towards the user: later rows";
+    EXPECT_EQ (wheel (0.01f), 0);
+    EXPECT_EQ (wheel (0.01f), 0) << "never above the first row";
+    EXPECT_EQ (wheel (-100.0f), 34 - w.panel.visibleRowCount()) << "never past the last page";
+    EXPECT_EQ (wheel (0.0f), 34 - w.panel.visibleRowCount());
+}
+
 TEST (ListWindow, EmptyTexts)
 {
     auto processor = velmora::test::make_standalone();
