@@ -1,8 +1,10 @@
 #include "app/editor/EditorComponent.h"
 
 #include "app/editor/FactsPanel.h"
+#include "app/editor/ListWindow.h"
 #include "app/editor/ReadoutBox.h"
 #include "app/editor/StatusPanel.h"
+#include "app/list/MarkerListPanel.h"
 #include "core/beatmap/beat_map.h"
 #include "core/song/loaded_song.h"
 #include "app/look/Palette.h"
@@ -64,6 +66,7 @@ EditorComponent::EditorComponent (Processor& owner)
         g.fillAll (palette::window.withAlpha (0.5f));
     });
     addChildren();
+    makeMarkerList();
 
     setTooltips();
     clickBeatsToggle.getProperties().set ("dot", true);
@@ -91,6 +94,7 @@ EditorComponent::EditorComponent (Processor& owner)
 EditorComponent::~EditorComponent()
 {
     stopTimer();
+    listWindow.reset();
     processor.removeListener (this);
     setLookAndFeel (nullptr);
 }

@@ -25,6 +25,8 @@
 namespace vm_app
 {
 
+class MarkerListPanel;
+
 /** The standalone main window's controls of its own frame; the plug-in never gives them. */
 struct WindowControls
 {
@@ -47,6 +49,7 @@ public:
     class Painter;
     class FactsPanel;
     class FactsView;
+    class ListWindow;
     class StatusPanel;
     class SwatchButton;
 
@@ -105,6 +108,13 @@ public:
     [[nodiscard]] juce::Rectangle<int> titleArea() const noexcept { return titleBounds; }
     [[nodiscard]] const std::vector<int>& groupLines() const noexcept { return groupLineXs; }
 
+    /** Docks the marker list in the editor or floats it in its window, as the processor's list
+        settings say (floating only while the editor shows). */
+    void syncListWindow();
+    [[nodiscard]] MarkerListPanel& markerListPanel() noexcept { return *markerList; }
+    /** The floating list's window; null while the list is docked or hidden. */
+    [[nodiscard]] juce::DocumentWindow* floatingListWindow() const noexcept;
+
     //==============================================================================================
     // The window's frame and panes.
 
@@ -153,6 +163,8 @@ public:
     juce::String getTooltip() override;
 
 private:
+    /** Builds the marker list panel, hidden, with its owner's callbacks. */
+    void makeMarkerList();
     void processorChanged() override;
     void timerCallback() override;
     void addChildren();
@@ -222,6 +234,10 @@ private:
     std::unique_ptr<ReadoutBox> readoutBox;
     std::unique_ptr<Painter> levelLight;
     std::unique_ptr<Painter> dimmingLayer;
+    std::unique_ptr<MarkerListPanel> markerList;
+    std::unique_ptr<ListWindow> listWindow; ///< shows markerList without owning it, so it goes first
+    bool listDocked = false;
+    bool listFloats = false;
 
     // Level light: the latest song peak and the last clip in milliseconds of the system timer.
     float songPeak = 0.0f;

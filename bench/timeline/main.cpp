@@ -5,6 +5,7 @@
 #include "app/processor/Processor.h"
 #include "app/timeline/TimelineView.h"
 #include "bench/support/timing.h"
+#include "bench/timeline/panels.h"
 #include "core/editor/editor_model.h"
 #include "core/song/loaded_song.h"
 #include "core/songview/song_view.h"
@@ -204,5 +205,6 @@ int main()
                          c.median, c.p95, s.median, s.p95, bench::median (layer));
         }
     std::printf ("aims at scale 1: render under 8 ms, cached under 1 ms, step under 0.3 ms\n");
+    benchPanels (processor, tenMinuteSong());
     return 0;
 }

@@ -1,0 +1,99 @@
+#include "tests/app/show/show_song.h"
+
+#include "core/editor/editor_model.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using velmora::test::hexOf;
+using velmora::test::pixelAt;
+using velmora::test::ShowSong;
+using velmora::test::WindowFixture;
+
+/** The show view at 1320 x 760 in a window, the playhead at 5.05 s, paused. */
+struct ShowWindow : ShowSong
+{
+    ShowWindow()
+    {
+        processor->setPlayhead (5.05);
+        view.setSize (1320, 760);
+        fixture = std::make_unique<WindowFixture> (view, 1320, 760);
+        WindowFixture::pump (80); // the vertical blank places the view at the playhead
+    }
+
+    vm_app::ShowView view { *processor };
+    std::unique_ptr<WindowFixture> fixture;
+};
+
+/** The centres of the bar's beat dots, worked out from the dots row as the painting does. */
+std::vector<juce::Point<int>> dotCentres (const vm_app::ShowView& view)
+{
+    const auto& pattern = view.showReadout().pattern;
+    const auto row = view.areas().dots;
+    const float n = static_cast<float> (pattern.size());
+    float groups = 0.0f;
+    for (const auto& slot : pattern)
+        groups += slot.strong ? 1.0f : 0.0f;
+    const float d = std::min (row.getWidth() / (n + 0.6f * (n - 1) + 0.5f * (groups - 1) + 0.7f), 0.55f * row.getHeight());
+    std::vector<juce::Point<int>> centres;
+    float x = row.getX() + 0.35f * d;
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+    {
+        if (i > 0)
+            x += 1.6f * d + (pattern[i].strong ? 0.5f * d : 0.0f);
+        centres.push_back ({ juce::roundToInt (x + d / 2.0f), juce::roundToInt (row.getCentreY()) });
+    }
+    return centres;
+}
+
+TEST (ShowWindow, TheVerticalBlankPlacesTheViewAtThePlayhead)
+{
+    ShowWindow w;
+    EXPECT_EQ (w.view.counterText(), "3.3");
+    EXPECT_EQ (w.view.nextText(), "Verse");
+}
+
+TEST (ShowWindow, LightsTheThirdBeatDotAndPlacesTheKnob)
+{
+    ShowWindow w;
+    const auto image = w.fixture->snapshot();
+    velmora::test::keepSnapshot (image, "show_5_05");
+    ASSERT_EQ (w.view.showReadout().pattern.size(), 4u);
+    const auto centres = dotCentres (w.view);
+    EXPECT_EQ (hexOf (pixelAt (image, centres[2].x, centres[2].y)), hexOf (juce::Colour (0xff8c9effu))) << "the current beat";
+    const juce::Colour unlit (0xff2e333du);
+    for (const std::size_t i : { 0u, 1u, 3u })
+    {
+        const auto c = pixelAt (image, centres[i].x, centres[i].y);
+        EXPECT_GT (c.getBrightness(), unlit.getBrightness()) << "dot " << i << " " << hexOf (c);
+    }
+
+    const auto track = w.view.areas().track;
+    const int x = juce::roundToInt (track.getX() + 5.05 / 32.0 * track.getWidth());
+    const float sp = w.view.areas().scale;
+    const float B = std::max (10.0f * sp, 6.0f);
+    const float e = std::max (13.0f * sp, 9.0f);
+    const float y = track.getY() + track.getHeight() / 2.0f - B / 2.0f;
+    const int knobY = juce::roundToInt (y - 12.0f * sp - 0.6f * e + e / 2.0f);
+    EXPECT_EQ (hexOf (pixelAt (image, x, knobY)), hexOf (juce::Colour (0xffeef0f4u)));
+    EXPECT_NE (hexOf (pixelAt (image, x + juce::roundToInt (e), knobY)), hexOf (juce::Colour (0xffeef0f4u)));
+}
+
+TEST (ShowWindow, DrawsTheCountdownInBrightText)
+{
+    ShowWindow w;
+    const auto image = w.fixture->snapshot();
+    const auto row = w.view.areas().countdownRow.getSmallestIntegerContainer();
+    const int lit = velmora::test::countNear (image, row, juce::Colour (0xffe3e6ecu), 8);
+    EXPECT_GT (lit, 50) << "the countdown \"2\" in large digits";
+
+    w.processor->setPlayhead (6.3);
+    WindowFixture::pump (80);
+    const auto now = w.fixture->snapshot();
+    EXPECT_EQ (w.view.countdownText(), "now");
+    EXPECT_GT (velmora::test::countNear (now, row, juce::Colour (0xff8c9effu), 8), 50) << "\"now\" in the accent";
+}
+
+} // namespace
