@@ -463,15 +463,7 @@ bool MarkerListPanel::deleteTicked()
 {
     closeEditor();
     repaint();
-    tickEditorSelection();
-    // Only what the list shows goes: a marker its filters hide stays, although selected.
-    const auto& model = processor.markerListModel();
-    std::vector<std::int64_t> ids;
-    for (const auto row : model.visible)
-        if (model.ticks[row] != 0)
-            ids.push_back (model.rows[row].id);
-    const bool deleted = ! ids.empty()
-                         && processor.run (velmora::Command { velmora::DeleteMarkers { std::move (ids) } }, velmora::AddedAt::editor, false);
+    const bool deleted = processor.deleteSelectedMarkers();
     refresh();
     return deleted;
 }
