@@ -459,6 +459,8 @@ public:
     /** Stores the layout when it differs; with persist the standalone saves its settings and the
         plug-in tells the host, and the listeners are told. */
     void setLayout (const UiLayout& changed, bool persist);
+    /** setLayout with the hit lanes hidden when shown is false, persisting. */
+    void setHitsShown (bool shown);
 
     //==============================================================================================
     // Saving
@@ -733,6 +735,8 @@ private:
     void ask (const std::string& id, const std::string& text, const std::string& detail, const std::string& button,
               ReaperConsent consent);
     void logReaper (const std::string& line);
+    /** Takes the question down and forgets its texts; its id stays for the answer's report. */
+    void dropReaperQuestion();
     void showReaperResult (const std::string& text, const velmora::reaper::GridCheck& check);
     [[nodiscard]] bool reaperReady (const char* what);
     [[nodiscard]] velmora::ItemFile checkItemFile (const velmora::TrackItem& item, const std::string& songPath,
