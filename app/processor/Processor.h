@@ -460,6 +460,8 @@ public:
         plug-in tells the host, and the listeners are told. evenIfSame also saves a layout that an
         earlier, unsaved call already stored, as at the end of a live divider drag. */
     void setLayout (const UiLayout& changed, bool persist, bool evenIfSame = false);
+    /** setLayout with the hit lanes hidden when shown is false, persisting. */
+    void setHitsShown (bool shown);
 
     //==============================================================================================
     // Saving
@@ -734,6 +736,8 @@ private:
     void ask (const std::string& id, const std::string& text, const std::string& detail, const std::string& button,
               ReaperConsent consent);
     void logReaper (const std::string& line);
+    /** Takes the question down and forgets its texts; its id stays for the answer's report. */
+    void dropReaperQuestion();
     void showReaperResult (const std::string& text, const velmora::reaper::GridCheck& check);
     [[nodiscard]] bool reaperReady (const char* what);
     [[nodiscard]] velmora::ItemFile checkItemFile (const velmora::TrackItem& item, const std::string& songPath,

@@ -290,6 +290,12 @@ void Processor::showExport (bool shown)
     if (shown == exportBoxShown)
         return;
     exportBoxShown = shown;
+    // A box opened afresh starts without the last export's outcome.
+    if (shown)
+    {
+        exportRun.summary.clear();
+        exportRun.problem = false;
+    }
     tellListeners();
 }
 

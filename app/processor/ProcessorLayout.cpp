@@ -18,4 +18,11 @@ void Processor::setLayout (const UiLayout& changed, bool persist, bool evenIfSam
     tellListeners();
 }
 
+void Processor::setHitsShown (bool shown)
+{
+    auto changed = layout;
+    changed.hitsHidden = ! shown;
+    setLayout (changed, true);
+}
+
 } // namespace vm_app

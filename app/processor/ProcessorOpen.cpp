@@ -198,12 +198,14 @@ void Processor::songLoaded (std::shared_ptr<const velmora::LoadedSong> loaded, b
         status.clear();
         result.clear();
         ++songCount;
+        forgetSaveAndExport();
 
         cancelFindSimilar();
         stopMatchPlayback();
         similar.clear();
         rhythmFeatures.reset();
         soundFeatures.reset();
+        dropReaperQuestion();
     }
     else
     {

@@ -38,6 +38,15 @@ void Processor::logReaper (const std::string& line)
     reaperLines.push_back (line);
 }
 
+void Processor::dropReaperQuestion()
+{
+    question.up = false;
+    question.question.clear();
+    question.detail.clear();
+    question.button.clear();
+    question.consent = {};
+}
+
 void Processor::ask (const std::string& id, const std::string& text, const std::string& detail, const std::string& button,
                      ReaperConsent consent)
 {
@@ -96,8 +105,7 @@ void Processor::applyToReaper (bool replaceTempoMap)
 
 void Processor::applyWith (ReaperConsent consent)
 {
-    question.up = false;
-    question.detail.clear();
+    dropReaperQuestion();
     if (! reaperReady ("applied"))
         return;
 
@@ -174,8 +182,7 @@ void Processor::declineReaper()
 {
     if (! question.up)
         return;
-    question.up = false;
-    question.detail.clear();
+    dropReaperQuestion();
     if (question.id == "reaper-tempo")
     {
         logReaper ("kept: the project's own tempo map");

@@ -24,9 +24,9 @@ bool ScriptCall::notUnderstood()
 
 bool ScriptCall::refused()
 {
-    const auto& status = processor.statusLine();
-    if (processor.statusSetCount() != statusMark && status.isNotEmpty())
-        return refuse (status.toStdString());
+    // An older refusal on the status line is not this line's reason.
+    if (processor.statusSetCount() != statusMark)
+        return Processor::statusReply (processor, reply);
     return refuse ("there was nothing to do");
 }
 
@@ -44,9 +44,9 @@ bool ScriptCall::operation (bool done)
 
 std::optional<double> ScriptCall::number (std::string_view text)
 {
-    const auto value = readScriptNumber (text);
-    if (! value.has_value())
-        refuse (notANumber (text));
+    double value = 0.0;
+    if (! Processor::readNumberWord (reply, std::string (text), value))
+        return std::nullopt;
     return value;
 }
 

@@ -59,9 +59,7 @@ bool hits (ScriptCall& call)
     const auto& word = call.words.rest1;
     if (word != "show" && word != "hide")
         return call.refuse ("hits takes show or hide");
-    auto layout = call.processor.uiLayout();
-    layout.hitsHidden = word == "hide";
-    call.processor.setLayout (layout, true);
+    call.processor.setHitsShown (word == "show");
     return true;
 }
 

@@ -1,5 +1,5 @@
-// The text command interface's "similar", "other" and "reaper" groups: find similar's choices
-// and matches, the other version of the map beside the audio, and the REAPER actions.
+// The text command interface's "similar" and "other" groups: find similar's choices and
+// matches, and the other version of the map beside the audio.
 
 #include "app/processor/Processor.h"
 #include "app/script/ScriptCall.h"
@@ -136,12 +136,6 @@ bool otherLine (ScriptCall& call)
     else
         return call.refuse ("'" + word + "' is not a choice about the other version");
     return true;
-}
-
-bool reaperLine (ScriptCall& call)
-{
-    // The processor does not reach REAPER yet, so it is never inside it.
-    return call.refuse ("Velmora is not in REAPER");
 }
 
 } // namespace vm_app

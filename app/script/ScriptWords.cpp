@@ -1,8 +1,7 @@
 #include "app/script/ScriptWords.h"
 
-#include "core/numbers/reference_numbers.h"
+#include "app/processor/Processor.h"
 
-#include <cmath>
 #include <limits>
 
 namespace vm_app
@@ -62,19 +61,11 @@ std::vector<std::string> scriptTokens (std::string_view text)
 
 std::optional<double> readScriptNumber (std::string_view text)
 {
-    if (text.empty() || text.find_first_not_of ("0123456789.-+eE") != std::string_view::npos)
+    std::string refusal;
+    double value = 0.0;
+    if (! Processor::readNumberWord (refusal, std::string (text), value))
         return std::nullopt;
-    // The landed reader takes no '+'; one in front of the digits means the same number.
-    if (text.front() == '+')
-    {
-        text.remove_prefix (1);
-        if (text.empty() || text.front() == '-')
-            return std::nullopt;
-    }
-    const auto parsed = velmora::parse_double (text);
-    if (! parsed.ok || ! std::isfinite (parsed.value))
-        return std::nullopt;
-    return parsed.value;
+    return value;
 }
 
 std::optional<std::int64_t> readScriptWhole (std::string_view text)

@@ -27,8 +27,9 @@ struct ScriptWords
 /** The text cut at blanks, empty pieces dropped. */
 [[nodiscard]] std::vector<std::string> scriptTokens (std::string_view text);
 
-/** A number argument: non-empty, only the characters "0123456789.-+eE", and the whole text
-    one finite decimal number ("1e-3" is 0.001, "+2" is 2). None otherwise. */
+/** A number argument as the processor reads a number word (Processor::readNumberWord): only
+    the characters "0123456789.-+eE", then the longest leading number, locale-free ("1e-3" is
+    0.001, "1-2" is 1, "." is 0). None for other characters and for a value that is not finite. */
 [[nodiscard]] std::optional<double> readScriptNumber (std::string_view text);
 
 /** A whole-number argument read leniently: the token's leading whole number with an optional

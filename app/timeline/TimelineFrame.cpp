@@ -56,7 +56,7 @@ TimelineView::FrameData TimelineView::buildBarsAndBeats (const RowLayout& L, con
     const velmora::SongView& view = *viewPtr;
     const auto& bars = view.bars;
     const auto& beats = view.beats;
-    const auto& least = leastSureFlags (viewPtr);
+    const auto& least = processor.markerFlags();
     const auto isLeastSure = [&] (std::size_t b) { return b < least.size() && least[b] != 0; };
 
     const float left = static_cast<float> (L.song.getX());

@@ -13,25 +13,13 @@ void TimelineView::runCommand (const velmora::Command& command) { processor.run 
 
 void TimelineView::seekPlayer() { processor.seekPlayer(); }
 
-std::uint64_t TimelineView::layoutRevision() const { return 0; }
+std::uint64_t TimelineView::layoutRevision() const { return processor.layoutGeneration(); }
 
-bool TimelineView::hitsHidden() const { return false; }
+bool TimelineView::hitsHidden() const { return processor.uiLayout().hitsHidden; }
 
-// The processor does not keep the user's layout record yet: until it does, the lanes use the
-// default preset and are never hidden, and no layout change asks for a new render.
 int TimelineView::laneRowHeight (int available, int rows, int reserved) const
 {
-    return vm_app::laneRowHeight (0, compact, available, rows, reserved);
+    return vm_app::laneRowHeight (processor.uiLayout().laneHeight, compact, available, rows, reserved);
 }
-
-// The processor cannot detect sections on request yet, and the tempo menu's items are not
-// built yet: the menu offers Detect sections disabled and no tempo items until they are.
-bool TimelineView::canDetectSections() const { return false; }
-
-void TimelineView::detectSections() {}
-
-void TimelineView::addTempoItems (juce::PopupMenu&) const {}
-
-bool TimelineView::runTempoItem (int) { return false; }
 
 } // namespace vm_app

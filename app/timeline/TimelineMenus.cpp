@@ -4,6 +4,7 @@
 #include "app/look/ColourHelpers.h"
 #include "app/look/Look.h"
 #include "app/look/Palette.h"
+#include "app/look/TempoMenu.h"
 #include "app/timeline/TimelineDrawing.h"
 #include "app/timeline/TimelineView.h"
 
@@ -65,10 +66,10 @@ juce::PopupMenu TimelineView::sectionMenu (juce::Point<float> position) const
     }
     menu.addItem (5, "New section from here");
     menu.addSeparator();
-    menu.addItem (7, "Detect sections", canDetectSections());
+    menu.addItem (7, "Detect sections", processor.canDetectSections());
     menu.addItem (8, "Re-analyse the song", processor.canReanalyse (nullptr));
     menu.addSeparator();
-    addTempoItems (menu);
+    fillTempoMenu (menu, processor);
     return menu;
 }
 
@@ -90,20 +91,18 @@ void TimelineView::showSectionMenu (juce::Point<float> position)
 
 void TimelineView::showTempoMenu()
 {
-    juce::PopupMenu menu;
-    addTempoItems (menu);
     juce::Component::SafePointer<TimelineView> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+    tempoMenu (processor)->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
                         [safe] (int id)
                         {
-                            if (safe != nullptr && id != 0 && safe->runTempoItem (id))
+                            if (safe != nullptr && id != 0 && runTempoMenuItem (safe->processor, id))
                                 safe->repaint();
                         });
 }
 
 void TimelineView::sectionMenuChosen (int id, std::optional<std::int64_t> sectionId, double t)
 {
-    if (runTempoItem (id))
+    if (runTempoMenuItem (processor, id))
     {
         repaint();
         return;
@@ -111,7 +110,7 @@ void TimelineView::sectionMenuChosen (int id, std::optional<std::int64_t> sectio
     if (id == 7 || id == 8)
     {
         if (id == 7)
-            detectSections();
+            processor.detectSections();
         else
             processor.reanalyse();
         repaint();

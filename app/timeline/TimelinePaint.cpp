@@ -219,7 +219,7 @@ void TimelineView::paintOverview (juce::Graphics& g, juce::Rectangle<int> T, con
 
     if (m.view != nullptr)
     {
-        const auto& flags = leastSureFlags (m.view);
+        const auto& flags = processor.markerFlags();
         juce::RectangleList<int> ranges;
         int from = 0, to = 0;
         bool open = false;

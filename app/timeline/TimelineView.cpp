@@ -3,7 +3,6 @@
 #include "app/processor/Processor.h"
 #include "core/editor/editor_model.h"
 #include "core/song/loaded_song.h"
-#include "core/songview/bar_counts.h"
 
 #include <algorithm>
 
@@ -202,16 +201,6 @@ TimelineView::BandInputs TimelineView::bandInputs() const
     in.vocalsShown = m.showVocals;
     in.laneRowHeight = [this] (int available, int rows, int reserved) { return laneRowHeight (available, rows, reserved); };
     return in;
-}
-
-const std::vector<std::uint8_t>& TimelineView::leastSureFlags (const std::shared_ptr<const velmora::SongView>& view)
-{
-    if (flagsView != view)
-    {
-        leastSure = view != nullptr ? velmora::least_sure_bars (view->bars) : std::vector<std::uint8_t> {};
-        flagsView = view;
-    }
-    return leastSure;
 }
 
 } // namespace vm_app

@@ -306,7 +306,6 @@ private:
 
     [[nodiscard]] velmora::EditorModel& model() const;
     [[nodiscard]] BandInputs bandInputs() const;
-    [[nodiscard]] const std::vector<std::uint8_t>& leastSureFlags (const std::shared_ptr<const velmora::SongView>& view);
     [[nodiscard]] ImageKey currentKey (const velmora::LoadedSong* loaded, float scale) const;
     // What the view asks of the processor beyond its song and model (TimelineLinks.cpp).
     void runCommand (const velmora::Command& command);
@@ -314,10 +313,6 @@ private:
     [[nodiscard]] std::uint64_t layoutRevision() const;
     [[nodiscard]] bool hitsHidden() const;
     [[nodiscard]] int laneRowHeight (int available, int rows, int reserved) const;
-    [[nodiscard]] bool canDetectSections() const;
-    void detectSections();
-    void addTempoItems (juce::PopupMenu& menu) const;
-    bool runTempoItem (int itemId);
     void placeBarLabel (BarLabel& candidate, bool signatureAllowed, FrameData& frame, std::vector<std::pair<float, float>>& occupied,
                         float& lastEnd, std::vector<std::size_t>& signaturePlaced, const RowLayout& layout, float left, float right);
     void markerLine (FrameData& frame, float x, float width, bool centred, juce::Colour colour, bool outline, float scale) const;
@@ -394,9 +389,6 @@ private:
     std::int64_t renameMarkerId = 0;
     std::int64_t renameSectionId = 0;
     std::uint64_t renameSongRevision = 0; ///< the song the open rename belongs to
-
-    std::shared_ptr<const velmora::SongView> flagsView; ///< the view leastSure was built for
-    std::vector<std::uint8_t> leastSure;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelineView)
 };

@@ -208,7 +208,15 @@ TEST_F (LookGallery, AFocusedEditorHasTheAccentOutline)
         return pixelAt (image, gallery.editor.getX(), gallery.editor.getBounds().getCentreY());
     };
     EXPECT_TRUE (isNear (edgeOf (shot ("look-editor")), palette::line, 2));
-    gallery.editor.grabKeyboardFocus();
+    // On a busy display a late focus event from the X server can take the focus back once;
+    // the look of a focused editor is what is tested here, so the focus is asked for again.
+    for (int i = 0; i < 10; ++i)
+    {
+        gallery.editor.grabKeyboardFocus();
+        WindowFixture::pump (50);
+        if (gallery.editor.hasKeyboardFocus (true))
+            break;
+    }
     ASSERT_TRUE (gallery.editor.hasKeyboardFocus (true));
     const auto focused = shot ("look-editor-focused");
     ASSERT_TRUE (gallery.editor.hasKeyboardFocus (true)) << "after the pump";

@@ -21,26 +21,6 @@ std::shared_ptr<velmora::LoadedSong> sixteenBars()
     return std::make_shared<velmora::LoadedSong> (*make_song (std::vector<BarSpec> (16), 0.5));
 }
 
-/** Features at 10 frames a second of one sound, or of a quiet sound that turns loud and
-    bright at changeAt seconds. */
-std::shared_ptr<const velmora::StructureFeatures> sound (double seconds, double changeAt = -1.0)
-{
-    auto features = std::make_shared<velmora::StructureFeatures>();
-    features->frames = static_cast<std::uint64_t> (seconds * 10.0);
-    for (std::uint64_t i = 0; i < features->frames; ++i)
-    {
-        const bool changed = changeAt >= 0.0 && static_cast<double> (i) / 10.0 >= changeAt;
-        for (int k = 0; k < 12; ++k)
-        {
-            features->mfcc.push_back (changed ? (k % 2 == 0 ? 3.0f : -3.0f) : 0.2f * static_cast<float> (k));
-            features->chroma.push_back (changed ? (k == 7 ? 0.9f : 0.01f) : (k == 0 ? 0.9f : 0.01f));
-        }
-        features->loudness.push_back (changed ? -5.0f : -40.0f);
-        features->brightness.push_back (changed ? 0.8f : 0.2f);
-    }
-    return features;
-}
-
 class Operations : public ::testing::Test
 {
 protected:
@@ -118,7 +98,7 @@ TEST_F (Operations, DetectingSectionsReportsWhatItFoundOrKept)
         sectioned->sections.push_back (
             { i + 1, 0.5 + 8.0 * static_cast<double> (i), "Part", std::nullopt, "engine", i * 4 + 1, true, {} });
     kept->map = sectioned;
-    kept->features = sound (33.0);
+    kept->features = velmora::test::sound_features (33.0);
     install (kept);
     ASSERT_TRUE (processor->detectSections()) << processor->statusLine();
     EXPECT_EQ (result(), "No section was detected: no change in the song's sound was clear enough to start one at. "
@@ -127,7 +107,7 @@ TEST_F (Operations, DetectingSectionsReportsWhatItFoundOrKept)
     EXPECT_FALSE (processor->undo()) << "no command ran";
 
     auto changing = sixteenBars();
-    changing->features = sound (33.0, 16.5);
+    changing->features = velmora::test::sound_features (33.0, 16.5);
     install (changing);
     ASSERT_TRUE (processor->detectSections()) << processor->statusLine();
     const auto found = map().sections.size();
@@ -135,7 +115,7 @@ TEST_F (Operations, DetectingSectionsReportsWhatItFoundOrKept)
     EXPECT_EQ (result(), "Detected " + std::to_string (found) + " sections. Ctrl+Z takes them back.");
 
     auto steady = sixteenBars();
-    steady->features = sound (33.0);
+    steady->features = velmora::test::sound_features (33.0);
     install (steady);
     ASSERT_TRUE (processor->detectSections()) << processor->statusLine();
     EXPECT_EQ (result(), "No section was detected: no change in the song's sound was clear enough to start one at. "
@@ -166,7 +146,7 @@ TEST_F (Operations, DetectSectionsSaysWhyNot)
     EXPECT_EQ (processor->statusLine(), "Detect sections listens to the song, and its audio is not here: use Find audio first.");
 
     auto mine = sixteenBars();
-    mine->features = sound (33.0);
+    mine->features = velmora::test::sound_features (33.0);
     auto sectioned = std::make_shared<velmora::BeatMap> (*mine->map);
     sectioned->sections.push_back ({ 1, 0.5, "Intro", std::nullopt, "user", 1, true, {} });
     mine->map = sectioned;

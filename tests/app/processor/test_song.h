@@ -1,9 +1,10 @@
 #pragma once
 
 // Test songs for the processor: a map of 4/4 bars with its song view and, when asked, a sine
-// tone as the decoded audio.
+// tone as the decoded audio, and the measured sound that section detection listens to.
 
 #include "core/song/loaded_song.h"
+#include "core/structure/structure_features.h"
 #include "tests/support/map_builder.h"
 
 #include <cmath>
@@ -54,6 +55,26 @@ inline std::shared_ptr<const LoadedSong> make_song (const std::vector<BarSpec>& 
     song->audio = std::move (audio);
     song->hasAudio = song->audio != nullptr;
     return song;
+}
+
+/** Features at 10 frames a second of one sound, or of a quiet sound that turns loud and
+    bright at changeAt seconds. */
+inline std::shared_ptr<const StructureFeatures> sound_features (double seconds, double changeAt = -1.0)
+{
+    auto features = std::make_shared<StructureFeatures>();
+    features->frames = static_cast<std::uint64_t> (seconds * 10.0);
+    for (std::uint64_t i = 0; i < features->frames; ++i)
+    {
+        const bool changed = changeAt >= 0.0 && static_cast<double> (i) / 10.0 >= changeAt;
+        for (int k = 0; k < 12; ++k)
+        {
+            features->mfcc.push_back (changed ? (k % 2 == 0 ? 3.0f : -3.0f) : 0.2f * static_cast<float> (k));
+            features->chroma.push_back (changed ? (k == 7 ? 0.9f : 0.01f) : (k == 0 ? 0.9f : 0.01f));
+        }
+        features->loudness.push_back (changed ? -5.0f : -40.0f);
+        features->brightness.push_back (changed ? 0.8f : 0.2f);
+    }
+    return features;
 }
 
 } // namespace velmora::test

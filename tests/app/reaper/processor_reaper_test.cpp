@@ -144,6 +144,32 @@ TEST (ReaperApply, DecliningKeepsTheProjectAndSaysWhat)
     }
 }
 
+TEST (ReaperApply, ANewSongTakesTheQuestionDown)
+{
+    ReaperScene scene;
+    scene.installSong();
+    scene.addItem (scene.songFile, 0.0);
+    ASSERT_TRUE (scene.reaper.project().add_tempo_marker (0, 0.0, 97.0, 4, 4));
+    auto& processor = *scene.processor;
+    processor.applyToReaper (false);
+    ASSERT_TRUE (processor.reaperQuestion().up);
+
+    // The same song with its history kept is still the one asked about.
+    processor.songLoaded (processor.currentSong().first, true);
+    EXPECT_TRUE (processor.reaperQuestion().up);
+
+    scene.installSong();
+    const auto& question = processor.reaperQuestion();
+    EXPECT_FALSE (question.up);
+    EXPECT_TRUE (question.question.empty());
+    EXPECT_TRUE (question.detail.empty());
+    EXPECT_TRUE (question.button.empty());
+    const auto lines = processor.reaperLog().size();
+    processor.confirmReaper(); // nothing is up: the old song's answer applies nothing
+    EXPECT_EQ (processor.reaperLog().size(), lines);
+    EXPECT_EQ (processor.reaperApplies(), 0u);
+}
+
 TEST (ReaperApply, RefusalsAreLoggedAndShown)
 {
     struct Case

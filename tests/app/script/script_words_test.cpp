@@ -1,6 +1,8 @@
-// Cutting a script line into words and reading its numbers, without a processor.
+// Cutting a script line into words and reading its numbers.
 
 #include "app/script/ScriptWords.h"
+
+#include "app/processor/Processor.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +27,17 @@ TEST (ScriptWords, ALineIsCutAtItsFirstTwoBlanksAndTrimmed)
     EXPECT_EQ (vm_app::scriptTokens ("  1 \t 2   3 "), (std::vector<std::string> { "1", "2", "3" }));
 }
 
-TEST (ScriptWords, ANumberIsTheWholeTokenInTheNumberCharacters)
+TEST (ScriptWords, ANumberReadsAsTheProcessorReadsANumberWord)
 {
-    struct Case
+    // The processor's reading has its own table; the script only has to agree with it.
+    for (const char* text : { "12.5", "1e-3", "+2", "-0.25", "3E2", "", "x", "1,5", "1.2.3", "e", "1e999", "+-1", "++1",
+                              "12 ", "inf", "-", "1-2", "." })
     {
-        const char* text;
-        std::optional<double> expected;
-    };
-    const Case cases[] {
-        { "12.5", 12.5 },    { "1e-3", 0.001 },    { "+2", 2.0 },          { "-0.25", -0.25 },  { "3E2", 300.0 },
-        { "", std::nullopt }, { "x", std::nullopt }, { "1,5", std::nullopt }, { "1.2.3", std::nullopt },
-        { "e", std::nullopt }, { "1e999", std::nullopt }, { "+-1", std::nullopt }, { "++1", std::nullopt },
-        { "12 ", std::nullopt }, { "inf", std::nullopt }, { "-", std::nullopt },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (vm_app::readScriptNumber (c.text), c.expected) << "'" << c.text << "'";
+        std::string reply;
+        double number = 0.0;
+        const bool accepted = vm_app::Processor::readNumberWord (reply, text, number);
+        EXPECT_EQ (vm_app::readScriptNumber (text), accepted ? std::optional<double> (number) : std::nullopt) << "'" << text << "'";
+    }
 }
 
 TEST (ScriptWords, AWholeNumberIsLenientButNeverWraps)

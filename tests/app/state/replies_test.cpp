@@ -18,6 +18,9 @@ TEST_F (Replies, NumberWordsReadAsJuceReadsThemAndOthersAreRefused)
         { "12.5", true, 12.5 }, { "+2", true, 2.0 },  { "-0.25", true, -0.25 }, { "1e3", true, 1000.0 },
         { "1-2", true, 1.0 },   { ".", true, 0.0 },   { "1,5", false, 0.0 },    { "12a", false, 0.0 },
         { "", false, 0.0 },     { "1e999", false, 0.0 }, { "-1e999", false, 0.0 },
+        // Only the characters are tested: a word in them that is no whole number reads its lead.
+        { "1e-3", true, 0.001 }, { "3E2", true, 300.0 }, { "1.2.3", true, 1.2 }, { "e", true, 0.0 },
+        { "-", true, 0.0 },      { "12 ", false, 0.0 }, { "inf", false, 0.0 },
     };
     for (const auto& c : cases)
     {

@@ -1,3 +1,4 @@
+#include "tests/app/processor/test_song.h"
 #include "tests/app/timeline/timeline_song.h"
 
 #include "core/editor/editor_model.h"
@@ -154,7 +155,9 @@ TEST (TimelineMenus, TheSectionMenuOffersWhatTheSectionAllows)
     model.set_playhead (1.0);
     EXPECT_EQ (itemsAt (200.0f), (Items { { "Rename", true }, { "Split at the playhead", true }, { "Merge with the next section", true },
                                           { "Delete", true }, { "Loop this section", true }, { "New section from here", true },
-                                          { "Detect sections", false }, { "Re-analyse the song", false } }));
+                                          { "Detect sections", false }, { "Re-analyse the song", false },
+                                          { "Tempo of the whole song", false }, { "Double the tempo", false }, { "Halve the tempo", false },
+                                          { "Halve the tempo, shifted one beat", false } }));
     model.set_view_start (8.0);
     EXPECT_EQ (itemsAt (1000.0f)[1], (std::pair<std::string, bool> { "Split at the playhead", false }));
     EXPECT_EQ (itemsAt (1000.0f)[2], (std::pair<std::string, bool> { "Merge with the next section", false }));
@@ -165,6 +168,78 @@ TEST (TimelineMenus, TheSectionMenuOffersWhatTheSectionAllows)
     w.view.sectionMenuChosen (99, 1, 1.0);
     EXPECT_FALSE (w.processor->currentSong().first->map->sections[0].colour.has_value());
     EXPECT_EQ (editLabels (*w.processor), (std::vector<std::string> { "Colour section", "Delete section" }));
+}
+
+TEST (TimelineMenus, TheTempoItemsGoToTheProcessor)
+{
+    TimelineWindow w;
+    std::string reason;
+    ASSERT_FALSE (w.processor->canChangeTempo (&reason)) << "this map's tempo stays as it is";
+    const auto status = w.processor->statusLine();
+    w.view.sectionMenuChosen (301, 1, 1.0);
+    EXPECT_EQ (w.processor->statusLine().toStdString(), reason) << "the processor said why, not the section menu";
+    EXPECT_EQ (w.processor->currentSong().first->map->sections.size(), 3u);
+    EXPECT_TRUE (editLabels (*w.processor).empty());
+}
+
+TEST (TimelineMenus, ARightPressInTheLowerBandsShowsTheTempoMenu)
+{
+    TimelineWindow w;
+    WindowDriver driver (w.view);
+    const auto layout = w.view.rowLayout();
+    for (const auto& band : { layout.beat, layout.energy, layout.hitLanes })
+    {
+        ASSERT_GT (band.getHeight(), 0);
+        const juce::Point<float> at { 600.0f, static_cast<float> (band.getCentreY()) };
+        const int windows = juce::Desktop::getInstance().getNumComponents();
+        driver.press (at, {}, true);
+        WindowFixture::pump (300);
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows + 1) << band.getY();
+        auto* menu = juce::Desktop::getInstance().getComponent (juce::Desktop::getInstance().getNumComponents() - 1);
+        ASSERT_NE (menu, nullptr);
+        // Four rows (heading and three items) and no section items: far shorter than the section menu.
+        EXPECT_LT (menu->getHeight(), w.view.sectionMenu ({ 200.0f, 45.0f }).getNumItems() * 20) << band.getY();
+        juce::PopupMenu::dismissAllActiveMenus();
+        WindowFixture::pump (100);
+        driver.release (at);
+    }
+    EXPECT_TRUE (editLabels (*w.processor).empty());
+}
+
+TEST (TimelineMenus, DetectSectionsIsTheProcessorsOwn)
+{
+    const auto itemOf = [] (TimelineWindow& w)
+    {
+        const auto menu = w.view.sectionMenu ({ 200.0f, 45.0f });
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().itemID == 7)
+                return it.getItem().isEnabled;
+        ADD_FAILURE() << "no Detect sections";
+        return false;
+    };
+
+    TimelineWindow without;
+    std::string reason;
+    ASSERT_FALSE (without.processor->canDetectSections (&reason));
+    EXPECT_FALSE (itemOf (without));
+    without.view.sectionMenuChosen (7, 1, 1.0);
+    EXPECT_EQ (without.processor->statusLine().toStdString(), reason);
+
+    // Without sections of the user's and with the song's sound measured it runs, as one edit.
+    TimelineWindow with;
+    auto song = std::make_shared<velmora::LoadedSong> (*velmora::test::timeline_song());
+    auto map = *song->map;
+    map.sections.clear();
+    song->map = std::make_shared<const velmora::BeatMap> (std::move (map));
+    song->view = velmora::make_song_view (song->map, "song.wav", "");
+    song->features = velmora::test::sound_features (32.0, 16.0);
+    with.processor->songLoaded (song, false);
+    ASSERT_TRUE (with.processor->canDetectSections (&reason)) << reason;
+    EXPECT_TRUE (itemOf (with));
+    with.view.sectionMenuChosen (7, 1, 1.0);
+    EXPECT_FALSE (with.processor->resultLine().isEmpty()) << with.processor->statusLine();
+    EXPECT_FALSE (with.processor->currentSong().first->map->sections.empty());
+    EXPECT_EQ (editLabels (*with.processor).size(), 1u);
 }
 
 TEST (TimelineRenames, ARenameLeftOpenIsDroppedWhenAnotherSongComesIn)

@@ -140,6 +140,39 @@ TEST (TimelineWindow, RendersTheCachedImageOnlyWhenWhatItShowsChanges)
     w.refresh();
 }
 
+TEST (TimelineWindow, LanesFollowTheUsersLayoutAndItsChangesRenderAgain)
+{
+    TimelineWindow w;
+    const auto before = w.view.rowLayout();
+    ASSERT_EQ (before.lanes.size(), 2u);
+    EXPECT_EQ (before.lanes[0].area.getHeight(), 30) << "the first height";
+    int renders = w.view.paintCounts().renders;
+
+    vm_app::UiLayout layout = w.processor->uiLayout();
+    layout.laneHeight = 20;
+    w.processor->setLayout (layout, false);
+    const auto shorter = w.view.rowLayout();
+    ASSERT_EQ (shorter.lanes.size(), 2u);
+    EXPECT_EQ (shorter.lanes[0].area.getHeight(), 20);
+    EXPECT_EQ (shorter.lanes[1].area.getHeight(), 20);
+    w.refresh();
+    EXPECT_EQ (w.view.paintCounts().renders, ++renders) << "a lane height";
+
+    layout.hitsHidden = true;
+    w.processor->setLayout (layout, false);
+    const auto hidden = w.view.rowLayout();
+    EXPECT_TRUE (hidden.lanes.empty());
+    EXPECT_EQ (hidden.hitsHeader.getHeight(), 0);
+    EXPECT_EQ (hidden.gap.getHeight(), 0);
+    w.refresh();
+    EXPECT_EQ (w.view.paintCounts().renders, ++renders) << "hidden hits";
+    EXPECT_EQ (w.view.paintCounts().laneRows, 0);
+
+    w.processor->setLayout (layout, false);
+    w.refresh();
+    EXPECT_EQ (w.view.paintCounts().renders, renders) << "the same layout again";
+}
+
 TEST (TimelineWindow, TooltipsNameTheStackUnderThePointer)
 {
     TimelineWindow w;
