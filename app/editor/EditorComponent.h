@@ -368,6 +368,10 @@ private:
 
     // Prompts, files, settings and leaving.
     void focusBackIfShowing();
+    /** Marks a chooser open and launches it without blocking; chosen gets the path, empty
+        when nothing was chosen, while the editor lives. */
+    void launchChooser (const juce::String& title, const std::filesystem::path& start, const juce::String& patterns,
+                        int flags, std::function<void (EditorComponent&, std::filesystem::path)> chosen);
     std::unique_ptr<PromptBox> prompt;
     std::unique_ptr<SettingsBox> settings;
     std::unique_ptr<juce::FileChooser> chooser;

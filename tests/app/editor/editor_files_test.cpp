@@ -9,8 +9,6 @@ namespace
 {
 
 using velmora::test::LeavingEditor;
-using velmora::test::pump_for;
-using velmora::test::pump_until;
 using Wrapper = juce::AudioProcessor::WrapperType;
 
 TEST (EditorFiles, ADropOpensOnlyItsFirstFileAndAnEmptyDropNothing)
@@ -30,8 +28,7 @@ TEST (EditorFiles, ADropOpensOnlyItsFirstFileAndAnEmptyDropNothing)
 TEST (EditorFiles, AnOpenWaitsForTheAnswerAboutUnsavedChanges)
 {
     LeavingEditor t;
-    t.install();
-    t.edit();
+    t.installEdited();
     t.editor->openFile (t.folder.path() / "next.wav");
     EXPECT_FALSE (t.processor->opening());
     ASSERT_EQ (t.editor->promptText(), "unsaved");

@@ -68,6 +68,21 @@ struct LeavingEditor : EditorUnderTest
             std::exchange (gate, nullptr)->set_value();
     }
 
+    /** Lets held jobs run and waits until no save runs and its end has been handed on. */
+    void finishSaves()
+    {
+        open();
+        ASSERT_TRUE (pump_until ([this] { return ! processor->isSaving(); }));
+        pump_for (20);
+    }
+
+    /** The installed song with one edit, so that leaving asks. */
+    void installEdited (bool withPlace = true, const char* subfolder = "")
+    {
+        install (withPlace, subfolder);
+        edit();
+    }
+
     std::shared_ptr<std::promise<void>> gate;
 };
 

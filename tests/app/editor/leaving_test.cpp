@@ -14,7 +14,6 @@ namespace
 {
 
 using velmora::test::LeavingEditor;
-using velmora::test::pump_for;
 using velmora::test::pump_until;
 using Leaving = vm_app::EditorComponent::Leaving;
 
@@ -41,8 +40,7 @@ TEST (Leaving, WithoutChangesRunsAtOnceInBothDeliverables)
 TEST (Leaving, UnsavedChangesAskAndSaveClosesOnlyAfterTheSaveSucceeded)
 {
     LeavingEditor t;
-    t.install();
-    t.edit();
+    t.installEdited();
     t.holdJobs();
     int closes = 0;
     t.editor->whenSafeToLeave ([&] { ++closes; }, Leaving::closeWindow);
@@ -56,9 +54,7 @@ TEST (Leaving, UnsavedChangesAskAndSaveClosesOnlyAfterTheSaveSucceeded)
     EXPECT_FALSE (t.editor->isPromptShowing());
     EXPECT_TRUE (t.processor->isSaving());
     EXPECT_EQ (closes, 0) << "the window waits for the save";
-    t.open();
-    ASSERT_TRUE (pump_until ([&] { return ! t.processor->isSaving(); }));
-    pump_for (20);
+    t.finishSaves();
     EXPECT_EQ (closes, 1);
     EXPECT_TRUE (std::filesystem::exists (t.processor->mapPath()));
     EXPECT_FALSE (t.processor->editHistory().is_modified());
@@ -67,13 +63,11 @@ TEST (Leaving, UnsavedChangesAskAndSaveClosesOnlyAfterTheSaveSucceeded)
 TEST (Leaving, AFailedSaveKeepsTheWindowOpenWithTheSong)
 {
     LeavingEditor t;
-    t.install (true, "gone"); // a folder that is not there, so the map cannot be written
-    t.edit();
+    t.installEdited (true, "gone"); // a folder that is not there, so the map cannot be written
     int closes = 0;
     t.editor->whenSafeToLeave ([&] { ++closes; }, Leaving::closeWindow);
     ASSERT_TRUE (t.editor->answerPrompt ("Save"));
-    ASSERT_TRUE (pump_until ([&] { return ! t.processor->isSaving(); }));
-    pump_for (20);
+    t.finishSaves();
     EXPECT_EQ (closes, 0);
     EXPECT_FALSE (t.processor->waitsForSave());
     EXPECT_TRUE (t.processor->saveProblem().isNotEmpty());
@@ -83,8 +77,7 @@ TEST (Leaving, AFailedSaveKeepsTheWindowOpenWithTheSong)
 TEST (Leaving, DontSaveRunsNowAndCancelDoesNothing)
 {
     LeavingEditor t;
-    t.install();
-    t.edit();
+    t.installEdited();
     int runs = 0;
     t.editor->whenSafeToLeave ([&] { ++runs; }, Leaving::openAnother);
     ASSERT_TRUE (t.editor->answerPrompt ("Cancel"));
@@ -102,8 +95,7 @@ TEST (Leaving, DontSaveRunsNowAndCancelDoesNothing)
 TEST (Leaving, SaveAsCancelledWhileLeavingDropsTheLeave)
 {
     LeavingEditor t;
-    t.install (false);
-    t.edit();
+    t.installEdited (false);
     ASSERT_TRUE (t.processor->mapPath().empty());
     int closes = 0;
     t.editor->whenSafeToLeave ([&] { ++closes; }, Leaving::closeWindow);
@@ -123,8 +115,7 @@ TEST (Leaving, SaveAsCancelledWhileLeavingDropsTheLeave)
 TEST (Leaving, ACloseTakesThePlaceOfAWaitingOpen)
 {
     LeavingEditor t;
-    t.install();
-    t.edit();
+    t.installEdited();
     t.holdJobs();
     int opens = 0;
     int closes = 0;
@@ -133,9 +124,7 @@ TEST (Leaving, ACloseTakesThePlaceOfAWaitingOpen)
     EXPECT_EQ (t.editor->waitingLeave(), Leaving::openAnother);
     t.editor->whenSafeToLeave ([&] { ++closes; }, Leaving::closeWindow);
     EXPECT_EQ (t.editor->waitingLeave(), Leaving::closeWindow);
-    t.open();
-    ASSERT_TRUE (pump_until ([&] { return ! t.processor->isSaving(); }));
-    pump_for (20);
+    t.finishSaves();
     EXPECT_EQ (opens, 0);
     EXPECT_EQ (closes, 1);
 }
@@ -143,8 +132,7 @@ TEST (Leaving, ACloseTakesThePlaceOfAWaitingOpen)
 TEST (Leaving, AnOpenOverAWaitingCloseIsRefusedOnTheStatusLine)
 {
     LeavingEditor t;
-    t.install();
-    t.edit();
+    t.installEdited();
     t.holdJobs();
     int opens = 0;
     int closes = 0;
@@ -154,9 +142,7 @@ TEST (Leaving, AnOpenOverAWaitingCloseIsRefusedOnTheStatusLine)
     EXPECT_EQ (t.processor->statusLine(), "The window closes as soon as the map is saved, so the other file was not "
                                           "opened. To open it, keep the window open (Escape) and open it again.");
     EXPECT_EQ (t.editor->waitingLeave(), Leaving::closeWindow);
-    t.open();
-    ASSERT_TRUE (pump_until ([&] { return ! t.processor->isSaving(); }));
-    pump_for (20);
+    t.finishSaves();
     EXPECT_EQ (opens, 0);
     EXPECT_EQ (closes, 1);
 }
@@ -164,8 +150,7 @@ TEST (Leaving, AnOpenOverAWaitingCloseIsRefusedOnTheStatusLine)
 TEST (Leaving, ThePlugInAsksToReplaceAndReturnCancels)
 {
     LeavingEditor t (juce::AudioProcessor::wrapperType_VST3);
-    t.install();
-    t.edit();
+    t.installEdited();
     int runs = 0;
     t.editor->whenSafeToLeave ([&] { ++runs; }, Leaving::openAnother);
     ASSERT_EQ (t.editor->promptText(), "replace");
@@ -186,8 +171,7 @@ TEST (Leaving, ThePlugInAsksToReplaceAndReturnCancels)
 TEST (Leaving, ALeaveWhileAnotherQuestionShowsDoesNothing)
 {
     LeavingEditor t;
-    t.install();
-    t.edit();
+    t.installEdited();
     vm_app::EditorComponent::Prompt other;
     other.id = "replace-files";
     other.buttons.emplace_back ("Cancel", [] {});
@@ -201,8 +185,7 @@ TEST (Leaving, ALeaveWhileAnotherQuestionShowsDoesNothing)
 TEST (SaveAs, ANameGivenTheExtensionLeavesAnotherSongsMapAndAsks)
 {
     LeavingEditor t;
-    t.install();
-    t.edit();
+    t.installEdited();
     const auto other = t.folder.path() / "take.velmora";
     auto theirs = velmora::test::state_map();
     theirs.doc.docId = "11111111-2222-4333-8444-555555555555";
@@ -220,8 +203,7 @@ TEST (SaveAs, ANameGivenTheExtensionLeavesAnotherSongsMapAndAsks)
 TEST (SaveAs, TheNameTheChooserConfirmedIsReplaced)
 {
     LeavingEditor t;
-    t.install();
-    t.edit();
+    t.installEdited();
     const auto other = t.folder.path() / "take.velmora";
     auto theirs = velmora::test::state_map();
     theirs.doc.docId = "11111111-2222-4333-8444-555555555555";

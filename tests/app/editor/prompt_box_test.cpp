@@ -113,8 +113,7 @@ TEST (PromptBox, TheUnsavedCardStandsWhereTheOverlaysArePlaced)
 {
     LeavingEditor t;
     velmora::test::WindowFixture window (*t.editor, 1320, 760);
-    t.install();
-    t.edit();
+    t.installEdited();
     t.editor->whenSafeToLeave ([] {}, vm_app::EditorComponent::Leaving::closeWindow);
     velmora::test::WindowFixture::pump (100);
     const auto shot = window.snapshot();
