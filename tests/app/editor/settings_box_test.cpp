@@ -132,6 +132,24 @@ TEST (SettingsBox, EscapeInAFieldShowsTheValueInForce)
     EXPECT_DOUBLE_EQ (t.processor->editorModel().nudgeSeconds, 0.077);
 }
 
+TEST (SettingsBox, CloseHidesItAndTurnsTheSettingsButtonOff)
+{
+    EditorUnderTest t (Wrapper::wrapperType_Standalone);
+    auto& box = t.editor->settingsBox();
+    auto& button = velmora::test::childNamed<vm_app::IconButton> (*t.editor, "Settings");
+    t.processor->setOutputLatency (0.0125);
+    t.editor->setSettingsShown (true);
+    EXPECT_TRUE (box.isVisible());
+    EXPECT_TRUE (button.getToggleState());
+    t.editor->setSettingsShown (true);
+    EXPECT_TRUE (box.isVisible());
+
+    velmora::test::childNamed<juce::TextButton> (box, "Close").triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (box.isVisible());
+    EXPECT_FALSE (button.getToggleState());
+}
+
 TEST (SettingsBox, EachDeliverableExplainsTheLiveOffsetInItsOwnParagraph)
 {
     // With the embedded face both paragraphs take two lines at 672 pixels, so the boxes are
