@@ -4,6 +4,7 @@
 #include "app/look/Cards.h"
 #include "app/look/Look.h"
 #include "app/look/Palette.h"
+#include "app/panels/PanelTitle.h"
 #include "core/hits/hit_names.h"
 
 #include <cmath>
@@ -386,12 +387,7 @@ void AutoMarkersPanel::fitLabels()
 void AutoMarkersPanel::paint (juce::Graphics& g)
 {
     const int W = getWidth();
-    g.setColour (palette::text);
-    g.setFont (Look::uiFont (15.0f, 2));
-    g.drawText ("Automatic markers", juce::Rectangle<int> (0, 2, W - 60, 24), juce::Justification::centredLeft, true);
-    g.setColour (palette::textFaint);
-    g.setFont (Look::uiFont (11.0f));
-    g.drawText ("Ctrl M", juce::Rectangle<int> (W - 60, 2, 60, 24), juce::Justification::centredRight, false);
+    paintPanelTitle (g, W, "Automatic markers", "Ctrl M");
 
     for (const auto& card : cards)
         paintPanelBackground (g, card);

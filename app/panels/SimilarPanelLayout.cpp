@@ -4,6 +4,7 @@
 #include "app/look/Cards.h"
 #include "app/look/Look.h"
 #include "app/look/Palette.h"
+#include "app/panels/PanelTitle.h"
 #include "core/numbers/reference_numbers.h"
 
 #include <cmath>
@@ -106,12 +107,7 @@ int SimilarPanel::layoutFor (int a, bool apply)
 void SimilarPanel::paint (juce::Graphics& g)
 {
     const int W = getWidth();
-    g.setColour (palette::text);
-    g.setFont (Look::uiFont (15.0f, 2));
-    g.drawText ("Find similar", juce::Rectangle<int> (0, 2, W - 60, 24), juce::Justification::centredLeft, true);
-    g.setColour (palette::textFaint);
-    g.setFont (Look::uiFont (11.0f));
-    g.drawText ("Ctrl F", juce::Rectangle<int> (W - 60, 2, 60, 24), juce::Justification::centredRight, false);
+    paintPanelTitle (g, W, "Find similar", "Ctrl F");
 
     paintPanelBackground (g, modeCard);
     drawWrapped (g, selection, 12.0f, palette::textDim, selectionArea);

@@ -13,7 +13,7 @@
 namespace
 {
 
-using velmora::test::panelChild;
+using velmora::test::childNamed;
 
 void pumpUntil (const std::function<bool()>& done)
 {
@@ -89,9 +89,9 @@ TEST_F (Export, numberFieldsTakeOneNumberWithinTheirRange)
 TEST_F (Export, theButtonsFollowTheExportFromIdleToDone)
 {
     vm_app::ExportBox box (*processor);
-    auto& exportButton = panelChild<juce::Button> (box, "Export");
-    auto& cancel = panelChild<juce::Button> (box, "Cancel");
-    auto& close = panelChild<juce::Button> (box, "Close");
+    auto& exportButton = childNamed<juce::Button> (box, "Export");
+    auto& cancel = childNamed<juce::Button> (box, "Cancel");
+    auto& close = childNamed<juce::Button> (box, "Close");
     EXPECT_TRUE (exportButton.isEnabled());
     EXPECT_TRUE (close.isVisible());
     EXPECT_FALSE (cancel.isVisible());
@@ -137,21 +137,21 @@ TEST_F (Export, inTheEditorsPlaceTheBoxWritesFilesThatOtherReadersAccept)
     EXPECT_EQ (box.getWidth(), 952);
     EXPECT_EQ (box.getBounds().getCentre(), juce::Point<int> (660, 380));
 
-    auto& regions = panelChild<juce::Component> (box, "with the sections as regions");
-    panelChild<juce::Button> (box, "Plain cue list CSV").triggerClick();
+    auto& regions = childNamed<juce::Component> (box, "with the sections as regions");
+    childNamed<juce::Button> (box, "Plain cue list CSV").triggerClick();
     velmora::test::WindowFixture::pump (30);
-    auto& semicolons = panelChild<juce::Component> (box, "semicolons and decimal commas");
+    auto& semicolons = childNamed<juce::Component> (box, "semicolons and decimal commas");
     EXPECT_FALSE (regions.isVisible());
     EXPECT_TRUE (semicolons.isVisible());
     EXPECT_EQ (semicolons.getBounds(), regions.getBounds());
-    panelChild<juce::Button> (box, "REAPER marker CSV").triggerClick();
+    childNamed<juce::Button> (box, "REAPER marker CSV").triggerClick();
 
     for (const auto* kind : { "Bars and sections  (REAPER marker CSV)", "Hits as detected", "Tempo map  (MIDI file)",
                               "Timecode (LTC) WAV", "Click track WAV" })
-        panelChild<juce::Button> (box, kind).triggerClick();
+        childNamed<juce::Button> (box, kind).triggerClick();
     velmora::test::WindowFixture::pump (30);
 
-    panelChild<juce::Button> (box, "Export").triggerClick();
+    childNamed<juce::Button> (box, "Export").triggerClick();
     velmora::test::WindowFixture::pump (30);
     pumpUntil ([this] { return ! processor->exportState().running; });
     box.refresh();
@@ -175,7 +175,7 @@ TEST_F (Export, inTheEditorsPlaceTheBoxWritesFilesThatOtherReadersAccept)
     const auto frames = velmora::test::run_command (std::string (VELMORA_LTC_READER) + " " + velmora::test::shell_quoted (timecode) + " 30");
     EXPECT_NE (frames.output.find ("00:00:01:00"), std::string::npos) << frames.output.substr (0, 200);
 
-    panelChild<juce::Button> (box, "Export").triggerClick();
+    childNamed<juce::Button> (box, "Export").triggerClick();
     velmora::test::WindowFixture::pump (30);
     pumpUntil ([this] { return ! processor->exportState().running; });
     EXPECT_TRUE (processor->exportState().replaceQuestion) << "the files are there already";
@@ -188,8 +188,8 @@ TEST_F (Export, inTheEditorsPlaceTheBoxWritesFilesThatOtherReadersAccept)
 TEST_F (Export, theReaperButtonsStayHiddenOutsideReaper)
 {
     vm_app::ExportBox box (*processor);
-    EXPECT_FALSE (panelChild<juce::Component> (box, "Apply to REAPER project").isVisible());
-    EXPECT_FALSE (panelChild<juce::Component> (box, "Check REAPER's grid").isVisible());
+    EXPECT_FALSE (childNamed<juce::Component> (box, "Apply to REAPER project").isVisible());
+    EXPECT_FALSE (childNamed<juce::Component> (box, "Check REAPER's grid").isVisible());
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 namespace
 {
 
-using velmora::test::panelChild;
+using velmora::test::childNamed;
 
 class AutoMarkers : public ::testing::Test
 {
@@ -55,10 +55,10 @@ TEST_F (AutoMarkers, commitFieldTakesOneNumberInRangeAndRefusesTheRest)
     }
 
     panel.commitField ("near", "12.5");
-    EXPECT_EQ (panelChild<juce::TextEditor> (panel, "near").getText(), "12.5");
+    EXPECT_EQ (childNamed<juce::TextEditor> (panel, "near").getText(), "12.5");
     form().every = 7;
     panel.commitField ("every", "20000");
-    EXPECT_EQ (panelChild<juce::TextEditor> (panel, "every").getText(), "7");
+    EXPECT_EQ (childNamed<juce::TextEditor> (panel, "every").getText(), "7");
 }
 
 TEST_F (AutoMarkers, patternsOfAtMost200CharactersAreTakenAsTyped)
@@ -74,7 +74,7 @@ TEST_F (AutoMarkers, patternsOfAtMost200CharactersAreTakenAsTyped)
 TEST_F (AutoMarkers, refreshShowsWhatTheFormAndThePreviewHold)
 {
     vm_app::AutoMarkersPanel panel (*processor);
-    auto visible = [&panel] (const char* name) { return panelChild<juce::Component> (panel, name).isVisible(); };
+    auto visible = [&panel] (const char* name) { return childNamed<juce::Component> (panel, name).isVisible(); };
 
     // The song has no sections, so the suggestions offer to find them.
     form().kind = 3;
@@ -87,17 +87,17 @@ TEST_F (AutoMarkers, refreshShowsWhatTheFormAndThePreviewHold)
 
     form().fills = form().hits = form().vocals = false;
     panel.refresh();
-    EXPECT_FALSE (panelChild<juce::Button> (panel, "Few").isEnabled());
+    EXPECT_FALSE (childNamed<juce::Button> (panel, "Few").isEnabled());
     form().hits = true;
     panel.refresh();
-    EXPECT_TRUE (panelChild<juce::Button> (panel, "Few").isEnabled());
+    EXPECT_TRUE (childNamed<juce::Button> (panel, "Few").isEnabled());
 
     // Bars have no colour of their own: by source shows as none, the form keeps it.
     form().kind = 1;
     form().colouring = 2;
     panel.refresh();
     EXPECT_FALSE (visible ("source"));
-    EXPECT_TRUE (panelChild<juce::Button> (panel, "None").getToggleState());
+    EXPECT_TRUE (childNamed<juce::Button> (panel, "None").getToggleState());
     EXPECT_EQ (form().colouring, 2);
     EXPECT_TRUE (visible ("every"));
     EXPECT_FALSE (visible ("Big hits"));
@@ -106,18 +106,18 @@ TEST_F (AutoMarkers, refreshShowsWhatTheFormAndThePreviewHold)
     panel.refresh();
     EXPECT_TRUE (visible ("source"));
     EXPECT_FALSE (visible ("every"));
-    EXPECT_FALSE (panelChild<juce::Slider> (panel, "sensitivity").isEnabled()) << "a song without hit lanes";
+    EXPECT_FALSE (childNamed<juce::Slider> (panel, "sensitivity").isEnabled()) << "a song without hit lanes";
 }
 
 TEST_F (AutoMarkers, choosingOneWithoutAColourTakesOrange)
 {
     vm_app::AutoMarkersPanel panel (*processor);
-    auto& one = panelChild<juce::Button> (panel, "One");
+    auto& one = childNamed<juce::Button> (panel, "One");
     one.triggerClick();
     velmora::test::WindowFixture::pump (20);
     EXPECT_EQ (form().colouring, 1);
     EXPECT_EQ (form().colour, std::optional<std::string> ("#E69F00"));
-    EXPECT_TRUE (panelChild<juce::Button> (panel, "swatch").isVisible());
+    EXPECT_TRUE (childNamed<juce::Button> (panel, "swatch").isVisible());
 }
 
 TEST_F (AutoMarkers, aTallPanelKeepsStepOneAndAShortOneStepFiveWithoutLaneChips)
@@ -127,7 +127,7 @@ TEST_F (AutoMarkers, aTallPanelKeepsStepOneAndAShortOneStepFiveWithoutLaneChips)
     panel.setSize (340, 900);
     EXPECT_EQ (panel.layoutStep(), 1);
     EXPECT_TRUE (panel.laneChips().front()->isVisible());
-    EXPECT_EQ (panelChild<juce::Button> (panel, "Add").getBottom(), 896) << "Add sits at the bottom edge";
+    EXPECT_EQ (childNamed<juce::Button> (panel, "Add").getBottom(), 896) << "Add sits at the bottom edge";
 
     panel.setSize (340, 200);
     EXPECT_EQ (panel.layoutStep(), 5);
@@ -175,9 +175,9 @@ TEST_F (AutoMarkers, barsThroughTheWindowAddSixteenMarkersAsOneStep)
     const velmora::test::LookOn look (panel);
     velmora::test::WindowFixture window (panel, 340, 900);
     velmora::test::WindowDriver driver (panel);
-    auto& add = panelChild<juce::TextButton> (panel, "Add");
+    auto& add = childNamed<juce::TextButton> (panel, "Add");
 
-    driver.click (panelChild<juce::Component> (panel, "Bars").getBounds().getCentre().toFloat());
+    driver.click (childNamed<juce::Component> (panel, "Bars").getBounds().getCentre().toFloat());
     velmora::test::WindowFixture::pump (30);
     EXPECT_EQ (add.getButtonText(), "Add 16 markers");
     const auto image = window.snapshot();
@@ -185,7 +185,7 @@ TEST_F (AutoMarkers, barsThroughTheWindowAddSixteenMarkersAsOneStep)
     EXPECT_EQ (velmora::test::hexOf (velmora::test::pixelAt (image, add.getX() + 8, add.getBounds().getCentreY())), "ff8c9eff");
     EXPECT_FALSE (processor->editorModel().markerPreview.empty()) << "the proposed markers on the timeline";
 
-    auto& every = panelChild<juce::TextEditor> (panel, "every");
+    auto& every = childNamed<juce::TextEditor> (panel, "every");
     every.grabKeyboardFocus();
     every.selectAll();
     driver.key (juce::KeyPress ('4', 0, '4'));

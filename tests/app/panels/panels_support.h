@@ -1,9 +1,9 @@
 #pragma once
 
-// Test support for the side panels: a standalone processor with a song of sixteen 4/4 bars and
-// a panel's child found by name.
+// Test support for the side panels: songs of sixteen 4/4 bars, and the look on a panel.
 
 #include "app/look/Look.h"
+#include "tests/app/editor/editor_support.h"
 #include "tests/app/processor/test_song.h"
 #include "tests/support/processor_maker.h"
 
@@ -13,18 +13,6 @@
 
 namespace velmora::test
 {
-
-/** The direct child of that name and type; fails the test when there is none. */
-template <typename Child>
-Child& panelChild (juce::Component& parent, const juce::String& name)
-{
-    for (auto* c : parent.getChildren())
-        if (c->getName() == name)
-            if (auto* typed = dynamic_cast<Child*> (c))
-                return *typed;
-    ADD_FAILURE() << "no child named " << name;
-    throw std::runtime_error ("no child named " + name.toStdString());
-}
 
 /** The product's look on a component for as long as it lives. */
 struct LookOn

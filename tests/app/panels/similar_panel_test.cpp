@@ -9,7 +9,7 @@
 namespace
 {
 
-using velmora::test::panelChild;
+using velmora::test::childNamed;
 
 std::unique_ptr<vm_app::Processor> withSong (std::unique_ptr<vm_app::Processor> processor, const std::vector<double>& cues = {})
 {
@@ -36,7 +36,7 @@ TEST (SimilarPanel, showsTheSelectionAndHowManyMarkersItHolds)
     auto processor = withSong (velmora::test::make_standalone(), { 13.0, 20.0, 21.0 });
     vm_app::SimilarPanel panel (*processor);
     EXPECT_EQ (panel.selectionText(), "Make a time selection first: Shift+drag over the waveform, or press I and O at the playhead.");
-    EXPECT_FALSE (panelChild<juce::Button> (panel, "Find similar").isEnabled());
+    EXPECT_FALSE (childNamed<juce::Button> (panel, "Find similar").isEnabled());
 
     struct Case
     {
@@ -46,7 +46,7 @@ TEST (SimilarPanel, showsTheSelectionAndHowManyMarkersItHolds)
     const Case cases[] = { { 12.5, 14.75, "Copy its marker to each match" },
                            { 2.0, 3.0, "Copy its markers (it has none)" },
                            { 19.0, 22.0, "Copy its 2 markers to each match" } };
-    auto& copy = panelChild<juce::Button> (panel, "Copy its markers to each match");
+    auto& copy = childNamed<juce::Button> (panel, "Copy its markers to each match");
     for (const auto& c : cases)
     {
         processor->editorModel().timeSelection = velmora::TimeSelection { c.t0, c.t1 };
@@ -56,7 +56,7 @@ TEST (SimilarPanel, showsTheSelectionAndHowManyMarkersItHolds)
     processor->editorModel().timeSelection = velmora::TimeSelection { 12.5, 14.75 };
     panel.refresh();
     EXPECT_EQ (panel.selectionText(), "Time selection: 0:12.50 to 0:14.75 (2.25 s)");
-    EXPECT_TRUE (panelChild<juce::Button> (panel, "Find similar").isEnabled());
+    EXPECT_TRUE (childNamed<juce::Button> (panel, "Find similar").isEnabled());
 }
 
 TEST (SimilarPanel, theTickColumnTicksAndTheTimeMakesTheMatchCurrent)
@@ -89,7 +89,7 @@ TEST (SimilarPanel, theTickColumnTicksAndTheTimeMakesTheMatchCurrent)
     const auto row = velmora::test::pixelAt (image, list.getRight() - 60, list.getY() + 22 + 2);
     EXPECT_TRUE (velmora::test::isNear (row, juce::Colour (0xff492c41u), 1)) << velmora::test::hexOf (row);
 
-    auto& addTicked = panelChild<juce::Button> (panel, "Add markers to ticked");
+    auto& addTicked = childNamed<juce::Button> (panel, "Add markers to ticked");
     EXPECT_EQ (addTicked.getButtonText(), "Add markers to 1 ticked");
     const auto before = processor->currentSong().first->map->cues.size();
     driver.click (addTicked.getBounds().getCentre().toFloat());
@@ -104,9 +104,9 @@ TEST (SimilarPanel, thePlugInLeavesPlayingToTheHost)
     auto processor = withSong (velmora::test::make_plugin());
     setFourMatches (*processor);
     vm_app::SimilarPanel panel (*processor);
-    EXPECT_FALSE (panelChild<juce::Button> (panel, "Play").isEnabled());
-    EXPECT_FALSE (panelChild<juce::Button> (panel, "Play the time selection first").isEnabled());
-    EXPECT_TRUE (panelChild<juce::Button> (panel, "Next").isEnabled());
+    EXPECT_FALSE (childNamed<juce::Button> (panel, "Play").isEnabled());
+    EXPECT_FALSE (childNamed<juce::Button> (panel, "Play the time selection first").isEnabled());
+    EXPECT_TRUE (childNamed<juce::Button> (panel, "Next").isEnabled());
 }
 
 } // namespace
