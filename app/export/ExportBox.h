@@ -43,6 +43,7 @@ public:
     [[nodiscard]] const juce::String& statusText() const noexcept { return status; }
     [[nodiscard]] const juce::String& fileListText() const noexcept { return files; }
     [[nodiscard]] juce::Rectangle<int> progressBar() const noexcept { return progressArea; }
+    [[nodiscard]] juce::Rectangle<int> statusBounds() const noexcept { return statusArea; }
     [[nodiscard]] juce::TextEditor& preRollField() noexcept { return preRoll; }
     [[nodiscard]] juce::TextEditor& levelField() noexcept { return level; }
 

@@ -157,6 +157,8 @@ TEST_F (Export, inTheEditorsPlaceTheBoxWritesFilesThatOtherReadersAccept)
     box.refresh();
     auto image = window.snapshot();
     velmora::test::keepSnapshot (image, "export_box_done");
+    const auto status = box.statusBounds() + box.getPosition();
+    EXPECT_GT (velmora::test::countNear (image, status, juce::Colour (0xff3fc39cu), 2), 20) << "the result in green";
     ASSERT_FALSE (processor->exportState().problem) << processor->exportState().summary;
     EXPECT_EQ (processor->exportState().written.size(), 6u) << juce::StringArray (box.fileListText()).joinIntoString ("");
 
