@@ -204,6 +204,7 @@ void AutoMarkersPanel::commitField (const juce::String& key, const juce::String&
 void AutoMarkersPanel::pickColour()
 {
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&getLookAndFeel()); // the menu window has no parent to take the look from
     int id = 1;
     for (const auto& item : swatches)
     {

@@ -203,3 +203,25 @@ TEST_F (AutoMarkers, barsThroughTheWindowAddSixteenMarkersAsOneStep)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F (AutoMarkers, theSwatchMenuShowsItsEightColours)
+{
+    form().colouring = 1;
+    vm_app::AutoMarkersPanel panel (*processor);
+    const velmora::test::LookOn look (panel);
+    velmora::test::WindowFixture window (panel, 340, 900);
+    panel.pickColour();
+    velmora::test::WindowFixture::pump (300);
+    const auto screen = velmora::test::WindowFixture::captureScreen();
+    ASSERT_TRUE (screen.isValid());
+    velmora::test::keepSnapshot (screen, "auto_markers_swatches");
+    for (const auto hex : { 0xffe69f00u, 0xff56b4e9u, 0xff009e73u, 0xfff0e442u, 0xff0072b2u, 0xffd55e00u, 0xffcc79a7u, 0xffbbbbbbu })
+        EXPECT_GT (velmora::test::countNear (screen, screen.getBounds(), juce::Colour (hex), 2), 20) << std::hex << hex;
+    juce::PopupMenu::dismissAllActiveMenus();
+    velmora::test::WindowFixture::pump (50);
+}
+
+} // namespace
