@@ -3,6 +3,7 @@
 
 #include "app/editor/EditorComponent.h"
 
+#include "app/editor/SettingsBox.h"
 #include "app/editor/StatusPanel.h"
 #include "app/look/ColourHelpers.h"
 #include "app/look/Palette.h"
@@ -28,6 +29,36 @@ void EditorComponent::installActions()
 
 void EditorComponent::installTopBarActions()
 {
+    openButton.onClick = [this] {
+        if (! processor.inReaper())
+        {
+            chooseFile (false);
+            return;
+        }
+        juce::PopupMenu menu;
+        menu.addItem (1, "Open a song or a beat map...");
+        menu.addItem (2, "Use this track's audio");
+        juce::Component::SafePointer<EditorComponent> editor (this);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&openButton), [editor] (int item) {
+            if (editor == nullptr)
+                return;
+            if (item == 1)
+                editor->chooseFile (false);
+            else if (item == 2)
+                editor->useTrackAudio();
+        });
+    };
+    saveButton.onClick = [this] {
+        if (processor.isStandalone())
+            save();
+        else
+            saveMapAs (false);
+    };
+    settingsButton.onClick = [this] { setSettingsShown (! settings->isVisible()); };
+    findAudioButton.onClick = [this] { chooseFile (true); };
+    loadFileButton.onClick = [this] {
+        whenSafeToLeave ([this] { processor.loadOtherVersion(); }, Leaving::openAnother);
+    };
     previousBarButton.onClick = [this] { processor.stepBar (-1); };
     nextBarButton.onClick = [this] { processor.stepBar (1); };
     playButton.onClick = [this] { processor.setPlaying (! processor.isPlaying()); };
@@ -48,8 +79,11 @@ void EditorComponent::installTopBarActions()
         processor.dismissResult();
     };
     keepProjectButton.onClick = [this] { processor.dismissOtherVersion(); };
-    showDifferencesButton.onClick = [this] { processor.compareVersions(); };
-    useTrackAudioButton.onClick = [this] { processor.takeTrackAudio(); };
+    showDifferencesButton.onClick = [this] {
+        differencesAsked = false;
+        processor.compareVersions();
+    };
+    useTrackAudioButton.onClick = [this] { useTrackAudio(); };
     showSidePanelButton.onClick = [this] { setSideFolded (false); };
     minimiseButton.onClick = [this] {
         if (windowControlsGiven && windowControls.minimise)
@@ -110,7 +144,7 @@ void EditorComponent::installToolActions()
         processor.showAutoMarkers (false);
         processor.showSimilar (false);
         relayout();
-        focusBack();
+        focusBackIfShowing();
         refresh();
     };
     automaticTab.onClick = [this] { setAutoMarkersShown (true); };
@@ -135,22 +169,21 @@ void EditorComponent::installMixerActions()
     };
     songLevelSlider.onDragEnd = [this] { processor.settingsChanged(); };
     speedField.onSpeed = [this] (int percent) { processor.setSpeed (percent); };
-    speedField.onDone = [this] { focusBack(); };
+    speedField.onDone = [this] { focusBackIfShowing(); };
     // Space goes on to the editor, which plays or pauses; the field gives the keyboard back.
-    speedField.onSpace = [this] { focusBack(); };
+    speedField.onSpace = [this] { focusBackIfShowing(); };
 }
 
 //==================================================================================================
+void EditorComponent::useTrackAudio()
+{
+    whenSafeToLeave ([this] { processor.takeTrackAudio(); }, Leaving::openAnother);
+}
+
 void EditorComponent::relayout()
 {
     resized();
     repaint();
-}
-
-void EditorComponent::focusBack()
-{
-    if (isShowing())
-        grabKeyboardFocus();
 }
 
 bool EditorComponent::altHeldNow() const
@@ -232,7 +265,7 @@ void EditorComponent::colourMenuChosen (int item)
 {
     auto& model = processor.editorModel();
     if (item >= 1 && item <= 8)
-        runEdit (model.recolour_command (std::string (markerColours[item - 1])));
+        recolourSelection (std::string (markerColours[item - 1]));
     else if (item == 100)
         runEdit (model.recolour_command (std::nullopt));
     else if (item == 101)

@@ -4,7 +4,9 @@
 
 #include "app/editor/EditorComponent.h"
 
+#include "app/editor/PromptBox.h"
 #include "app/editor/ReadoutBox.h"
+#include "app/editor/SettingsBox.h"
 #include "core/editor/timeline_ticks.h"
 #include "core/playback/speed.h"
 
@@ -104,6 +106,15 @@ bool EditorComponent::keyPressed (const juce::KeyPress& key)
     const bool ctrl = m.isCtrlDown();
     const bool shiftF = letter == 'F' && m.isShiftDown() && ! ctrl && ! m.isAltDown();
 
+    if (isPromptShowing())
+    {
+        if (code == juce::KeyPress::escapeKey)
+            dismissPrompt();
+        else if (code == juce::KeyPress::returnKey)
+            if (const auto caption = promptBox().question().defaultCaption; caption.isNotEmpty())
+                answerPrompt (caption);
+        return true;
+    }
     updateHeldKeys();
     if (const int once = oncePerPressCode (key, letter); once != 0)
     {
@@ -174,8 +185,10 @@ bool EditorComponent::keyPressed (const juce::KeyPress& key)
     {
         if (! processor.isStandalone())
             return false;
-        if (! m.isShiftDown() && hasSong())
-            processor.save (false);
+        if (m.isShiftDown())
+            saveMapAs (false);
+        else
+            save();
         return true;
     }
     if (! ctrl)
@@ -216,7 +229,7 @@ bool EditorComponent::escapeKey()
         return true;
     }
     const bool keysShown = keys != nullptr && keys->isVisible();
-    if (! keysShown && ! processor.exportShown() && ! feedbackBox->isVisible())
+    if (! keysShown && ! settings->isVisible() && ! processor.exportShown() && ! feedbackBox->isVisible())
     {
         auto& model = processor.editorModel();
         if (model.dragState != 0 || model.timePressing)
@@ -249,6 +262,8 @@ bool EditorComponent::escapeKey()
     }
     if (keysShown)
         showKeys (false);
+    if (settings->isVisible())
+        setSettingsShown (false);
     if (processor.exportShown())
         processor.showExport (false);
     if (feedbackBox->isVisible())
@@ -256,7 +271,7 @@ bool EditorComponent::escapeKey()
         feedbackBox->setVisible (false);
         placeOverlays();
     }
-    focusBack();
+    focusBackIfShowing();
     return true;
 }
 

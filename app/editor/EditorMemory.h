@@ -33,6 +33,10 @@ struct EditorComponent::Memory
     std::int64_t modelRevision = -1;
     bool playing = false;
     bool dimmed = false;
+    double savingSince = 0.0; ///< milliseconds of the system timer; 0 while no leave waits
+    bool replaceShown = false;
+    bool conflictShown = false;
+    std::uint64_t reaperRevision = 0;
     bool first = true;
 };
 

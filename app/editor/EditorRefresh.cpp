@@ -7,7 +7,9 @@
 #include "app/editor/EditorMemory.h"
 #include "app/editor/EditorTexts.h"
 #include "app/editor/FactsPanel.h"
+#include "app/editor/PromptBox.h"
 #include "app/editor/ReadoutBox.h"
+#include "app/editor/SettingsBox.h"
 #include "app/editor/StatusPanel.h"
 #include "app/look/ColourHelpers.h"
 #include "core/beatmap/beat_map.h"
@@ -112,7 +114,11 @@ void EditorComponent::refresh()
     refreshTools (hasOne, playing);
     refreshMixer();
     refreshLevel();
+    if (settings->isVisible())
+        settings->setDeviceLatency (processor.outputLatencySeconds());
+    raiseQuestions();
     refreshNotices (loaded);
+    raiseDifferences();
 
     // Show mode ends without a song; the button follows it.
     if (! hasOne && processor.showMode())
@@ -131,7 +137,7 @@ void EditorComponent::refresh()
 
 void EditorComponent::updateDimmer()
 {
-    juce::Component* const boxes[] = { about.get(), keys.get(), feedbackBox.get() };
+    juce::Component* const boxes[] = { about.get(), keys.get(), settings.get(), feedbackBox.get(), prompt.get() };
     bool any = false;
     for (auto* box : boxes)
         any = any || (box != nullptr && box->isVisible());
@@ -431,7 +437,7 @@ void EditorComponent::refreshTools (bool song, bool playing)
     setToggle (automaticTab, autoOpen);
     setToggle (similarTab, similarOpen && ! autoOpen);
 
-    setShown (useTrackAudioButton, processor.inReaper() && ! song && ! processor.opening());
+    setShown (useTrackAudioButton, processor.inReaper() && ! song && ! processor.opening() && ! isPromptShowing());
     setToggle (markerListButton, processor.markerListShown());
     setToggle (hitDetectionButton, ! processor.uiLayout().hitsHidden);
     setToggle (sidePanelButton, ! processor.uiLayout().sideCollapsed);
