@@ -1,4 +1,6 @@
 #include "app/editor/FactsPanel.h"
+#include "app/editor/PromptBox.h"
+#include "core/export/export_plan.h"
 #include "app/editor/ReadoutBox.h"
 #include "app/editor/StatusPanel.h"
 #include "app/look/Palette.h"
@@ -117,6 +119,77 @@ TEST (EditorRefresh, TheNoticeTakesTheFirstTextInItsOrder)
     WindowFixture::pump();
     e.refresh();
     EXPECT_EQ (e.noticeText(), "No audio output");
+}
+
+/** An export that stopped before writing because two of its files are there. */
+void stopForTwoFiles (vm_app::Processor& processor)
+{
+    velmora::ExportPlan plan;
+    for (const char* name : { "song markers.csv", "song bars.csv" })
+    {
+        velmora::PlannedFile file;
+        file.path = std::filesystem::path ("/tmp") / name;
+        file.present = true;
+        plan.files.push_back (file);
+    }
+    processor.exportFinished (plan, std::nullopt);
+}
+
+TEST (EditorQuestions, TwoFilesToReplaceAreAskedAboutInThePlural)
+{
+    EditorUnderTest t (Wrapper::wrapperType_Standalone);
+    t.processor->songLoaded (velmora::test::timeline_song(), false);
+    auto& e = *t.editor;
+    stopForTwoFiles (*t.processor);
+    e.refresh();
+    ASSERT_EQ (e.promptText(), "replace-files");
+    const auto& q = e.promptBox().question();
+    EXPECT_EQ (q.title, "2 of these files are already there");
+    EXPECT_EQ (q.text, "song markers.csv, song bars.csv are in the folder already. Replace writes the new files over "
+                       "them; Cancel writes nothing at all.");
+    EXPECT_EQ (q.defaultCaption, "Replace");
+    // Escape answers Cancel: the question is gone and is not asked again.
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (t.processor->exportState().replaceQuestion);
+    e.refresh();
+    EXPECT_FALSE (e.isPromptShowing());
+}
+
+TEST (EditorQuestions, AQuestionKeptBackByAnotherShowsOnceTheBoxIsFree)
+{
+    EditorUnderTest t (Wrapper::wrapperType_Standalone);
+    t.processor->songLoaded (velmora::test::timeline_song(), false);
+    auto& e = *t.editor;
+    vm_app::EditorComponent::Prompt other;
+    other.id = "other";
+    other.title = "Another question";
+    other.buttons.emplace_back ("OK", nullptr);
+    e.showPrompt (other);
+    stopForTwoFiles (*t.processor);
+    e.refresh();
+    EXPECT_EQ (e.promptText(), "other");
+    ASSERT_TRUE (e.answerPrompt ("OK"));
+    e.refresh();
+    EXPECT_EQ (e.promptText(), "replace-files");
+}
+
+TEST (EditorQuestions, ReturnWithoutADefaultCaptionDoesNothing)
+{
+    EditorUnderTest t (Wrapper::wrapperType_Standalone);
+    auto& e = *t.editor;
+    int pressed = 0;
+    vm_app::EditorComponent::Prompt q;
+    q.id = "plain";
+    q.buttons.emplace_back ("Go", [&pressed] { ++pressed; });
+    e.showPrompt (q);
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (pressed, 0);
+    EXPECT_EQ (e.promptText(), "plain");
+    q.defaultCaption = "Go";
+    e.showPrompt (q);
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (pressed, 1);
+    EXPECT_FALSE (e.isPromptShowing());
 }
 
 //==================================================================================================
