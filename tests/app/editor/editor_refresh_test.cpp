@@ -1,5 +1,6 @@
 #include "app/editor/FactsPanel.h"
 #include "app/editor/PromptBox.h"
+#include "app/editor/SettingsBox.h"
 #include "core/export/export_plan.h"
 #include "app/editor/ReadoutBox.h"
 #include "app/editor/StatusPanel.h"
@@ -282,6 +283,35 @@ TEST (EditorWindowRefresh, AMapWithoutItsAudioShowsFindAudioAndAfterMTheUnsavedD
     EXPECT_TRUE (e.unsavedMarked());
     shot = fixture.snapshot();
     EXPECT_GT (countNear (shot, e.titleArea().expanded (14, 0), palette::accent, 30), 6) << "no accent dot";
+}
+
+TEST (EditorWindowRefresh, WithTheSettingsOpenEverythingOutsideIsHalfWayToTheWindowColour)
+{
+    EditorUnderTest t (Wrapper::wrapperType_Standalone);
+    auto& e = *t.editor;
+    const WindowFixture fixture (e, 1320, 760);
+    WindowFixture::pump (80);
+    const auto before = fixture.snapshot();
+    childNamed<IconButton> (e, "Settings").triggerClick();
+    WindowFixture::pump (80);
+    const auto after = fixture.snapshot();
+    const auto& box = e.settingsBox();
+    ASSERT_TRUE (box.isVisible());
+    const juce::Colour target (0xff15171cu);
+    int checked = 0;
+    for (const auto point : { juce::Point<int> (20, 20), juce::Point<int> (60, 700), juce::Point<int> (1300, 740),
+                              juce::Point<int> (400, 100) })
+    {
+        if (box.getBounds().contains (point))
+            continue;
+        const auto was = velmora::test::pixelAt (before, point.x, point.y);
+        const auto expected = was.interpolatedWith (target, 0.5f);
+        EXPECT_TRUE (velmora::test::isNear (velmora::test::pixelAt (after, point.x, point.y), expected, 3))
+            << point.toString() << " " << velmora::test::pixelAt (after, point.x, point.y).toDisplayString (true)
+            << " against " << expected.toDisplayString (true);
+        ++checked;
+    }
+    EXPECT_GE (checked, 3);
 }
 
 } // namespace
