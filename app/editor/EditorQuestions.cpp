@@ -4,26 +4,11 @@
 #include "app/editor/EditorComponent.h"
 
 #include "app/editor/EditorMemory.h"
+#include "app/editor/EditorTexts.h"
 #include "app/editor/PromptBox.h"
 
 namespace vm_app
 {
-
-namespace
-{
-
-juce::String lastComponent (const std::filesystem::path& path)
-{
-    const auto name = path.filename().u8string();
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (name.data()), static_cast<int> (name.size()));
-}
-
-juce::String utf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size()));
-}
-
-} // namespace
 
 void EditorComponent::raiseQuestions()
 {
@@ -40,7 +25,7 @@ void EditorComponent::raiseQuestions()
         const bool one = run.toReplace.size() == 1;
         juce::StringArray names;
         for (const auto& name : run.toReplace)
-            names.add (utf8 (name));
+            names.add (utf8Text (name));
         Prompt q;
         q.id = "replace-files";
         q.title = one ? juce::String ("That file is already there")
@@ -59,10 +44,10 @@ void EditorComponent::raiseQuestions()
     {
         m.reaperRevision = reaper.count;
         Prompt q;
-        q.id = utf8 (reaper.id);
-        q.title = utf8 (reaper.question);
-        q.text = utf8 (reaper.detail) + " Cancel applies nothing and leaves the project as it is.";
-        q.buttons.emplace_back (utf8 (reaper.button), [this] { processor.confirmReaper(); });
+        q.id = utf8Text (reaper.id);
+        q.title = utf8Text (reaper.question);
+        q.text = utf8Text (reaper.detail) + " Cancel applies nothing and leaves the project as it is.";
+        q.buttons.emplace_back (utf8Text (reaper.button), [this] { processor.confirmReaper(); });
         q.buttons.emplace_back ("Cancel", [this] { processor.declineReaper(); });
         q.onDismiss = [this] { processor.declineReaper(); };
         showPrompt (std::move (q));
@@ -76,7 +61,7 @@ void EditorComponent::raiseQuestions()
         m.conflictShown = true;
         const bool ownFile = ! processor.mapFileRevision().empty() && ! processor.mapPath().empty();
         const auto path = processor.pathBeingSaved().empty() ? processor.mapPath() : processor.pathBeingSaved();
-        const auto name = lastComponent (path);
+        const auto name = fileNameText (path);
         Prompt q;
         q.id = "conflict";
         if (ownFile)
@@ -126,7 +111,7 @@ void EditorComponent::raiseSavingQuestion()
     Prompt q;
     q.id = "saving";
     q.title = "Saving...";
-    q.text = lastComponent (processor.pathBeingSaved()) + " is being written. "
+    q.text = fileNameText (processor.pathBeingSaved()) + " is being written. "
              + (opening ? "The other song opens as soon as it is saved." : "The window closes as soon as it is saved.")
              + " (On a network or slow drive this can take a while.)";
     q.buttons.emplace_back (opening ? "Stay with this song" : "Keep the window open", [this] { processor.runWhenSaved(); });
@@ -142,7 +127,7 @@ void EditorComponent::raiseDifferences()
     differencesAsked = true;
     juce::StringArray text;
     for (const auto& line : lines)
-        text.add (utf8 (line));
+        text.add (utf8Text (line));
     Prompt q;
     q.id = "differences";
     q.title = "The project's version and the file's";

@@ -27,17 +27,6 @@ namespace vm_app
 namespace
 {
 
-juce::String utf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size()));
-}
-
-juce::String fileNameOf (const std::filesystem::path& path)
-{
-    const auto name = path.filename().u8string();
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (name.data()), static_cast<int> (name.size()));
-}
-
 /** Whole percent with " %", halves to even as the mixer's bars show them. */
 juce::String mixerPercent (double proportion)
 {
@@ -198,7 +187,7 @@ void EditorComponent::refreshFacts (const velmora::LoadedSong* song)
 void EditorComponent::refreshReadout (const velmora::LoadedSong* song, const velmora::PlayheadStatus& status)
 {
     ReadoutBox::Data d;
-    d.clock = utf8 (status.timeText);
+    d.clock = utf8Text (status.timeText);
     const auto* view = song != nullptr ? song->view.get() : nullptr;
     if (view != nullptr)
     {
@@ -215,7 +204,7 @@ void EditorComponent::refreshReadout (const velmora::LoadedSong* song, const vel
                                                    : juce::String ("Before the first beat");
         if (status.bpm.has_value())
             d.tempo = juce::String (*status.bpm, 1);
-        d.meter = utf8 (status.label);
+        d.meter = utf8Text (status.label);
 
         if (! memory->measured || memory->measuredView.lock().get() != view)
         {
@@ -230,11 +219,11 @@ void EditorComponent::refreshReadout (const velmora::LoadedSong* song, const vel
                 const auto text = bar.label.substr (0, bar.label.find (" ("));
                 if (! seen.insert (text).second)
                     continue;
-                const float width = font.getStringWidthFloat (utf8 (text));
+                const float width = font.getStringWidthFloat (utf8Text (text));
                 if (width > widest)
                 {
                     widest = width;
-                    memory->widestMeter = utf8 (text);
+                    memory->widestMeter = utf8Text (text);
                 }
             }
         }
@@ -277,7 +266,7 @@ void EditorComponent::refreshTitle (const velmora::LoadedSong* song)
     if (song != nullptr && song->view != nullptr)
     {
         const auto& view = *song->view;
-        title = view.rows.empty() ? juce::String ("Song") : trackAudioBaseName (utf8 (view.rows.front().value));
+        title = view.rows.empty() ? juce::String ("Song") : trackAudioBaseName (utf8Text (view.rows.front().value));
         if (processor.isStandalone() && processor.editHistory().is_modified())
         {
             subtitle = "Unsaved changes";
@@ -286,12 +275,12 @@ void EditorComponent::refreshTitle (const velmora::LoadedSong* song)
         else
         {
             const auto clock = velmora::format_clock (view.durationSec, 2);
-            subtitle = utf8 (clock.substr (0, clock.rfind ('.'))) + "   " + juce::String (view.bars.size()) + " bars";
+            subtitle = utf8Text (clock.substr (0, clock.rfind ('.'))) + "   " + juce::String (view.bars.size()) + " bars";
         }
     }
     else if (processor.opening())
     {
-        title = utf8 (processor.openProgress().fileName);
+        title = utf8Text (processor.openProgress().fileName);
         subtitle = "Analysing";
     }
     else
@@ -401,12 +390,12 @@ void EditorComponent::refreshTools (bool song, bool playing)
     if (! model.selectedIds.empty())
     {
         if (const auto index = model.marker_index (model.selectedIds.front()); index.has_value())
-            swatch = colourFromHex (utf8 (model.shownMarkers[*index].colour), juce::Colour (0xffb8bfcbu));
+            swatch = colourFromHex (utf8Text (model.shownMarkers[*index].colour), juce::Colour (0xffb8bfcbu));
     }
     else if (model.selectedSection.has_value())
     {
         if (const auto index = model.section_index (*model.selectedSection); index.has_value())
-            swatch = colourFromHex (utf8 (model.sections[*index].colour), juce::Colour (0xffb8bfcbu));
+            swatch = colourFromHex (utf8Text (model.sections[*index].colour), juce::Colour (0xffb8bfcbu));
     }
     swatchButton->setEnabled (song && selection);
     swatchButton->setSwatchColour (swatch);
@@ -417,9 +406,9 @@ void EditorComponent::refreshTools (bool song, bool playing)
     const auto undoLabel = history.undo_label();
     const auto redoLabel = history.redo_label();
     undoButton.setEnabled (! undoLabel.empty());
-    undoButton.setTooltip (undoLabel.empty() ? juce::String ("Nothing to undo") : "Undo: " + utf8 (undoLabel) + " (Ctrl+Z)");
+    undoButton.setTooltip (undoLabel.empty() ? juce::String ("Nothing to undo") : "Undo: " + utf8Text (undoLabel) + " (Ctrl+Z)");
     redoButton.setEnabled (! redoLabel.empty());
-    redoButton.setTooltip (redoLabel.empty() ? juce::String ("Nothing to redo") : "Redo: " + utf8 (redoLabel) + " (Ctrl+Y)");
+    redoButton.setTooltip (redoLabel.empty() ? juce::String ("Nothing to redo") : "Redo: " + utf8Text (redoLabel) + " (Ctrl+Y)");
 
     const bool saving = processor.isSaving();
     const bool modified = history.is_modified();
@@ -459,16 +448,16 @@ void EditorComponent::refreshNotices (const velmora::LoadedSong* song)
     const bool banner = other.facts.has_value() && ! opening;
     juce::String bannerNow;
     if (banner)
-        bannerNow = fileNameOf (other.path) + " beside the audio holds another version of this beat map (saved "
-                    + utf8 (other.facts->modified) + "). Nothing is replaced unless you choose.";
+        bannerNow = fileNameText (other.path) + " beside the audio holds another version of this beat map (saved "
+                    + utf8Text (other.facts->modified) + "). Nothing is replaced unless you choose.";
 
     // The first of these that says anything; the first three are errors, the fourth a result.
     const std::pair<juce::String, int> candidates[] = {
-        { utf8 (processor.openError()), 1 },
+        { utf8Text (processor.openError()), 1 },
         { processor.statusLine(), 1 },
         { processor.saveProblem(), 1 },
         { processor.resultLine(), 2 },
-        { song != nullptr ? utf8 (song->notice) : juce::String(), 0 },
+        { song != nullptr ? utf8Text (song->notice) : juce::String(), 0 },
         { processor.audioOutputText(), 0 },
     };
     juce::String notice;
@@ -512,7 +501,7 @@ void EditorComponent::refreshNotices (const velmora::LoadedSong* song)
     if (opening)
     {
         const auto& open = processor.openProgress();
-        setOpenProgress ({ utf8 (open.fileName), utf8 (open.stage), open.percent });
+        setOpenProgress ({ utf8Text (open.fileName), utf8Text (open.stage), open.percent });
         statusPanel->repaint();
     }
     if (newLayout)
