@@ -69,7 +69,7 @@ void EditorComponent::installTopBarActions()
     };
     aboutButton.onClick = [this] { setAboutShown (! about->isVisible()); };
     showModeButton.onClick = [this] {
-        processor.setShowMode (! processor.showMode());
+        setShowMode (! processor.showMode());
         refresh();
     };
     okButton.onClick = [this] {
@@ -120,10 +120,7 @@ void EditorComponent::installToolActions()
         setSimilarShown (processor.uiLayout().sideCollapsed || ! processor.similarShown());
     };
     markerListButton.onClick = [this] {
-        const bool wasShown = processor.markerListShown();
-        processor.setListShown (! wasShown);
-        if (wasShown)
-            processor.setListFocus (false);
+        setListShown (! processor.markerListShown());
     };
     suggestCuesButton.onClick = [this] { suggestCues(); };
     hitDetectionButton.onClick = [this] {

@@ -59,7 +59,7 @@ EditorComponent::EditorComponent (Processor& owner)
     setOpaque (true);
     setWantsKeyboardFocus (true);
 
-    feedbackBox = std::make_unique<FeedbackBox> ([this] { feedbackBox->setVisible (false); });
+    feedbackBox = std::make_unique<FeedbackBox> ([this] { showFeedback (false); });
     readoutBox = std::make_unique<ReadoutBox>();
     levelLight = std::make_unique<Painter> ([this] (juce::Graphics& g) {
         paintLevelLight (g, levelLight->getLocalBounds().toFloat());

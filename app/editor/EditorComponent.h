@@ -221,6 +221,20 @@ public:
     void setSettingsShown (bool shown);
     [[nodiscard]] SettingsBox& settingsBox() noexcept { return *settings; }
 
+    //==============================================================================================
+    // Panels, overlays and show mode (EditorPanels.cpp).
+
+    /** Shows or hides the feedback box; nothing when it is so already. */
+    void showFeedback (bool shown);
+    /** The processor's export box state; nothing when it is so already. */
+    void showExport (bool shown);
+    /** The processor's list state; hiding also ends the keys' going to the list. */
+    void setListShown (bool shown);
+    /** Show mode on or off; off leaves the window's full screen first. */
+    void setShowMode (bool on);
+    /** In show mode with the window's controls: full screen on or off, laid out again. */
+    void toggleFullScreen();
+
     /** @internal */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     /** @internal */
@@ -390,6 +404,10 @@ private:
 
     // Prompts, files, settings and leaving.
     void focusBackIfShowing();
+    /** Marks a chooser open and launches it without blocking; chosen gets the path, empty
+        when nothing was chosen, while the editor lives. */
+    void launchChooser (const juce::String& title, const std::filesystem::path& start, const juce::String& patterns,
+                        int flags, std::function<void (EditorComponent&, std::filesystem::path)> chosen);
     std::unique_ptr<PromptBox> prompt;
     std::unique_ptr<SettingsBox> settings;
     std::unique_ptr<juce::FileChooser> chooser;

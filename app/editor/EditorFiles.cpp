@@ -57,19 +57,30 @@ void EditorComponent::focusBackIfShowing()
 }
 
 //==================================================================================================
+void EditorComponent::launchChooser (const juce::String& title, const std::filesystem::path& start,
+                                     const juce::String& patterns, int flags,
+                                     std::function<void (EditorComponent&, std::filesystem::path)> chosen)
+{
+    // A new chooser replaces the one held; its answer may come after the editor is gone.
+    chooserOpen = true;
+    chooser = std::make_unique<juce::FileChooser> (title, start.empty() ? juce::File() : fileAtPath (start), patterns, true,
+                                                   false, this);
+    chooser->launchAsync (flags, [safe = juce::Component::SafePointer<EditorComponent> (this),
+                                  chosen = std::move (chosen)] (const juce::FileChooser& c) {
+        if (safe != nullptr)
+            chosen (*safe, pathOfFile (c.getResult()));
+    });
+}
+
 void EditorComponent::chooseFile (bool findAudio)
 {
     if (chooserOpen || isPromptShowing())
         return;
-    chooserOpen = true;
     const juce::String audio = "*.wav;*.flac;*.mp3;*.aiff;*.aif";
-    chooser = std::make_unique<juce::FileChooser> (findAudio ? "Find the audio of this beat map" : "Open a song or a beat map",
-                                                   juce::File(), findAudio ? audio : audio + ";*.velmora", true, false, this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe = juce::Component::SafePointer<EditorComponent> (this), findAudio] (const juce::FileChooser& c) {
-                              if (safe != nullptr)
-                                  safe->fileChosen (pathOfFile (c.getResult()), findAudio);
-                          });
+    launchChooser (findAudio ? "Find the audio of this beat map" : "Open a song or a beat map", {},
+                   findAudio ? audio : audio + ";*.velmora",
+                   juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                   [findAudio] (EditorComponent& editor, std::filesystem::path path) { editor.fileChosen (path, findAudio); });
 }
 
 void EditorComponent::fileChosen (const std::filesystem::path& path, bool findAudio)
@@ -88,15 +99,9 @@ void EditorComponent::chooseExportFolder()
 {
     if (chooserOpen)
         return;
-    chooserOpen = true;
-    const auto& folder = processor.storedExportSettings().folder;
-    chooser = std::make_unique<juce::FileChooser> ("Export into this folder", folder.empty() ? juce::File() : fileAtPath (folder),
-                                                   juce::String(), true, false, this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                          [safe = juce::Component::SafePointer<EditorComponent> (this)] (const juce::FileChooser& c) {
-                              if (safe != nullptr)
-                                  safe->exportFolderChosen (pathOfFile (c.getResult()));
-                          });
+    launchChooser ("Export into this folder", processor.storedExportSettings().folder, {},
+                   juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                   [] (EditorComponent& editor, std::filesystem::path folder) { editor.exportFolderChosen (folder); });
 }
 
 void EditorComponent::exportFolderChosen (const std::filesystem::path& folder)

@@ -137,14 +137,13 @@ bool EditorComponent::keyPressed (const juce::KeyPress& key)
             return false;
         if (code == juce::KeyPress::escapeKey || shiftF)
         {
-            processor.setShowMode (false);
+            setShowMode (false);
             refresh();
             return true;
         }
         if (code == juce::KeyPress::F11Key)
         {
-            if (windowControlsGiven && windowControls.setFullScreen && windowControls.isFullScreen)
-                windowControls.setFullScreen (! windowControls.isFullScreen());
+            toggleFullScreen();
             return true;
         }
         const bool passes = (code == juce::KeyPress::spaceKey && m.withoutMouseButtons() == juce::ModifierKeys())
@@ -264,13 +263,8 @@ bool EditorComponent::escapeKey()
         showKeys (false);
     if (settings->isVisible())
         setSettingsShown (false);
-    if (processor.exportShown())
-        processor.showExport (false);
-    if (feedbackBox->isVisible())
-    {
-        feedbackBox->setVisible (false);
-        placeOverlays();
-    }
+    showExport (false);
+    showFeedback (false);
     focusBackIfShowing();
     return true;
 }
@@ -293,7 +287,7 @@ bool EditorComponent::ctrlKey (const juce::KeyPress& key, int letter)
                 setSideFolded (! processor.uiLayout().sideCollapsed);
             return true;
         case 'L':
-            processor.setListShown (! processor.markerListShown());
+            setListShown (! processor.markerListShown());
             return true;
         case 'D':
         case 'H':
@@ -308,7 +302,7 @@ bool EditorComponent::ctrlKey (const juce::KeyPress& key, int letter)
                 setAutoMarkersShown (! processor.autoMarkersShown() || processor.uiLayout().sideCollapsed);
             return true;
         case 'E':
-            processor.showExport (! processor.exportShown());
+            showExport (! processor.exportShown());
             return true;
         case 'F':
             findSimilarFromKeys();

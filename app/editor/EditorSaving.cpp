@@ -3,7 +3,6 @@
 
 #include "app/editor/EditorComponent.h"
 
-#include "app/editor/FilePaths.h"
 #include "app/editor/PromptBox.h"
 #include "app/editor/SettingsBox.h"
 #include "core/beatmap/beat_map.h"
@@ -47,17 +46,11 @@ void EditorComponent::saveMapAs (bool thenLeave)
             processor.runWhenSaved();
         return;
     }
-    chooserOpen = true;
-    const auto current = processor.mapPath();
-    chooser = std::make_unique<juce::FileChooser> (processor.isStandalone() ? "Save the beat map as" : "Export the beat map",
-                                                   current.empty() ? juce::File() : fileAtPath (current), "*.velmora", true,
-                                                   false, this);
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [safe = juce::Component::SafePointer<EditorComponent> (this), thenLeave] (const juce::FileChooser& c) {
-                              if (safe != nullptr)
-                                  safe->saveAsChosen (pathOfFile (c.getResult()), thenLeave);
-                          });
+    launchChooser (processor.isStandalone() ? "Save the beat map as" : "Export the beat map", processor.mapPath(),
+                   "*.velmora",
+                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                       | juce::FileBrowserComponent::warnAboutOverwriting,
+                   [thenLeave] (EditorComponent& editor, std::filesystem::path path) { editor.saveAsChosen (path, thenLeave); });
 }
 
 void EditorComponent::saveAsChosen (const std::filesystem::path& path, bool thenLeave)
