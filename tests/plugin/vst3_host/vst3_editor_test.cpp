@@ -23,11 +23,12 @@ TEST (HostedEditor, ShowsExportMapOnTheSaveButton)
         WindowFixture::pump (1500);
         const auto screen = WindowFixture::captureScreen();
         ASSERT_TRUE (screen.isValid());
-        // The right end of the top bar: icons in 0xffaab1bd and, on the plug-in's Save button
-        // alone, the caption "Export map" in the main text colour.
+        // The right end of the top bar. With no song open the Save button is disabled, so its
+        // caption "Export map" is drawn in the disabled text colour, as the disabled Show mode
+        // icon beside it is; the caption is what makes it many pixels.
         const juce::Rectangle<int> rightEnd (1000, 0, 320, 48);
-        EXPECT_GT (velmora::test::countNear (screen, rightEnd, juce::Colour (0xffe3e6ecu), 20), 30)
-            << "no Export map caption";
+        const int disabled = velmora::test::countNear (screen, rightEnd, juce::Colour (0xff5d6370u), 20);
+        EXPECT_GT (disabled, 120) << "no Export map caption";
     }
     editor = nullptr;
     plugin = nullptr;
