@@ -1,6 +1,8 @@
 #include "app/editor/EditorComponent.h"
 
+#include "app/editor/FactsPanel.h"
 #include "app/editor/ReadoutBox.h"
+#include "app/editor/StatusPanel.h"
 #include "core/beatmap/beat_map.h"
 #include "core/song/loaded_song.h"
 #include "app/look/Palette.h"
@@ -108,8 +110,11 @@ void EditorComponent::addChildren()
     dimmingLayer->setName ("dimming layer");
     feedbackBox->setName ("feedback box");
 
+    addFramePart (0);
     addAndMakeVisible (*readoutBox);
+    addFramePart (1);
     addChildComponent (*dimmingLayer);
+    addFramePart (2);
     addChildComponent (*feedbackBox);
 
     for (auto* slider : { &beatLevelSlider, &hitLevelSlider, &markerLevelSlider, &songLevelSlider })
@@ -134,6 +139,7 @@ void EditorComponent::addChildren()
     }
     for (auto* hidden : { &keepProjectButton, &loadFileButton, &showDifferencesButton })
         hidden->setVisible (false);
+    addFramePart (3);
     addAndMakeVisible (speedField);
     useTrackAudioButton.setWantsKeyboardFocus (false);
     addChildComponent (useTrackAudioButton);
@@ -280,11 +286,6 @@ void EditorComponent::setSongTitle (const juce::String& title)
         return;
     titleText = title;
     resized();
-}
-
-void EditorComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (palette::window);
 }
 
 juce::String EditorComponent::getTooltip()

@@ -4,6 +4,10 @@
 // editor a VST3 host shows for the plug-in. It builds its children in a fixed order, lays out
 // the top bar and the tool row for the width it has, and follows the processor.
 
+#include "app/boxes/AboutBox.h"
+#include "app/boxes/KeysBox.h"
+#include "app/editor/Divider.h"
+#include "app/editor/EditorRegions.h"
 #include "app/editor/SpeedField.h"
 #include "app/feedback/FeedbackBox.h"
 #include "app/look/Look.h"
@@ -41,6 +45,10 @@ class EditorComponent : public juce::AudioProcessorEditor,
 public:
     class ReadoutBox;
     class Painter;
+    class FactsPanel;
+    class FactsView;
+    class StatusPanel;
+    class SwatchButton;
 
     /** What the tool row needs at one compaction level, in pixels. */
     struct ToolRowWidths
@@ -96,6 +104,45 @@ public:
     [[nodiscard]] ReadoutBox& readout() noexcept { return *readoutBox; }
     [[nodiscard]] juce::Rectangle<int> titleArea() const noexcept { return titleBounds; }
     [[nodiscard]] const std::vector<int>& groupLines() const noexcept { return groupLineXs; }
+
+    //==============================================================================================
+    // The window's frame and panes.
+
+    /** Sets the maximise button's restore look to whether the window is maximised; the main
+        window calls it when its size state changes. */
+    void updateMaximiseButton();
+    /** What the custom frame should do at a point of the editor: 0 nothing (a control, or no
+        caption), 1 move the window, 2 minimise, 3 maximise, 4 close. */
+    [[nodiscard]] int hitTestCaption (juce::Point<float> point);
+    /** Every pane back to its first size, saved; lays out and repaints. */
+    void resetLayout();
+    /** Folds or unfolds the side panel, saved; nothing when it is so already. */
+    void setSideFolded (bool folded);
+    /** Keeps a divider's proposed layout as pending; applies it at once when the layout is
+        live, else only moves the divider to position (its x when vertical, else its y). */
+    void dragDividerTo (const UiLayout& proposed, Divider& divider, int position);
+    /** Places the three dividers after a layout; skipped during a drag unless it is live. */
+    void placeDividers();
+    /** The timeline backdrop's drawing: the rounded cards and, without a song, the empty-song text. */
+    void paintTimelineCards (juce::Graphics& g, juce::Rectangle<int> area);
+    /** Shows the about box centred under the top bar (its rows laid out again), or hides it. */
+    void setAboutShown (bool shown);
+    /** Shows a new keys box with the current nudge sizes, or hides it. */
+    void showKeys (bool shown);
+    /** What the status card shows while a song opens. */
+    void setOpenProgress (const OpenProgress& progress);
+    /** The timeline's numbers that the layout follows; lays out again when they changed. */
+    void setTimelineNumbers (const TimelineNumbers& numbers);
+
+    /** The rectangles of the last layout. */
+    [[nodiscard]] const EditorRegions& regions() const noexcept { return laidOut; }
+    [[nodiscard]] Divider& sideDivider() noexcept { return sidePanelDivider; }
+    [[nodiscard]] Divider& laneDivider() noexcept { return lanesDivider; }
+    [[nodiscard]] Divider& markerListDivider() noexcept { return listDivider; }
+    [[nodiscard]] AboutBox& aboutBox() noexcept { return *about; }
+    [[nodiscard]] KeysBox* keysBoxIfAny() noexcept { return keys.get(); }
+    [[nodiscard]] FactsPanel& factsPanel() noexcept { return *facts; }
+    [[nodiscard]] FactsPanel& notesPanel() noexcept { return *notes; }
 
     //==============================================================================================
     /** @internal */
@@ -193,6 +240,48 @@ private:
     juce::Rectangle<int> transportCard;
     std::vector<int> groupLineXs;
     juce::String titleText;
+
+    // The window's frame and panes (EditorFrame.cpp, EditorPaint.cpp).
+    void addFramePart (int part);
+    void setupDividers();
+    void placeSideContents();
+    void startDividerDrag (const Divider& divider);
+    void endDividerDrag();
+    void storeLayout (const UiLayout& changed, bool save, bool evenIfSame = false);
+    [[nodiscard]] RegionInputs regionInputs() const;
+    void paintTitle (juce::Graphics& g) const;
+    void paintFactsHints (juce::Graphics& g) const;
+    [[nodiscard]] bool hasSong() const;
+
+    Divider lanesDivider { "Lanes divider", false };
+    Divider sidePanelDivider { "Side panel divider", true };
+    Divider listDivider { "List divider", false };
+    std::unique_ptr<FactsPanel> facts;
+    std::unique_ptr<FactsPanel> notes;
+    std::unique_ptr<StatusPanel> statusPanel;
+    std::unique_ptr<FactsView> factsView;
+    std::unique_ptr<AboutBox> about;
+    std::unique_ptr<KeysBox> keys;
+    std::unique_ptr<SwatchButton> swatchButton;
+    std::unique_ptr<Painter> emptyState;
+    EditorRegions laidOut;
+    TimelineNumbers timelineNumbers;
+    juce::String subtitleText { "No song open" };
+    juce::String bannerText;
+    bool unsavedShown = false;
+    bool openInProgress = false;
+
+    /** What a divider drag started from, and the layout it proposes last. */
+    struct DividerDrag
+    {
+        UiLayout start;
+        int sideWidth = 0;
+        int laneTotal = 0;
+        int listHeight = 0;
+        juce::Point<int> position;
+        UiLayout pending;
+        bool unsaved = false;
+    } drag;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorComponent)
 };

@@ -5,6 +5,7 @@
 
 #include "app/editor/EditorTexts.h"
 #include "app/editor/ReadoutBox.h"
+#include "app/editor/StatusPanel.h"
 
 #include <algorithm>
 #include <array>
@@ -58,18 +59,6 @@ int ceilWidth (const juce::Font& font, const juce::String& text)
 } // namespace
 
 //==================================================================================================
-void EditorComponent::resized()
-{
-    const int w = getWidth();
-    const int h = getHeight();
-    compact = w < 1180 || h < 700;
-    const int captionHeight = compact ? 44 : 48;
-    const int toolHeight = compact ? 36 : 40;
-    layoutTopBar ({ 0, 0, w, captionHeight });
-    layoutToolRow ({ 0, captionHeight, w, toolHeight });
-    placeOverlays();
-}
-
 bool EditorComponent::isLiveLayout() const
 {
     const double scale = juce::Component::getApproximateScaleFactorForComponent (this);
@@ -80,8 +69,11 @@ void EditorComponent::placeOverlays()
 {
     const int top = compact ? 48 : 52;
     const int half = std::max (getHeight() - top, 0) / 2;
-    for (auto* box : { static_cast<juce::Component*> (feedbackBox.get()) })
+    for (auto* box : { static_cast<juce::Component*> (about.get()), static_cast<juce::Component*> (keys.get()),
+                       static_cast<juce::Component*> (feedbackBox.get()) })
     {
+        if (box == nullptr)
+            continue;
         const int x = getWidth() / 2 - box->getWidth() / 2;
         const int y = std::max (top, std::min (half - box->getHeight() / 2 + top, getHeight() - box->getHeight() - 4));
         box->setTopLeftPosition (std::max (x, 0), std::max (y, 0));
@@ -236,7 +228,7 @@ void EditorComponent::layoutToolRow (juce::Rectangle<int> bar)
     tool (&addMarkerButton, addMarkerButton.idealWidth(), 4);
     tool (&markerToolButton, markerToolButton.idealWidth(), 4);
     tool (&snapButton, snapButtonWidth(), 4);
-    tool (nullptr, 44, 4); // the colour swatch's place
+    tool (swatchButton.get(), 44, 4);
     tool (&loopButton, loopButton.idealWidth(), 0);
     groupLine();
     tool (&undoButton, 28, 2);

@@ -7,6 +7,7 @@
 
 #include "app/editor/EditorComponent.h"
 #include "app/editor/ReadoutBox.h"
+#include "bench/editor_layout/frame.h"
 #include "bench/support/timing.h"
 #include "tests/support/processor_maker.h"
 #include "tests/support/scoped_env.h"
@@ -76,5 +77,7 @@ int main()
     const juce::ScopedJuceInitialiser_GUI gui;
     measure ("standalone", juce::AudioProcessor::wrapperType_Standalone);
     measure ("plug-in", juce::AudioProcessor::wrapperType_VST3);
+    velmora::bench::measureFrame (1920, 1080);
+    velmora::bench::measureFrame (3840, 2160);
     return 0;
 }

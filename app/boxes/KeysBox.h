@@ -1,0 +1,44 @@
+#pragma once
+
+// The keyboard shortcuts card.
+
+#include "app/boxes/ShortcutRows.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace vm_app
+{
+
+class KeysBox : public juce::Component
+{
+public:
+    /** Lays the rows out (descriptions wrapped at 736 px, each row at least 18 px apart) and
+        sizes the box 940 wide; Close calls closeAction. */
+    KeysBox (const std::vector<ShortcutRow>& shortcuts, std::function<void()> closeAction);
+
+    /** The top of each row, in order. */
+    [[nodiscard]] std::vector<float> rowTops() const;
+
+    //==============================================================================================
+    /** @internal */
+    void paint (juce::Graphics& g) override;
+
+private:
+    struct Row
+    {
+        juce::String keys;
+        juce::TextLayout description;
+        float top = 0.0f;
+    };
+
+    juce::TextButton closeButton { "Close" };
+    std::function<void()> onClose;
+    std::vector<Row> rows;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeysBox)
+};
+
+} // namespace vm_app

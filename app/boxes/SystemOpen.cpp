@@ -1,0 +1,61 @@
+#include "app/boxes/SystemOpen.h"
+
+#include "app/build/Resources.h"
+#include "core/platform/child_process.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include <unistd.h>
+
+namespace vm_app
+{
+
+namespace
+{
+
+std::filesystem::path findOnPath (std::string_view program)
+{
+    const char* path = std::getenv ("PATH");
+    std::string_view rest = path != nullptr ? path : "";
+    while (! rest.empty())
+    {
+        const auto colon = rest.find (':');
+        const auto folder = rest.substr (0, colon);
+        rest = colon == std::string_view::npos ? std::string_view {} : rest.substr (colon + 1);
+        if (folder.empty())
+            continue;
+        const auto candidate = std::filesystem::path (folder) / program;
+        std::error_code error;
+        if (std::filesystem::is_regular_file (candidate, error) && ::access (candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+} // namespace
+
+bool openWithSystem (const std::string& target)
+{
+    const auto opener = findOnPath ("xdg-open");
+    if (opener.empty() || target.empty())
+        return false;
+    std::string error;
+    auto child = velmora::ChildProcess::start (opener, { target }, {}, error);
+    if (child == nullptr)
+        return false;
+    // Destroying the child would end it: it is kept until xdg-open returns by itself.
+    std::thread ([process = std::move (child)] { (void) process->wait (-1); }).detach();
+    return true;
+}
+
+bool openAboutFile (const std::string& fileName)
+{
+    const auto file = findResource (fileName);
+    return ! file.empty() && openWithSystem (file.string());
+}
+
+} // namespace vm_app

@@ -1,0 +1,95 @@
+#include "app/editor/StatusPanel.h"
+
+#include "app/look/Cards.h"
+#include "app/look/Icons.h"
+#include "app/look/Palette.h"
+
+#include <algorithm>
+
+namespace vm_app
+{
+
+EditorComponent::StatusPanel::StatusPanel (std::function<void()> cancelAction)
+{
+    cancel.setWantsKeyboardFocus (false);
+    cancel.setMouseClickGrabsKeyboardFocus (false);
+    cancel.onClick = std::move (cancelAction);
+    addAndMakeVisible (cancel);
+}
+
+void EditorComponent::StatusPanel::setProgress (const OpenProgress& progress)
+{
+    if (progress.name == shown.name && progress.stage == shown.stage && progress.percent == shown.percent)
+        return;
+    shown = progress;
+    repaint();
+}
+
+void EditorComponent::StatusPanel::resized()
+{
+    cancel.setBounds (getWidth() - 124, 78, 100, 30);
+}
+
+void EditorComponent::StatusPanel::paint (juce::Graphics& g)
+{
+    paintDialogBackground (g, getLocalBounds());
+    const int w = getWidth();
+    g.setFont (Look::uiFont (15.0f, 2));
+    g.setColour (palette::text);
+    g.drawText ("Opening " + shown.name, juce::Rectangle<int> (24, 18, w - 48, 26), juce::Justification::centredLeft,
+                true);
+
+    auto stage = shown.stage;
+    if (shown.percent >= 1 && shown.percent <= 99)
+        stage << "   " << shown.percent << " %";
+    g.setFont (Look::uiFont (12.0f, 0));
+    g.setColour (palette::textDim);
+    g.drawText (stage, juce::Rectangle<int> (24, 48, w - 48, 22), juce::Justification::centredLeft, true);
+
+    const auto track = juce::Rectangle<float> (24.0f, 90.0f, static_cast<float> (std::max (w - 164, 0)), 6.0f);
+    g.setColour (palette::hover);
+    g.fillRoundedRectangle (track, 3.0f);
+    if (shown.percent < 0)
+        return;
+    const float filled = std::max (static_cast<float> (std::clamp (shown.percent, 0, 100)) * track.getWidth() / 100.0f,
+                                   0.0f);
+    g.setColour (palette::accent);
+    g.fillRoundedRectangle (track.withWidth (filled), 4.0f);
+}
+
+//==================================================================================================
+EditorComponent::SwatchButton::SwatchButton() : juce::Button ("Colour")
+{
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+}
+
+void EditorComponent::SwatchButton::setSwatchColour (juce::Colour newColour)
+{
+    if (newColour == colour)
+        return;
+    colour = newColour;
+    repaint();
+}
+
+void EditorComponent::SwatchButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const bool enabled = isEnabled();
+    if (enabled && (highlighted || down))
+    {
+        g.setColour (palette::hover);
+        g.fillRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 6.0f);
+    }
+    const auto square = juce::Rectangle<float> (9.0f, (static_cast<float> (getHeight()) - 12.0f) / 2.0f, 12.0f, 12.0f);
+    if (enabled && colour.getAlpha() != 0)
+    {
+        g.setColour (colour);
+        g.fillRoundedRectangle (square, 3.0f);
+    }
+    else
+        paintSwatch (g, square, enabled ? palette::markerDefault : palette::textDisabled, 3.0f);
+    drawIcon (g, 5, { 25.0f, 0.0f, 13.0f, static_cast<float> (getHeight()) },
+              enabled ? palette::textFaint : palette::textDisabled);
+}
+
+} // namespace vm_app
