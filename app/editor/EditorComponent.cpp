@@ -1,6 +1,8 @@
 #include "app/editor/EditorComponent.h"
 
 #include "app/editor/FactsPanel.h"
+#include "app/editor/PromptBox.h"
+#include "app/editor/SettingsBox.h"
 #include "app/editor/ReadoutBox.h"
 #include "app/editor/StatusPanel.h"
 #include "core/beatmap/beat_map.h"
@@ -116,6 +118,8 @@ void EditorComponent::addChildren()
     addChildComponent (*dimmingLayer);
     addFramePart (2);
     addChildComponent (*feedbackBox);
+    prompt = std::make_unique<PromptBox>();
+    addChildComponent (*prompt);
 
     for (auto* slider : { &beatLevelSlider, &hitLevelSlider, &markerLevelSlider, &songLevelSlider })
         addAndMakeVisible (slider);

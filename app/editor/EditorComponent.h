@@ -18,8 +18,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace vm_app
@@ -38,6 +42,7 @@ struct WindowControls
 };
 
 class EditorComponent : public juce::AudioProcessorEditor,
+                        public juce::FileDragAndDropTarget,
                         public juce::TooltipClient,
                         private Processor::Listener,
                         private juce::Timer
@@ -49,6 +54,27 @@ public:
     class FactsView;
     class StatusPanel;
     class SwatchButton;
+    class PromptBox;
+    class SettingsBox;
+
+    /** Why the editor must become safe to leave. */
+    enum class Leaving
+    {
+        closeWindow = 0,
+        openAnother = 1
+    };
+
+    /** A question for the prompt box. */
+    struct Prompt
+    {
+        juce::String id;
+        juce::String title;
+        juce::String text;
+        std::vector<std::pair<juce::String, std::function<void()>>> buttons;
+        std::function<void()> onDismiss;
+        /** The primary button's caption, which Return presses; empty for none. */
+        juce::String defaultCaption;
+    };
 
     /** What the tool row needs at one compaction level, in pixels. */
     struct ToolRowWidths
@@ -143,6 +169,75 @@ public:
     [[nodiscard]] KeysBox* keysBoxIfAny() noexcept { return keys.get(); }
     [[nodiscard]] FactsPanel& factsPanel() noexcept { return *facts; }
     [[nodiscard]] FactsPanel& notesPanel() noexcept { return *notes; }
+
+    //==============================================================================================
+    // Prompts, files, settings and leaving (EditorFiles.cpp, EditorSaving.cpp).
+
+    /** Shows the question over the editor; a chosen button hides it and runs its action. */
+    void showPrompt (Prompt prompt);
+    /** Presses the showing question's first button of exactly that caption; false when no
+        question shows or no button has it. */
+    bool answerPrompt (const juce::String& caption);
+    /** Hides the showing question and runs its dismiss action; false when none shows. */
+    bool dismissPrompt();
+    /** The id of the question showing, empty when none. */
+    [[nodiscard]] juce::String promptText() const;
+    [[nodiscard]] bool isPromptShowing() const;
+    [[nodiscard]] PromptBox& promptBox() noexcept { return *prompt; }
+
+    /** The chooser for a song or beat map, or (findAudio) for the open map's missing audio;
+        nothing while a chooser is open or a question shows. */
+    void chooseFile (bool findAudio);
+    /** The folder chooser for the export, starting at the export folder. */
+    void chooseExportFolder();
+    /** Opens the file once leaving the current song is safe. */
+    void openFile (const std::filesystem::path& path);
+    /** The choosers' results; an empty path is a chooser closed without a choice. */
+    void fileChosen (const std::filesystem::path& path, bool findAudio);
+    void exportFolderChosen (const std::filesystem::path& folder);
+    void saveAsChosen (const std::filesystem::path& path, bool thenLeave);
+    [[nodiscard]] bool isChooserOpen() const noexcept { return chooserOpen; }
+    /** The export box's refresh after a folder was chosen; set by whoever makes the box. */
+    std::function<void()> refreshExportBox;
+
+    /** Recolours the selected markers, else the selected section, to the colour text (none
+        takes the colour away); one undo step. */
+    void recolourSelection (const std::optional<std::string>& colour);
+
+    /** Saves to the map's own file, else asks for one. */
+    void save();
+    /** Asks for a file and saves the map there; thenLeave: a leave waits for this save. */
+    void saveMapAs (bool thenLeave);
+    /** Runs continuation after the next save, only when it succeeds. */
+    void waitForSave (std::function<void()> continuation, Leaving reason);
+    /** Runs continuation now, after a save, after the user's answer about unsaved changes, or
+        never. */
+    void whenSafeToLeave (std::function<void()> continuation, Leaving reason);
+    /** The reason of the leave that waits for a save. */
+    [[nodiscard]] Leaving waitingLeave() const noexcept { return waitingReason; }
+
+    /** Shows or hides the settings box. */
+    void setSettingsShown (bool shown);
+    [[nodiscard]] SettingsBox& settingsBox() noexcept { return *settings; }
+
+    //==============================================================================================
+    // Panels, overlays and show mode (EditorPanels.cpp).
+
+    /** Shows or hides the feedback box; nothing when it is so already. */
+    void showFeedback (bool shown);
+    /** The processor's export box state; nothing when it is so already. */
+    void showExport (bool shown);
+    /** The processor's list state; hiding also ends the keys' going to the list. */
+    void setListShown (bool shown);
+    /** Show mode on or off; off leaves the window's full screen first. */
+    void setShowMode (bool on);
+    /** In show mode with the window's controls: full screen on or off, laid out again. */
+    void toggleFullScreen();
+
+    /** @internal */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    /** @internal */
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     //==============================================================================================
     /** @internal */
@@ -270,6 +365,18 @@ private:
     juce::String bannerText;
     bool unsavedShown = false;
     bool openInProgress = false;
+
+    // Prompts, files, settings and leaving.
+    void focusBackIfShowing();
+    /** Marks a chooser open and launches it without blocking; chosen gets the path, empty
+        when nothing was chosen, while the editor lives. */
+    void launchChooser (const juce::String& title, const std::filesystem::path& start, const juce::String& patterns,
+                        int flags, std::function<void (EditorComponent&, std::filesystem::path)> chosen);
+    std::unique_ptr<PromptBox> prompt;
+    std::unique_ptr<SettingsBox> settings;
+    std::unique_ptr<juce::FileChooser> chooser;
+    bool chooserOpen = false;
+    Leaving waitingReason = Leaving::closeWindow;
 
     /** What a divider drag started from, and the layout it proposes last. */
     struct DividerDrag

@@ -6,6 +6,8 @@
 #include "app/boxes/ShortcutRows.h"
 #include "app/editor/FactsPanel.h"
 #include "app/editor/PaneSizes.h"
+#include "app/editor/PromptBox.h"
+#include "app/editor/SettingsBox.h"
 #include "app/editor/ReadoutBox.h"
 #include "app/editor/StatusPanel.h"
 #include "app/look/LaneHeights.h"
@@ -50,6 +52,8 @@ void EditorComponent::addFramePart (int part)
         addChildComponent (*about);
         keys = std::make_unique<KeysBox> (makeShortcutRows (NudgeSizes {}), [this] { showKeys (false); });
         addChildComponent (*keys);
+        settings = std::make_unique<SettingsBox> (*this);
+        addChildComponent (*settings);
     }
     else
     {

@@ -4,7 +4,9 @@
 #include "app/editor/EditorComponent.h"
 
 #include "app/editor/EditorTexts.h"
+#include "app/editor/PromptBox.h"
 #include "app/editor/ReadoutBox.h"
+#include "app/editor/SettingsBox.h"
 #include "app/editor/StatusPanel.h"
 
 #include <algorithm>
@@ -70,7 +72,8 @@ void EditorComponent::placeOverlays()
     const int top = compact ? 48 : 52;
     const int half = std::max (getHeight() - top, 0) / 2;
     for (auto* box : { static_cast<juce::Component*> (about.get()), static_cast<juce::Component*> (keys.get()),
-                       static_cast<juce::Component*> (feedbackBox.get()) })
+                       static_cast<juce::Component*> (settings.get()), static_cast<juce::Component*> (feedbackBox.get()),
+                       static_cast<juce::Component*> (prompt.get()) })
     {
         if (box == nullptr)
             continue;

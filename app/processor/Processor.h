@@ -481,6 +481,8 @@ public:
     void runWhenSaved();
     /** Keeps action for the end of the save in progress (or the next one), called with saved. */
     void whenSaved (std::function<void (bool saved)> action);
+    /** An action is kept for the end of a save. */
+    [[nodiscard]] bool waitsForSave() const noexcept { return afterSave != nullptr; }
     /** Clears the save problem; unless keepWaiting, ends a wait for the save with not-saved. */
     void dismissSaveProblem (bool keepWaiting);
 
@@ -622,6 +624,7 @@ public:
     [[nodiscard]] const juce::String& trackAudioNote() const noexcept { return trackAudioText; }
     /** The standalone device's output latency in seconds, which the shown position waits out. */
     void setOutputLatency (double seconds) noexcept { outputLatency = seconds; }
+    [[nodiscard]] double outputLatencySeconds() const noexcept { return outputLatency; }
     /** Replaces the steady clock the play positions are read with; tests pass a fake one. */
     void setClock (velmora::Playback::Clock replacement) noexcept { clock = replacement; }
 

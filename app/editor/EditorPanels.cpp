@@ -1,0 +1,56 @@
+// Opening and closing what lies over the editor or beside it, as far as the processor keeps
+// it: the feedback and export boxes, the marker list, show mode and its full screen.
+
+#include "app/editor/EditorComponent.h"
+
+namespace vm_app
+{
+
+void EditorComponent::showFeedback (bool shown)
+{
+    if (feedbackBox->isVisible() == shown)
+        return;
+    feedbackBox->setVisible (shown);
+    placeOverlays();
+    if (shown)
+        feedbackBox->toFront (false);
+    else
+        focusBackIfShowing();
+}
+
+void EditorComponent::showExport (bool shown)
+{
+    if (processor.exportShown() == shown)
+        return;
+    processor.showExport (shown);
+    placeOverlays();
+    if (! shown)
+        focusBackIfShowing();
+}
+
+void EditorComponent::setListShown (bool shown)
+{
+    processor.setListShown (shown);
+    if (! shown)
+        processor.setListFocus (false);
+}
+
+void EditorComponent::setShowMode (bool on)
+{
+    // Leaving show mode leaves the window's full screen first, so the frame comes back.
+    if (! on && windowControlsGiven && windowControls.isFullScreen && windowControls.isFullScreen()
+        && windowControls.setFullScreen)
+        windowControls.setFullScreen (false);
+    processor.setShowMode (on);
+}
+
+void EditorComponent::toggleFullScreen()
+{
+    if (! processor.showMode() || ! windowControlsGiven || ! windowControls.setFullScreen || ! windowControls.isFullScreen)
+        return;
+    windowControls.setFullScreen (! windowControls.isFullScreen());
+    resized();
+    repaint();
+}
+
+} // namespace vm_app
