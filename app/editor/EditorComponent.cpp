@@ -1,5 +1,6 @@
 #include "app/editor/EditorComponent.h"
 
+#include "app/editor/EditorMemory.h"
 #include "app/editor/FactsPanel.h"
 #include "app/editor/PromptBox.h"
 #include "app/editor/SettingsBox.h"
@@ -53,6 +54,7 @@ void EditorComponent::Painter::paint (juce::Graphics& g)
 EditorComponent::EditorComponent (Processor& owner)
     : juce::AudioProcessorEditor (owner), processor (owner)
 {
+    memory = std::make_unique<Memory>();
     setLookAndFeel (&look);
     setOpaque (true);
     setWantsKeyboardFocus (true);
@@ -82,11 +84,13 @@ EditorComponent::EditorComponent (Processor& owner)
         applyPluginDifferences();
     showSidePanelButton.setTooltip ("Show the side panel (Ctrl+B)");
 
+    installActions();
     processor.addListener (this);
 
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setSize (1320, 760);
+    refresh();
     startTimerHz (30);
 }
 
@@ -327,13 +331,14 @@ void EditorComponent::paintLevelLight (juce::Graphics& g, juce::Rectangle<float>
 
 void EditorComponent::processorChanged()
 {
-    repaint();
+    refresh();
 }
 
 void EditorComponent::timerCallback()
 {
-    if (processor.followPlayback())
-        repaint();
+    updateHeldKeys();
+    processor.followPlayback();
+    refresh();
 }
 
 } // namespace vm_app

@@ -5,6 +5,7 @@
 // the top bar and the tool row for the width it has, and follows the processor.
 
 #include "app/boxes/AboutBox.h"
+#include "app/boxes/ColourBox.h"
 #include "app/boxes/KeysBox.h"
 #include "app/editor/Divider.h"
 #include "app/editor/EditorRegions.h"
@@ -240,6 +241,41 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     //==============================================================================================
+    // Actions, refresh and keys (EditorActions.cpp, EditorRefresh.cpp, EditorKeys.cpp).
+
+    /** Brings every control, text and panel up to date with the processor, touching only what
+        changed. Message thread; also with no song open. */
+    void refresh();
+    /** Walks the held keys from the last and drops each one the key-state query reports up;
+        true when the held arrow key is still down. */
+    bool updateHeldKeys();
+    /** The marker colour menu at the colour swatch; its answer arrives later. */
+    void showColourMenu();
+    /** The colour menu's answer: 0 nothing, 1..8 a marker colour, 100 none, 101 the colour box. */
+    void colourMenuChosen (int item);
+    /** The colour box, while one is open. */
+    [[nodiscard]] ColourBox* colourBoxIfAny() noexcept { return colourBox.get(); }
+
+    /** The notice line's text and kind, as refresh found them last. */
+    [[nodiscard]] const juce::String& noticeText() const noexcept;
+    [[nodiscard]] bool noticeIsError() const noexcept;
+    [[nodiscard]] bool noticeIsResult() const noexcept;
+    [[nodiscard]] const juce::String& subtitle() const noexcept { return subtitleText; }
+    [[nodiscard]] bool unsavedMarked() const noexcept { return unsavedShown; }
+    [[nodiscard]] const juce::String& bandSignature() const noexcept;
+    [[nodiscard]] float meterLevel() const noexcept { return songPeak; }
+    [[nodiscard]] double clipTime() const noexcept { return lastClipMs; }
+
+    /** @internal */
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** @internal */
+    bool keyStateChanged (bool isKeyDown) override;
+    /** @internal */
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
+    /** @internal */
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    //==============================================================================================
     /** @internal */
     void paint (juce::Graphics& g) override;
     /** @internal */
@@ -389,6 +425,46 @@ private:
         UiLayout pending;
         bool unsaved = false;
     } drag;
+
+    // Actions (EditorActions.cpp).
+    void installActions();
+    void installTopBarActions();
+    void installToolActions();
+    void installMixerActions();
+    void useTrackAudio();
+    void relayout();
+    void runEdit (const std::optional<velmora::Command>& command);
+    void closeAutoMarkersIfFolded();
+    void setAutoMarkersShown (bool shown);
+    void setSimilarShown (bool shown);
+    void suggestCues();
+    void findSimilarFromKeys();
+    [[nodiscard]] bool altHeldNow() const;
+    std::unique_ptr<ColourBox> colourBox;
+
+    // Keys (EditorKeys.cpp).
+    [[nodiscard]] bool isKeyDown (int code) const;
+    [[nodiscard]] bool escapeKey();
+    [[nodiscard]] bool ctrlKey (const juce::KeyPress& key, int letter);
+    [[nodiscard]] bool commonKey (const juce::KeyPress& key, int letter);
+    std::vector<int> heldKeys;
+    int heldArrow = 0;
+    bool differencesAsked = false;
+
+    // Refresh (EditorRefresh.cpp): what the last run left, so that the next touches only changes.
+    void updateDimmer();
+    void refreshFacts (const velmora::LoadedSong* song);
+    void refreshReadout (const velmora::LoadedSong* song, const velmora::PlayheadStatus& status);
+    void refreshTitle (const velmora::LoadedSong* song);
+    void refreshMixer();
+    void refreshLevel();
+    void refreshTools (bool song, bool playing);
+    void refreshNotices (const velmora::LoadedSong* song);
+    void raiseQuestions();
+    void raiseSavingQuestion();
+    void raiseDifferences();
+    struct Memory;
+    std::unique_ptr<Memory> memory;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorComponent)
 };

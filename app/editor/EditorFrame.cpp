@@ -332,7 +332,9 @@ void EditorComponent::showKeys (bool shown)
         // A new box each time, so the card names the nudge sizes of now; hiding only hides,
         // because the box's own Close button is what asks for it.
         keys = nullptr;
-        keys = std::make_unique<KeysBox> (makeShortcutRows (NudgeSizes {}), [this] { showKeys (false); });
+        const auto& model = processor.editorModel();
+        const NudgeSizes nudge { model.nudgeSeconds, model.nudgeLargeSeconds, model.nudgeFineSeconds };
+        keys = std::make_unique<KeysBox> (makeShortcutRows (nudge), [this] { showKeys (false); });
         addChildComponent (*keys);
         keys->setVisible (true);
         placeOverlays();

@@ -80,4 +80,15 @@ TitleSplit splitTitle (const juce::String& text, const juce::Font& font, float w
     return one;
 }
 
+juce::String utf8Text (const std::string& text)
+{
+    return juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size()));
+}
+
+juce::String fileNameText (const std::filesystem::path& path)
+{
+    const auto name = path.filename().u8string();
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (name.data()), static_cast<int> (name.size()));
+}
+
 } // namespace vm_app

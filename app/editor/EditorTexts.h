@@ -5,6 +5,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <filesystem>
+#include <string>
+
 namespace vm_app
 {
 
@@ -43,5 +46,10 @@ struct TitleSplit
 /** The width of the text in the font, rounded to the nearest whole pixel: the one measure the
     editor's bars lay out and draw with. */
 [[nodiscard]] int textWidth (const juce::Font& font, const juce::String& text);
+
+/** The UTF-8 text as a JUCE string. */
+[[nodiscard]] juce::String utf8Text (const std::string& text);
+/** The last component of the path, in UTF-8. */
+[[nodiscard]] juce::String fileNameText (const std::filesystem::path& path);
 
 } // namespace vm_app

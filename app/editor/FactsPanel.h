@@ -36,6 +36,8 @@ public:
     [[nodiscard]] int heightFor (int w) const;
     /** The tooltip of the row whose band holds y; empty outside every band. */
     [[nodiscard]] juce::String tooltipAt (int y) const;
+    [[nodiscard]] const std::vector<FactRow>& rows() const noexcept { return source; }
+    [[nodiscard]] const std::map<std::string, std::string>& tooltips() const noexcept { return tooltipByLabel; }
 
     //==============================================================================================
     /** @internal */

@@ -40,6 +40,13 @@ public:
     std::function<void (int)> onSpeed;
     /** Called when editing ends by Return or Escape. */
     std::function<void()> onDone;
+    /** Called after a plain Space has committed the text; the key still reaches the editor. */
+    std::function<void()> onSpace;
+
+    /** Up and Down step by 1 (Shift: 10) while enabled; a plain Space commits and goes on. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** The vertical wheel steps by 1 (Shift: 10) in its direction while enabled. */
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
 
     /** @internal */
     void paintOverChildren (juce::Graphics& g) override;

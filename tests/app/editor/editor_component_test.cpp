@@ -31,7 +31,8 @@ TEST (EditorFirstStates, ThePlugInLeavesPlaybackToTheHostAndExportsTheMap)
         EditorUnderTest t (type);
         auto& editor = *t.editor;
         SCOPED_TRACE (plugin ? "plug-in" : "standalone");
-        EXPECT_EQ (childNamed<IconButton> (editor, "Play").isEnabled(), ! plugin);
+        // The plug-in never plays; the standalone program not before a song is open.
+        EXPECT_FALSE (childNamed<IconButton> (editor, "Play").isEnabled());
         EXPECT_EQ (childNamed<juce::Slider> (editor, "song level").isEnabled(), ! plugin);
         auto& speed = childNamed<vm_app::SpeedField> (editor, "speed field");
         EXPECT_EQ (speed.isEnabled(), ! plugin);
@@ -39,7 +40,7 @@ TEST (EditorFirstStates, ThePlugInLeavesPlaybackToTheHostAndExportsTheMap)
         EXPECT_EQ (childNamed<vm_app::BarText> (editor, "song level text").isEnabled(), ! plugin);
         const auto& save = childNamed<IconButton> (editor, "Save");
         EXPECT_EQ (save.getIcon(), plugin ? 26 : 7);
-        EXPECT_EQ (save.getCaption(), plugin ? "Export map" : "");
+        EXPECT_EQ (save.getCaption(), plugin ? "Export map" : "Save");
         EXPECT_EQ (save.isActive(), plugin);
         EXPECT_TRUE (childNamed<IconButton> (editor, "Open").isActive());
         EXPECT_TRUE (childNamed<IconButton> (editor, "Add marker").isActive());

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the editor's refresh remembers between runs, so that each run touches only what changed.
+
+#include "app/editor/EditorComponent.h"
+#include "app/editor/ReadoutBox.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vm_app
+{
+
+struct EditorComponent::Memory
+{
+    std::int64_t layoutRevision = -1;
+    std::int64_t songRevision = -1;
+    const velmora::SongView* factsView = nullptr;
+    std::int64_t factsLoad = -1;
+    std::weak_ptr<const velmora::SongView> measuredView;
+    bool measured = false;
+    juce::String widestMeter;
+    juce::String title;
+    ReadoutBox::Data readout;
+    juce::String bands;
+    bool autoShown = false;
+    bool similarShown = false;
+    bool bannerShown = false;
+    juce::String banner;
+    juce::String notice;
+    bool noticeError = false;
+    bool noticeResult = false;
+    std::int64_t modelRevision = -1;
+    bool playing = false;
+    bool dimmed = false;
+    double savingSince = 0.0; ///< milliseconds of the system timer; 0 while no leave waits
+    bool replaceShown = false;
+    bool conflictShown = false;
+    std::uint64_t reaperRevision = 0;
+    bool first = true;
+};
+
+} // namespace vm_app
