@@ -62,7 +62,7 @@ public:
         setInterceptsMouseClicks (true, false);
     }
 
-    bool hitTest (int x, int y) override { return zoneAt (x, y) != FrameZone::none; }
+    bool hitTest (int x, int y) override { return zoneAt (x, y) != FrameZone::none || onCaption (x, y); }
 
     void mouseMove (const juce::MouseEvent& event) override
     {
@@ -73,10 +73,20 @@ public:
     {
         zone = zoneAt (event.x, event.y);
         original = window.getBounds();
+        moving = zone == FrameZone::none;
+        if (moving && event.mods.isPopupMenu())
+        {
+            moving = false;
+            window.showSystemMenu();
+        }
+        else if (moving)
+            dragger.startDraggingComponent (&window, event.getEventRelativeTo (&window));
     }
 
     void mouseDrag (const juce::MouseEvent& event) override
     {
+        if (moving)
+            dragger.dragComponent (&window, event.getEventRelativeTo (&window), nullptr);
         if (zone == FrameZone::none)
             return;
         const auto dx = event.getDistanceFromDragStartX();
@@ -109,7 +119,16 @@ private:
                             static_cast<float> (getWidth()), static_cast<float> (getHeight()));
     }
 
+    /** The editor's caption, where a press moves the window (X has no caption of ours). */
+    [[nodiscard]] bool onCaption (int x, int y) const
+    {
+        const auto at = window.editor.getPosition();
+        return window.editor.hitTestCaption ({ static_cast<float> (x - at.x), static_cast<float> (y - at.y) }) == 1;
+    }
+
     MainWindow& window;
+    juce::ComponentDragger dragger;
+    bool moving = false;
     FrameZone zone = FrameZone::none;
     juce::Rectangle<int> original;
 };
@@ -175,6 +194,7 @@ void MainWindow::setKioskFullScreen (bool on)
         wasMaximised = false;
     }
     resized();
+    editor.updateMaximiseButton();
     repaint();
 }
 

@@ -161,13 +161,11 @@ void StandaloneApp::askToLeave()
 {
     if (editor == nullptr || processor == nullptr)
         return;
-    // Leaving waits for a running save and is refused while the map has changes that are not
-    // saved: the editor's question about them is not here yet, and leaving must not lose them.
-    if (processor->isSaving() || processor->editHistory().is_modified())
-        return;
-    closed = true;
-    if (! options.scripted())
-        quit();
+    editor->whenSafeToLeave ([this] {
+        closed = true;
+        if (! options.scripted())
+            quit();
+    }, EditorComponent::Leaving::closeWindow);
 }
 
 void StandaloneApp::systemRequestedQuit()

@@ -88,7 +88,12 @@ bool StandaloneApp::busy (bool savingAllowed, bool exportingAllowed) const
 
 void StandaloneApp::recordPrompt()
 {
-    // The editor's prompt box is not built yet, so no question is ever up to record.
+    editor->refresh();
+    if (! editor->isPromptShowing())
+        return;
+    const auto id = editor->promptText().toStdString();
+    if (std::find (prompts.begin(), prompts.end(), id) == prompts.end())
+        prompts.push_back (id);
 }
 
 bool StandaloneApp::advanceScript()
@@ -158,7 +163,7 @@ bool StandaloneApp::runScriptLine (const std::string& line, std::string& error)
     }
     if (word == "save")
     {
-        processor->save (false);
+        editor->save();
         return true;
     }
     if (word == "close")
@@ -168,7 +173,9 @@ bool StandaloneApp::runScriptLine (const std::string& line, std::string& error)
     }
     if (word == "answer")
     {
-        error = "no question with a button '" + rest + "' is up (the question: '')";
+        if (editor->answerPrompt (juce::String::fromUTF8 (rest.c_str())))
+            return true;
+        error = "no question with a button '" + rest + "' is up (the question: '" + editor->promptText().toStdString() + "')";
         return false;
     }
     if (word == "expect" && tokens.size() >= 2)
@@ -243,7 +250,7 @@ bool StandaloneApp::expect (const std::vector<std::string>& tokens, const std::s
     const auto count = [] (std::size_t n) { return std::to_string (n); };
     std::string actual;
     if (target == "prompt")
-        actual = "none";
+        actual = editor->isPromptShowing() ? editor->promptText().toStdString() : "none";
     else if (target == "markers")
         actual = count (map ? map->cues.size() : 0);
     else if (target == "sections")

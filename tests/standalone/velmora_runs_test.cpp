@@ -98,6 +98,16 @@ TEST_F (VelmoraRun, ReportsFailedScriptLines)
     EXPECT_NE (result.output.find ("\"lines\": 5"), std::string::npos) << result.output;
 }
 
+TEST_F (VelmoraRun, AsksAboutUnsavedChangesBeforeClosing)
+{
+    // Without --quit the run ends once the window is closed, and a save answers the question.
+    const auto vms = script ("marker 1\nclose\nexpect closed no\nexpect prompt unsaved\nanswer Save\n");
+    const auto result = run ("--script " + shell_quoted (vms) + " fixture.velmora");
+    EXPECT_EQ (result.status, 0) << result.output << errors();
+    EXPECT_NE (result.output.find ("\"failed\": [], \"prompts\": [\"unsaved\"], \"closed\": true}"), std::string::npos) << result.output;
+    EXPECT_NE (result.output.find ("\"modified\": false, \"saves\": 1"), std::string::npos) << result.output;
+}
+
 TEST_F (VelmoraRun, TitlesTheWindowWithTheSongAndItsUnsavedChanges)
 {
     const auto vms = script ("marker 3\nwait 4000\n");
