@@ -5,6 +5,7 @@
 
 #include "app/editor/EditorComponent.h"
 #include "app/script/ScriptLine.h"
+#include "app/script/ScriptWords.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,14 +17,9 @@ namespace vm_app
 namespace
 {
 
-constexpr std::string_view blanks = " \t";
-
 std::string trimmed (std::string_view text)
 {
-    const auto first = text.find_first_not_of (blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return std::string (text.substr (first, text.find_last_not_of (blanks) - first + 1));
+    return splitScriptLine (text).line;
 }
 
 /** The rest cut at every blank: two blanks in a row give an empty token. */
