@@ -1,0 +1,118 @@
+// The command line: options read left to right, the last error reported. The parameters are
+// the program's arguments as the system split them, so no quotes are taken off.
+
+#include "standalone/StandaloneApp.h"
+
+#include <charconv>
+#include <optional>
+
+namespace vm_app
+{
+
+namespace
+{
+
+/** A whole value that is one number and nothing else; none for any other text. */
+template <typename Number>
+std::optional<Number> wholeNumber (const juce::String& text)
+{
+    const auto bytes = text.toStdString();
+    Number value {};
+    const auto* end = bytes.data() + bytes.size();
+    const auto [at, fault] = std::from_chars (bytes.data(), end, value);
+    if (bytes.empty() || fault != std::errc() || at != end)
+        return std::nullopt;
+    return value;
+}
+
+constexpr const char* sizeError = "--size must be like 1320x760.";
+
+/** The editor's own limits: the program refuses a size the editor would not take. */
+bool sizeFits (int width, int height)
+{
+    return width >= 1000 && width <= 3840 && height >= 640 && height <= 2160;
+}
+
+} // namespace
+
+StandaloneApp::Options StandaloneApp::parseCommandLine (const juce::StringArray& parameters)
+{
+    Options options;
+    bool fileGiven = false;
+    const auto count = parameters.size();
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& name = parameters[i];
+        const auto takeValue = [&] (juce::String& value) {
+            if (i + 1 >= count)
+            {
+                options.error = name + " needs a value.";
+                value = {};
+                return false;
+            }
+            value = parameters[++i];
+            return true;
+        };
+        const auto takeNumber = [&] (double& number) {
+            juce::String value;
+            if (! takeValue (value))
+                return;
+            if (const auto read = wholeNumber<double> (value))
+                number = *read;
+            else
+                options.error = name + " needs a number.";
+        };
+
+        if (name == "--snapshot")
+            takeValue (options.snapshot);
+        else if (name == "--export-map")
+            takeValue (options.exportMap);
+        else if (name == "--export-state")
+            takeValue (options.exportState);
+        else if (name == "--script")
+            takeValue (options.script);
+        else if (name == "--quit")
+            options.quit = true;
+        else if (name == "--no-audio")
+            options.noAudio = true;
+        else if (name == "--hidden")
+            options.hidden = true;
+        else if (name == "--view")
+            takeNumber (options.view);
+        else if (name == "--at")
+            takeNumber (options.at);
+        else if (name == "--level")
+            takeNumber (options.level);
+        else if (name == "--timeout")
+            takeNumber (options.timeout);
+        else if (name == "--size")
+        {
+            juce::String value;
+            takeValue (value);
+            const auto x = value.indexOfIgnoreCase ("x");
+            const auto width = wholeNumber<int> (x < 0 ? value : value.substring (0, x));
+            const auto height = wholeNumber<int> (x < 0 ? juce::String() : value.substring (x + 1));
+            options.width = width.value_or (0);
+            options.height = height.value_or (0);
+            if (! width || ! height || ! sizeFits (options.width, options.height))
+                options.error = sizeError;
+        }
+        else if (name.startsWith ("--"))
+            options.error = "The option " + name + " is not known.";
+        else if (fileGiven)
+            options.error = "Only one file can be opened.";
+        else
+        {
+            options.file = name;
+            fileGiven = true;
+        }
+    }
+    return options;
+}
+
+juce::File StandaloneApp::absolutePath (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+} // namespace vm_app

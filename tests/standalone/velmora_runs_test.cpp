@@ -1,0 +1,145 @@
+// Velmora run as a user's shell runs it, under a virtual X display of its own: its return
+// values, its status line, its window's title, and the main job of scripts/standalone.
+
+#include "tests/support/command_output.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+namespace
+{
+
+using velmora::test::shell_quoted;
+
+const std::filesystem::path build = VELMORA_BUILD_DIR;
+
+class VelmoraRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A small map of one bar and one marker whose audio is not on this machine.
+        mapPath = folder.path() / "fixture.velmora";
+        std::filesystem::copy_file (std::filesystem::path (VELMORA_SOURCE_DIR) / "tests/core/document/fixtures/small.velmora", mapPath);
+    }
+
+    /** Runs the program with the arguments; what it printed on standard error goes to errors. */
+    velmora::test::CommandOutput run (const std::string& arguments)
+    {
+        return velmora::test::run_command (launch() + " " + arguments + " 2>" + shell_quoted (folder.path() / "errors.txt"));
+    }
+
+    [[nodiscard]] std::string launch() const
+    {
+        return "cd " + shell_quoted (folder.path()) + " && VELMORA_SETTINGS=off VELMORA_WORKER_EXE=" + shell_quoted (build / "bin/vm-worker")
+             + " xvfb-run -a -s '-screen 0 1920x1080x24' " + shell_quoted (build / "bin/Velmora") + " --no-audio";
+    }
+
+    std::filesystem::path script (const std::string& text)
+    {
+        const auto path = folder.path() / "run.vms";
+        std::ofstream (path) << text;
+        return path;
+    }
+
+    [[nodiscard]] std::string errors() const
+    {
+        std::ifstream in (folder.path() / "errors.txt");
+        return { std::istreambuf_iterator<char> (in), {} };
+    }
+
+    velmora::test::TempFolder folder { "velmora-standalone" };
+    std::filesystem::path mapPath;
+};
+
+TEST_F (VelmoraRun, EndsWithTheCodeOfWhatWentWrong)
+{
+    struct Case
+    {
+        std::string arguments;
+        int code;
+        std::string error; ///< on standard error, or in the status line
+    };
+    const Case cases[] {
+        { "--bad", 2, "Velmora: The option --bad is not known.\n" },
+        { "--timeout soon --quit", 2, "Velmora: --timeout needs a number.\n" },
+        { "--script missing.vms --quit", 2, "missing.vms was not found." },
+        { "--timeout 0 --quit fixture.velmora", 3, "\"error\": \"The time ran out.\"" },
+        { "--quit missing.velmora", 1, "Velmora: " },
+        { "--snapshot nowhere/picture.png fixture.velmora", 1, "\"error\": \"The picture could not be written.\"" },
+    };
+    for (const auto& [arguments, code, error] : cases)
+    {
+        const auto result = run (arguments);
+        EXPECT_EQ (result.status, code) << arguments;
+        EXPECT_NE ((result.output + errors()).find (error), std::string::npos) << arguments << ": " << result.output << errors();
+    }
+}
+
+TEST_F (VelmoraRun, PrintsTheStatusLineOfAMapWithoutItsAudio)
+{
+    const auto result = run ("--quit fixture.velmora");
+    ASSERT_EQ (result.status, 0) << errors();
+    const auto line = std::regex_replace (result.output, std::regex (R"("seconds": [0-9]+\.[0-9]{2}, "app": "[^"]*")"), "SECONDS APP");
+    EXPECT_EQ (line, "{\"ok\": true, \"song\": true, \"beats\": 4, \"bars\": 1, \"audio\": false, \"analysed\": false, "
+                     "\"fromCache\": false, \"mapFile\": \"fixture.velmora\", \"notice\": \"The audio of this beat map (small.wav) "
+                     "was not found. The map is shown without waveform and without sound: use Find audio.\", \"keyboard\": \"scripted\", "
+                     "SECONDS APP}\n");
+}
+
+TEST_F (VelmoraRun, ReportsFailedScriptLines)
+{
+    const auto result = run ("--quit --script " + shell_quoted (script ("# three markers beside the one there, then a check that fails\nmarker 0.5\nmarker 1\nmarker 1.5\nexpect markers 3\n\nexpect markers 4\n")) + " fixture.velmora");
+    EXPECT_EQ (result.status, 4);
+    EXPECT_NE (result.output.find ("\"failed\": [\"expect markers 3: markers is 4, not 3\"]"), std::string::npos) << result.output;
+    EXPECT_NE (result.output.find ("\"lines\": 5"), std::string::npos) << result.output;
+}
+
+TEST_F (VelmoraRun, AsksAboutUnsavedChangesBeforeClosing)
+{
+    // Without --quit the run ends once the window is closed, and a save answers the question.
+    const auto vms = script ("marker 1\nclose\nexpect closed no\nexpect prompt unsaved\nanswer Save\n");
+    const auto result = run ("--script " + shell_quoted (vms) + " fixture.velmora");
+    EXPECT_EQ (result.status, 0) << result.output << errors();
+    EXPECT_NE (result.output.find ("\"failed\": [], \"prompts\": [\"unsaved\"], \"closed\": true}"), std::string::npos) << result.output;
+    EXPECT_NE (result.output.find ("\"modified\": false, \"saves\": 1"), std::string::npos) << result.output;
+}
+
+TEST_F (VelmoraRun, TitlesTheWindowWithTheSongAndItsUnsavedChanges)
+{
+    const auto vms = script ("marker 3\nwait 4000\n");
+    const auto command = "cd " + shell_quoted (folder.path()) + " && VELMORA_SETTINGS=off xvfb-run -a -s '-screen 0 1920x1080x24' sh -c "
+                       + shell_quoted (shell_quoted (build / "bin/Velmora") + " --no-audio --quit --script " + shell_quoted (vms)
+                                       + " fixture.velmora >/dev/null & sleep 2; xwininfo -root -tree; wait");
+    const auto result = velmora::test::run_command (command);
+    EXPECT_NE (result.output.find ("\"* fixture.velmora - Velmora\""), std::string::npos) << result.output;
+}
+
+TEST_F (VelmoraRun, WritesThePictureBesideWhatWasThere)
+{
+    std::ofstream (folder.path() / "picture.png") << "old";
+    const auto result = run ("--quit --snapshot picture.png --size 1000x640 fixture.velmora");
+    ASSERT_EQ (result.status, 0) << errors();
+    EXPECT_NE (result.output.find ("\"snapshot\": {\"width\": 1000, \"height\": 640}"), std::string::npos) << result.output;
+    const auto size = velmora::test::run_command ("identify -format '%w %h' " + shell_quoted (folder.path() / "picture.png"));
+    EXPECT_EQ (size.output, "1000 640");
+    EXPECT_FALSE (std::filesystem::exists (folder.path() / "picture.png.tmp"));
+}
+
+TEST (MainJob, AnalysesEditsExportsAndSavesTheDemoSong)
+{
+    velmora::test::TempFolder out { "velmora-main-job" };
+    const auto result = velmora::test::run_command (
+        "VELMORA_BUILT=1 VELMORA_BUILD=" + shell_quoted (build) + " VELMORA_STANDALONE=" + shell_quoted (out.path() / "run")
+        + " VELMORA_CACHE=" + shell_quoted (out.path() / "cache") + " " + shell_quoted (std::filesystem::path (VELMORA_SOURCE_DIR) / "scripts/standalone"));
+    EXPECT_EQ (result.status, 0) << result.output;
+    EXPECT_NE (result.output.find ("\"ok\": true"), std::string::npos) << result.output;
+    EXPECT_NE (result.output.find ("velmora-demo.wav.velmora (no rule is broken)"), std::string::npos) << result.output;
+    EXPECT_NE (result.output.find ("Exports (8 files): "), std::string::npos) << result.output;
+    EXPECT_NE (result.output.find ("screenshot.png (1320 × 760)"), std::string::npos) << result.output;
+}
+
+} // namespace
