@@ -261,6 +261,8 @@ public:
     bool updateHeldKeys();
     /** The marker colour menu at the colour swatch; its answer arrives later. */
     void showColourMenu();
+    /** The tempo menu at the position readout; a handled answer refreshes the editor. */
+    void showReadoutMenu();
     /** The colour menu's answer: 0 nothing, 1..8 a marker colour, 100 none, 101 the colour box. */
     void colourMenuChosen (int item);
     /** The colour box, while one is open. */

@@ -7,6 +7,7 @@
 #include "app/editor/PromptBox.h"
 #include "app/editor/ReadoutBox.h"
 #include "app/editor/SettingsBox.h"
+#include "app/look/TempoMenu.h"
 #include "core/editor/timeline_ticks.h"
 #include "core/playback/speed.h"
 
@@ -94,8 +95,21 @@ void EditorComponent::mouseDown (const juce::MouseEvent& event)
     if (keys != nullptr && keys->isVisible())
         showKeys (false);
     processor.setListFocus (false);
-    juce::ignoreUnused (event);
     grabKeyboardFocus();
+    // The show view covers the readout while it is up.
+    if (hasSong() && ! processor.showMode() && readoutBox->isVisible()
+        && readoutBox->getBounds().contains (event.getEventRelativeTo (this).getPosition()))
+        showReadoutMenu();
+}
+
+void EditorComponent::showReadoutMenu()
+{
+    const auto menu = tempoMenu (processor);
+    menu->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (readoutBox.get()),
+                         [safe = juce::Component::SafePointer<EditorComponent> (this)] (int item) {
+                             if (safe != nullptr && runTempoMenuItem (safe->processor, item))
+                                 safe->refresh();
+                         });
 }
 
 bool EditorComponent::keyPressed (const juce::KeyPress& key)

@@ -187,3 +187,24 @@ TEST (SpeedFieldKeys, UpDownAndTheWheelStepAndSpaceGoesOn)
 }
 
 } // namespace
+
+TEST (EditorMouse, APressOnTheReadoutOpensTheTempoMenuOnlyWithASong)
+{
+    KeyedEditor k;
+    WindowFixture window (*k.t.editor, 1320, 760);
+    const auto centre = k.t.editor->readout().getBounds().getCentre().toFloat();
+    const auto pressAt = [&] (juce::Point<float> where) {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const juce::MouseEvent press (source, where, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f,
+                                      0.0f, k.t.editor.get(), k.t.editor.get(), juce::Time::getCurrentTime(), where,
+                                      juce::Time::getCurrentTime(), 1, false);
+        k.t.editor->mouseDown (press);
+        WindowFixture::pump (100);
+        return juce::PopupMenu::dismissAllActiveMenus();
+    };
+    EXPECT_TRUE (pressAt (centre));
+    EXPECT_FALSE (pressAt ({ 2.0f, 2.0f })) << "outside the readout";
+    k.t.processor->songLoaded (nullptr, false);
+    k.t.editor->refresh();
+    EXPECT_FALSE (pressAt (centre)) << "without a song";
+}
