@@ -12,6 +12,7 @@
 #include "core/song/loaded_song.h"
 #include "app/look/Palette.h"
 #include "app/look/Styles.h"
+#include "app/timeline/TimelineView.h"
 
 #include <cmath>
 

@@ -31,6 +31,7 @@ namespace vm_app
 {
 
 class MarkerListPanel;
+class TimelineView;
 
 /** The standalone main window's controls of its own frame; the plug-in never gives them. */
 struct WindowControls
@@ -132,6 +133,7 @@ public:
     [[nodiscard]] bool shortClickCaptions() const noexcept { return shortClicks; }
     [[nodiscard]] bool shortSnapCaption() const noexcept { return shortSnap; }
     [[nodiscard]] ReadoutBox& readout() noexcept { return *readoutBox; }
+    [[nodiscard]] TimelineView& timeline() noexcept { return *timelineView; }
     [[nodiscard]] juce::Rectangle<int> titleArea() const noexcept { return titleBounds; }
     [[nodiscard]] const std::vector<int>& groupLines() const noexcept { return groupLineXs; }
 
@@ -412,6 +414,7 @@ private:
     std::unique_ptr<AboutBox> about;
     std::unique_ptr<KeysBox> keys;
     std::unique_ptr<SwatchButton> swatchButton;
+    std::unique_ptr<TimelineView> timelineView;
     std::unique_ptr<Painter> emptyState;
     EditorRegions laidOut;
     TimelineNumbers timelineNumbers;

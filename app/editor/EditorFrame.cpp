@@ -11,6 +11,7 @@
 #include "app/editor/ReadoutBox.h"
 #include "app/editor/StatusPanel.h"
 #include "app/look/LaneHeights.h"
+#include "app/timeline/TimelineView.h"
 #include "core/song/loaded_song.h"
 
 namespace vm_app
@@ -35,6 +36,9 @@ void EditorComponent::addFramePart (int part)
             paintTimelineCards (g, emptyState->getLocalBounds());
         });
         emptyState->setName ("timeline backdrop");
+        // The backdrop's cards and empty-song text lie over the timeline, which paints under them.
+        timelineView = std::make_unique<TimelineView> (processor);
+        addAndMakeVisible (*timelineView);
         addAndMakeVisible (*emptyState);
         for (auto* divider : { &lanesDivider, &sidePanelDivider, &listDivider })
             addChildComponent (divider);
@@ -224,6 +228,8 @@ void EditorComponent::resized()
     keepProjectButton.setBounds (laidOut.keepProject);
     loadFileButton.setBounds (laidOut.loadFile);
     showDifferencesButton.setBounds (laidOut.showDifferences);
+    timelineView->setCompact (compact);
+    timelineView->setBounds (laidOut.timeline);
     emptyState->setBounds (laidOut.mainArea);
     useTrackAudioButton.setBounds (laidOut.useTrackAudio);
     statusPanel->setBounds (laidOut.statusPanel);

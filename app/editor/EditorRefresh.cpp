@@ -3,6 +3,7 @@
 // only when something changed.
 
 #include "app/editor/EditorComponent.h"
+#include "app/timeline/TimelineView.h"
 
 #include "app/editor/EditorMemory.h"
 #include "app/editor/EditorTexts.h"
@@ -120,7 +121,11 @@ void EditorComponent::refresh()
         memory->modelRevision = modelRevision;
         memory->playing = playing;
         emptyState->repaint();
+        timelineView->repaint();
     }
+    auto numbers = timelineNumbers;
+    numbers.idealHeight = timelineView->idealHeight();
+    setTimelineNumbers (numbers);
     memory->first = false;
 }
 

@@ -53,6 +53,19 @@ juce::Image WindowFixture::snapshot() const
     return content.createComponentSnapshot (content.getLocalBounds(), true, 1.0f);
 }
 
+juce::Image WindowFixture::captureScreenWhen (const std::function<bool (const juce::Image&)>& ready, int attempts)
+{
+    juce::Image screen;
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        screen = captureScreen();
+        if (screen.isValid() && ready (screen))
+            break;
+        pump (200);
+    }
+    return screen;
+}
+
 juce::Image WindowFixture::captureScreen()
 {
     const auto file = juce::File::createTempFile (".png");

@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace velmora::test
@@ -30,6 +31,10 @@ public:
     /** The whole X screen, menus included, taken with /usr/bin/import -window root; an invalid
         image when the capture fails. */
     [[nodiscard]] static juce::Image captureScreen();
+    /** Captures the screen until ready accepts it (a menu window can take a while to reach a
+        busy display), at most attempts times 200 ms; the last capture either way. */
+    [[nodiscard]] static juce::Image captureScreenWhen (const std::function<bool (const juce::Image&)>& ready,
+                                                        int attempts = 15);
 
     [[nodiscard]] juce::DocumentWindow& window() noexcept { return *frame; }
 

@@ -265,12 +265,13 @@ TEST_F (LookGallery, APopupMenuShowsColourSwatchesAndTheStruckNoColourSwatch)
     menu.addItem (3, "Double the tempo", true, true);
     const juce::Rectangle<int> target { 800, 300, 1, 1 };
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (target));
+    const juce::Rectangle<int> around { 780, 280, 400, 300 };
     WindowFixture::pump (400);
-
-    const auto screen = WindowFixture::captureScreen();
+    const auto screen = WindowFixture::captureScreenWhen ([&] (const juce::Image& shot) {
+        return countNear (shot, around, palette::raised, 0) > 1000 && countNear (shot, around, palette::accent, 2) > 10;
+    });
     ASSERT_TRUE (screen.isValid());
     velmora::test::keepSnapshot (screen, "look-menu");
-    const juce::Rectangle<int> around { 780, 280, 400, 300 };
     EXPECT_GT (countNear (screen, around, palette::raised, 0), 1000) << "the menu's background";
 
     const auto orange = boxOf (screen, around, juce::Colour (0xffe69f00u));

@@ -6,6 +6,9 @@
 #include "tests/support/window_driver.h"
 #include "tests/support/window_fixture.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -215,10 +218,16 @@ TEST_F (AutoMarkers, theSwatchMenuShowsItsEightColours)
     velmora::test::WindowFixture window (panel, 340, 900);
     panel.pickColour();
     velmora::test::WindowFixture::pump (300);
-    const auto screen = velmora::test::WindowFixture::captureScreen();
+    const std::initializer_list<std::uint32_t> swatches { 0xffe69f00u, 0xff56b4e9u, 0xff009e73u, 0xfff0e442u,
+                                                         0xff0072b2u, 0xffd55e00u, 0xffcc79a7u, 0xffbbbbbbu };
+    const auto screen = velmora::test::WindowFixture::captureScreenWhen ([&] (const juce::Image& shot) {
+        return std::all_of (swatches.begin(), swatches.end(), [&] (std::uint32_t hex) {
+            return velmora::test::countNear (shot, shot.getBounds(), juce::Colour (hex), 2) > 20;
+        });
+    });
     ASSERT_TRUE (screen.isValid());
     velmora::test::keepSnapshot (screen, "auto_markers_swatches");
-    for (const auto hex : { 0xffe69f00u, 0xff56b4e9u, 0xff009e73u, 0xfff0e442u, 0xff0072b2u, 0xffd55e00u, 0xffcc79a7u, 0xffbbbbbbu })
+    for (const auto hex : swatches)
         EXPECT_GT (velmora::test::countNear (screen, screen.getBounds(), juce::Colour (hex), 2), 20) << std::hex << hex;
     juce::PopupMenu::dismissAllActiveMenus();
     velmora::test::WindowFixture::pump (50);
