@@ -1,4 +1,5 @@
 #include "app/build/BuildInfo.h"
+#include "app/build/Resources.h"
 #include "app/processor/Processor.h"
 
 #include "core/platform/environment.h"
@@ -77,8 +78,7 @@ velmora::OpenOptions workerOptionsFor (const std::filesystem::path& programFolde
 
 velmora::OpenOptions Processor::workerOptions() const
 {
-    const auto module = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    return workerOptionsFor (std::filesystem::path (module.getParentDirectory().getFullPathName().toStdString()));
+    return workerOptionsFor (moduleFolder());
 }
 
 } // namespace vm_app
