@@ -124,9 +124,7 @@ void EditorComponent::installToolActions()
     };
     suggestCuesButton.onClick = [this] { suggestCues(); };
     hitDetectionButton.onClick = [this] {
-        auto changed = processor.uiLayout();
-        changed.hitsHidden = ! changed.hitsHidden;
-        processor.setLayout (changed, true);
+        processor.setHitsShown (processor.uiLayout().hitsHidden);
         hitDetectionButton.setToggleState (! processor.uiLayout().hitsHidden, juce::dontSendNotification);
         relayout();
     };
