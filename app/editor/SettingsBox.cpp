@@ -3,10 +3,10 @@
 #include "app/boxes/ShortcutRows.h"
 #include "app/feedback/LayoutText.h"
 #include "app/look/Cards.h"
+#include "app/panels/TypedNumber.h"
 #include "core/numbers/reference_numbers.h"
 #include "core/time/timecode.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -74,33 +74,6 @@ const char* const pluginParagraph =
     "Live marker offset: a marker added while the DAW plays lands later by this much. It goes where the DAW's "
     "playhead was when the key went down. The delay of the DAW's audio output is not known to a plugin and is not "
     "taken off: if your markers land late, lower it by that delay (it may be below 0); if they land early, raise it.";
-
-/** One whole decimal number: a sign at most, digits with one point at most, at least one digit.
-    Anything else ("1.2.3", "+-5", "-", ".", "2e3") is no number. */
-std::optional<double> settingNumber (std::string_view text)
-{
-    const bool negative = ! text.empty() && text.front() == '-';
-    if (! text.empty() && (text.front() == '+' || negative))
-        text.remove_prefix (1);
-    int digits = 0;
-    int points = 0;
-    for (const char c : text)
-    {
-        if (c >= '0' && c <= '9')
-            ++digits;
-        else if (c == '.')
-            ++points;
-        else
-            return std::nullopt;
-    }
-    if (digits == 0 || points > 1)
-        return std::nullopt;
-    double value = 0.0;
-    const auto [end, error] = std::from_chars (text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != text.data() + text.size() || ! std::isfinite (value))
-        return std::nullopt;
-    return negative ? -value : value;
-}
 
 juce::String fromUtf8 (const std::string& text)
 {
@@ -257,7 +230,7 @@ bool EditorComponent::SettingsBox::store (const juce::String& key, const juce::S
     for (const auto& number : numbers)
         if (key == number.name)
         {
-            const auto value = settingNumber (word);
+            const auto value = readTypedNumber (word, true);
             if (! value || *value < number.lowest || *value > number.highest)
                 return false;
             const double seconds = *value / number.scale;
