@@ -403,6 +403,8 @@ private:
     void paintTitle (juce::Graphics& g) const;
     void paintFactsHints (juce::Graphics& g) const;
     [[nodiscard]] bool hasSong() const;
+    // The notice line's card (EditorPaint.cpp).
+    void paintNotice (juce::Graphics& g) const;
 
     Divider lanesDivider { "Lanes divider", false };
     Divider sidePanelDivider { "Side panel divider", true };

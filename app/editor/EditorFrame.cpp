@@ -215,6 +215,7 @@ RegionInputs EditorComponent::regionInputs() const
     in.listDocked = processor.markerListShown() && ! processor.markerListFloating();
     in.timeline = timelineNumbers;
     in.notesHeight = [this] (int w) { return notes->heightFor (w); };
+    in.notice = noticeText().isNotEmpty();
     return in;
 }
 
@@ -228,6 +229,7 @@ void EditorComponent::resized()
     keepProjectButton.setBounds (laidOut.keepProject);
     loadFileButton.setBounds (laidOut.loadFile);
     showDifferencesButton.setBounds (laidOut.showDifferences);
+    okButton.setBounds (laidOut.noticeOk);
     timelineView->setCompact (compact);
     timelineView->setBounds (laidOut.timeline);
     emptyState->setBounds (laidOut.mainArea);

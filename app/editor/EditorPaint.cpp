@@ -1,6 +1,6 @@
 // What the editor draws itself: the window surface and brand mark, the side panel card, the
 // facts view's scroll hints, the title, the transport card, the tool row's group lines, the
-// other-version banner, and the rounded cards behind the timeline.
+// notice line, the other-version banner, and the rounded cards behind the timeline.
 
 #include "app/editor/EditorComponent.h"
 
@@ -18,16 +18,29 @@ namespace vm_app
 namespace
 {
 
-/** The amber card of a plain notice or the banner: radius 10, a 12 % amber wash and a 3-px
-    bar at its left edge. */
-void paintAmberCard (juce::Graphics& g, juce::Rectangle<float> card)
+/** The card of the notice line or the banner: radius 10, an optional wash over it (transparent
+    for none) and a 3-px bar of the notice's colour at its left edge. */
+void paintNoticeCard (juce::Graphics& g, juce::Rectangle<float> card, juce::Colour bar, juce::Colour wash)
 {
     g.setColour (palette::panel);
     g.fillRoundedRectangle (card, 10.0f);
-    g.setColour (palette::amber.withAlpha (0.12f));
-    g.fillRoundedRectangle (card, 10.0f);
-    g.setColour (palette::amber);
+    if (! wash.isTransparent())
+    {
+        g.setColour (wash);
+        g.fillRoundedRectangle (card, 10.0f);
+    }
+    g.setColour (bar);
     g.fillRoundedRectangle ({ card.getX(), card.getY() + 6.0f, 3.0f, std::max (card.getHeight() - 12.0f, 0.0f) }, 1.5f);
+}
+
+/** The text of the notice line or the banner: regular 12 px from 16 px in, at most two lines,
+    squeezed to 0.9 of its width before it is cut. */
+void paintNoticeText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> card, int rightRoom)
+{
+    g.setFont (Look::uiFont (12.0f, 0));
+    g.setColour (palette::text);
+    g.drawFittedText (text, card.getX() + 16, card.getY() + 2, std::max (card.getWidth() - rightRoom, 0),
+                      card.getHeight() - 4, juce::Justification::centredLeft, 2, 0.9f);
 }
 
 /** text without its last words until it fits width; empty when no word fits. */
@@ -65,16 +78,26 @@ void EditorComponent::paint (juce::Graphics& g)
     for (const int x : groupLineXs)
         g.fillRect (x, compact ? 52 : 58, 1, 20);
 
+    paintNotice (g);
     if (! laidOut.versionStrip.isEmpty())
     {
-        const auto card = laidOut.versionStrip.toFloat();
-        paintAmberCard (g, card);
-        g.setFont (Look::uiFont (12.0f, 0));
-        g.setColour (palette::text);
-        const auto strip = laidOut.versionStrip;
-        g.drawFittedText (bannerText, strip.getX() + 16, strip.getY() + 2, std::max (strip.getWidth() - 500, 0),
-                          strip.getHeight() - 4, juce::Justification::centredLeft, 2, 0.9f);
+        paintNoticeCard (g, laidOut.versionStrip.toFloat(), palette::amber, palette::amberSoft);
+        paintNoticeText (g, bannerText, laidOut.versionStrip, 500); // the three buttons sit at the right
     }
+}
+
+void EditorComponent::paintNotice (juce::Graphics& g) const
+{
+    const auto& card = laidOut.notice;
+    if (card.isEmpty())
+        return;
+    if (noticeIsError())
+        paintNoticeCard (g, card.toFloat(), palette::red, palette::redSoft);
+    else if (noticeIsResult())
+        paintNoticeCard (g, card.toFloat(), palette::accent, juce::Colours::transparentBlack);
+    else
+        paintNoticeCard (g, card.toFloat(), palette::amber, palette::amberSoft);
+    paintNoticeText (g, noticeText(), card, okButton.isVisible() ? 32 + 64 : 32);
 }
 
 void EditorComponent::paintFactsHints (juce::Graphics& g) const

@@ -500,7 +500,11 @@ void EditorComponent::refreshNotices (const velmora::LoadedSong* song)
         memory->noticeResult = kind == 2;
         repaint();
     }
-    setShown (okButton, kind == 1 || processor.resultLine().isNotEmpty());
+    if (const bool ok = kind == 1 || processor.resultLine().isNotEmpty(); ok != okButton.isVisible())
+    {
+        okButton.setVisible (ok);
+        repaint (laidOut.notice); // the text's room follows the button
+    }
     setShown (*statusPanel, opening);
     openInProgress = opening;
     if (opening)

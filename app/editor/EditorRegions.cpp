@@ -46,6 +46,17 @@ void placeStripButtons (EditorRegions& out)
     }
 }
 
+/** The notice card across the content's top, 40 px high (room for two lines of 12 px text),
+    with its OK button inside the 64 px that the text leaves at the right. */
+void placeNotice (EditorRegions& out, Rect& content)
+{
+    out.notice = takeTop (content, 40);
+    const auto& card = out.notice;
+    const int w = std::min (48, std::max (card.getWidth() - 16, 0));
+    out.noticeOk = { card.getRight() - 8 - w, card.getY() + 6, w, std::max (card.getHeight() - 12, 0) };
+    takeTop (content, 8);
+}
+
 void placeSideContents (EditorRegions& out, const RegionInputs& in)
 {
     if (in.layout.sideCollapsed)
@@ -109,6 +120,8 @@ EditorRegions layoutEditorRegions (const RegionInputs& in)
         placeStripButtons (out);
         takeTop (content, 8);
     }
+    if (in.notice)
+        placeNotice (out, content);
 
     const int side = std::min (sideWidth (in.layout.sideWidth, in.layout.sideCollapsed, out.compact,
                                           content.getWidth(), 8),

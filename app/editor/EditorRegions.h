@@ -49,6 +49,8 @@ struct RegionInputs
     std::function<int (int rows, int width, int maximumRows)> markerListHeight;
     /** The notes block's height at a width; none: 0. */
     std::function<int (int width)> notesHeight;
+    // The notice line.
+    bool notice = false; ///< a notice is shown
 };
 
 /** The rectangles of one layout, in editor coordinates; an empty rectangle is not shown. */
@@ -66,6 +68,8 @@ struct EditorRegions
     juce::Rectangle<int> showSidePanel, tabRow, songTab, automaticTab, similarTab, sideContent;
     juce::Rectangle<int> notes, factsBand, factsView;
     int factsWidth = 0; ///< the width the facts panel is laid out at
+    // The notice line: its card under the version strip, and the OK button at the card's right.
+    juce::Rectangle<int> notice, noticeOk;
 };
 
 /** The marker list's height of (rows, width, maximum rows) when no list gives one: 26 px a
