@@ -266,6 +266,11 @@ bool EditorComponent::escapeKey()
             model.set_click_adds_markers (false);
             return true;
         }
+        if (processor.playingMatches())
+        {
+            processor.setPlaying (false);
+            return true;
+        }
         if (model.timeSelection.has_value())
         {
             model.clear_time_selection();

@@ -391,6 +391,8 @@ public:
     void cancelFindSimilar();
     /** Ends the playing of find-similar matches. */
     void stopMatchPlayback();
+    /** Whether find-similar matches are being played one after another. */
+    [[nodiscard]] bool playingMatches() const noexcept { return matchPlaying || ! matchQueue.empty(); }
     /** The player's loop: the editor's loop range while looping, none while matches play. */
     void syncLoop();
     /** The list's hidden sources follow the editor's hidden lanes and back. */
