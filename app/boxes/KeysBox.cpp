@@ -18,8 +18,8 @@ KeysBox::KeysBox (const std::vector<ShortcutRow>& shortcuts, std::function<void(
     {
         Row row;
         row.keys = juce::String::fromUTF8 (keys.c_str());
-        row.description = layoutText (juce::String::fromUTF8 (description.c_str()), Look::uiFont (11.5f, 0),
-                                      palette::textDim, 736.0f);
+        row.text = juce::String::fromUTF8 (description.c_str());
+        row.description = layoutText (row.text, Look::uiFont (11.5f, 0), palette::textDim, 736.0f);
         row.top = y;
         y += std::max (std::ceil (row.description.getHeight()) + 3.0f, 18.0f);
         rows.push_back (std::move (row));
@@ -40,6 +40,14 @@ std::vector<float> KeysBox::rowTops() const
     for (const auto& row : rows)
         tops.push_back (row.top);
     return tops;
+}
+
+juce::StringArray KeysBox::descriptions() const
+{
+    juce::StringArray texts;
+    for (const auto& row : rows)
+        texts.add (row.text);
+    return texts;
 }
 
 void KeysBox::paint (juce::Graphics& g)

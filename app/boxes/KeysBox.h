@@ -21,6 +21,8 @@ public:
 
     /** The top of each row, in order. */
     [[nodiscard]] std::vector<float> rowTops() const;
+    /** The description of each row, in order, as the card shows it. */
+    [[nodiscard]] juce::StringArray descriptions() const;
 
     //==============================================================================================
     /** @internal */
@@ -30,6 +32,7 @@ private:
     struct Row
     {
         juce::String keys;
+        juce::String text; ///< what description lays out
         juce::TextLayout description;
         float top = 0.0f;
     };

@@ -1,0 +1,137 @@
+// What the editor shows while it waits: an open that the helper program holds (it reads its
+// request and never answers), and a leave that waits for a save whose job is held.
+
+#include "app/editor/PromptBox.h"
+#include "app/editor/StatusPanel.h"
+#include "app/look/Palette.h"
+#include "tests/app/editor/leaving_support.h"
+#include "tests/support/window_fixture.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <fstream>
+
+namespace
+{
+
+using velmora::test::EditorUnderTest;
+using velmora::test::LeavingEditor;
+using velmora::test::pump_for;
+using velmora::test::pump_until;
+using velmora::test::WindowFixture;
+using Leaving = vm_app::EditorComponent::Leaving;
+
+/** A stand-in for vm-worker that takes its request and says nothing until its input closes. */
+std::string silentHelper (const std::filesystem::path& folder)
+{
+    const auto path = folder / "silent-vm-worker";
+    std::ofstream (path) << "#!/bin/sh\nexec cat > /dev/null\n";
+    std::filesystem::permissions (path, std::filesystem::perms::owner_all);
+    return path.string();
+}
+
+/** A second of silence at 22050 Hz, 16-bit mono. */
+std::filesystem::path silentSong (const std::filesystem::path& path)
+{
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream> (juce::File (path.string()));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 22050.0, 1, 16, {}, 0));
+    if (writer != nullptr)
+    {
+        stream.release(); // the writer owns it now
+        juce::AudioBuffer<float> silence (1, 22050);
+        silence.clear();
+        writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
+    }
+    return path;
+}
+
+/** An editor whose processor starts the silent helper, with its cache in a folder of its own;
+    the variables are set before the processor is made, which reads them. */
+struct HeldOpen
+{
+    velmora::test::TempFolder folder { "velmora-held-open" };
+    velmora::test::ScopedEnv helper { "VELMORA_WORKER_EXE", silentHelper (folder.path()).c_str() };
+    velmora::test::ScopedEnv cache { "VELMORA_CACHE", (folder.path() / "cache").c_str() };
+    EditorUnderTest t { juce::AudioProcessor::wrapperType_Standalone };
+};
+
+vm_app::EditorComponent::StatusPanel* statusPanelOf (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* panel = dynamic_cast<vm_app::EditorComponent::StatusPanel*> (child))
+            return panel;
+    return nullptr;
+}
+
+//==================================================================================================
+TEST (EditorWaiting, AnOpenTheHelperHoldsSaysAnalysingOnTheStatusCardUntilCancelled)
+{
+    HeldOpen h;
+    auto& e = *h.t.editor;
+    auto& processor = *h.t.processor;
+    const WindowFixture fixture (e, 1320, 760);
+    processor.openSong (silentSong (h.folder.path() / "song.wav"));
+    WindowFixture::pump (300); // time enough for the helper to have its request
+    ASSERT_TRUE (processor.opening()) << processor.openError();
+    EXPECT_EQ (processor.openProgress().fileName, "song.wav");
+
+    EXPECT_EQ (e.readout().data().message, "Analysing ...");
+    EXPECT_EQ (e.subtitle(), "Analysing");
+    auto* panel = statusPanelOf (e);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_TRUE (panel->isVisible());
+    EXPECT_EQ (panel->getBounds(), e.regions().statusPanel);
+    const auto shot = fixture.snapshot();
+    velmora::test::keepSnapshot (shot, "held open");
+    const auto heading = juce::Rectangle<int> (24, 18, 300, 26) + panel->getPosition();
+    EXPECT_GT (velmora::test::countNear (shot, heading, vm_app::palette::text, 40), 20) << "no \"Opening\" heading";
+    EXPECT_GT (velmora::test::countNear (shot, e.titleArea().withHeight (17), vm_app::palette::text, 30), 20)
+        << "no title: the opening file's name";
+
+    panel->cancelButton().triggerClick();
+    ASSERT_TRUE (pump_until ([&] { return ! processor.opening(); }));
+    WindowFixture::pump (80);
+    EXPECT_FALSE (panel->isVisible());
+    EXPECT_EQ (e.readout().data().message, "No song is open");
+    EXPECT_EQ (e.subtitle(), "No song open");
+}
+
+TEST (EditorWaiting, TheSavingQuestionWaits300MsAndGoesWithTheSave)
+{
+    LeavingEditor t;
+    t.installEdited();
+    t.holdJobs();
+    int closes = 0;
+    t.editor->whenSafeToLeave ([&] { ++closes; }, Leaving::closeWindow);
+    const double asked = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (t.editor->answerPrompt ("Save"));
+    ASSERT_TRUE (t.processor->isSaving());
+
+    // The editor's timer refreshes it while the loop runs. A question seen at a moment less than
+    // 300 ms after the save began was raised earlier still; seen later, it may be on time.
+    bool early = false;
+    while (juce::Time::getMillisecondCounterHiRes() - asked < 280.0)
+    {
+        pump_for (10);
+        early = early
+                || (t.editor->promptText() == "saving" && juce::Time::getMillisecondCounterHiRes() - asked < 300.0);
+    }
+    EXPECT_FALSE (early) << "the saving question came before 300 ms";
+
+    ASSERT_TRUE (pump_until ([&] { return t.editor->promptText() == "saving"; })) << "the held save is asked about";
+    const auto& q = t.editor->promptBox().question();
+    EXPECT_EQ (q.title, "Saving...");
+    EXPECT_EQ (q.text, juce::String (t.processor->pathBeingSaved().filename().string())
+                           + " is being written. The window closes as soon as it is saved. (On a network or slow "
+                             "drive this can take a while.)");
+    ASSERT_EQ (q.buttons.size(), 1u);
+    EXPECT_EQ (q.buttons[0].first, "Keep the window open");
+    EXPECT_EQ (closes, 0);
+
+    t.finishSaves();
+    EXPECT_FALSE (t.editor->isPromptShowing()) << "the question goes with the save";
+    EXPECT_EQ (closes, 1);
+}
+
+} // namespace
