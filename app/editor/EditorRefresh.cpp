@@ -103,6 +103,7 @@ void EditorComponent::refresh()
     const bool hasOne = loaded != nullptr;
     const bool playing = processor.isPlaying();
     refreshTools (hasOne, playing);
+    refreshSidePanels();
     refreshMixer();
     refreshLevel();
     if (settings->isVisible())
