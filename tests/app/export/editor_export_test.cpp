@@ -20,26 +20,9 @@ namespace
 {
 
 using velmora::test::childNamed;
+using velmora::test::exportSong;
 using velmora::test::countNear;
 using velmora::test::WindowFixture;
-
-/** Sixteen 4/4 bars from 0.5 s with markers at 1 and 5 s and a kick lane; no folder of its own. */
-std::shared_ptr<const velmora::LoadedSong> exportSong()
-{
-    auto song = std::make_shared<velmora::LoadedSong> (
-        *velmora::test::make_song (std::vector<velmora::test::BarSpec> (16), 0.5, nullptr, { 1.0, 5.0 }));
-    auto map = std::make_shared<velmora::BeatMap> (*song->map);
-    map->lanes = std::make_shared<const velmora::Lanes> (velmora::test::hit_lanes ({ { "kick", { 0.5, 2.5, 4.5, 6.5 } } }));
-    song->map = map;
-    song->view = velmora::make_song_view (song->map, "song.wav", "");
-    return song;
-}
-
-void pumpUntil (const std::function<bool()>& done)
-{
-    for (int i = 0; i < 400 && ! done(); ++i)
-        WindowFixture::pump (25);
-}
 
 /** An editor (standalone unless told) shown in a window of 1320 x 760, its jobs holdable. */
 struct ExportEditor : velmora::test::LeavingEditor
@@ -161,7 +144,7 @@ TEST (EditorExport, sixKindsAreWrittenWithProgressThenAGreenResultAndAgainOnlyAf
     EXPECT_EQ (w.box().statusText(), "Writing the click track ... 50 %");
 
     w.open();
-    pumpUntil ([&w] { return ! w.processor->exportState().running; });
+    ASSERT_TRUE (velmora::test::pump_until ([&w] { return ! w.processor->exportState().running; }));
     WindowFixture::pump (30);
     image = w.window->snapshot();
     velmora::test::keepSnapshot (image, "editor_export_done");
@@ -185,8 +168,7 @@ TEST (EditorExport, sixKindsAreWrittenWithProgressThenAGreenResultAndAgainOnlyAf
     EXPECT_NE (frames.output.find ("00:00:01:00"), std::string::npos) << frames.output.substr (0, 200);
 
     w.clickInBox ("Export");
-    pumpUntil ([&w] { return w.editor->promptText() == "replace-files"; });
-    EXPECT_EQ (w.editor->promptText(), "replace-files");
+    EXPECT_TRUE (velmora::test::pump_until ([&w] { return w.editor->promptText() == "replace-files"; }));
     EXPECT_LT (w.editor->getIndexOfChildComponent (&w.box()), w.editor->getIndexOfChildComponent (&w.editor->promptBox()))
         << "the question lies over the box";
     EXPECT_TRUE (w.editor->answerPrompt ("Cancel"));

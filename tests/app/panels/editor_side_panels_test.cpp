@@ -20,6 +20,7 @@ namespace
 {
 
 using velmora::test::childNamed;
+using velmora::test::setFourMatches;
 using velmora::test::countNear;
 using velmora::test::hexOf;
 using velmora::test::pixelAt;
@@ -171,19 +172,6 @@ TEST (EditorSidePanels, suggestionsWhoseSectionsWentAwayAreOfferedForRemoval)
     EXPECT_TRUE (add.isEnabled());
     w.clickIn (panel, "Add");
     EXPECT_EQ (w.cueCount(), 1u);
-}
-
-/** Four matches of 2 s at 4, 10, 16 and 22 s of a search from 0.5 to 2.5 s. */
-void setFourMatches (vm_app::Processor& processor)
-{
-    velmora::SimilarResult result;
-    result.t0 = 0.5;
-    result.t1 = 2.5;
-    for (const double start : { 4.0, 10.0, 16.0, 22.0 })
-        result.matches.push_back ({ start, 2.0, 0.95, false, 0 });
-    auto& session = processor.similarSession();
-    session.sensitivity = 1.0;
-    session.set_result (result);
 }
 
 TEST (EditorSidePanels, aClickInTheSecondRowsTickColumnTicksItAndLeavesThePlayhead)

@@ -1,6 +1,7 @@
 #pragma once
 
-// Test support for the side panels: songs of sixteen 4/4 bars, and the look on a panel.
+// Test support for the side panels and the export box: songs of sixteen 4/4 bars, four
+// find-similar matches, and the look on a panel.
 
 #include "app/look/Look.h"
 #include "tests/app/editor/editor_support.h"
@@ -40,6 +41,30 @@ inline std::shared_ptr<const LoadedSong> sixteenBars (const std::vector<std::str
         }
         song->view = view;
     }
+    return song;
+}
+
+/** Four matches of 2 s at 4, 10, 16 and 22 s of a search from 0.5 to 2.5 s, at sensitivity 1. */
+inline void setFourMatches (vm_app::Processor& processor)
+{
+    SimilarResult result;
+    result.t0 = 0.5;
+    result.t1 = 2.5;
+    for (const double start : { 4.0, 10.0, 16.0, 22.0 })
+        result.matches.push_back ({ start, 2.0, 0.95, false, 0 });
+    auto& session = processor.similarSession();
+    session.sensitivity = 1.0;
+    session.set_result (result);
+}
+
+/** Sixteen 4/4 bars from 0.5 s with markers at 1 and 5 s and a kick lane, for the exports. */
+inline std::shared_ptr<const LoadedSong> exportSong()
+{
+    auto song = std::make_shared<LoadedSong> (*make_song (std::vector<BarSpec> (16), 0.5, nullptr, { 1.0, 5.0 }));
+    auto map = std::make_shared<BeatMap> (*song->map);
+    map->lanes = std::make_shared<const Lanes> (hit_lanes ({ { "kick", { 0.5, 2.5, 4.5, 6.5 } } }));
+    song->map = map;
+    song->view = make_song_view (song->map, "song.wav", "");
     return song;
 }
 
