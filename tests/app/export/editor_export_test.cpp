@@ -5,16 +5,13 @@
 #include "app/editor/EditorComponent.h"
 #include "app/editor/PromptBox.h"
 #include "app/export/ExportBox.h"
-#include "tests/app/editor/leaving_support.h"
 #include "tests/app/panels/panels_support.h"
 #include "tests/app/reaper/reaper_scene.h"
 #include "tests/support/command_output.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/window_driver.h"
 #include "tests/support/window_fixture.h"
 
 #include <filesystem>
-#include <optional>
 
 namespace
 {
@@ -24,38 +21,16 @@ using velmora::test::exportSong;
 using velmora::test::countNear;
 using velmora::test::WindowFixture;
 
-/** An editor (standalone unless told) shown in a window of 1320 x 760, its jobs holdable. */
-struct ExportEditor : velmora::test::LeavingEditor
+/** The editor in its window over the export song, with a folder to export into. */
+struct ExportEditor : velmora::test::EditorInWindow
 {
-    ExportEditor()
-    {
-        processor->songLoaded (exportSong(), false);
-        window.emplace (*editor, 1320, 760);
-        driver.emplace (*editor);
-        editor->grabKeyboardFocus(); // as the main window gives its content the keys
-        WindowFixture::pump (50);
-    }
-    ~ExportEditor()
-    {
-        driver.reset();
-        window.reset();
-    }
+    ExportEditor() : EditorInWindow (exportSong()) {}
 
     vm_app::ExportBox& box() { return editor->exportBox(); }
-
-    /** A click at the centre of the box's child of that name. */
-    void clickInBox (const juce::String& name)
-    {
-        const auto area = editor->getLocalArea (&box(), childNamed<juce::Component> (box(), name).getBounds());
-        driver->click (area.getCentre().toFloat());
-        WindowFixture::pump (30);
-    }
-
+    void clickInBox (const juce::String& name) { clickIn (box(), name); }
     [[nodiscard]] juce::Rectangle<int> inEditor (juce::Rectangle<int> boxArea) { return boxArea + box().getPosition(); }
 
     velmora::test::TempFolder exports { "velmora-editor-export" };
-    std::optional<WindowFixture> window;
-    std::optional<velmora::test::WindowDriver> driver;
 };
 
 TEST (EditorExport, ctrlEOpensTheBoxCentredOverTheDimmedEditorAndEscapeClosesIt)

@@ -8,13 +8,9 @@
 #include "app/timeline/TimelineDrawing.h"
 #include "app/timeline/TimelineView.h"
 #include "core/editing/command.h"
-#include "tests/app/editor/leaving_support.h"
 #include "tests/app/panels/panels_support.h"
-#include "tests/support/window_driver.h"
-#include "tests/support/window_fixture.h"
 
 #include <cmath>
-#include <optional>
 
 namespace
 {
@@ -46,37 +42,13 @@ std::shared_ptr<const velmora::LoadedSong> barsWithSections (const std::vector<d
     return song;
 }
 
-/** The editor of a standalone processor in a window of 1320 x 760; its job threads can be held
-    (LeavingEditor) and are let go before the editor and processor go. */
-struct EditorWindow : velmora::test::LeavingEditor
+/** The editor in its window, with the side tabs and the song's marker count at hand. */
+struct EditorWindow : velmora::test::EditorInWindow
 {
-    explicit EditorWindow (std::shared_ptr<const velmora::LoadedSong> song)
-    {
-        processor->songLoaded (std::move (song), false);
-        window.emplace (*editor, 1320, 760);
-        driver.emplace (*editor);
-        WindowFixture::pump (50);
-    }
-    ~EditorWindow()
-    {
-        driver.reset();
-        window.reset();
-    }
-
-    /** A click at the centre of a child of one of the editor's children, in editor coordinates. */
-    void clickIn (juce::Component& parent, const juce::String& name)
-    {
-        const auto area = editor->getLocalArea (&parent, childNamed<juce::Component> (parent, name).getBounds());
-        driver->click (area.getCentre().toFloat());
-        WindowFixture::pump (40);
-    }
+    using EditorInWindow::EditorInWindow;
 
     void clickTab (const juce::String& name) { clickIn (*editor, name); }
-
     [[nodiscard]] std::size_t cueCount() const { return processor->currentSong().first->map->cues.size(); }
-
-    std::optional<WindowFixture> window;
-    std::optional<velmora::test::WindowDriver> driver;
 };
 
 TEST (EditorSidePanels, theTabsPutOnePanelInTheSideContentInPlaceOfTheSongsFacts)
