@@ -167,13 +167,18 @@ TEST (EditorSidePanels, aClickInTheSecondRowsTickColumnTicksItAndLeavesThePlayhe
     EXPECT_EQ (hexOf (pixelAt (image, tick.x, tick.y)), "ffff79c6");
 }
 
-TEST (EditorSidePanels, aRunningSearchShowsItsStageAndPercent)
+TEST (EditorSidePanels, iAndOMakeTheSelectionAndARunningSearchShowsItsStageAndPercent)
 {
     EditorWindow w (velmora::test::sixteenBars());
     w.holdJobs();
-    w.processor->editorModel().timeSelection = velmora::TimeSelection { 0.5, 2.5 };
     w.clickTab ("Similar");
     auto& panel = w.editor->similarPanel();
+    // I and O at the playhead make the selection, and the open panel shows it at once.
+    w.processor->setPlayhead (0.5);
+    w.driver->key (juce::KeyPress ('i', 0, 'i'));
+    w.processor->setPlayhead (2.5);
+    w.driver->key (juce::KeyPress ('o', 0, 'o'));
+    EXPECT_EQ (panel.selectionText(), "Time selection: 0:00.50 to 0:02.50 (2.00 s)");
     w.clickIn (panel, "Find similar");
     const auto search = w.processor->runningSearch();
     ASSERT_NE (search, nullptr);
