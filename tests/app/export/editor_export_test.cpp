@@ -5,6 +5,7 @@
 #include "app/editor/EditorComponent.h"
 #include "app/editor/PromptBox.h"
 #include "app/export/ExportBox.h"
+#include "app/list/MarkerListPanel.h"
 #include "tests/app/panels/panels_support.h"
 #include "tests/app/reaper/reaper_scene.h"
 #include "tests/support/command_output.h"
@@ -59,6 +60,15 @@ TEST (EditorExport, ctrlEOpensTheBoxCentredOverTheDimmedEditorAndEscapeClosesIt)
     EXPECT_FALSE (w.box().isVisible());
     EXPECT_FALSE (dimmer.isVisible());
     EXPECT_TRUE (w.editor->hasKeyboardFocus (false));
+}
+
+TEST (EditorExport, theMarkerListsExportOpensTheBox)
+{
+    ExportEditor w;
+    w.editor->markerListPanel().onExport();
+    WindowFixture::pump (30);
+    EXPECT_TRUE (w.processor->exportShown());
+    EXPECT_TRUE (w.box().isVisible());
 }
 
 TEST (EditorExport, theFolderChoosersResultReachesTheBoxAndItsCloseButtonHidesIt)
