@@ -71,8 +71,26 @@ TEST (EditorSidePanels, theTabsPutOnePanelInTheSideContentInPlaceOfTheSongsFacts
     EXPECT_TRUE (similar.isVisible());
     EXPECT_EQ (similar.getBounds(), w.editor->regions().sideContent);
 
+    // Suggest cues opens the automatic markers on their suggestions.
+    w.clickTab ("Suggest cues");
+    EXPECT_TRUE (autoPanel.isVisible());
+    EXPECT_FALSE (similar.isVisible());
+    EXPECT_TRUE (childNamed<juce::Button> (autoPanel, "Suggested").getToggleState());
+
+    // In the smallest editor the panel still fits its side content, Add on its bottom edge.
+    w.editor->setSize (1000, 640);
+    WindowFixture::pump (40);
+    velmora::test::keepSnapshot (w.window->snapshot(), "editor_auto_markers_small");
+    EXPECT_EQ (autoPanel.getBounds(), w.editor->regions().sideContent);
+    const auto& add = childNamed<juce::Component> (autoPanel, "Add");
+    EXPECT_TRUE (add.isVisible());
+    EXPECT_LE (add.getBottom(), autoPanel.getHeight());
+    w.editor->setSize (1320, 760);
+    WindowFixture::pump (40);
+
     w.clickTab ("Song");
     EXPECT_FALSE (similar.isVisible());
+    EXPECT_FALSE (autoPanel.isVisible());
     EXPECT_FALSE (w.editor->regions().factsView.isEmpty());
 
     // Folding the side panel hides the open panel with it.
