@@ -45,6 +45,11 @@ struct WindowControls
     std::function<bool()> isFullScreen;
 };
 
+// The side panels and the export box the editor shows (EditorSidePanels.cpp).
+class AutoMarkersPanel;
+class SimilarPanel;
+class ExportBox;
+
 class EditorComponent : public juce::AudioProcessorEditor,
                         public juce::FileDragAndDropTarget,
                         public juce::TooltipClient,
@@ -246,6 +251,11 @@ public:
     void setShowMode (bool on);
     /** In show mode with the window's controls: full screen on or off, laid out again. */
     void toggleFullScreen();
+
+    // The side panels and the export box (EditorSidePanels.cpp).
+    [[nodiscard]] AutoMarkersPanel& autoMarkersPanel() noexcept { return *autoPanel; }
+    [[nodiscard]] SimilarPanel& similarPanel() noexcept { return *similarView; }
+    [[nodiscard]] ExportBox& exportBox() noexcept { return *exportOverlay; }
 
     /** @internal */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -488,6 +498,20 @@ private:
     void raiseDifferences();
     struct Memory;
     std::unique_ptr<Memory> memory;
+
+    // The side panels and the export box (EditorSidePanels.cpp).
+    /** Builds them hidden under the feedback and prompt boxes, with their callbacks and the
+        marker list's export; after the marker list. */
+    void makeSidePanels();
+    /** Puts the open side panel in the side content and lays the shown export box out. */
+    void placeSidePanels();
+    /** Refresh's step over the open panels and the export box. */
+    void refreshSidePanels();
+    /** Shows or hides the export box as the processor says. */
+    void syncExportBox();
+    std::unique_ptr<AutoMarkersPanel> autoPanel;
+    std::unique_ptr<SimilarPanel> similarView;
+    std::unique_ptr<ExportBox> exportOverlay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorComponent)
 };

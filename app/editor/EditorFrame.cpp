@@ -213,6 +213,7 @@ RegionInputs EditorComponent::regionInputs() const
     in.layout = processor.uiLayout();
     in.versionStrip = keepProjectButton.isVisible();
     in.listDocked = processor.markerListShown() && ! processor.markerListFloating();
+    in.sidePanelOpen = processor.autoMarkersShown() || processor.similarShown();
     in.timeline = timelineNumbers;
     in.notesHeight = [this] (int w) { return notes->heightFor (w); };
     in.notice = noticeText().isNotEmpty();
@@ -236,6 +237,7 @@ void EditorComponent::resized()
     useTrackAudioButton.setBounds (laidOut.useTrackAudio);
     statusPanel->setBounds (laidOut.statusPanel);
     placeSideContents();
+    placeSidePanels();
     placeDividers();
     placeOverlays();
 }
