@@ -290,6 +290,21 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
 
     //==============================================================================================
+    // What the standalone program's script runner asks of the editor (EditorScripting.cpp).
+
+    /** Opens the timeline's name editor on the first selected marker, else on the selected
+        section; nothing when neither is selected. */
+    void startRename();
+    [[nodiscard]] bool isShowMode() const noexcept { return processor.showMode(); }
+    /** Sets one setting from its text, as its field in the settings box would; false when the
+        text was refused. */
+    bool applySetting (const juce::String& key, const juce::String& text);
+    /** The feedback message is on its way to the server. */
+    [[nodiscard]] bool isSendingFeedback() const noexcept { return feedbackBox->isSending(); }
+    /** The editor offers the other beat-map file beside the song. */
+    [[nodiscard]] bool offersOtherMap() const noexcept { return keepProjectButton.isVisible(); }
+
+    //==============================================================================================
     /** @internal */
     void paint (juce::Graphics& g) override;
     /** @internal */
