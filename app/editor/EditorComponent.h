@@ -30,8 +30,11 @@
 namespace vm_app
 {
 
+class HitsHeader;
 class MarkerListPanel;
+class ShowView;
 class TimelineView;
+class TrackStrip;
 
 /** The standalone main window's controls of its own frame; the plug-in never gives them. */
 struct WindowControls
@@ -143,6 +146,19 @@ public:
     [[nodiscard]] MarkerListPanel& markerListPanel() noexcept { return *markerList; }
     /** The floating list's window; null while the list is docked or hidden. */
     [[nodiscard]] juce::DocumentWindow* floatingListWindow() const noexcept;
+
+    // The timeline's companions: the track strip, the hits header and the show view (EditorViews.cpp).
+    [[nodiscard]] TrackStrip& trackStrip() noexcept { return *strip; }
+    [[nodiscard]] HitsHeader& hitsHeader() noexcept { return *header; }
+    [[nodiscard]] ShowView& showView() noexcept { return *show; }
+    /** Whether the show view is up. */
+    [[nodiscard]] bool isShowMode() const;
+    /** Shows or hides the show view as the processor's show mode says, ending show mode when it
+        is not available (no song); the refresh calls it. */
+    void updateShowView (bool available);
+    /** Opens the timeline's name editor on the first selected marker, else on the selected
+        section; nothing without either. */
+    void startRename();
 
     //==============================================================================================
     // The window's frame and panes.
@@ -501,6 +517,18 @@ private:
     void raiseDifferences();
     struct Memory;
     std::unique_ptr<Memory> memory;
+
+    // The timeline's companions (EditorViews.cpp); declared last, so they go before the timeline.
+    void addTimelineViews();
+    void placeTimelineViews();
+    void refreshTimelineViews (bool song);
+    [[nodiscard]] int showCaptionCode (juce::Point<float> point) const;
+    /** The marker list's part of a key: its answer, or none when the editor's own meaning applies. */
+    [[nodiscard]] std::optional<bool> listKey (const juce::KeyPress& key);
+    std::unique_ptr<TrackStrip> strip;
+    std::unique_ptr<HitsHeader> header;
+    std::unique_ptr<ShowView> show;
+    bool showShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorComponent)
 };

@@ -51,6 +51,7 @@ void EditorComponent::toggleFullScreen()
     windowControls.setFullScreen (! windowControls.isFullScreen());
     resized();
     repaint();
+    refresh();
 }
 
 } // namespace vm_app

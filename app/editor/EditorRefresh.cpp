@@ -102,6 +102,7 @@ void EditorComponent::refresh()
     const bool hasOne = loaded != nullptr;
     const bool playing = processor.isPlaying();
     refreshTools (hasOne, playing);
+    refreshTimelineViews (hasOne);
     refreshMixer();
     refreshLevel();
     if (settings->isVisible())
@@ -110,11 +111,6 @@ void EditorComponent::refresh()
     refreshNotices (loaded);
     raiseDifferences();
 
-    // Show mode ends without a song; the button follows it.
-    if (! hasOne && processor.showMode())
-        processor.setShowMode (false);
-    showModeButton.setEnabled (hasOne);
-    setToggle (showModeButton, processor.showMode());
     const auto modelRevision = static_cast<std::int64_t> (processor.editorModel().changeCount);
     if ((modelRevision != memory->modelRevision || playing != memory->playing) && ! processor.showMode())
     {

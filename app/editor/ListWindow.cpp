@@ -49,6 +49,7 @@ void EditorComponent::makeMarkerList()
         if (isShowing())
             grabKeyboardFocus();
     };
+    markerList->onExport = [this] { showExport (true); };
     markerList->onActivity = [this] { processor.setListFocus (processor.markerListShown()); };
     addChildComponent (*markerList);
 }
