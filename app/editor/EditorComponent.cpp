@@ -7,7 +7,10 @@
 #include "app/editor/SettingsBox.h"
 #include "app/editor/ReadoutBox.h"
 #include "app/editor/StatusPanel.h"
+#include "app/export/ExportBox.h"
 #include "app/list/MarkerListPanel.h"
+#include "app/panels/AutoMarkersPanel.h"
+#include "app/panels/SimilarPanel.h"
 #include "core/beatmap/beat_map.h"
 #include "core/song/loaded_song.h"
 #include "app/look/Palette.h"
@@ -75,6 +78,7 @@ EditorComponent::EditorComponent (Processor& owner)
     });
     addChildren();
     makeMarkerList();
+    makeSidePanels();
 
     setTooltips();
     clickBeatsToggle.getProperties().set ("dot", true);

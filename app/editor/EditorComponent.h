@@ -48,6 +48,11 @@ struct WindowControls
     std::function<bool()> isFullScreen;
 };
 
+// The side panels and the export box the editor shows (EditorSidePanels.cpp).
+class AutoMarkersPanel;
+class SimilarPanel;
+class ExportBox;
+
 class EditorComponent : public juce::AudioProcessorEditor,
                         public juce::FileDragAndDropTarget,
                         public juce::TooltipClient,
@@ -262,6 +267,11 @@ public:
     void setShowMode (bool on);
     /** In show mode with the window's controls: full screen on or off, laid out again. */
     void toggleFullScreen();
+
+    // The side panels and the export box (EditorSidePanels.cpp).
+    [[nodiscard]] AutoMarkersPanel& autoMarkersPanel() noexcept { return *autoPanel; }
+    [[nodiscard]] SimilarPanel& similarPanel() noexcept { return *similarView; }
+    [[nodiscard]] ExportBox& exportBox() noexcept { return *exportOverlay; }
 
     /** @internal */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -529,6 +539,19 @@ private:
     std::unique_ptr<HitsHeader> header;
     std::unique_ptr<ShowView> show;
     bool showShown = false;
+
+    // The side panels and the export box (EditorSidePanels.cpp).
+    /** Builds them hidden under the feedback and prompt boxes, with their callbacks. */
+    void makeSidePanels();
+    /** Puts the open side panel in the side content and lays the shown export box out. */
+    void placeSidePanels();
+    /** Refresh's step over the open panels and the export box. */
+    void refreshSidePanels();
+    /** Shows or hides the export box as the processor says. */
+    void syncExportBox();
+    std::unique_ptr<AutoMarkersPanel> autoPanel;
+    std::unique_ptr<SimilarPanel> similarView;
+    std::unique_ptr<ExportBox> exportOverlay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorComponent)
 };

@@ -215,6 +215,7 @@ RegionInputs EditorComponent::regionInputs() const
     in.layout = processor.uiLayout();
     in.versionStrip = keepProjectButton.isVisible();
     in.listDocked = processor.markerListShown() && ! processor.markerListFloating();
+    in.sidePanelOpen = processor.autoMarkersShown() || processor.similarShown();
     in.timeline = timelineNumbers;
     in.markerRows = static_cast<int> (processor.markerListModel().rows.size());
     in.markerListHeight = markerListHeight;
@@ -239,6 +240,7 @@ void EditorComponent::resized()
     useTrackAudioButton.setBounds (laidOut.useTrackAudio);
     statusPanel->setBounds (laidOut.statusPanel);
     placeSideContents();
+    placeSidePanels();
     placeDividers();
     placeOverlays();
 }

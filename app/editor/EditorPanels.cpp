@@ -23,6 +23,7 @@ void EditorComponent::showExport (bool shown)
     if (processor.exportShown() == shown)
         return;
     processor.showExport (shown);
+    syncExportBox();
     placeOverlays();
     if (! shown)
         focusBackIfShowing();

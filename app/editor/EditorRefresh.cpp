@@ -12,6 +12,7 @@
 #include "app/editor/ReadoutBox.h"
 #include "app/editor/SettingsBox.h"
 #include "app/editor/StatusPanel.h"
+#include "app/export/ExportBox.h"
 #include "app/look/ColourHelpers.h"
 #include "core/beatmap/beat_map.h"
 #include "core/song/loaded_song.h"
@@ -127,7 +128,7 @@ void EditorComponent::refresh()
 
 void EditorComponent::updateDimmer()
 {
-    juce::Component* const boxes[] = { about.get(), keys.get(), settings.get(), feedbackBox.get(), prompt.get() };
+    juce::Component* const boxes[] = { about.get(), keys.get(), settings.get(), exportOverlay.get(), feedbackBox.get(), prompt.get() };
     bool any = false;
     for (auto* box : boxes)
         any = any || (box != nullptr && box->isVisible());
