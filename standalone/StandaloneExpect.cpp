@@ -4,6 +4,9 @@
 #include "standalone/StandaloneApp.h"
 
 #include "app/editor/EditorComponent.h"
+#include "app/panels/AutoMarkersPanel.h"
+#include "app/show/ShowView.h"
+#include "app/timeline/HitsHeader.h"
 #include "app/timeline/TimelineView.h"
 #include "core/editing/constraint_lists.h"
 #include "core/numbers/reference_numbers.h"
@@ -49,6 +52,12 @@ template <typename Items, typename Test>
 std::string countOf (const Items& items, Test test)
 {
     return countText (static_cast<std::size_t> (std::count_if (items.begin(), items.end(), test)));
+}
+
+/** A slider's value as a whole number, halves to even. */
+std::string sliderText (const juce::Slider& slider)
+{
+    return std::to_string (static_cast<long long> (std::nearbyint (slider.getValue())));
 }
 
 std::string rectangleText (juce::Rectangle<int> r)
@@ -100,6 +109,31 @@ bool StandaloneApp::expect (const std::vector<std::string>& tokens, const std::s
         return false;
     }
 
+    // The show view's texts, which only a showing view has.
+    const std::map<std::string, std::function<juce::String (const ShowView&)>> showTexts {
+        { "show-counter", [] (const ShowView& view) { return view.counterText(); } },
+        { "show-next", [] (const ShowView& view) { return view.nextText(); } },
+        { "show-countdown", [] (const ShowView& view) { return view.countdownText(); } },
+        { "show-following", [] (const ShowView& view) { return view.followingText(); } },
+        { "show-last", [] (const ShowView& view) { return view.lastText(); } },
+    };
+    if (const auto text = showTexts.find (target); text != showTexts.end())
+    {
+        if (! editor->isShowMode())
+        {
+            error = "Show mode is off";
+            return false;
+        }
+        editor->refresh();
+        auto actual = text->second (editor->showView()).toStdString();
+        if (actual.empty() && (target == "show-following" || target == "show-last"))
+            actual = "none";
+        if (actual == wanted)
+            return true;
+        error = target + " is " + actual + ", not " + wanted;
+        return false;
+    }
+
     const auto timelineCounts = [this] {
         editor->refresh();
         juce::Image picture (juce::Image::ARGB, std::max (editor->getWidth(), 1), std::max (editor->getHeight(), 1), true);
@@ -147,6 +181,13 @@ bool StandaloneApp::expect (const std::vector<std::string>& tokens, const std::s
         { "speed", [this] {
               const auto text = velmora::speed_text (static_cast<int> (std::lround (processor->playbackRate() * 100.0)));
               return text.substr (0, text.find (' ')); } },
+        { "sensitivity", [this] {
+              editor->refresh();
+              editor->autoMarkersPanel().refresh();
+              return sliderText (editor->hitsHeader().sensitivitySlider()) + " " + sliderText (editor->autoMarkersPanel().sensitivitySlider()); } },
+        { "hits", [this] {
+              editor->refresh();
+              return std::string (! processor->uiLayout().hitsHidden && editor->hitsHeader().isVisible() ? "shown" : "hidden"); } },
         { "side", [this] { editor->refresh(); return std::string (processor->uiLayout().sideCollapsed ? "hidden" : "shown"); } },
         { "click-markers", [this] { return std::string (processor->playback().click_markers.load() ? "on" : "off"); } },
         { "volume", [this] { return velmora::py_fixed (processor->songVolume(), 2); } },

@@ -318,10 +318,6 @@ public:
     //==============================================================================================
     // What the standalone program's script runner asks of the editor (EditorScripting.cpp).
 
-    /** Opens the timeline's name editor on the first selected marker, else on the selected
-        section; nothing when neither is selected. */
-    void startRename();
-    [[nodiscard]] bool isShowMode() const noexcept { return processor.showMode(); }
     /** Sets one setting from its text, as its field in the settings box would; false when the
         text was refused. */
     bool applySetting (const juce::String& key, const juce::String& text);
