@@ -223,6 +223,7 @@ void MainWindow::showSystemMenu()
     menu.addItem (5, "Maximise", ! maximised);
     menu.addSeparator();
     menu.addItem (6, "Close");
+    menu.setLookAndFeel (&editor.getLookAndFeel()); // the menu window has no parent to take the look from
     const auto at = getScreenPosition().translated (8, 48);
     juce::Component::SafePointer<MainWindow> safe (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 1, 1 }), [safe] (int chosen) {
