@@ -5,6 +5,7 @@
 #include "tests/support/command_output.h"
 #include "tests/support/temp_folder.h"
 
+#include "core/document/beat_map_file.h"
 #include "core/saving/map_file.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,27 @@ TEST_F (VelmoraRun, AsksAboutUnsavedChangesBeforeClosing)
     EXPECT_EQ (result.status, 0) << result.output << errors();
     EXPECT_NE (result.output.find ("\"failed\": [], \"prompts\": [\"unsaved\"], \"closed\": true}"), std::string::npos) << result.output;
     EXPECT_NE (result.output.find ("\"modified\": false, \"saves\": 1"), std::string::npos) << result.output;
+}
+
+TEST_F (VelmoraRun, DrivesTheTimelineAndTheListThroughTheirOwnGestures)
+{
+    const auto vms = script ("marker 1\nmarker 3\nlist click 1\nexpect selected 1\nrename Intro hit\ndrag 1 5.2\ndrag 99 1\n"
+                             "drag-range 6 8\nexpect range 6.000 8.000\ntool on\nclick 10\ntool off\n"
+                             "setting namePattern Cue {n}\nmarker 12\nlist touch 1 section\nlist touch 2\nlist time 1 2.5\n"
+                             "expect undo 7\n");
+    const auto result = run ("--quit --export-map out.velmora --script " + shell_quoted (vms) + " fixture.velmora");
+    EXPECT_EQ (result.status, 4) << result.output << errors();
+    EXPECT_NE (result.output.find ("\"failed\": [\"drag 99 1: there is no marker 99\", "
+                                   "\"list touch 1 section: that cell of the list cannot be edited\"]"), std::string::npos) << result.output;
+    const auto map = velmora::read_beat_map_file (folder.path() / "out.velmora");
+    ASSERT_EQ (map.cues.size(), 4u);
+    // A drag or a click lands within a pixel of its time; a time typed in the list exactly.
+    EXPECT_EQ (map.cues[0].name, "M2");
+    EXPECT_EQ (map.cues[0].t, 2.5);
+    EXPECT_EQ (map.cues[1].name, "Intro hit");
+    EXPECT_NEAR (map.cues[1].t, 5.2, 0.02);
+    EXPECT_NEAR (map.cues[2].t, 10.0, 0.02);
+    EXPECT_EQ (map.cues[3].name, "Cue 1");
 }
 
 TEST_F (VelmoraRun, TitlesTheWindowWithTheSongAndItsUnsavedChangesAndTheBrandMark)
