@@ -144,6 +144,22 @@ TEST_F (VelmoraRun, DrivesTheTimelineAndTheListThroughTheirOwnGestures)
     EXPECT_EQ (map.cues[3].name, "Cue 1");
 }
 
+TEST_F (VelmoraRun, ChecksFactsOfTheMapTheEditorAndItsPanels)
+{
+    const auto vms = script ("expect bar-beats 4|4|4|4|4|4|4|4\nexpect off-grid-sections 0\nexpect user-tempo 0\n"
+                             "expect structure no\nexpect vocals-block no\nexpect passages 0\nexpect start 00:00:00:00\n"
+                             "expect speed 100\nexpect volume 0.70\nexpect click-markers off\nexpect side shown\n"
+                             "expect auto hidden\nexpect floating no\nexpect other no\nexpect range none\nexpect hits shown\n"
+                             "expect sensitivity 50 50\nexpect notice was not found\nexpect fullscreen no\n"
+                             "expect show-counter 1\nexpect notice nothing\nexpect colour red\n");
+    const auto result = run ("--quit --script " + shell_quoted (vms) + " fixture.velmora");
+    EXPECT_EQ (result.status, 4) << errors();
+    EXPECT_NE (result.output.find ("\"failed\": [\"expect show-counter 1: Show mode is off\", \"expect notice nothing: the notice says "
+                                   "'The audio of this beat map (song.wav) was not found. The map is shown without waveform and without "
+                                   "sound: use Find audio.', not 'nothing'\", \"expect colour red: 'colour' cannot be expected\"]"),
+               std::string::npos) << result.output;
+}
+
 TEST_F (VelmoraRun, TitlesTheWindowWithTheSongAndItsUnsavedChangesAndTheBrandMark)
 {
     const auto vms = script ("marker 3\nwait 4000\n");
