@@ -210,7 +210,8 @@ bool StandaloneApp::expect (const std::vector<std::string>& tokens, const std::s
         { "structure", [&] { return yesNo (map.structure->version > 0); } },
         { "energy", [&] {
               const auto counts = timelineCounts();
-              return std::string (counts.energyPainted ? "curve" : counts.energyReanalyse ? "message" : counts.energyNoBeats ? "no-beats" : "none"); } },
+              return std::string (counts.energyPainted ? "curve" : counts.energyReanalyse ? "message"
+                                  : counts.energyNoBeats ? "no-beats" : "none"); } },
         { "vocals", [&] {
               const auto counts = timelineCounts();
               return std::string (counts.vocalsPainted ? "curve" : counts.vocalsReanalyse ? "message" : counts.vocalsOff ? "off"
