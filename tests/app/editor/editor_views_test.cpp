@@ -29,29 +29,6 @@ using velmora::test::WindowFixture;
 using Panel = vm_app::MarkerListPanel;
 using Wrapper = juce::AudioProcessor::WrapperType;
 
-/** The main window's controls as a recording stand-in: full screen is a flag it keeps. */
-struct RecordingControls
-{
-    bool fullScreen = false;
-    int fullScreenCalls = 0;
-
-    vm_app::WindowControls controls()
-    {
-        vm_app::WindowControls c;
-        c.minimise = [] {};
-        c.maximiseOrRestore = [] {};
-        c.close = [] {};
-        c.isMaximised = [] { return false; };
-        c.showSystemMenu = [] {};
-        c.setFullScreen = [this] (bool on) {
-            ++fullScreenCalls;
-            fullScreen = on;
-        };
-        c.isFullScreen = [this] { return fullScreen; };
-        return c;
-    }
-};
-
 /** The standalone editor in a window of 1320 x 760 with a song open over 0..16 s: the list
     song (the timeline song and 30 more markers), or the one whose hits fall in salience. */
 struct EditorWindow
@@ -94,7 +71,7 @@ struct EditorWindow
         return steps;
     }
 
-    RecordingControls controls;
+    velmora::test::FrameControls controls;
     EditorUnderTest t { Wrapper::wrapperType_Standalone };
     std::unique_ptr<WindowFixture> fixture;
 };
@@ -152,6 +129,33 @@ TEST (EditorViews, TheHeaderSliderDraggedToItsEndShowsMoreHits)
     WindowFixture::pump (120);
     EXPECT_EQ (e.hitsHeader().valueText(), "100");
     EXPECT_GT (e.timeline().paintCounts().hits, before);
+}
+
+
+TEST (EditorViews, TheLanesDividerTurnsADragIntoTheTimelinesLaneHeight)
+{
+    EditorWindow w (false);
+    auto& e = w.editor();
+    const auto space = e.timeline().laneSpace();
+    ASSERT_GT (space.rows, 0);
+    const auto divider = e.laneDivider().getBounds().getCentre().toFloat();
+    WindowDriver (e).drag (divider, divider - juce::Point<float> (0.0f, 40.0f));
+    WindowFixture::pump (60);
+    const int expected = (space.used + 40) / space.rows;
+    EXPECT_EQ (w.t.processor->uiLayout().laneHeight, expected);
+    EXPECT_EQ (e.timeline().rowLayout().lanes.front().area.getHeight(), expected);
+    EXPECT_EQ (e.laneDivider().getY(), e.regions().lanesBlock.getY() - 4) << "the divider follows the lanes";
+}
+
+TEST (EditorViews, F2RenamesTheSelectedMarkerOnTheTimeline)
+{
+    EditorWindow w (false);
+    auto& e = w.editor();
+    w.t.processor->selectMarkers ({ 2 }, std::nullopt);
+    e.grabKeyboardFocus();
+    EXPECT_TRUE (WindowDriver (e).key (juce::KeyPress (juce::KeyPress::F2Key)));
+    EXPECT_TRUE (e.timeline().renameEditor().isVisible());
+    EXPECT_EQ (e.timeline().renameEditor().getText(), "Verse");
 }
 
 //==================================================================================================
@@ -237,11 +241,24 @@ TEST (EditorViews, TheDockedListSelectsOnTheTimelineAndTakesDown)
     EXPECT_TRUE (w.t.processor->listHasFocus());
 }
 
-/** Types the text into the focused component, a key a character. */
-void type (WindowDriver& driver, const juce::String& text)
+/** Opens row 3's time cell by a double click through the editor's peer; when text is given,
+    types it into the cell and presses Return. False when no cell editor opened. */
+bool editRowThreeTime (vm_app::EditorComponent& e, const juce::String& text)
 {
+    auto& list = e.markerListPanel();
+    WindowDriver driver (e);
+    driver.doubleClick ((list.cellBounds (3, Panel::time).getCentre() + list.getPosition()).toFloat());
+    WindowFixture::pump (60);
+    if (! list.isEditing())
+        return false;
+    if (text.isEmpty())
+        return true;
+    list.cellEditorField().selectAll();
     for (const auto c : text)
         driver.key (juce::KeyPress (static_cast<int> (c), {}, c));
+    driver.key (juce::KeyPress (juce::KeyPress::returnKey));
+    WindowFixture::pump (120);
+    return true;
 }
 
 TEST (EditorViews, ATimeTypedInTheDockedListMovesItsMarkerOrIsRefusedOnTheNoticeLine)
@@ -249,17 +266,9 @@ TEST (EditorViews, ATimeTypedInTheDockedListMovesItsMarkerOrIsRefusedOnTheNotice
     EditorWindow w (true);
     auto& e = w.editor();
     auto& list = e.markerListPanel();
-    WindowDriver driver (e);
-    const auto timeCell = [&] { return (list.cellBounds (3, Panel::time).getCentre() + list.getPosition()).toFloat(); };
     const int steps = w.undoSteps();
 
-    driver.doubleClick (timeCell());
-    WindowFixture::pump (60);
-    ASSERT_TRUE (list.isEditing());
-    list.cellEditorField().selectAll();
-    type (driver, "0:10.5");
-    driver.key (juce::KeyPress (juce::KeyPress::returnKey));
-    WindowFixture::pump (60);
+    ASSERT_TRUE (editRowThreeTime (e, "0:10.5"));
     EXPECT_FALSE (list.isEditing());
     EXPECT_EQ (w.undoSteps(), steps + 1) << "one MoveMarker";
     const auto& cues = w.t.processor->currentSong().first->map->cues;
@@ -268,20 +277,12 @@ TEST (EditorViews, ATimeTypedInTheDockedListMovesItsMarkerOrIsRefusedOnTheNotice
     EXPECT_DOUBLE_EQ (stab->t, 10.5);
 
     // Stab now sorts before Chorus: row 3 is Chorus's.
-    driver.doubleClick (timeCell());
-    WindowFixture::pump (60);
-    ASSERT_TRUE (list.isEditing());
-    list.cellEditorField().selectAll();
-    type (driver, "abc");
-    driver.key (juce::KeyPress (juce::KeyPress::returnKey));
-    WindowFixture::pump (120);
+    ASSERT_TRUE (editRowThreeTime (e, "abc"));
     EXPECT_TRUE (e.noticeText().startsWith ("'abc' is not a time.")) << e.noticeText();
     EXPECT_TRUE (e.noticeIsError());
 
-    driver.doubleClick (timeCell());
-    WindowFixture::pump (60);
-    ASSERT_TRUE (list.isEditing());
-    EXPECT_TRUE (driver.key (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (editRowThreeTime (e, {}));
+    EXPECT_TRUE (WindowDriver (e).key (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (list.isEditing()) << "Escape closes the cell without a change";
     EXPECT_EQ (w.undoSteps(), steps + 1);
 }
