@@ -285,6 +285,14 @@ TEST (EditorViews, ATimeTypedInTheDockedListMovesItsMarkerOrIsRefusedOnTheNotice
     EXPECT_TRUE (WindowDriver (e).key (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (list.isEditing()) << "Escape closes the cell without a change";
     EXPECT_EQ (w.undoSteps(), steps + 1);
+
+    ASSERT_TRUE (editRowThreeTime (e, {}));
+    list.cellEditorField().setText ("0:11", false);
+    EXPECT_TRUE (WindowDriver (e).key (juce::KeyPress ('l', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_FALSE (list.isVisible());
+    EXPECT_FALSE (list.isEditing());
+    EXPECT_EQ (w.undoSteps(), steps + 1) << "hiding the list cancels its edit";
+    EXPECT_FALSE (e.markerListDivider().isVisible());
 }
 
 TEST (EditorViews, ARightPressTicksTheRowAloneAndDeleteGoesToTheList)
