@@ -50,7 +50,14 @@ void EditorComponent::makeMarkerList()
             grabKeyboardFocus();
     };
     markerList->onExport = [this] { showExport (true); };
-    markerList->onActivity = [this] { processor.setListFocus (processor.markerListShown()); };
+    markerList->onActivity = [this] {
+        processor.setListFocus (processor.markerListShown());
+        // The keys reach the list through the editor, or through the list's window that hands them on.
+        if (listWindow != nullptr)
+            listWindow->grabKeyboardFocus();
+        else if (isShowing())
+            grabKeyboardFocus();
+    };
     addChildComponent (*markerList);
 }
 
