@@ -537,7 +537,8 @@ private:
     bool showShown = false;
 
     // The side panels and the export box (EditorSidePanels.cpp).
-    /** Builds them hidden under the feedback and prompt boxes, with their callbacks. */
+    /** Builds them hidden under the feedback and prompt boxes, with their callbacks and the
+        marker list's export; after the marker list. */
     void makeSidePanels();
     /** Puts the open side panel in the side content and lays the shown export box out. */
     void placeSidePanels();

@@ -104,6 +104,7 @@ void EditorComponent::refresh()
     const bool playing = processor.isPlaying();
     refreshTools (hasOne, playing);
     refreshTimelineViews (hasOne);
+    refreshSidePanels();
     refreshMixer();
     refreshLevel();
     if (settings->isVisible())

@@ -5,6 +5,7 @@
 #include "app/editor/EditorComponent.h"
 
 #include "app/export/ExportBox.h"
+#include "app/list/MarkerListPanel.h"
 #include "app/panels/AutoMarkersPanel.h"
 #include "app/panels/SimilarPanel.h"
 
@@ -26,6 +27,7 @@ void EditorComponent::makeSidePanels()
     exportOverlay->onClose = [this] { showExport (false); };
     exportOverlay->onChooseFolder = [this] { chooseExportFolder(); };
     refreshExportBox = [this] { exportOverlay->refresh(); };
+    markerList->onExport = [this] { showExport (true); };
 
     // Under the feedback and prompt boxes, so that a question about the export lies over it.
     const int below = getIndexOfChildComponent (feedbackBox.get());
@@ -74,7 +76,8 @@ void EditorComponent::refreshSidePanels()
 {
     if (autoPanel->isVisible())
         autoPanel->refresh();
-    if (similarView->isVisible())
+    // Also while folded away, so that its list and texts are current when it shows again.
+    if (processor.similarShown() && ! processor.autoMarkersShown())
         similarView->refresh();
     syncExportBox();
     if (exportOverlay->isVisible())

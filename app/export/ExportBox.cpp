@@ -36,6 +36,9 @@ void tick (juce::Button& button, bool on)
 ExportBox::ExportBox (Processor& owner)
     : processor (owner)
 {
+    // A click that lands on no field leaves the keyboard where it was; JUCE would otherwise
+    // hand it to the box's first text field, and the editor's shortcuts would type into it.
+    setMouseClickGrabsKeyboardFocus (false);
     auto& s = processor.editableExportSettings();
     auto option = [this] (juce::ToggleButton& button, std::function<void (bool)> write) {
         setUp (button);
@@ -109,6 +112,7 @@ ExportBox::ExportBox (Processor& owner)
         frameRate.addItem (velmora::frame_rate_name (i), i + 1);
     frameRate.setName ("frame rate");
     frameRate.setWantsKeyboardFocus (false);
+    frameRate.setMouseClickGrabsKeyboardFocus (false);
     frameRate.setTooltip ("The frame rate of the timecode in the cue list and in the timecode WAV (the marker list shows "
                           "the same). The start of the song keeps its timecode. Timecode audio (LTC) runs at 24, 25, 29.97 "
                           "(DF or NDF) or 30 fps");
@@ -155,6 +159,7 @@ void ExportBox::setUp (juce::Button& button, const juce::String& tip)
 {
     button.setName (button.getButtonText());
     button.setWantsKeyboardFocus (false);
+    button.setMouseClickGrabsKeyboardFocus (false);
     if (tip.isNotEmpty())
         button.setTooltip (tip);
     addAndMakeVisible (button);
@@ -166,6 +171,7 @@ void ExportBox::setUpSlider (juce::Slider& slider, double& field)
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setRange (0.0, 1.0, 0.01);
     slider.setWantsKeyboardFocus (false);
+    slider.setMouseClickGrabsKeyboardFocus (false);
     slider.onValueChange = [this, &slider, &field] { field = slider.getValue(); edited(); };
     addAndMakeVisible (slider);
 }

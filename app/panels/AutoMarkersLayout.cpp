@@ -449,6 +449,7 @@ AutoMarkersPanel::Chip::Chip (const juce::String& title, juce::Colour laneColour
 {
     setName (title);
     setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
     setClickingTogglesState (false);
 }
 

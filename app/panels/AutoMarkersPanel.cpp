@@ -37,6 +37,9 @@ juce::String countText (const char* verb, std::int64_t count)
 AutoMarkersPanel::AutoMarkersPanel (Processor& owner)
     : processor (owner)
 {
+    // A click that lands on no field leaves the keyboard where it was; JUCE would otherwise
+    // hand it to the panel's first text field, and the editor's shortcuts would type into it.
+    setMouseClickGrabsKeyboardFocus (false);
     auto& form = processor.autoMarkerForm();
     auto kindChip = [this, &form] (juce::TextButton& chip, int kind, const juce::String& tip) {
         setUp (chip, chip.getButtonText(), tip);
@@ -105,6 +108,7 @@ AutoMarkersPanel::AutoMarkersPanel (Processor& owner)
     sensitivity.setTooltip ("Sensitivity: which hits become markers, the same as the slider over the lanes (moving one "
                             "moves the other). 0: only the hits that stand out most; 100: every hit");
     sensitivity.setWantsKeyboardFocus (false);
+    sensitivity.setMouseClickGrabsKeyboardFocus (false);
     sensitivity.onValueChange = [this] {
         processor.setSensitivity (1.0 - std::clamp (sensitivity.getValue(), 0.0, 100.0) / 100.0);
         changed();
@@ -149,6 +153,7 @@ void AutoMarkersPanel::setUp (juce::Button& button, const juce::String& name, co
     button.setName (name);
     button.setTooltip (tip);
     button.setWantsKeyboardFocus (false);
+    button.setMouseClickGrabsKeyboardFocus (false);
     addAndMakeVisible (button);
 }
 

@@ -26,12 +26,7 @@ class Export : public ::testing::Test
 protected:
     Export()
     {
-        auto song = std::make_shared<velmora::LoadedSong> (*velmora::test::make_song (std::vector<velmora::test::BarSpec> (16), 0.5, nullptr, { 1.0, 5.0 }));
-        auto map = std::make_shared<velmora::BeatMap> (*song->map);
-        map->lanes = std::make_shared<const velmora::Lanes> (velmora::test::hit_lanes ({ { "kick", { 0.5, 2.5, 4.5, 6.5 } } }));
-        song->map = map;
-        song->view = velmora::make_song_view (song->map, "song.wav", "");
-        processor->songLoaded (song, false);
+        processor->songLoaded (velmora::test::exportSong(), false);
         processor->editableExportSettings().folder = folder.path();
     }
 

@@ -10,25 +10,13 @@ namespace
 {
 
 using velmora::test::childNamed;
+using velmora::test::setFourMatches;
 
 std::unique_ptr<vm_app::Processor> withSong (std::unique_ptr<vm_app::Processor> processor, const std::vector<double>& cues = {})
 {
     processor->songLoaded (velmora::test::make_song (std::vector<velmora::test::BarSpec> (16), 0.5, nullptr, cues), false);
     processor->showSimilar (true);
     return processor;
-}
-
-/** Four matches of 2 s at 4, 10, 16 and 22 s, searched from 0.5 to 2.5 s. */
-void setFourMatches (vm_app::Processor& processor)
-{
-    velmora::SimilarResult result;
-    result.t0 = 0.5;
-    result.t1 = 2.5;
-    for (const double start : { 4.0, 10.0, 16.0, 22.0 })
-        result.matches.push_back ({ start, 2.0, 0.95, false, 0 });
-    auto& session = processor.similarSession();
-    session.sensitivity = 1.0;
-    session.set_result (result);
 }
 
 TEST (SimilarPanel, showsTheSelectionAndHowManyMarkersItHolds)
