@@ -1,5 +1,7 @@
 #include "standalone/MainWindow.h"
 
+#include "app/brand/BrandDrawings.h"
+
 namespace vm_app
 {
 
@@ -8,6 +10,9 @@ namespace
 
 const juce::Colour background { 0xff15171c };
 const juce::Colour frameLine { 0xff3a404b };
+
+// The large window icon's side at scale 1, as the desktop's own large icons are.
+constexpr float iconSide = 32.0f;
 
 juce::MouseCursor cursorFor (FrameZone zone)
 {
@@ -159,6 +164,7 @@ MainWindow::MainWindow (EditorComponent& content, std::function<void()> closeAct
     controls.setFullScreen = [this] (bool on) { setKioskFullScreen (on); };
     controls.isFullScreen = [this] { return isKioskFullScreen(); };
     editor.setWindowControls (std::move (controls));
+    updateIcons();
 }
 
 MainWindow::~MainWindow()
@@ -195,6 +201,7 @@ void MainWindow::setKioskFullScreen (bool on)
     }
     resized();
     editor.updateMaximiseButton();
+    updateIcons();
     repaint();
 }
 
@@ -216,6 +223,7 @@ void MainWindow::showSystemMenu()
     menu.addItem (5, "Maximise", ! maximised);
     menu.addSeparator();
     menu.addItem (6, "Close");
+    menu.setLookAndFeel (&editor.getLookAndFeel()); // the menu window has no parent to take the look from
     const auto at = getScreenPosition().translated (8, 48);
     juce::Component::SafePointer<MainWindow> safe (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 1, 1 }), [safe] (int chosen) {
@@ -255,7 +263,28 @@ void MainWindow::resized()
     juce::DocumentWindow::resized();
     if (frameLayer != nullptr)
         frameLayer->setBounds (getLocalBounds());
+    updateIcons();
     repaint();
+}
+
+void MainWindow::updateIcons()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+    const auto scale = display != nullptr ? static_cast<float> (display->scale) : 1.0f;
+    if (peer == iconPeer && scale == iconScale)
+        return;
+    const auto side = std::max (1, juce::roundToInt (iconSide * scale));
+    juce::Image icon (juce::Image::ARGB, side, side, true);
+    {
+        juce::Graphics g (icon);
+        brand::drawBrand (g, 0, icon.getBounds().toFloat());
+    }
+    peer->setIcon (icon);
+    iconPeer = peer;
+    iconScale = scale;
 }
 
 juce::BorderSize<int> MainWindow::getBorderThickness()

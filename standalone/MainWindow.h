@@ -59,10 +59,16 @@ public:
 private:
     class FrameLayer;
 
+    /** Gives the native window the brand mark as its icon, drawn for the display's scale; again
+        only when the window or the scale changed. */
+    void updateIcons();
+
     EditorComponent& editor;
     std::function<void()> onClose;
     bool wasMaximised = false;
     std::unique_ptr<FrameLayer> frameLayer;
+    const juce::ComponentPeer* iconPeer = nullptr;
+    float iconScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -98,7 +98,17 @@ private:
     void recordPrompt();
     [[nodiscard]] bool busy (bool savingAllowed, bool exportingAllowed) const;
     bool expect (const std::vector<std::string>& tokens, const std::string& rest, std::string& error);
+    /** "yes", "no" or "partly (...)": the window's kiosk full screen and how it covers its display. */
+    [[nodiscard]] std::string fullScreenText() const;
+
+    // The list and timeline gestures (StandaloneGestures.cpp).
     bool listLine (const std::vector<std::string>& tokens, const std::string& rest, std::string& error);
+    bool renameLine (const std::string& name, std::string& error);
+    bool dragLine (const std::vector<std::string>& tokens, std::string& error);
+    bool dragRangeLine (const std::vector<std::string>& tokens, std::string& error);
+    bool clickLine (const std::string& seconds, std::string& error);
+    /** A press at x0, eight even steps and a release at x1, all at y of the timeline. */
+    void dragAcrossTimeline (float y, float x0, float x1, int modifiers);
 
     // The scripted run's result (StandaloneStatus.cpp).
     [[nodiscard]] std::string resultBody (bool& ok);

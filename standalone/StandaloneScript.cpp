@@ -6,6 +6,7 @@
 #include "app/editor/EditorComponent.h"
 #include "app/script/ScriptLine.h"
 #include "app/script/ScriptWords.h"
+#include "standalone/ScriptTokens.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,39 +17,6 @@ namespace vm_app
 
 namespace
 {
-
-std::string trimmed (std::string_view text)
-{
-    return splitScriptLine (text).line;
-}
-
-/** The rest cut at every blank: two blanks in a row give an empty token. */
-std::vector<std::string> tokensOf (const std::string& rest)
-{
-    std::vector<std::string> tokens;
-    if (rest.empty())
-        return tokens;
-    std::size_t at = 0;
-    for (;;)
-    {
-        const auto blank = rest.find (' ', at);
-        tokens.push_back (rest.substr (at, blank == std::string::npos ? std::string::npos : blank - at));
-        if (blank == std::string::npos)
-            return tokens;
-        at = blank + 1;
-    }
-}
-
-/** A whole number that is the whole text; none for other text or one too long to hold. */
-std::optional<long long> wholeOf (const std::string& text)
-{
-    long long value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [at, fault] = std::from_chars (text.data(), end, value);
-    if (text.empty() || fault != std::errc() || at != end)
-        return std::nullopt;
-    return value;
-}
 
 std::optional<int> keyCodeOf (const std::string& name)
 {
@@ -68,18 +36,45 @@ std::optional<int> keyCodeOf (const std::string& name)
     return std::nullopt;
 }
 
-std::string yesNo (bool value)
+} // namespace
+
+std::string trimmedText (std::string_view text)
 {
-    return value ? "yes" : "no";
+    return splitScriptLine (text).line;
 }
 
-} // namespace
+std::vector<std::string> scriptRestTokens (const std::string& rest)
+{
+    std::vector<std::string> tokens;
+    if (rest.empty())
+        return tokens;
+    std::size_t at = 0;
+    for (;;)
+    {
+        const auto blank = rest.find (' ', at);
+        tokens.push_back (rest.substr (at, blank == std::string::npos ? std::string::npos : blank - at));
+        if (blank == std::string::npos)
+            return tokens;
+        at = blank + 1;
+    }
+}
+
+std::optional<long long> wholeNumberOf (const std::string& text)
+{
+    long long value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [at, fault] = std::from_chars (text.data(), end, value);
+    if (text.empty() || fault != std::errc() || at != end)
+        return std::nullopt;
+    return value;
+}
 
 bool StandaloneApp::busy (bool savingAllowed, bool exportingAllowed) const
 {
     // An open that a line started is busy too: the next line must see the song it opened.
     return (processor->isSaving() && ! savingAllowed) || (processor->exportState().running && ! exportingAllowed)
-        || processor->runningSearch() != nullptr || processor->reanalysing() || processor->opening();
+        || processor->runningSearch() != nullptr || processor->reanalysing() || processor->opening()
+        || editor->isSendingFeedback();
 }
 
 void StandaloneApp::recordPrompt()
@@ -103,7 +98,7 @@ bool StandaloneApp::advanceScript()
         const bool exportingPrefix = line.starts_with ("while exporting:");
         if (busy (savingPrefix, exportingPrefix))
             return false;
-        const auto toRun = savingPrefix || exportingPrefix ? trimmed (std::string_view (line).substr (line.find (':') + 1)) : line;
+        const auto toRun = savingPrefix || exportingPrefix ? trimmedText (std::string_view (line).substr (line.find (':') + 1)) : line;
         ++nextLine;
         recordPrompt();
         std::string error;
@@ -118,8 +113,8 @@ bool StandaloneApp::runScriptLine (const std::string& line, std::string& error)
 {
     const auto blank = line.find (' ');
     const auto word = line.substr (0, blank);
-    const auto rest = blank == std::string::npos ? std::string() : trimmed (std::string_view (line).substr (blank + 1));
-    const auto tokens = tokensOf (rest);
+    const auto rest = blank == std::string::npos ? std::string() : trimmedText (std::string_view (line).substr (blank + 1));
+    const auto tokens = scriptRestTokens (rest);
 
     if (word == "key")
     {
@@ -140,13 +135,17 @@ bool StandaloneApp::runScriptLine (const std::string& line, std::string& error)
     }
     if (word == "wait")
     {
-        const auto ms = wholeOf (rest).value_or (0);
+        const auto ms = wholeNumberOf (rest).value_or (0);
         waitUntilMs = juce::Time::getMillisecondCounterHiRes() + static_cast<double> (std::clamp (ms, 0LL, 60000LL));
         return true;
     }
-    static const std::string listActions[] { "click", "rename", "time", "note" };
+    static const std::string listActions[] { "click", "rename", "time", "note", "touch" };
     if (word == "list" && tokens.size() >= 2 && std::find (std::begin (listActions), std::end (listActions), tokens[0]) != std::end (listActions))
         return listLine (tokens, rest, error);
+    if (word == "rename")
+        return renameLine (rest, error);
+    if (word == "drag" && tokens.size() == 2)
+        return dragLine (tokens, error);
     if (word == "tool")
     {
         processor->editorModel().set_click_adds_markers (rest == "on");
@@ -155,6 +154,16 @@ bool StandaloneApp::runScriptLine (const std::string& line, std::string& error)
     if (word == "inactive")
     {
         window->sendDeactivate();
+        return true;
+    }
+    if (word == "drag-range" && tokens.size() == 2)
+        return dragRangeLine (tokens, error);
+    if (word == "click" && ! rest.empty() && rest.find_first_not_of ("0123456789.") == std::string::npos)
+        return clickLine (rest, error);
+    if (word == "setting" && tokens.size() >= 2)
+    {
+        editor->applySetting (juce::String::fromUTF8 (tokens[0].c_str()),
+                              juce::String::fromUTF8 (trimmedText (std::string_view (rest).substr (tokens[0].size())).c_str()));
         return true;
     }
     if (word == "save")
@@ -175,118 +184,8 @@ bool StandaloneApp::runScriptLine (const std::string& line, std::string& error)
         return false;
     }
     if (word == "expect" && tokens.size() >= 2)
-        return expect (tokens, trimmed (std::string_view (rest).substr (tokens[0].size())), error);
+        return expect (tokens, trimmedText (std::string_view (rest).substr (tokens[0].size())), error);
     return vm_app::runScriptLine (*processor, line, error);
-}
-
-bool StandaloneApp::listLine (const std::vector<std::string>& tokens, const std::string& rest, std::string& error)
-{
-    processor->setListShown (true);
-    auto& list = processor->markerListModel();
-    const auto row = wholeOf (tokens[1]);
-    if (! row || *row < 1 || static_cast<std::size_t> (*row) > list.visible.size())
-    {
-        error = "the list shows no row " + tokens[1];
-        return false;
-    }
-    const auto position = static_cast<std::size_t> (*row - 1);
-    const auto& action = tokens[0];
-    if (action == "click")
-    {
-        bool shift = false;
-        bool ctrl = false;
-        for (std::size_t i = 2; i < tokens.size(); ++i)
-        {
-            shift = shift || tokens[i] == "shift";
-            ctrl = ctrl || tokens[i] == "ctrl";
-        }
-        const auto time = list.rows[list.visible[position]].t;
-        const auto ids = list.click_row (position, shift, ctrl);
-        processor->selectMarkers (ids, shift || ctrl ? std::nullopt : std::optional<double> (time));
-        return true;
-    }
-    // The text is everything after the row number and the one blank after it.
-    const auto textStart = tokens[0].size() + 1 + tokens[1].size() + 1;
-    auto text = textStart <= rest.size() ? rest.substr (textStart) : std::string();
-    std::optional<velmora::Command> command;
-    if (action == "rename")
-        command = list.rename_command (position, trimmed (text));
-    else if (action == "note")
-        command = list.note_command (position, trimmed (text));
-    else
-    {
-        const bool snap = text.ends_with (" snap");
-        if (snap)
-            text.resize (text.size() - 5);
-        auto& model = processor->editorModel();
-        auto typed = list.time_command (position, trimmed (text), [&model, snap] (double t) {
-            return snap ? model.snap (t, false).time : t;
-        });
-        if (! typed.command)
-        {
-            // The row's own time typed again changes nothing, which is no failure.
-            error = typed.refusal;
-            return typed.refusal.empty();
-        }
-        command = std::move (typed.command);
-    }
-    if (! command)
-    {
-        error = "that cell of the list cannot be edited";
-        return false;
-    }
-    processor->run (*command, velmora::AddedAt::editor, false);
-    return true;
-}
-
-bool StandaloneApp::expect (const std::vector<std::string>& tokens, const std::string& wanted, std::string& error)
-{
-    const auto& target = tokens[0];
-    const auto& map = processor->editHistory().current();
-    const auto count = [] (std::size_t n) { return std::to_string (n); };
-    std::string actual;
-    if (target == "prompt")
-        actual = editor->isPromptShowing() ? editor->promptText().toStdString() : "none";
-    else if (target == "markers")
-        actual = count (map ? map->cues.size() : 0);
-    else if (target == "sections")
-        actual = count (map ? map->sections.size() : 0);
-    else if (target == "beats")
-        actual = count (map ? map->beats->size() : 0);
-    else if (target == "bars")
-        actual = count (map ? map->bars->size() : 0);
-    else if (target == "modified")
-        actual = yesNo (processor->editHistory().is_modified());
-    else if (target == "list")
-        actual = count (processor->markerListModel().visible.size());
-    else if (target == "selected")
-        actual = count (processor->editorModel().selectedIds.size());
-    else if (target == "suggested")
-        actual = count (map ? static_cast<std::size_t> (std::count_if (map->cues.begin(), map->cues.end(), [] (const auto& cue) {
-            return cue.src == "suggested"; })) : 0);
-    else if (target == "exported")
-        actual = count (processor->exportState().written.size());
-    else if (target == "closed")
-        actual = yesNo (closed);
-    else if (target == "undo")
-        actual = count (processor->editHistory().currentIndex);
-    else if (target == "similar")
-        actual = count (countSimilarMatches (processor->similarSession()));
-    else if (target == "ticked")
-        actual = count (processor->similarSession().ticked_count());
-    else if (target == "show")
-        actual = yesNo (processor->showMode());
-    else if (target == "fullscreen")
-        actual = window->isKioskFullScreen() ? "yes" : "no";
-    else
-    {
-        error = "'" + target + "' cannot be expected";
-        return false;
-    }
-    if (actual == wanted)
-        return true;
-    error = target + " is " + actual + ", not " + wanted;
-    return false;
 }
 
 } // namespace vm_app

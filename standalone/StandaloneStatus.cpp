@@ -4,11 +4,13 @@
 
 #include "app/build/BuildInfo.h"
 #include "app/editor/EditorComponent.h"
+#include "app/timeline/TimelineView.h"
 #include "core/document/beat_map_file.h"
 #include "core/files/files.h"
 #include "core/json/json_writer.h"
 #include "core/numbers/reference_numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -172,6 +174,7 @@ std::string StandaloneApp::resultBody (bool& ok)
 
 bool StandaloneApp::takeSnapshot (std::string& body)
 {
+    editor->refresh();
     editor->resized();
     juce::Image picture (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
     {
@@ -197,11 +200,30 @@ bool StandaloneApp::takeSnapshot (std::string& body)
         writeStatus (1, errorBody ("The picture could not be written."), (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0);
         return false;
     }
-    const auto size = Body().add ("width", static_cast<std::uint64_t> (picture.getWidth()))
-                          .add ("height", static_cast<std::uint64_t> (picture.getHeight()));
+    // The counts of the paint that made the picture.
+    const auto& counts = editor->timeline().paintCounts();
+    const auto count = [] (int n) { return static_cast<std::uint64_t> (std::max (n, 0)); };
+    const auto facts = Body()
+                           .add ("width", static_cast<std::uint64_t> (picture.getWidth()))
+                           .add ("height", static_cast<std::uint64_t> (picture.getHeight()))
+                           .add ("markers", count (counts.markers))
+                           .add ("markerLines", count (counts.markerLines))
+                           .add ("markerStacks", count (counts.markerStacks))
+                           .add ("markerNames", count (counts.markerNames))
+                           .add ("matches", count (counts.matches))
+                           .flag ("range", counts.range)
+                           .add ("sections", count (counts.sections))
+                           .add ("barLines", count (counts.barLines))
+                           .add ("beatLines", count (counts.beatLines))
+                           .add ("barNumbers", count (counts.barNumbers))
+                           .add ("signatureLabels", count (counts.signatureLabels))
+                           .add ("flaggedBars", count (counts.flaggedBars))
+                           .add ("laneRows", count (counts.laneRows))
+                           .add ("hits", count (counts.hits))
+                           .add ("layerMs", velmora::py_fixed (counts.layerMs, 2));
     if (! body.empty())
         body += ", ";
-    body += jsonText ("snapshot") + ": {" + size.text + "}";
+    body += jsonText ("snapshot") + ": {" + facts.text + "}";
     return true;
 }
 

@@ -15,7 +15,10 @@
 #include "core/song/loaded_song.h"
 #include "app/look/Palette.h"
 #include "app/look/Styles.h"
+#include "app/show/ShowView.h"
+#include "app/timeline/HitsHeader.h"
 #include "app/timeline/TimelineView.h"
+#include "app/timeline/TrackStrip.h"
 
 #include <cmath>
 

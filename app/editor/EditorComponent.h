@@ -30,8 +30,11 @@
 namespace vm_app
 {
 
+class HitsHeader;
 class MarkerListPanel;
+class ShowView;
 class TimelineView;
+class TrackStrip;
 
 /** The standalone main window's controls of its own frame; the plug-in never gives them. */
 struct WindowControls
@@ -148,6 +151,19 @@ public:
     [[nodiscard]] MarkerListPanel& markerListPanel() noexcept { return *markerList; }
     /** The floating list's window; null while the list is docked or hidden. */
     [[nodiscard]] juce::DocumentWindow* floatingListWindow() const noexcept;
+
+    // The timeline's companions: the track strip, the hits header and the show view (EditorViews.cpp).
+    [[nodiscard]] TrackStrip& trackStrip() noexcept { return *strip; }
+    [[nodiscard]] HitsHeader& hitsHeader() noexcept { return *header; }
+    [[nodiscard]] ShowView& showView() noexcept { return *show; }
+    /** Whether the show view is up. */
+    [[nodiscard]] bool isShowMode() const;
+    /** Shows or hides the show view as the processor's show mode says, ending show mode when it
+        is not available (no song); the refresh calls it. */
+    void updateShowView (bool available);
+    /** Opens the timeline's name editor on the first selected marker, else on the selected
+        section; nothing without either. */
+    void startRename();
 
     //==============================================================================================
     // The window's frame and panes.
@@ -298,6 +314,17 @@ public:
     void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     /** @internal */
     void mouseDown (const juce::MouseEvent& event) override;
+
+    //==============================================================================================
+    // What the standalone program's script runner asks of the editor (EditorScripting.cpp).
+
+    /** Sets one setting from its text, as its field in the settings box would; false when the
+        text was refused. */
+    bool applySetting (const juce::String& key, const juce::String& text);
+    /** The feedback message is on its way to the server. */
+    [[nodiscard]] bool isSendingFeedback() const noexcept { return feedbackBox->isSending(); }
+    /** The editor offers the other beat-map file beside the song. */
+    [[nodiscard]] bool offersOtherMap() const noexcept { return keepProjectButton.isVisible(); }
 
     //==============================================================================================
     /** @internal */
@@ -498,6 +525,18 @@ private:
     void raiseDifferences();
     struct Memory;
     std::unique_ptr<Memory> memory;
+
+    // The timeline's companions (EditorViews.cpp); declared last, so they go before the timeline.
+    void addTimelineViews();
+    void placeTimelineViews();
+    void refreshTimelineViews (bool song);
+    [[nodiscard]] int showCaptionCode (juce::Point<float> point) const;
+    /** The marker list's part of a key: its answer, or none when the editor's own meaning applies. */
+    [[nodiscard]] std::optional<bool> listKey (const juce::KeyPress& key);
+    std::unique_ptr<TrackStrip> strip;
+    std::unique_ptr<HitsHeader> header;
+    std::unique_ptr<ShowView> show;
+    bool showShown = false;
 
     // The side panels and the export box (EditorSidePanels.cpp).
     /** Builds them hidden under the feedback and prompt boxes, with their callbacks and the

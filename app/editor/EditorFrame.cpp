@@ -10,6 +10,7 @@
 #include "app/editor/SettingsBox.h"
 #include "app/editor/ReadoutBox.h"
 #include "app/editor/StatusPanel.h"
+#include "app/list/MarkerListPanel.h"
 #include "app/look/LaneHeights.h"
 #include "app/timeline/TimelineView.h"
 #include "core/song/loaded_song.h"
@@ -39,6 +40,7 @@ void EditorComponent::addFramePart (int part)
         // The backdrop's cards and empty-song text lie over the timeline, which paints under them.
         timelineView = std::make_unique<TimelineView> (processor);
         addAndMakeVisible (*timelineView);
+        addTimelineViews();
         addAndMakeVisible (*emptyState);
         for (auto* divider : { &lanesDivider, &sidePanelDivider, &listDivider })
             addChildComponent (divider);
@@ -215,6 +217,8 @@ RegionInputs EditorComponent::regionInputs() const
     in.listDocked = processor.markerListShown() && ! processor.markerListFloating();
     in.sidePanelOpen = processor.autoMarkersShown() || processor.similarShown();
     in.timeline = timelineNumbers;
+    in.markerRows = static_cast<int> (processor.markerListModel().rows.size());
+    in.markerListHeight = markerListHeight;
     in.notesHeight = [this] (int w) { return notes->heightFor (w); };
     in.notice = noticeText().isNotEmpty();
     return in;
@@ -233,6 +237,7 @@ void EditorComponent::resized()
     okButton.setBounds (laidOut.noticeOk);
     timelineView->setCompact (compact);
     timelineView->setBounds (laidOut.timeline);
+    placeTimelineViews();
     emptyState->setBounds (laidOut.mainArea);
     useTrackAudioButton.setBounds (laidOut.useTrackAudio);
     statusPanel->setBounds (laidOut.statusPanel);
@@ -299,6 +304,8 @@ int EditorComponent::hitTestCaption (juce::Point<float> point)
     for (const auto& [button, code] : captionButtons)
         if (button->isVisible() && button->getBounds().toFloat().contains (point))
             return code;
+    if (isShowMode())
+        return showCaptionCode (point);
     for (auto* child : getChildren())
     {
         bool clicks = false;

@@ -7,6 +7,7 @@
 #include "app/editor/PromptBox.h"
 #include "app/editor/ReadoutBox.h"
 #include "app/editor/SettingsBox.h"
+#include "app/list/MarkerListPanel.h"
 #include "app/look/TempoMenu.h"
 #include "core/editor/timeline_ticks.h"
 #include "core/playback/speed.h"
@@ -245,6 +246,11 @@ bool EditorComponent::escapeKey()
     if (! keysShown && ! settings->isVisible() && ! processor.exportShown() && ! feedbackBox->isVisible())
     {
         auto& model = processor.editorModel();
+        if (markerList->isEditing())
+        {
+            markerList->cancelEdit();
+            return true;
+        }
         if (model.dragState != 0 || model.timePressing)
         {
             model.cancel_drag();
@@ -339,11 +345,8 @@ bool EditorComponent::commonKey (const juce::KeyPress& key, int letter)
     const bool ctrl = m.isCtrlDown();
     auto& model = processor.editorModel();
 
-    if (processor.markerListShown() && (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey))
-    {
-        processor.setListFocus (true);
-        return false;
-    }
+    if (const auto answer = listKey (key); answer.has_value())
+        return *answer;
 
     if (! ctrl)
     {
@@ -392,6 +395,11 @@ bool EditorComponent::commonKey (const juce::KeyPress& key, int letter)
     if (code == juce::KeyPress::homeKey)
     {
         processor.setPlayhead (0.0);
+        return true;
+    }
+    if (code == juce::KeyPress::F2Key)
+    {
+        startRename();
         return true;
     }
     if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)

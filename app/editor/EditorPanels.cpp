@@ -3,6 +3,8 @@
 
 #include "app/editor/EditorComponent.h"
 
+#include "app/list/MarkerListPanel.h"
+
 namespace vm_app
 {
 
@@ -33,7 +35,11 @@ void EditorComponent::setListShown (bool shown)
 {
     processor.setListShown (shown);
     if (! shown)
+    {
         processor.setListFocus (false);
+        markerList->cancelEdit();
+    }
+    syncListWindow();
 }
 
 void EditorComponent::setShowMode (bool on)
@@ -52,6 +58,7 @@ void EditorComponent::toggleFullScreen()
     windowControls.setFullScreen (! windowControls.isFullScreen());
     resized();
     repaint();
+    refresh();
 }
 
 } // namespace vm_app

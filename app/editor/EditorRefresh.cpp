@@ -103,6 +103,7 @@ void EditorComponent::refresh()
     const bool hasOne = loaded != nullptr;
     const bool playing = processor.isPlaying();
     refreshTools (hasOne, playing);
+    refreshTimelineViews (hasOne);
     refreshSidePanels();
     refreshMixer();
     refreshLevel();
@@ -112,11 +113,6 @@ void EditorComponent::refresh()
     refreshNotices (loaded);
     raiseDifferences();
 
-    // Show mode ends without a song; the button follows it.
-    if (! hasOne && processor.showMode())
-        processor.setShowMode (false);
-    showModeButton.setEnabled (hasOne);
-    setToggle (showModeButton, processor.showMode());
     const auto modelRevision = static_cast<std::int64_t> (processor.editorModel().changeCount);
     if ((modelRevision != memory->modelRevision || playing != memory->playing) && ! processor.showMode())
     {

@@ -49,7 +49,15 @@ void EditorComponent::makeMarkerList()
         if (isShowing())
             grabKeyboardFocus();
     };
-    markerList->onActivity = [this] { processor.setListFocus (processor.markerListShown()); };
+    markerList->onExport = [this] { showExport (true); };
+    markerList->onActivity = [this] {
+        processor.setListFocus (processor.markerListShown());
+        // The keys reach the list through the editor, or through the list's window that hands them on.
+        if (listWindow != nullptr)
+            listWindow->grabKeyboardFocus();
+        else if (isShowing())
+            grabKeyboardFocus();
+    };
     addChildComponent (*markerList);
 }
 

@@ -71,6 +71,9 @@ std::array<MarkerListPanel::ColumnSpan, 9> MarkerListPanel::columnsFor (int pane
 MarkerListPanel::MarkerListPanel (Processor& p) : processor (p)
 {
     setWantsKeyboardFocus (false);
+    // JUCE hands a clicked component's first focusable child the keyboard: a click on a row
+    // would put it in the text filter, where Down and Delete no longer reach the list.
+    setMouseClickGrabsKeyboardFocus (false);
     scrollBar.setAutoHide (false);
     scrollBar.addListener (this);
 

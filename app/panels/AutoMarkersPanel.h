@@ -50,6 +50,8 @@ public:
     [[nodiscard]] int layoutStep() const noexcept { return step; }
     [[nodiscard]] juce::Rectangle<int> summaryBox() const noexcept { return summaryArea; }
     [[nodiscard]] const juce::String& shownSummary() const noexcept { return summary; }
+    /** The hit sensitivity slider, 0 to 100; the script runner reads it. */
+    [[nodiscard]] const juce::Slider& sensitivitySlider() const noexcept { return sensitivity; }
 
 private:
 

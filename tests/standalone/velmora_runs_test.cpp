@@ -1,8 +1,12 @@
 // Velmora run as a user's shell runs it, under a virtual X display of its own: its return
 // values, its status line, its window's title, and the main job of scripts/standalone.
 
+#include "tests/app/state/state_map.h"
 #include "tests/support/command_output.h"
 #include "tests/support/temp_folder.h"
+
+#include "core/document/beat_map_file.h"
+#include "core/saving/map_file.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +25,20 @@ class VelmoraRun : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // A small map of one bar and one marker whose audio is not on this machine.
+        // The editor tests' map of eight bars, without markers, whose audio is not there.
         mapPath = folder.path() / "fixture.velmora";
-        std::filesystem::copy_file (std::filesystem::path (VELMORA_SOURCE_DIR) / "tests/core/document/fixtures/small.velmora", mapPath);
+        auto map = velmora::test::state_map();
+        map.source.path = (folder.path() / "song.wav").string();
+        ASSERT_TRUE (velmora::save_map_file (map, mapPath, "", true).written);
+    }
+
+    /** Runs the program in the background under one virtual display with the shell commands
+        after it, which see its window; what all of them printed comes back. */
+    velmora::test::CommandOutput runBeside (const std::string& arguments, const std::string& commands)
+    {
+        return velmora::test::run_command (
+            "cd " + shell_quoted (folder.path()) + " && VELMORA_SETTINGS=off xvfb-run -a -s '-screen 0 1920x1080x24' sh -c "
+            + shell_quoted (shell_quoted (build / "bin/Velmora") + " --no-audio " + arguments + " >status.txt & " + commands + "; wait; cat status.txt"));
     }
 
     /** Runs the program with the arguments; what it printed on standard error goes to errors. */
@@ -84,18 +99,18 @@ TEST_F (VelmoraRun, PrintsTheStatusLineOfAMapWithoutItsAudio)
     const auto result = run ("--quit fixture.velmora");
     ASSERT_EQ (result.status, 0) << errors();
     const auto line = std::regex_replace (result.output, std::regex (R"("seconds": [0-9]+\.[0-9]{2}, "app": "[^"]*")"), "SECONDS APP");
-    EXPECT_EQ (line, "{\"ok\": true, \"song\": true, \"beats\": 4, \"bars\": 1, \"audio\": false, \"analysed\": false, "
-                     "\"fromCache\": false, \"mapFile\": \"fixture.velmora\", \"notice\": \"The audio of this beat map (small.wav) "
+    EXPECT_EQ (line, "{\"ok\": true, \"song\": true, \"beats\": 32, \"bars\": 8, \"audio\": false, \"analysed\": false, "
+                     "\"fromCache\": false, \"mapFile\": \"fixture.velmora\", \"notice\": \"The audio of this beat map (song.wav) "
                      "was not found. The map is shown without waveform and without sound: use Find audio.\", \"keyboard\": \"scripted\", "
                      "SECONDS APP}\n");
 }
 
 TEST_F (VelmoraRun, ReportsFailedScriptLines)
 {
-    const auto result = run ("--quit --script " + shell_quoted (script ("# three markers beside the one there, then a check that fails\nmarker 0.5\nmarker 1\nmarker 1.5\nexpect markers 3\n\nexpect markers 4\n")) + " fixture.velmora");
+    const auto result = run ("--quit --script " + shell_quoted (script ("# four markers, then a check that fails\nmarker 0.5\nmarker 1\nmarker 1.5\nmarker 2\nexpect markers 3\n\nexpect markers 4\n")) + " fixture.velmora");
     EXPECT_EQ (result.status, 4);
     EXPECT_NE (result.output.find ("\"failed\": [\"expect markers 3: markers is 4, not 3\"]"), std::string::npos) << result.output;
-    EXPECT_NE (result.output.find ("\"lines\": 5"), std::string::npos) << result.output;
+    EXPECT_NE (result.output.find ("\"lines\": 6"), std::string::npos) << result.output;
 }
 
 TEST_F (VelmoraRun, AsksAboutUnsavedChangesBeforeClosing)
@@ -108,14 +123,73 @@ TEST_F (VelmoraRun, AsksAboutUnsavedChangesBeforeClosing)
     EXPECT_NE (result.output.find ("\"modified\": false, \"saves\": 1"), std::string::npos) << result.output;
 }
 
-TEST_F (VelmoraRun, TitlesTheWindowWithTheSongAndItsUnsavedChanges)
+TEST_F (VelmoraRun, DrivesTheTimelineAndTheListThroughTheirOwnGestures)
+{
+    const auto vms = script ("marker 1\nmarker 3\nlist click 1\nexpect selected 1\nrename Intro hit\ndrag 1 5.2\ndrag 99 1\n"
+                             "drag-range 6 8\nexpect range 6.000 8.000\ntool on\nclick 10\ntool off\n"
+                             "setting namePattern Cue {n}\nmarker 12\nlist touch 1 section\nlist touch 2\nlist time 1 2.5\n"
+                             "expect undo 7\n");
+    const auto result = run ("--quit --export-map out.velmora --script " + shell_quoted (vms) + " fixture.velmora");
+    EXPECT_EQ (result.status, 4) << result.output << errors();
+    EXPECT_NE (result.output.find ("\"failed\": [\"drag 99 1: there is no marker 99\", "
+                                   "\"list touch 1 section: that cell of the list cannot be edited\"]"), std::string::npos) << result.output;
+    const auto map = velmora::read_beat_map_file (folder.path() / "out.velmora");
+    ASSERT_EQ (map.cues.size(), 4u);
+    // A drag or a click lands within a pixel of its time; a time typed in the list exactly.
+    EXPECT_EQ (map.cues[0].name, "M2");
+    EXPECT_EQ (map.cues[0].t, 2.5);
+    EXPECT_EQ (map.cues[1].name, "Intro hit");
+    EXPECT_NEAR (map.cues[1].t, 5.2, 0.02);
+    EXPECT_NEAR (map.cues[2].t, 10.0, 0.02);
+    EXPECT_EQ (map.cues[3].name, "Cue 1");
+}
+
+TEST_F (VelmoraRun, ChecksFactsOfTheMapTheEditorAndItsPanels)
+{
+    const auto vms = script ("expect bar-beats 4|4|4|4|4|4|4|4\nexpect off-grid-sections 0\nexpect user-tempo 0\n"
+                             "expect structure no\nexpect vocals-block no\nexpect passages 0\nexpect start 00:00:00:00\n"
+                             "expect speed 100\nexpect volume 0.70\nexpect click-markers off\nexpect side shown\n"
+                             "expect auto hidden\nexpect floating no\nexpect other no\nexpect range none\nexpect hits shown\n"
+                             "expect sensitivity 50 50\nexpect notice was not found\nexpect fullscreen no\n"
+                             "expect show-counter 1\nexpect notice nothing\nexpect colour red\n");
+    const auto result = run ("--quit --script " + shell_quoted (vms) + " fixture.velmora");
+    EXPECT_EQ (result.status, 4) << errors();
+    EXPECT_NE (result.output.find ("\"failed\": [\"expect show-counter 1: Show mode is off\", \"expect notice nothing: the notice says "
+                                   "'The audio of this beat map (song.wav) was not found. The map is shown without waveform and without "
+                                   "sound: use Find audio.', not 'nothing'\", \"expect colour red: 'colour' cannot be expected\"]"),
+               std::string::npos) << result.output;
+}
+
+TEST_F (VelmoraRun, TitlesTheWindowWithTheSongAndItsUnsavedChangesAndTheBrandMark)
 {
     const auto vms = script ("marker 3\nwait 4000\n");
-    const auto command = "cd " + shell_quoted (folder.path()) + " && VELMORA_SETTINGS=off xvfb-run -a -s '-screen 0 1920x1080x24' sh -c "
-                       + shell_quoted (shell_quoted (build / "bin/Velmora") + " --no-audio --quit --script " + shell_quoted (vms)
-                                       + " fixture.velmora >/dev/null & sleep 2; xwininfo -root -tree; wait");
-    const auto result = velmora::test::run_command (command);
+    const auto result = runBeside ("--quit --script " + shell_quoted (vms) + " fixture.velmora",
+                                   "sleep 2; xwininfo -root -tree; xprop -id $(xwininfo -root -tree | sed -n 's/^ *\\(0x[0-9a-f]*\\) \"\\* fixture.*/\\1/p') _NET_WM_ICON | head -2");
     EXPECT_NE (result.output.find ("\"* fixture.velmora - Velmora\""), std::string::npos) << result.output;
+    EXPECT_NE (result.output.find ("Icon (32 x 32)"), std::string::npos) << result.output;
+}
+
+TEST_F (VelmoraRun, ShowsTheScreenItsPictureShows)
+{
+    // The screen is taken during the wait, the picture after it: nothing moved in between.
+    const auto result = runBeside ("--quit --snapshot picture.png --script " + shell_quoted (script ("wait 4000\n")) + " fixture.velmora",
+                                   "sleep 2; import -window root screen.png");
+    std::smatch window;
+    ASSERT_TRUE (std::regex_search (result.output, window, std::regex (R"("window": "([0-9]+) ([0-9]+) 1322 762")"))) << result.output;
+    // The editor lies inside the window's 1-pixel frame.
+    const auto crop = "1320x760+" + std::to_string (std::stoi (window[1]) + 1) + "+" + std::to_string (std::stoi (window[2]) + 1);
+    const auto differing = velmora::test::run_command (
+        "cd " + shell_quoted (folder.path()) + " && convert screen.png -crop " + crop + " +repage shown.png && compare -metric AE shown.png picture.png null: 2>&1");
+    EXPECT_EQ (differing.output, "0") << result.output;
+}
+
+TEST_F (VelmoraRun, KeepsTheFullScreenOfShowModeWhenAnotherProgramTakesTheFocus)
+{
+    const auto vms = script ("key f shift\nkey f11\ninactive\nexpect show yes\nexpect fullscreen yes\n");
+    const auto result = run ("--quit --script " + shell_quoted (vms) + " fixture.velmora");
+    EXPECT_EQ (result.status, 0) << result.output << errors();
+    EXPECT_NE (result.output.find ("\"failed\": []"), std::string::npos) << result.output;
+    EXPECT_NE (result.output.find ("\"window\": \"0 0 1920 1080\""), std::string::npos) << result.output;
 }
 
 TEST_F (VelmoraRun, WritesThePictureBesideWhatWasThere)
@@ -123,7 +197,8 @@ TEST_F (VelmoraRun, WritesThePictureBesideWhatWasThere)
     std::ofstream (folder.path() / "picture.png") << "old";
     const auto result = run ("--quit --snapshot picture.png --size 1000x640 fixture.velmora");
     ASSERT_EQ (result.status, 0) << errors();
-    EXPECT_NE (result.output.find ("\"snapshot\": {\"width\": 1000, \"height\": 640}"), std::string::npos) << result.output;
+    EXPECT_NE (result.output.find ("\"snapshot\": {\"width\": 1000, \"height\": 640, \"markers\": 0, "), std::string::npos) << result.output;
+    EXPECT_NE (result.output.find ("\"barLines\": 8, \"beatLines\": 24, \"barNumbers\": 8"), std::string::npos) << result.output;
     const auto size = velmora::test::run_command ("identify -format '%w %h' " + shell_quoted (folder.path() / "picture.png"));
     EXPECT_EQ (size.output, "1000 640");
     EXPECT_FALSE (std::filesystem::exists (folder.path() / "picture.png.tmp"));

@@ -323,7 +323,7 @@ TEST (EditorFrameWindow, SurfacesCardsTabsAndTheEmptySongText)
             EXPECT_TRUE (isNear (pixelAt (shot, corner.x, corner.y), palette::window, 2))
                 << "a corner outside the card at " << corner.x << ", " << corner.y << ": "
                 << hexOf (pixelAt (shot, corner.x, corner.y));
-        EXPECT_EQ (hexOf (pixelAt (shot, main.getX() + 20, main.getY() + 20)), hexOf (palette::panel));
+        EXPECT_EQ (hexOf (pixelAt (shot, r.trackStrip.getRight() - 20, main.getCentreY())), hexOf (palette::panel));
         EXPECT_TRUE (isNear (pixelAt (shot, main.getX(), main.getCentreY()), palette::separator, 3))
             << hexOf (pixelAt (shot, main.getX(), main.getCentreY()));
 

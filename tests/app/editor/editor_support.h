@@ -34,6 +34,29 @@ struct EditorUnderTest
     std::unique_ptr<vm_app::EditorComponent> editor;
 };
 
+/** The main window's controls as a recording stand-in: full screen is a flag it keeps. */
+struct FrameControls
+{
+    bool fullScreen = false;
+    int fullScreenCalls = 0;
+
+    vm_app::WindowControls controls()
+    {
+        vm_app::WindowControls c;
+        c.minimise = [] {};
+        c.maximiseOrRestore = [] {};
+        c.close = [] {};
+        c.isMaximised = [] { return false; };
+        c.showSystemMenu = [] {};
+        c.setFullScreen = [this] (bool on) {
+            ++fullScreenCalls;
+            fullScreen = on;
+        };
+        c.isFullScreen = [this] { return fullScreen; };
+        return c;
+    }
+};
+
 /** A readout inside a bar: clock, bar 12 beat 3, 120.0 BPM, the meter 7/8 with its grouping
     (also the song's widest) and confidence 0.42; no chip and no bars to check. */
 inline vm_app::EditorComponent::ReadoutBox::Data barReadout()

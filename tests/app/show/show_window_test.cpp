@@ -27,27 +27,6 @@ struct ShowWindow : ShowSong
     std::unique_ptr<WindowFixture> fixture;
 };
 
-/** The centres of the bar's beat dots, worked out from the dots row as the painting does. */
-std::vector<juce::Point<int>> dotCentres (const vm_app::ShowView& view)
-{
-    const auto& pattern = view.showReadout().pattern;
-    const auto row = view.areas().dots;
-    const float n = static_cast<float> (pattern.size());
-    float groups = 0.0f;
-    for (const auto& slot : pattern)
-        groups += slot.strong ? 1.0f : 0.0f;
-    const float d = std::min (row.getWidth() / (n + 0.6f * (n - 1) + 0.5f * (groups - 1) + 0.7f), 0.55f * row.getHeight());
-    std::vector<juce::Point<int>> centres;
-    float x = row.getX() + 0.35f * d;
-    for (std::size_t i = 0; i < pattern.size(); ++i)
-    {
-        if (i > 0)
-            x += 1.6f * d + (pattern[i].strong ? 0.5f * d : 0.0f);
-        centres.push_back ({ juce::roundToInt (x + d / 2.0f), juce::roundToInt (row.getCentreY()) });
-    }
-    return centres;
-}
-
 TEST (ShowWindow, TheVerticalBlankPlacesTheViewAtThePlayhead)
 {
     ShowWindow w;
@@ -61,7 +40,7 @@ TEST (ShowWindow, LightsTheThirdBeatDotAndPlacesTheKnob)
     const auto image = w.fixture->snapshot();
     velmora::test::keepSnapshot (image, "show_5_05");
     ASSERT_EQ (w.view.showReadout().pattern.size(), 4u);
-    const auto centres = dotCentres (w.view);
+    const auto centres = velmora::test::dotCentres (w.view);
     EXPECT_EQ (hexOf (pixelAt (image, centres[2].x, centres[2].y)), hexOf (juce::Colour (0xff8c9effu))) << "the current beat";
     const juce::Colour unlit (0xff2e333du);
     for (const std::size_t i : { 0u, 1u, 3u })
@@ -70,15 +49,9 @@ TEST (ShowWindow, LightsTheThirdBeatDotAndPlacesTheKnob)
         EXPECT_GT (c.getBrightness(), unlit.getBrightness()) << "dot " << i << " " << hexOf (c);
     }
 
-    const auto track = w.view.areas().track;
-    const int x = juce::roundToInt (track.getX() + 5.05 / 32.0 * track.getWidth());
-    const float sp = w.view.areas().scale;
-    const float B = std::max (10.0f * sp, 6.0f);
-    const float e = std::max (13.0f * sp, 9.0f);
-    const float y = track.getY() + track.getHeight() / 2.0f - B / 2.0f;
-    const int knobY = juce::roundToInt (y - 12.0f * sp - 0.6f * e + e / 2.0f);
-    EXPECT_EQ (hexOf (pixelAt (image, x, knobY)), hexOf (juce::Colour (0xffeef0f4u)));
-    EXPECT_NE (hexOf (pixelAt (image, x + juce::roundToInt (e), knobY)), hexOf (juce::Colour (0xffeef0f4u)));
+    const auto [knob, e] = velmora::test::knobOf (w.view, 5.05, 32.0);
+    EXPECT_EQ (hexOf (pixelAt (image, knob.x, knob.y)), hexOf (juce::Colour (0xffeef0f4u)));
+    EXPECT_NE (hexOf (pixelAt (image, knob.x + juce::roundToInt (e), knob.y)), hexOf (juce::Colour (0xffeef0f4u)));
 }
 
 TEST (ShowWindow, DrawsTheCountdownInBrightText)

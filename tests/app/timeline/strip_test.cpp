@@ -15,33 +15,13 @@ using velmora::test::pixelAt;
 using velmora::test::WindowDriver;
 using velmora::test::WindowFixture;
 
-/** The timeline song with salience that falls along each lane, so the sensitivity matters,
-    and, when asked, a full-mix lane. */
-std::shared_ptr<const velmora::LoadedSong> strip_song (bool withFullMix)
-{
-    auto map = velmora::test::timeline_map();
-    std::vector<std::pair<std::string, std::vector<double>>> lanes { { "kick", { 1.0, 3.0, 5.0, 9.0 } },
-                                                                     { "snare", { 2.0, 6.0, 10.0 } } };
-    if (withFullMix)
-        lanes.push_back ({ "all", { 1.0, 2.0, 3.0, 4.0, 5.0 } });
-    auto hits = velmora::test::hit_lanes (lanes);
-    for (auto& lane : hits.hits)
-        for (std::size_t i = 0; i < lane.salience.size(); ++i)
-            lane.salience[i] = 0.95 - 0.2 * static_cast<double> (i);
-    map.lanes = std::make_shared<const velmora::Lanes> (std::move (hits));
-    auto song = std::make_shared<velmora::LoadedSong>();
-    song->map = std::make_shared<const velmora::BeatMap> (std::move (map));
-    song->view = velmora::make_song_view (song->map, "song.wav", "");
-    return song;
-}
-
 /** The strip at the left of a timeline and the header over its hit-detection band. */
 struct StripBench : juce::Component
 {
     explicit StripBench (int stripWidth, bool withFullMix = false, bool open = true) : width (stripWidth)
     {
         if (open)
-            processor->songLoaded (strip_song (withFullMix), false);
+            processor->songLoaded (velmora::test::strip_song (withFullMix), false);
         addAndMakeVisible (timeline);
         addAndMakeVisible (strip);
         addAndMakeVisible (header);
@@ -228,7 +208,7 @@ TEST (TrackStripWindow, ANewSongWithEqualShownCountsRepaintsItsTotals)
     ASSERT_EQ (bench.strip.laneRows()[0].countText, "2 of 4");
     const auto before = WindowFixture::captureScreen().getClippedImage (box);
 
-    auto map = std::make_shared<velmora::BeatMap> (*strip_song (false)->map);
+    auto map = std::make_shared<velmora::BeatMap> (*velmora::test::strip_song (false)->map);
     auto lanes = *map->lanes;
     for (auto& lane : lanes.hits)
     {

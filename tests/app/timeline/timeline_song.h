@@ -68,6 +68,26 @@ inline std::shared_ptr<const LoadedSong> timeline_song()
     return song;
 }
 
+/** The timeline song with salience that falls along each lane, so the sensitivity matters,
+    and, when asked, a full-mix lane. */
+inline std::shared_ptr<const LoadedSong> strip_song (bool withFullMix)
+{
+    auto map = timeline_map();
+    std::vector<std::pair<std::string, std::vector<double>>> lanes { { "kick", { 1.0, 3.0, 5.0, 9.0 } },
+                                                                     { "snare", { 2.0, 6.0, 10.0 } } };
+    if (withFullMix)
+        lanes.push_back ({ "all", { 1.0, 2.0, 3.0, 4.0, 5.0 } });
+    auto hits = hit_lanes (lanes);
+    for (auto& lane : hits.hits)
+        for (std::size_t i = 0; i < lane.salience.size(); ++i)
+            lane.salience[i] = 0.95 - 0.2 * static_cast<double> (i);
+    map.lanes = std::make_shared<const Lanes> (std::move (hits));
+    auto song = std::make_shared<LoadedSong>();
+    song->map = std::make_shared<const BeatMap> (std::move (map));
+    song->view = make_song_view (song->map, "song.wav", "");
+    return song;
+}
+
 /** Shows 0..16 s across the view. */
 inline void show_first_half (vm_app::Processor& processor)
 {
