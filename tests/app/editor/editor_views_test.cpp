@@ -258,6 +258,25 @@ TEST (EditorViews, ThePlugInsShowViewOffersNoFullScreenAndNoCaption)
     EXPECT_FALSE (t.editor->isShowMode());
 }
 
+
+TEST (EditorViews, TheFloatingListTakesDownThroughItsWindow)
+{
+    EditorWindow w (true);
+    auto& e = w.editor();
+    w.t.processor->setListFloating (true);
+    e.syncListWindow();
+    WindowFixture::pump (120);
+    ASSERT_NE (e.floatingListWindow(), nullptr);
+    auto& list = e.markerListPanel();
+    WindowDriver driver (list);
+    driver.click (list.cellBounds (2, Panel::name).getCentre().toFloat());
+    WindowFixture::pump (60);
+    const auto& model = w.t.processor->editorModel();
+    ASSERT_EQ (model.selectedIds, std::vector<std::int64_t> { 3 });
+    EXPECT_TRUE (driver.key (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_EQ (model.selectedIds, std::vector<std::int64_t> { 4 }) << "the window hands Down to the editor, which gives it the list";
+}
+
 /** Opens row 3's time cell by a double click through the editor's peer; when text is given,
     types it into the cell and presses Return. False when no cell editor opened. */
 bool editRowThreeTime (vm_app::EditorComponent& e, const juce::String& text)
