@@ -526,7 +526,7 @@ private:
     struct Memory;
     std::unique_ptr<Memory> memory;
 
-    // The timeline's companions (EditorViews.cpp); declared last, so they go before the timeline.
+    // The timeline's companions (EditorViews.cpp); declared last, so they are destroyed before the timeline.
     void addTimelineViews();
     void placeTimelineViews();
     void refreshTimelineViews (bool song);

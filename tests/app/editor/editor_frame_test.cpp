@@ -21,15 +21,8 @@ namespace palette = vm_app::palette;
 
 vm_app::WindowControls quietControls()
 {
-    vm_app::WindowControls c;
-    c.minimise = [] {};
-    c.maximiseOrRestore = [] {};
-    c.close = [] {};
-    c.isMaximised = [] { return false; };
-    c.showSystemMenu = [] {};
-    c.setFullScreen = [] (bool) {};
-    c.isFullScreen = [] { return false; };
-    return c;
+    static velmora::test::FrameControls frame; // these tests never change full screen
+    return frame.controls();
 }
 
 /** Counts the processor's saves of its layout as its listeners hear them. */

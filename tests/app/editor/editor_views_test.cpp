@@ -241,6 +241,42 @@ TEST (EditorViews, TheDockedListSelectsOnTheTimelineAndTakesDown)
     EXPECT_TRUE (w.t.processor->listHasFocus());
 }
 
+
+TEST (EditorViews, ThePlugInsShowViewOffersNoFullScreenAndNoCaption)
+{
+    EditorUnderTest t (Wrapper::wrapperType_VST3);
+    t.processor->songLoaded (velmora::test::timeline_song(), false);
+    t.editor->refresh();
+    EXPECT_TRUE (t.editor->keyPressed (juce::KeyPress ('f', juce::ModifierKeys::shiftModifier, 'F')));
+    ASSERT_TRUE (t.editor->isShowMode());
+    auto& show = t.editor->showView();
+    EXPECT_FALSE (velmora::test::childNamed<juce::Component> (show, "Full screen").isVisible());
+    EXPECT_TRUE (show.isCaptionPoint ({ show.getWidth() - 320, 20 })) << "no room kept for window buttons";
+    EXPECT_EQ (t.editor->hitTestCaption ({ 400.0f, 20.0f }), 0);
+    EXPECT_FALSE (t.editor->keyPressed (juce::KeyPress (juce::KeyPress::F12Key)));
+    EXPECT_TRUE (t.editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (t.editor->isShowMode());
+}
+
+
+TEST (EditorViews, TheFloatingListTakesDownThroughItsWindow)
+{
+    EditorWindow w (true);
+    auto& e = w.editor();
+    w.t.processor->setListFloating (true);
+    e.syncListWindow();
+    WindowFixture::pump (120);
+    ASSERT_NE (e.floatingListWindow(), nullptr);
+    auto& list = e.markerListPanel();
+    WindowDriver driver (list);
+    driver.click (list.cellBounds (2, Panel::name).getCentre().toFloat());
+    WindowFixture::pump (60);
+    const auto& model = w.t.processor->editorModel();
+    ASSERT_EQ (model.selectedIds, std::vector<std::int64_t> { 3 });
+    EXPECT_TRUE (driver.key (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_EQ (model.selectedIds, std::vector<std::int64_t> { 4 }) << "the window hands Down to the editor, which gives it the list";
+}
+
 /** Opens row 3's time cell by a double click through the editor's peer; when text is given,
     types it into the cell and presses Return. False when no cell editor opened. */
 bool editRowThreeTime (vm_app::EditorComponent& e, const juce::String& text)
