@@ -5,7 +5,6 @@
 #include "app/editor/EditorComponent.h"
 
 #include "app/export/ExportBox.h"
-#include "app/list/MarkerListPanel.h"
 #include "app/panels/AutoMarkersPanel.h"
 #include "app/panels/SimilarPanel.h"
 
@@ -27,7 +26,6 @@ void EditorComponent::makeSidePanels()
     exportOverlay->onClose = [this] { showExport (false); };
     exportOverlay->onChooseFolder = [this] { chooseExportFolder(); };
     refreshExportBox = [this] { exportOverlay->refresh(); };
-    markerList->onExport = [this] { showExport (true); };
 
     // Under the feedback and prompt boxes, so that a question about the export lies over it.
     const int below = getIndexOfChildComponent (feedbackBox.get());
