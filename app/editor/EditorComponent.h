@@ -349,6 +349,10 @@ private:
     std::function<void()> audioSettingsAction;
     WindowControls windowControls;
     bool windowControlsGiven = false;
+    /** Whether the window says it is full screen; no without window controls. */
+    [[nodiscard]] bool windowIsFullScreen() const;
+    /** Whether the window can be put full screen and asked about it. */
+    [[nodiscard]] bool fullScreenAvailable() const;
 
     // Built in this order and destroyed in the reverse one; the look outlives every child.
     Look look;

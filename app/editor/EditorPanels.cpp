@@ -45,20 +45,29 @@ void EditorComponent::setListShown (bool shown)
 void EditorComponent::setShowMode (bool on)
 {
     // Leaving show mode leaves the window's full screen first, so the frame comes back.
-    if (! on && windowControlsGiven && windowControls.isFullScreen && windowControls.isFullScreen()
-        && windowControls.setFullScreen)
+    if (! on && fullScreenAvailable() && windowIsFullScreen())
         windowControls.setFullScreen (false);
     processor.setShowMode (on);
 }
 
 void EditorComponent::toggleFullScreen()
 {
-    if (! processor.showMode() || ! windowControlsGiven || ! windowControls.setFullScreen || ! windowControls.isFullScreen)
+    if (! processor.showMode() || ! fullScreenAvailable())
         return;
-    windowControls.setFullScreen (! windowControls.isFullScreen());
+    windowControls.setFullScreen (! windowIsFullScreen());
     resized();
     repaint();
     refresh();
+}
+
+bool EditorComponent::windowIsFullScreen() const
+{
+    return windowControlsGiven && windowControls.isFullScreen && windowControls.isFullScreen();
+}
+
+bool EditorComponent::fullScreenAvailable() const
+{
+    return windowControlsGiven && windowControls.setFullScreen && windowControls.isFullScreen;
 }
 
 } // namespace vm_app

@@ -76,7 +76,7 @@ void EditorComponent::placeTimelineViews()
 
     // The show view keeps its title band's right end free for the window's own buttons, which
     // stay over it unless the window is full screen.
-    const bool fullScreen = windowControlsGiven && windowControls.isFullScreen && windowControls.isFullScreen();
+    const bool fullScreen = windowIsFullScreen();
     show->setBounds (getLocalBounds());
     show->setTopInset (compact ? 44 : 48);
     show->setRightInset (! windowControlsGiven || fullScreen ? 0 : compact ? 124 : 142);
@@ -103,10 +103,9 @@ void EditorComponent::updateShowView (bool available)
     if (! available && processor.showMode())
         processor.setShowMode (false);
     const bool shown = available && processor.showMode();
-    const bool fullScreen = windowControlsGiven && windowControls.isFullScreen && windowControls.isFullScreen();
-    if (! shown && fullScreen && windowControls.setFullScreen)
+    if (! shown && fullScreenAvailable() && windowIsFullScreen())
         windowControls.setFullScreen (false);
-    const bool stillFull = windowControlsGiven && windowControls.isFullScreen && windowControls.isFullScreen();
+    const bool stillFull = windowIsFullScreen();
 
     showModeButton.setEnabled (available);
     if (showModeButton.getToggleState() != shown)
@@ -115,7 +114,7 @@ void EditorComponent::updateShowView (bool available)
     for (auto* caption : { &minimiseButton, &maximiseButton, &closeButton })
         if (caption->isVisible() != captions)
             caption->setVisible (captions);
-    show->setFullScreenAvailable (windowControlsGiven && windowControls.setFullScreen && windowControls.isFullScreen);
+    show->setFullScreenAvailable (fullScreenAvailable());
     show->setFullScreenTicked (stillFull);
     show->setTitle (titleText);
 
@@ -149,7 +148,7 @@ void EditorComponent::updateShowView (bool available)
 
 int EditorComponent::showCaptionCode (juce::Point<float> point) const
 {
-    if (windowControls.isFullScreen && windowControls.isFullScreen())
+    if (windowIsFullScreen())
         return 0;
     return show->isCaptionPoint (point.toInt()) ? 1 : 0;
 }
