@@ -3,7 +3,8 @@
 
 #include "standalone/StandaloneApp.h"
 
-#include <charconv>
+#include "standalone/ScriptTokens.h"
+
 #include <optional>
 
 namespace vm_app
@@ -12,17 +13,11 @@ namespace vm_app
 namespace
 {
 
-/** A whole value that is one number and nothing else; none for any other text. */
+/** A value that is one number and nothing else; none for any other text. */
 template <typename Number>
 std::optional<Number> wholeNumber (const juce::String& text)
 {
-    const auto bytes = text.toStdString();
-    Number value {};
-    const auto* end = bytes.data() + bytes.size();
-    const auto [at, fault] = std::from_chars (bytes.data(), end, value);
-    if (bytes.empty() || fault != std::errc() || at != end)
-        return std::nullopt;
-    return value;
+    return wholeNumberOf<Number> (text.toStdString());
 }
 
 constexpr const char* sizeError = "--size must be like 1320x760.";

@@ -9,7 +9,6 @@
 #include "standalone/ScriptTokens.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 namespace vm_app
@@ -57,16 +56,6 @@ std::vector<std::string> scriptRestTokens (const std::string& rest)
             return tokens;
         at = blank + 1;
     }
-}
-
-std::optional<long long> wholeNumberOf (const std::string& text)
-{
-    long long value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [at, fault] = std::from_chars (text.data(), end, value);
-    if (text.empty() || fault != std::errc() || at != end)
-        return std::nullopt;
-    return value;
 }
 
 bool StandaloneApp::busy (bool savingAllowed, bool exportingAllowed) const
