@@ -8,6 +8,7 @@
 #include "app/look/Cards.h"
 #include "app/look/Look.h"
 #include "app/look/Palette.h"
+#include "app/look/TextMeasures.h"
 
 #include <cmath>
 
@@ -18,13 +19,8 @@ namespace
 {
 
 constexpr int boxWidth = 560;
-constexpr float textWidth = 346.0f;
+constexpr float textColumnWidth = 346.0f;
 constexpr float firstRowTop = 101.0f;
-
-juce::String utf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-}
 
 } // namespace
 
@@ -58,8 +54,8 @@ AboutBox::AboutBox (std::function<void()> closeAction, std::function<bool (const
     for (const auto& fact : facts)
     {
         Row row;
-        row.title = utf8 (fact.label);
-        row.text = utf8 (fact.text);
+        row.title = utf8Text (fact.label);
+        row.text = utf8Text (fact.text);
         if (fact.label == "Website")
         {
             row.webAddress = fact.text;
@@ -72,8 +68,8 @@ AboutBox::AboutBox (std::function<void()> closeAction, std::function<bool (const
         {
             row.file = fact.file;
             row.link = std::make_unique<Link>();
-            row.link->setComponentID ("about-open:" + utf8 (fact.file));
-            row.link->setTooltip ("Open " + utf8 (fact.file));
+            row.link->setComponentID ("about-open:" + utf8Text (fact.file));
+            row.link->setTooltip ("Open " + utf8Text (fact.file));
             row.link->onClick = [this, file = fact.file] { openFile (file); };
         }
         if (row.link != nullptr)
@@ -100,7 +96,7 @@ void AboutBox::openFile (const std::string& file)
 {
     if (openFileAction (file))
         return;
-    const auto sentence = utf8 (file) + " was not found beside the program. The installer puts it there; a build "
+    const auto sentence = utf8Text (file) + " was not found beside the program. The installer puts it there; a build "
                                         "that was not installed has none.";
     for (auto& row : rows)
         if (row.file == file)
@@ -116,7 +112,7 @@ void AboutBox::layoutRows()
     {
         const bool linked = ! row.webAddress.empty() || ! row.file.empty();
         row.layout = layoutText (row.text, Look::uiFont (12.0f, 0), linked ? palette::accent : palette::text,
-                                 textWidth);
+                                 textColumnWidth);
         row.top = y;
         const float height = row.layout.getHeight();
         if (row.link != nullptr)

@@ -53,11 +53,6 @@ void placeWithin (juce::Component& c, int x, int y, int w, int h, int right)
     c.setBounds (x, y, std::clamp (w, 0, std::max (right - x, 0)), h);
 }
 
-int ceilWidth (const juce::Font& font, const juce::String& text)
-{
-    return static_cast<int> (std::ceil (font.getStringWidthFloat (text)));
-}
-
 } // namespace
 
 //==================================================================================================
@@ -104,9 +99,9 @@ EditorComponent::ToolRowWidths EditorComponent::toolRowNeeds (int level)
     shortSnap = compact || level >= 4;
 
     const auto regular12 = Look::uiFont (12.0f, 0);
-    const int percentWidth = ceilWidth (Look::uiFont (12.0f, 1), "100 %");
+    const int percentWidth = ceilTextWidth (Look::uiFont (12.0f, 1), "100 %");
     const auto group = [&] (const char* caption, int least) {
-        return std::max (ceilWidth (regular12, caption) + percentWidth + 37, least);
+        return std::max (ceilTextWidth (regular12, caption) + percentWidth + 37, least);
     };
 
     ToolRowWidths widths;
@@ -116,7 +111,7 @@ EditorComponent::ToolRowWidths EditorComponent::toolRowNeeds (int level)
         widths.hitsWidth = group ("Hits", 92);
         widths.markersWidth = group ("Markers", 118);
         widths.songLevelWidth = 92;
-        widths.clickLabelWidth = compact ? 0 : ceilWidth (regular12, "Click") + 14;
+        widths.clickLabelWidth = compact ? 0 : ceilTextWidth (regular12, "Click") + 14;
     }
     else
     {
@@ -275,7 +270,7 @@ void EditorComponent::layoutTopBar (juce::Rectangle<int> bar)
     const int openWidth = compact ? 28 : openButton.idealWidth();
     const int iconCount = audioSettingsAction ? 5 : 4;
     const int titleMost = compact ? 150 : 210;
-    const int titleWanted = std::clamp (ceilWidth (Look::uiFont (13.0f, 1), titleText) + 2, 72, titleMost);
+    const int titleWanted = std::clamp (ceilTextWidth (Look::uiFont (13.0f, 1), titleText) + 2, 72, titleMost);
     const bool findAudio = findAudioButton.isVisible();
 
     auto& box = *readoutBox;

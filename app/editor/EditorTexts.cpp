@@ -52,11 +52,6 @@ juce::String trackAudioBaseName (const juce::String& fileName)
     return fileName.substring (0, p);
 }
 
-int textWidth (const juce::Font& font, const juce::String& text)
-{
-    return juce::roundToInt (font.getStringWidthFloat (text));
-}
-
 TitleSplit splitTitle (const juce::String& text, const juce::Font& font, float width, float indent)
 {
     const auto fits = [&font] (const juce::String& s, float room) { return font.getStringWidthFloat (s) <= room; };
@@ -78,11 +73,6 @@ TitleSplit splitTitle (const juce::String& text, const juce::Font& font, float w
             return { first, second, true, ! secondNarrow };
     }
     return one;
-}
-
-juce::String utf8Text (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.c_str(), static_cast<int> (text.size()));
 }
 
 juce::String fileNameText (const std::filesystem::path& path)

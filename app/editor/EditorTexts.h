@@ -3,6 +3,8 @@
 // The small texts and text measures of the editor's bars: the snap caption, the confidence
 // percent, the corrected-bar sentence, the title split and the base name of track audio.
 
+#include "app/look/TextMeasures.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <filesystem>
@@ -43,12 +45,7 @@ struct TitleSplit
     less the indent; one line again when there is none. */
 [[nodiscard]] TitleSplit splitTitle (const juce::String& text, const juce::Font& font, float width, float indent);
 
-/** The width of the text in the font, rounded to the nearest whole pixel: the one measure the
-    editor's bars lay out and draw with. */
-[[nodiscard]] int textWidth (const juce::Font& font, const juce::String& text);
 
-/** The UTF-8 text as a JUCE string. */
-[[nodiscard]] juce::String utf8Text (const std::string& text);
 /** The last component of the path, in UTF-8. */
 [[nodiscard]] juce::String fileNameText (const std::filesystem::path& path);
 

@@ -3,6 +3,7 @@
 #include "app/boxes/ShortcutRows.h"
 #include "app/feedback/LayoutText.h"
 #include "app/look/Cards.h"
+#include "app/look/TextMeasures.h"
 #include "app/panels/TypedNumber.h"
 #include "core/numbers/reference_numbers.h"
 #include "core/time/timecode.h"
@@ -74,11 +75,6 @@ const char* const pluginParagraph =
     "Live marker offset: a marker added while the DAW plays lands later by this much. It goes where the DAW's "
     "playhead was when the key went down. The delay of the DAW's audio output is not known to a plugin and is not "
     "taken off: if your markers land late, lower it by that delay (it may be below 0); if they land early, raise it.";
-
-juce::String fromUtf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-}
 
 } // namespace
 
@@ -248,7 +244,7 @@ juce::String EditorComponent::SettingsBox::settingText (const juce::String& key)
 {
     const auto& processor = editor.processor;
     const auto& model = editor.processor.editorModel();
-    const auto ms = [] (double seconds) { return fromUtf8 (millisecondsText (seconds)); };
+    const auto ms = [] (double seconds) { return utf8Text (millisecondsText (seconds)); };
     const auto onOff = [] (bool on) { return juce::String (on ? "on" : "off"); };
     if (key == "nudge")
         return ms (model.nudgeSeconds);
@@ -259,9 +255,9 @@ juce::String EditorComponent::SettingsBox::settingText (const juce::String& key)
     if (key == "latencyTrim")
         return ms (model.latencyTrimSeconds);
     if (key == "snapRadius")
-        return fromUtf8 (velmora::py_fixed (std::round (model.snapRadiusPixels), 0));
+        return utf8Text (velmora::py_fixed (std::round (model.snapRadiusPixels), 0));
     if (key == "namePattern")
-        return fromUtf8 (model.markerNamePattern);
+        return utf8Text (model.markerNamePattern);
     if (key == "timecodeFrame")
         return editor.processor.markerListModel().timecode.rounding == velmora::timecode_rounding_down ? "down" : "nearest";
     if (key == "showPulse")
@@ -325,7 +321,7 @@ void EditorComponent::SettingsBox::paint (juce::Graphics& g)
         g.drawText (row.label, juce::Rectangle<int> (24, row.y, 364, 28), juce::Justification::centredLeft, true);
         auto note = row.unit;
         if (row.key == "latencyTrim" && deviceLatency > 0.0)
-            note += " (the device: " + fromUtf8 (millisecondsText (deviceLatency)) + " ms)";
+            note += " (the device: " + utf8Text (millisecondsText (deviceLatency)) + " ms)";
         g.setColour (juce::Colour (0xff8b92a0u));
         g.setFont (Look::uiFont (11.0f, 0));
         g.drawText (note, juce::Rectangle<int> (520, row.y, getWidth() - 540, 28), juce::Justification::centredLeft, true);

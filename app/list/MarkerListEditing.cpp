@@ -1,6 +1,7 @@
 #include "app/list/MarkerListPanel.h"
 
 #include "app/look/ColourHelpers.h"
+#include "app/look/TextMeasures.h"
 #include "app/processor/Processor.h"
 #include "core/editor/editor_model.h"
 #include "core/markerlist/marker_list_model.h"
@@ -10,11 +11,6 @@ namespace vm_app
 
 namespace
 {
-
-juce::String utf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-}
 
 bool editable (MarkerListPanel::Column column)
 {
@@ -38,14 +34,14 @@ juce::String MarkerListPanel::cellText (int row, Column column) const
     switch (column)
     {
         case number: return juce::String (static_cast<juce::int64> (r.number));
-        case name: return utf8 (r.name);
-        case time: return utf8 (r.timeText);
-        case timecode: return utf8 (r.timecodeText);
-        case barBeat: return utf8 (r.barBeatText);
-        case section: return utf8 (r.sectionName);
-        case colour: return r.colour.empty() ? juce::String ("None") : colourName (utf8 (r.colour));
-        case note: return utf8 (r.note);
-        case source: return utf8 (r.sourceLabel);
+        case name: return utf8Text (r.name);
+        case time: return utf8Text (r.timeText);
+        case timecode: return utf8Text (r.timecodeText);
+        case barBeat: return utf8Text (r.barBeatText);
+        case section: return utf8Text (r.sectionName);
+        case colour: return r.colour.empty() ? juce::String ("None") : colourName (utf8Text (r.colour));
+        case note: return utf8Text (r.note);
+        case source: return utf8Text (r.sourceLabel);
         case none: break;
     }
     return {};
@@ -117,7 +113,7 @@ void MarkerListPanel::commitEdit (bool snap)
                 snapper = [this] (double t) { return processor.editorModel().snap (t, false).time; };
             auto typed = model.time_command (*row, text, snapper);
             if (! typed.refusal.empty())
-                processor.setStatus (utf8 (typed.refusal));
+                processor.setStatus (utf8Text (typed.refusal));
             command = std::move (typed.command);
         }
         if (command.has_value())

@@ -2,6 +2,7 @@
 
 #include "app/look/Cards.h"
 #include "app/look/Look.h"
+#include "app/look/TextMeasures.h"
 #include "app/processor/Processor.h"
 #include "core/markerlist/marker_list_model.h"
 #include "core/markerlist/name_groups.h"
@@ -15,11 +16,6 @@ namespace vm_app
 namespace
 {
 
-juce::String utf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-}
-
 /** One row of the name menu: a click ticks or unticks it and leaves the menu open. */
 class TickRow : public juce::PopupMenu::CustomComponent
 {
@@ -32,7 +28,7 @@ public:
 
     void getIdealSize (int& idealWidth, int& idealHeight) override
     {
-        idealWidth = static_cast<int> (std::ceil (Look::uiFont (12.0f, 0).getStringWidthFloat (text))) + 52;
+        idealWidth = ceilTextWidth (Look::uiFont (12.0f, 0), text) + 52;
         idealHeight = 26;
     }
 
@@ -74,7 +70,7 @@ void MarkerListPanel::syncNameFilter()
 {
     const auto& model = processor.markerListModel();
     nameGroups = model.name_groups();
-    const auto label = utf8 (velmora::name_filter_label (model.nameFilter));
+    const auto label = utf8Text (velmora::name_filter_label (model.nameFilter));
     if (nameBox.getText() != label)
         nameBox.setText (label, juce::dontSendNotification);
 }
@@ -148,7 +144,7 @@ juce::PopupMenu MarkerListPanel::nameMenu()
     int id = 2;
     for (const auto& key : nameGroups)
         add (id++, std::make_unique<TickRow> (
-                       utf8 (velmora::name_group_label (key)), [safe, key] { return safe != nullptr && safe->isNameGroupShown (key); },
+                       utf8Text (velmora::name_group_label (key)), [safe, key] { return safe != nullptr && safe->isNameGroupShown (key); },
                        [safe, key, repaintAll] {
                            if (safe == nullptr)
                                return;

@@ -5,6 +5,7 @@
 #include "app/look/Icons.h"
 #include "app/look/Look.h"
 #include "app/look/Palette.h"
+#include "app/look/TextMeasures.h"
 #include "app/processor/Processor.h"
 #include "core/markerlist/marker_list_model.h"
 
@@ -46,11 +47,6 @@ const CellLine& cellLayout (const juce::String& text, int width, bool nameCell)
     return cache.emplace (key, std::move (line)).first->second;
 }
 
-juce::String utf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-}
-
 } // namespace
 
 void MarkerListPanel::paint (juce::Graphics& g)
@@ -63,7 +59,7 @@ void MarkerListPanel::paint (juce::Graphics& g)
     g.drawText ("Marker list", 14, 0, tw, 40, juce::Justification::centredLeft, true);
     g.setColour (palette::textFaint);
     g.setFont (Look::uiFont (12.0f, 0));
-    g.drawText (utf8 (model.summary()), tw + 22, 0, 104, 40, juce::Justification::centredLeft, true);
+    g.drawText (utf8Text (model.summary()), tw + 22, 0, 104, 40, juce::Justification::centredLeft, true);
     g.drawText ("Start TC", startLabel, juce::Justification::centredLeft, true);
     paintTitles (g);
     paintRows (g);
@@ -141,7 +137,7 @@ void MarkerListPanel::paintRows (juce::Graphics& g)
                 const juce::Rectangle<float> swatch (static_cast<float> (spans[c].x + 6), static_cast<float> (y + 8), 10.0f, 10.0f);
                 if (! r.colour.empty())
                 {
-                    g.setColour (colourFromHex (utf8 (r.colour), noColour));
+                    g.setColour (colourFromHex (utf8Text (r.colour), noColour));
                     g.fillRoundedRectangle (swatch, 2.0f);
                 }
                 else

@@ -1,6 +1,7 @@
 #include "app/list/MarkerListPanel.h"
 
 #include "app/look/Look.h"
+#include "app/look/TextMeasures.h"
 #include "app/processor/Processor.h"
 #include "core/editor/editor_model.h"
 #include "core/markerlist/marker_list_model.h"
@@ -17,11 +18,6 @@ namespace
 {
 
 constexpr int rowHeight = 26;
-
-juce::String utf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-}
 
 void styleField (juce::TextEditor& field, int leftIndent)
 {
@@ -90,7 +86,7 @@ MarkerListPanel::MarkerListPanel (Processor& p) : processor (p)
     nameBox.setTooltip ("Show only the markers with these names, here and on the timeline. Markers that are selected and "
                         "no longer shown are deselected");
     for (int i = 0; i < 7; ++i)
-        rateBox.addItem (utf8 (velmora::frame_rate_name (i)), i + 1);
+        rateBox.addItem (utf8Text (velmora::frame_rate_name (i)), i + 1);
     sectionBox.setWantsKeyboardFocus (false);
     rateBox.setWantsKeyboardFocus (false);
 
@@ -172,7 +168,7 @@ int MarkerListPanel::visibleRowCount() const
 
 int MarkerListPanel::titleWidth() const
 {
-    return static_cast<int> (std::ceil (Look::uiFont (13.0f, 2).getStringWidthFloat ("Marker list"))) + 2;
+    return ceilTextWidth (Look::uiFont (13.0f, 2), "Marker list") + 2;
 }
 
 //==================================================================================================
@@ -262,7 +258,7 @@ void MarkerListPanel::refresh()
     seenRevision = static_cast<std::int64_t> (model.changeCount);
     rateBox.setSelectedId (model.timecode.rate + 1, juce::dontSendNotification);
     if (! startTimecodeField.hasKeyboardFocus (true))
-        startTimecodeField.setText (utf8 (velmora::format_time_as_timecode (0.0, model.timecode)), false);
+        startTimecodeField.setText (utf8Text (velmora::format_time_as_timecode (0.0, model.timecode)), false);
     const bool floating = processor.markerListFloating();
     floatButton.setCaption (floating ? "Dock" : "Float");
     floatButton.setIcon (floating ? 28 : 27);
@@ -528,7 +524,7 @@ void MarkerListPanel::rebuildSectionChoices()
         for (std::size_t i = 0; i < model.map->sections.size(); ++i)
         {
             const auto& s = model.map->sections[i];
-            sectionBox.addItem (s.name.empty() ? juce::String ("(no name)") : utf8 (s.name), 10 + static_cast<int> (i));
+            sectionBox.addItem (s.name.empty() ? juce::String ("(no name)") : utf8Text (s.name), 10 + static_cast<int> (i));
             sectionIds.push_back (s.id);
         }
     const auto filter = model.sectionFilter;
@@ -574,7 +570,7 @@ void MarkerListPanel::rateChosen()
 void MarkerListPanel::commitStartTimecode()
 {
     const auto& model = processor.markerListModel();
-    const auto current = utf8 (velmora::format_time_as_timecode (0.0, model.timecode));
+    const auto current = utf8Text (velmora::format_time_as_timecode (0.0, model.timecode));
     if (startTimecodeField.getText() != current)
         (void) processor.setTimecodeStart (startTimecodeField.getText().toStdString());
     seenRevision = -1;

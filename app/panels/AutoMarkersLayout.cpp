@@ -4,6 +4,7 @@
 #include "app/look/Cards.h"
 #include "app/look/Look.h"
 #include "app/look/Palette.h"
+#include "app/look/TextMeasures.h"
 #include "app/panels/PanelTitle.h"
 #include "core/hits/hit_names.h"
 
@@ -27,11 +28,6 @@ constexpr Step steps[] = { { 28, false, true }, { 26, false, true }, { 24, true,
 int gapFor (int a)
 {
     return a >= 28 ? 12 : (a >= 24 ? 8 : 6);
-}
-
-int widthOf (const juce::Font& font, const juce::String& text)
-{
-    return static_cast<int> (std::ceil (font.getStringWidthFloat (text)));
 }
 
 } // namespace
@@ -95,8 +91,8 @@ void AutoMarkersPanel::placePair (int& y, int width, int a, juce::ToggleButton& 
                                   const juce::String& shortFirst)
 {
     const auto font = Look::uiFont (12.0f);
-    const int w1 = widthOf (font, first.getButtonText()) + 30;
-    const int w2 = widthOf (font, shortFirst.isEmpty() ? second.getButtonText() : shortFirst) + 30;
+    const int w1 = ceilTextWidth (font, first.getButtonText()) + 30;
+    const int w2 = ceilTextWidth (font, shortFirst.isEmpty() ? second.getButtonText() : shortFirst) + 30;
     if (shortCaptions && w1 + 8 + w2 <= width)
     {
         if (shortFirst.isNotEmpty())
@@ -121,7 +117,7 @@ int AutoMarkersPanel::placeChips (int x, int y, int width)
         return 0;
     auto chipWidth = [] (const Chip& chip) {
         const auto font = chip.condensed ? Look::condensedFont (11.0f) : Look::uiFont (11.0f);
-        return widthOf (font, chip.getButtonText()) + 27;
+        return ceilTextWidth (font, chip.getButtonText()) + 27;
     };
     auto rowsFit = [&] (int perRow) {
         for (std::size_t start = 0; start < chips.size(); start += static_cast<std::size_t> (perRow))
@@ -200,7 +196,7 @@ int AutoMarkersPanel::layoutFor (int a, int available)
         auto sizes = [&font] (std::initializer_list<const char*> texts) {
             std::vector<int> widths;
             for (const auto* text : texts)
-                widths.push_back (widthOf (font, text) + 14);
+                widths.push_back (ceilTextWidth (font, text) + 14);
             return widths;
         };
         auto widths = sizes ({ "Whole song", "Section", "Selected markers" });
@@ -306,7 +302,7 @@ int AutoMarkersPanel::layoutFor (int a, int available)
     {
         const auto font = Look::uiFont (12.0f);
         const int tw = static_cast<int> (std::round (font.getStringWidthFloat (skip.getButtonText()))) + 30;
-        const int mw = widthOf (font, "ms") + 2;
+        const int mw = ceilTextWidth (font, "ms") + 2;
         const bool wide = mw + 60 + tw <= W;
         const int fieldWidth = wide ? 52 : 40;
         const int gap = wide ? 8 : 4;

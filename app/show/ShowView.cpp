@@ -1,5 +1,6 @@
 #include "app/show/ShowView.h"
 
+#include "app/look/TextMeasures.h"
 #include "app/processor/Processor.h"
 #include "core/editor/countdown.h"
 #include "core/editor/editor_model.h"
@@ -18,11 +19,6 @@ namespace vm_app
 
 namespace
 {
-
-juce::String utf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-}
 
 int decimalDigits (std::int64_t n)
 {
@@ -165,16 +161,16 @@ ShowView::Readout ShowView::makeReadout (const velmora::ShowReadout& r, double t
     out.status = statusText (r.place);
     if (r.section.has_value() && *r.section < model.sections.size())
     {
-        out.sectionName = utf8 (model.sections[*r.section].name);
-        out.sectionColour = utf8 (model.sections[*r.section].colour);
+        out.sectionName = utf8Text (model.sections[*r.section].name);
+        out.sectionColour = utf8Text (model.sections[*r.section].colour);
     }
     if (r.num > 0 && r.den > 0)
         out.signature = juce::String (r.num) + "/" + juce::String (r.den);
     if (r.bpm.has_value())
-        out.tempo = utf8 (velmora::py_fixed (*r.bpm, 1));
-    out.songTime = utf8 (velmora::format_clock (t, 2));
+        out.tempo = utf8Text (velmora::py_fixed (*r.bpm, 1));
+    out.songTime = utf8Text (velmora::format_clock (t, 2));
     const auto& timecode = processor.markerListModel().timecode;
-    out.timecode = utf8 (velmora::format_time_as_timecode (t, timecode)) + " " + utf8 (velmora::frame_rate_name (timecode.rate));
+    out.timecode = utf8Text (velmora::format_time_as_timecode (t, timecode)) + " " + utf8Text (velmora::frame_rate_name (timecode.rate));
 
     out.barIndex = r.bar.has_value() ? static_cast<std::int64_t> (*r.bar) : 0;
     if (out.insideBar && r.beat.has_value() && r.bar.has_value() && *r.bar < model.view->bars.size())
@@ -187,23 +183,23 @@ ShowView::Readout ShowView::makeReadout (const velmora::ShowReadout& r, double t
     out.next = nextText();
     if (out.nextPresent)
     {
-        out.nextColour = utf8 (markers[r.next->index].colour);
-        out.countdown = utf8 (velmora::countdown_text (r.toNext));
+        out.nextColour = utf8Text (markers[r.next->index].colour);
+        out.countdown = utf8Text (velmora::countdown_text (r.toNext));
         out.countdownNow = out.countdown == "now";
         if (r.toNext.onGrid)
             out.countdownDetail = "Bar " + juce::String (r.toNext.barNumber) + " beat " + juce::String (r.toNext.beatNumber) + "   ";
-        out.countdownDetail += utf8 (velmora::format_countdown (r.toNext.seconds));
+        out.countdownDetail += utf8Text (velmora::format_countdown (r.toNext.seconds));
         if (r.following.has_value() && r.following->index < markers.size())
         {
             out.following = followingText();
-            out.followingColour = utf8 (markers[r.following->index].colour);
-            out.toFollowing = "in " + utf8 (velmora::format_countdown (r.toFollowing.seconds));
+            out.followingColour = utf8Text (markers[r.following->index].colour);
+            out.toFollowing = "in " + utf8Text (velmora::format_countdown (r.toFollowing.seconds));
         }
     }
     if (r.last.has_value() && r.last->index < markers.size())
     {
         out.last = lastText();
-        out.lastColour = utf8 (markers[r.last->index].colour);
+        out.lastColour = utf8Text (markers[r.last->index].colour);
     }
     return out;
 }
@@ -255,9 +251,9 @@ bool ShowView::isCaptionPoint (juce::Point<int> point) const
 
 juce::String ShowView::markerText (const velmora::EditorMarker& marker, std::uint64_t n)
 {
-    juce::String text = marker.name.empty() ? juce::String ("Marker") : utf8 (marker.name);
+    juce::String text = marker.name.empty() ? juce::String ("Marker") : utf8Text (marker.name);
     if (n > 0)
-        text << " " << utf8 (velmora::more_label (n));
+        text << " " << utf8Text (velmora::more_label (n));
     return text;
 }
 
@@ -299,7 +295,7 @@ juce::String ShowView::nextText() const
 
 juce::String ShowView::countdownText() const
 {
-    return current.next.has_value() ? utf8 (velmora::countdown_text (current.toNext)) : juce::String();
+    return current.next.has_value() ? utf8Text (velmora::countdown_text (current.toNext)) : juce::String();
 }
 
 juce::String ShowView::followingText() const

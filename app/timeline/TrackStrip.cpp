@@ -4,6 +4,7 @@
 #include "app/look/Icons.h"
 #include "app/look/Look.h"
 #include "app/look/Palette.h"
+#include "app/look/TextMeasures.h"
 #include "app/processor/Processor.h"
 #include "app/timeline/TimelineView.h"
 #include "core/beatmap/beat_map.h"
@@ -26,11 +27,6 @@ const juce::Colour& hiddenFill()
 {
     static const juce::Colour fill (palette::window);
     return fill;
-}
-
-int ceilWidth (const juce::Font& font, const juce::String& text)
-{
-    return static_cast<int> (std::ceil (font.getStringWidthFloat (text)));
 }
 
 void paintHiddenDot (juce::Graphics& g, juce::Rectangle<int> dotBox)
@@ -163,7 +159,7 @@ std::vector<TrackStrip::LaneRow> TrackStrip::laneRows() const
     const auto regular11 = Look::uiFont (11.0f, 0);
     const auto condensed11 = Look::condensedFont (11.0f);
     const auto fits = [] (const CountForm& form, const juce::String& title, const juce::Font& titleFont, int width) {
-        return ceilWidth (titleFont, title) + 6 + ceilWidth (form.font, form.text) <= width;
+        return ceilTextWidth (titleFont, title) + 6 + ceilTextWidth (form.font, form.text) <= width;
     };
     const auto titleFontOf = [&] (const CountForm& form) { return form.condensedTitle ? condensed11 : regular11; };
 
@@ -220,12 +216,12 @@ std::vector<TrackStrip::LaneRow> TrackStrip::laneRows() const
                 }
         if (chosen.has_value() && chosen->condensedTitle)
             row.titleFont = condensed11;
-        row.title = textBox.withWidth (std::min (ceilWidth (row.titleFont, row.titleText) + 1, textBox.getWidth()));
+        row.title = textBox.withWidth (std::min (ceilTextWidth (row.titleFont, row.titleText) + 1, textBox.getWidth()));
         if (! chosen.has_value())
             continue;
         const int rest = textBox.getWidth() - row.title.getWidth();
         const int gap = std::min (rest, 4);
-        const int countWidth = ceilWidth (chosen->font, chosen->text) + 1;
+        const int countWidth = ceilTextWidth (chosen->font, chosen->text) + 1;
         if (countWidth > rest - gap)
             continue;
         row.countText = chosen->text;
@@ -318,13 +314,13 @@ void TrackStrip::paint (juce::Graphics& g)
         const juce::String title ("Hit detection");
         const int spare = W - p - 4;
         const auto semibold = Look::uiFont (11.0f, 2);
-        const bool roomy = ceilWidth (semibold, title) + 15 <= spare;
+        const bool roomy = ceilTextWidth (semibold, title) + 15 <= spare;
         const auto font = roomy ? semibold : Look::condensedFont (11.0f);
         g.setColour (palette::text);
         g.setFont (font);
         g.drawText (title, juce::Rectangle<int> (p, header.getY(), std::max (W - p - 4, 0), header.getHeight()),
                     juce::Justification::centredLeft, false);
-        if (ceilWidth (font, title) + 15 <= spare)
+        if (ceilTextWidth (font, title) + 15 <= spare)
             drawIcon (g, 5, juce::Rectangle<float> (static_cast<float> (p + juce::roundToInt (font.getStringWidthFloat (title)) + 3),
                                                    static_cast<float> (header.getY() + header.getHeight() / 2 - 6), 12.0f, 12.0f),
                       palette::textFaint);
