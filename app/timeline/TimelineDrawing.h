@@ -5,7 +5,13 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
+
+namespace velmora
+{
+struct GridDensity;
+}
 
 namespace vm_app
 {
@@ -18,5 +24,9 @@ namespace vm_app
 
 /** A marker's or section's colour text, or the default grey for none or an unreadable one. */
 [[nodiscard]] juce::Colour markerColour (const std::string& text);
+
+/** Whether the bar at index is one whose number the density labels: every bar when it labels
+    each one, else every step-th counted from the first full bar, both ways. */
+[[nodiscard]] bool onBarLabelStep (std::size_t index, const velmora::GridDensity& density);
 
 } // namespace vm_app

@@ -25,14 +25,6 @@ const juce::Colour& plainBeatLine = palette::textHazeLight;
 const juce::Colour& plainBarLine = palette::textGhost;
 const juce::Colour& signatureChip = palette::hover;
 
-bool onStep (std::size_t index, const velmora::GridDensity& density)
-{
-    if (density.barLabelStep < 2)
-        return true;
-    const auto distance = static_cast<std::uint64_t> (std::llabs (static_cast<long long> (index) - static_cast<long long> (density.firstFullBar)));
-    return distance % density.barLabelStep == 0;
-}
-
 juce::Colour kindColour (velmora::BeatKind kind, juce::Colour plain)
 {
     if (kind == velmora::BeatKind::Bridged)
@@ -43,6 +35,14 @@ juce::Colour kindColour (velmora::BeatKind kind, juce::Colour plain)
 }
 
 } // namespace
+
+bool onBarLabelStep (std::size_t index, const velmora::GridDensity& density)
+{
+    if (density.barLabelStep < 2)
+        return true;
+    const auto distance = static_cast<std::uint64_t> (std::llabs (static_cast<long long> (index) - static_cast<long long> (density.firstFullBar)));
+    return distance % density.barLabelStep == 0;
+}
 
 //==================================================================================================
 TimelineView::FrameData TimelineView::buildBarsAndBeats (const RowLayout& L, const velmora::LoadedSong& loaded,
@@ -140,7 +140,7 @@ TimelineView::FrameData TimelineView::buildBarsAndBeats (const RowLayout& L, con
             placeBarLabel (c, true, frame, occupied, lastEnd, signaturePlaced, L, left, right);
     lastEnd = -1e9f;
     for (auto& c : candidates)
-        if (! c.pinned && ! c.placed && onStep (c.index, density))
+        if (! c.pinned && ! c.placed && onBarLabelStep (c.index, density))
             placeBarLabel (c, false, frame, occupied, lastEnd, signaturePlaced, L, left, right);
 
     const float u = density.barNumbers || density.barLabelStep < 2 ? 1.0f : 0.8f;
@@ -179,7 +179,7 @@ TimelineView::FrameData TimelineView::buildBarsAndBeats (const RowLayout& L, con
             // The bar this beat opens: every bar whose first beat lies at or before it.
             while (barIndex + 1 < bars.size() && bars[barIndex + 1].firstBeat <= i)
                 ++barIndex;
-            if (density.barLabelStep > 1 && ! onStep (barIndex, density)
+            if (density.barLabelStep > 1 && ! onBarLabelStep (barIndex, density)
                 && ! std::binary_search (signaturePlaced.begin(), signaturePlaced.end(), barIndex))
                 continue;
         }

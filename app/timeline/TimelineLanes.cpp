@@ -157,9 +157,7 @@ bool TimelineView::paintCurveBand (juce::Graphics& g, juce::Rectangle<int> band,
     g.setColour (palette::textHaze);
     for (auto i = static_cast<std::size_t> (m.bar_lower_bound (m.viewStart)); i < bars.size() && bars[i].start <= end; ++i)
     {
-        if (bars[i].pickup || (density.barLabelStep >= 2
-                               && static_cast<std::uint64_t> (std::llabs (static_cast<long long> (i) - static_cast<long long> (density.firstFullBar)))
-                                          % density.barLabelStep != 0))
+        if (bars[i].pickup || ! onBarLabelStep (i, density))
             continue;
         g.fillRect (roundEven (m.x_of_time (bars[i].start)), band.getY() + 1, 1, band.getHeight() - 1);
     }

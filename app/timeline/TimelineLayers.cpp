@@ -353,9 +353,7 @@ void TimelineView::paintHitLanes (juce::Image::BitmapData& bitmap, const RowLayo
     const double end = m.viewStart + m.visibleSeconds;
     for (auto i = static_cast<std::size_t> (m.bar_lower_bound (m.viewStart)); i < view->bars.size() && view->bars[i].start <= end; ++i)
     {
-        if (view->bars[i].pickup || (density.barLabelStep >= 2
-                                     && (static_cast<std::uint64_t> (std::llabs (static_cast<long long> (i) - static_cast<long long> (density.firstFullBar)))
-                                             % density.barLabelStep != 0)))
+        if (view->bars[i].pickup || ! onBarLabelStep (i, density))
             continue;
         const int c = roundEven (m.x_of_time (view->bars[i].start) * S) - R.x1;
         if (c >= 0 && c < W)
