@@ -109,10 +109,7 @@ void MarkerListPanel::setNameGroupShown (const std::string& key, bool shown)
     keys.erase (std::remove (keys.begin(), keys.end(), key), keys.end());
     if (shown)
         keys.push_back (key);
-    processor.setListNameFilter (keys);
-    firstRow = 0;
-    closeEditor();
-    refresh();
+    setNameFilter (keys);
 }
 
 juce::PopupMenu MarkerListPanel::nameMenu()
