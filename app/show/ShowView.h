@@ -127,8 +127,9 @@ private:
     void paintNext (juce::Graphics&) const;
     void paintThen (juce::Graphics&) const;
     void paintStrip (juce::Graphics&) const;
-    void paintMarkerChip (juce::Graphics&, juce::Rectangle<float> chipArea, const juce::String& colour,
-                          const juce::String& text, float size) const;
+    /** Paints the chip of a marker's name in its colour; returns the chip's width. */
+    float paintMarkerChip (juce::Graphics&, juce::Rectangle<float> chipArea, const juce::String& colour,
+                           const juce::String& text, float size) const;
 
     Processor& processor;
     juce::String title;

@@ -242,8 +242,8 @@ void ShowView::paintCounter (juce::Graphics& g) const
     }
 }
 
-void ShowView::paintMarkerChip (juce::Graphics& g, juce::Rectangle<float> a, const juce::String& colourText,
-                                const juce::String& text, float size) const
+float ShowView::paintMarkerChip (juce::Graphics& g, juce::Rectangle<float> a, const juce::String& colourText,
+                                 const juce::String& text, float size) const
 {
     const auto f = font (size, 2);
     const auto colour = colourFromHex (colourText, noColour);
@@ -256,6 +256,7 @@ void ShowView::paintMarkerChip (juce::Graphics& g, juce::Rectangle<float> a, con
     g.setFont (f);
     g.setColour (palette::text);
     g.drawText (text, chip.withTrimmedLeft (0.9f * size).withTrimmedRight (0.3f * size), juce::Justification::centredLeft, true);
+    return chip.getWidth();
 }
 
 void ShowView::paintNext (juce::Graphics& g) const
@@ -325,9 +326,7 @@ void ShowView::paintThen (juce::Graphics& g) const
     float x = drawRun (g, "Then", font (K, 0), palette::textFaint, line.getX(), line, 0.6f * K);
     const auto timeFont = font (K, 1);
     const float room = std::max (0.0f, line.getRight() - x - (textWidth (timeFont, shown.toFollowing) + K));
-    paintMarkerChip (g, { x, line.getY(), room, line.getHeight() }, shown.followingColour, shown.following, K);
-    const float chipWidth = std::max (0.0f, std::min (textWidth (font (K, 2), shown.following) + 1.6f * K, room));
-    x += chipWidth + 0.6f * K;
+    x += paintMarkerChip (g, { x, line.getY(), room, line.getHeight() }, shown.followingColour, shown.following, K) + 0.6f * K;
     g.setFont (timeFont);
     g.setColour (palette::textDim);
     g.drawText (shown.toFollowing, juce::Rectangle<float> (x, line.getY(), std::max (line.getRight() - x, 0.0f), line.getHeight()),
