@@ -10,6 +10,7 @@
 #include "core/song/loaded_song.h"
 #include "core/songview/song_view.h"
 #include "core/waveform/waveform_mips.h"
+#include "tests/support/processor_maker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -155,11 +156,10 @@ Figures figuresOf (std::vector<double> times)
 int main()
 {
     const juce::ScopedJuceInitialiser_GUI gui;
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    std::unique_ptr<juce::AudioProcessor> made (createPluginFilter());
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    auto& processor = dynamic_cast<vm_app::Processor&> (*made);
-    processor.songLoaded (tenMinuteSong(), false);
+    const auto made = velmora::test::make_standalone();
+    auto& processor = *made;
+    const auto song = tenMinuteSong();
+    processor.songLoaded (song, false);
 
     vm_app::TimelineView view (processor);
     view.setSize (1320, 760);
@@ -205,6 +205,6 @@ int main()
                          c.median, c.p95, s.median, s.p95, bench::median (layer));
         }
     std::printf ("aims at scale 1: render under 8 ms, cached under 1 ms, step under 0.3 ms\n");
-    benchPanels (processor, tenMinuteSong());
+    benchPanels (processor, song);
     return 0;
 }
