@@ -14,12 +14,11 @@ namespace vm_app
 struct EditorComponent::Memory
 {
     std::int64_t layoutRevision = -1;
-    std::int64_t songRevision = -1;
     const velmora::SongView* factsView = nullptr;
     std::int64_t factsLoad = -1;
     std::weak_ptr<const velmora::SongView> measuredView;
-    bool measured = false;
     juce::String widestMeter;
+    bool barsToCheck = false; ///< whether the measured view has a bar to check
     juce::String title;
     ReadoutBox::Data readout;
     juce::String bands;

@@ -90,8 +90,7 @@ void EditorComponent::refresh()
         relayout();
     }
 
-    const auto [song, revision] = processor.currentSong();
-    memory->songRevision = static_cast<std::int64_t> (revision);
+    const auto song = processor.currentSong().first;
     const auto* loaded = song.get();
 
     refreshFacts (loaded);
@@ -209,10 +208,11 @@ void EditorComponent::refreshReadout (const velmora::LoadedSong* song, const vel
             d.tempo = juce::String (*status.bpm, 1);
         d.meter = utf8Text (status.label);
 
-        if (! memory->measured || memory->measuredView.lock().get() != view)
+        if (memory->measuredView.lock().get() != view)
         {
-            memory->measured = true;
             memory->measuredView = song->view;
+            memory->barsToCheck = std::any_of (view->bars.begin(), view->bars.end(),
+                                               [] (const velmora::ViewBar& b) { return b.uncertain; });
             memory->widestMeter = {};
             float widest = -1.0f;
             const auto font = Look::uiFont (13.0f, 1);
@@ -237,8 +237,7 @@ void EditorComponent::refreshReadout (const velmora::LoadedSong* song, const vel
         const bool marked = status.uncertain && index.has_value() && *index < flags.size() && flags[*index] != 0;
         d.veryUncertain = marked;
         d.toCheck = status.uncertain && ! marked;
-        d.songHasBarsToCheck = std::any_of (view->bars.begin(), view->bars.end(),
-                                            [] (const velmora::ViewBar& b) { return b.uncertain; });
+        d.songHasBarsToCheck = memory->barsToCheck;
         d.fitted = inBar && status.regridded;
         d.corrected = inBar && status.relevelled;
         d.detectionKnown = status.relevelledInRange;
