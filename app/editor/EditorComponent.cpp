@@ -1,6 +1,7 @@
 #include "app/editor/EditorComponent.h"
 
 #include "app/editor/EditorMemory.h"
+#include "app/editor/EditorTexts.h"
 #include "app/editor/FactsPanel.h"
 #include "app/editor/ListWindow.h"
 #include "app/editor/PromptBox.h"
@@ -32,11 +33,6 @@ constexpr int minimumWidth = 1000;
 constexpr int minimumHeight = 640;
 constexpr int maximumWidth = 3840;
 constexpr int maximumHeight = 2160;
-
-juce::String percentText (double proportion)
-{
-    return juce::String (static_cast<int> (std::nearbyint (proportion * 100.0))) + " %";
-}
 
 void makeLevelSlider (juce::Slider& slider, double maximum)
 {
@@ -252,7 +248,7 @@ void EditorComponent::setFirstStates()
     clickHitsToggle.setToggleState (player.click_hits.load(), juce::dontSendNotification);
     clickMarkersToggle.setToggleState (player.click_markers.load(), juce::dontSendNotification);
     speedField.setPercent (player.requestedSpeed());
-    songLevelText.setTexts ("Song", percentText (player.songVolume()));
+    songLevelText.setTexts ("Song", mixerPercentText (player.songVolume()));
     for (auto* text : { &beatLevelText, &hitLevelText, &markerLevelText })
         text->leftInset = 24;
     songLevelText.rightInset = 16;

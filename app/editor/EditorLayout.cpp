@@ -191,7 +191,7 @@ void EditorComponent::layoutToolRow (juce::Rectangle<int> bar)
         g.text.setBounds (area);
         g.toggle.setBounds (area.withWidth (std::min (22, area.getWidth())));
         g.text.setTexts (shortClicks ? g.shortCaption : g.longCaption,
-                         juce::String (static_cast<int> (std::nearbyint (g.slider.getValue() * 100.0))) + " %");
+                         mixerPercentText (g.slider.getValue()));
         rem = std::max (rem - widths.smallGap - g.width, 0);
     }
 

@@ -29,12 +29,6 @@ namespace vm_app
 namespace
 {
 
-/** Whole percent with " %", halves to even as the mixer's bars show them. */
-juce::String mixerPercent (double proportion)
-{
-    return juce::String (static_cast<int> (std::nearbyint (proportion * 100.0))) + " %";
-}
-
 void setToggle (juce::Button& button, bool on)
 {
     if (button.getToggleState() != on)
@@ -319,7 +313,7 @@ void EditorComponent::refreshMixer()
     for (int i = 0; i < 3; ++i)
     {
         setToggle (*toggles[i], ons[i]);
-        texts[i]->setTexts (shortClicks ? shortCaptions[i] : longCaptions[i], mixerPercent (sliders[i]->getValue()));
+        texts[i]->setTexts (shortClicks ? shortCaptions[i] : longCaptions[i], mixerPercentText (sliders[i]->getValue()));
         texts[i]->setDim (! ons[i]);
         auto& properties = sliders[i]->getProperties();
         if (! properties.contains ("off") || static_cast<bool> (properties["off"]) != ! ons[i])
@@ -328,7 +322,7 @@ void EditorComponent::refreshMixer()
             sliders[i]->repaint();
         }
     }
-    songLevelText.setTexts ("Song", mixerPercent (songLevelSlider.getValue()));
+    songLevelText.setTexts ("Song", mixerPercentText (songLevelSlider.getValue()));
     speedField.setPercent (player.requestedSpeed());
 }
 

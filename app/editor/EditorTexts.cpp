@@ -75,6 +75,11 @@ TitleSplit splitTitle (const juce::String& text, const juce::Font& font, float w
     return one;
 }
 
+juce::String mixerPercentText (double proportion)
+{
+    return juce::String (static_cast<int> (std::nearbyint (proportion * 100.0))) + " %";
+}
+
 juce::String fileNameText (const std::filesystem::path& path)
 {
     const auto name = path.filename().u8string();

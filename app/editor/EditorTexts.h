@@ -46,6 +46,8 @@ struct TitleSplit
 [[nodiscard]] TitleSplit splitTitle (const juce::String& text, const juce::Font& font, float width, float indent);
 
 
+/** A mixer level as its bar shows it: whole percent, halves to even, with " %". */
+[[nodiscard]] juce::String mixerPercentText (double proportion);
 /** The last component of the path, in UTF-8. */
 [[nodiscard]] juce::String fileNameText (const std::filesystem::path& path);
 
