@@ -77,9 +77,10 @@ void EditorComponent::refreshSidePanels()
     // Also while folded away, so that its list and texts are current when it shows again.
     if (processor.similarShown() && ! processor.autoMarkersShown())
         similarView->refresh();
-    syncExportBox();
+    // A box that shows from now on is refreshed by the sync itself.
     if (exportOverlay->isVisible())
         exportOverlay->refresh();
+    syncExportBox();
 }
 
 } // namespace vm_app
