@@ -135,8 +135,7 @@ void EditorComponent::filesDropped (const juce::StringArray& files, int, int)
 
 void EditorComponent::recolourSelection (const std::optional<std::string>& colour)
 {
-    if (const auto command = processor.editorModel().recolour_command (colour))
-        processor.run (*command, velmora::AddedAt::editor, false);
+    runEdit (processor.editorModel().recolour_command (colour));
 }
 
 } // namespace vm_app
