@@ -39,16 +39,8 @@ void EditorComponent::makeMarkerList()
         processor.setListFloating (! processor.markerListFloating());
         syncListWindow();
     };
-    markerList->onClose = [this] {
-        processor.setListShown (false);
-        processor.setListFocus (false);
-        markerList->cancelEdit();
-        syncListWindow();
-    };
-    markerList->onDone = [this] {
-        if (isShowing())
-            grabKeyboardFocus();
-    };
+    markerList->onClose = [this] { setListShown (false); };
+    markerList->onDone = [this] { focusBackIfShowing(); };
     markerList->onExport = [this] { showExport (true); };
     markerList->onActivity = [this] {
         processor.setListFocus (processor.markerListShown());
