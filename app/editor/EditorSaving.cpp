@@ -5,7 +5,9 @@
 
 #include "app/editor/PromptBox.h"
 #include "app/editor/SettingsBox.h"
+#include "app/look/TextMeasures.h"
 #include "core/beatmap/beat_map.h"
+#include "core/song/audio_candidates.h"
 #include "core/song/loaded_song.h"
 
 namespace vm_app
@@ -19,10 +21,8 @@ juce::String songName (const velmora::LoadedSong* song)
 {
     if (song == nullptr || song->map == nullptr || song->map->source.path.empty())
         return "this song";
-    const auto& recorded = song->map->source.path;
-    const auto slash = recorded.find_last_of ("/\\");
-    const auto name = slash == std::string::npos ? recorded : recorded.substr (slash + 1);
-    return name.empty() ? juce::String ("this song") : juce::String::fromUTF8 (name.data(), static_cast<int> (name.size()));
+    const auto name = velmora::recorded_file_name (song->map->source.path);
+    return name.empty() ? juce::String ("this song") : utf8Text (name);
 }
 
 } // namespace
