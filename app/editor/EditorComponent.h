@@ -19,6 +19,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -119,6 +120,8 @@ public:
     void layoutToolRow (juce::Rectangle<int> bar);
     /** Centres the overlay boxes under the top bar; the dimming layer covers the editor. */
     void placeOverlays();
+    /** The boxes that lie over the editor, centred by placeOverlays, in their order from back to front. */
+    [[nodiscard]] std::array<juce::Component*, 5> overlayBoxes() const;
     /** The editor's device pixels are at most those of 1920 x 1080: a divider drag may then
         change the layout live. */
     [[nodiscard]] bool isLiveLayout() const;
@@ -456,6 +459,8 @@ private:
     std::unique_ptr<FactsView> factsView;
     std::unique_ptr<AboutBox> about;
     std::unique_ptr<KeysBox> keys;
+    /** A hidden keys card naming the nudge sizes of now, as the editor's child. */
+    void makeKeysBox();
     std::unique_ptr<SwatchButton> swatchButton;
     std::unique_ptr<TimelineView> timelineView;
     std::unique_ptr<Painter> emptyState;

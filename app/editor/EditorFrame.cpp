@@ -56,8 +56,7 @@ void EditorComponent::addFramePart (int part)
     else if (part == 2)
     {
         addChildComponent (*about);
-        keys = std::make_unique<KeysBox> (makeShortcutRows (NudgeSizes { processor.editorModel().nudgeSeconds, processor.editorModel().nudgeLargeSeconds, processor.editorModel().nudgeFineSeconds }), [this] { showKeys (false); });
-        addChildComponent (*keys);
+        makeKeysBox();
         settings = std::make_unique<SettingsBox> (*this);
         addChildComponent (*settings);
     }
@@ -333,6 +332,14 @@ void EditorComponent::setAboutShown (bool shown)
     aboutButton.setToggleState (shown, juce::dontSendNotification);
 }
 
+void EditorComponent::makeKeysBox()
+{
+    const auto& model = processor.editorModel();
+    const NudgeSizes nudge { model.nudgeSeconds, model.nudgeLargeSeconds, model.nudgeFineSeconds };
+    keys = std::make_unique<KeysBox> (makeShortcutRows (nudge), [this] { showKeys (false); });
+    addChildComponent (*keys);
+}
+
 void EditorComponent::showKeys (bool shown)
 {
     if (shown)
@@ -340,10 +347,7 @@ void EditorComponent::showKeys (bool shown)
         // A new box each time, so the card names the nudge sizes of now; hiding only hides,
         // because the box's own Close button is what asks for it.
         keys = nullptr;
-        const auto& model = processor.editorModel();
-        const NudgeSizes nudge { model.nudgeSeconds, model.nudgeLargeSeconds, model.nudgeFineSeconds };
-        keys = std::make_unique<KeysBox> (makeShortcutRows (nudge), [this] { showKeys (false); });
-        addChildComponent (*keys);
+        makeKeysBox();
         keys->setVisible (true);
         placeOverlays();
         keys->toFront (false);

@@ -62,13 +62,16 @@ bool EditorComponent::isLiveLayout() const
     return static_cast<double> (getWidth()) * getHeight() * scale * scale <= 1920.0 * 1080.0;
 }
 
+std::array<juce::Component*, 5> EditorComponent::overlayBoxes() const
+{
+    return { about.get(), keys.get(), settings.get(), feedbackBox.get(), prompt.get() };
+}
+
 void EditorComponent::placeOverlays()
 {
     const int top = compact ? 48 : 52;
     const int half = std::max (getHeight() - top, 0) / 2;
-    for (auto* box : { static_cast<juce::Component*> (about.get()), static_cast<juce::Component*> (keys.get()),
-                       static_cast<juce::Component*> (settings.get()), static_cast<juce::Component*> (feedbackBox.get()),
-                       static_cast<juce::Component*> (prompt.get()) })
+    for (auto* box : overlayBoxes())
     {
         if (box == nullptr)
             continue;

@@ -122,6 +122,7 @@ void EditorComponent::refresh()
 
 void EditorComponent::updateDimmer()
 {
+    // The export box lies between the settings and the feedback box, so a question about it shows over it.
     juce::Component* const boxes[] = { about.get(), keys.get(), settings.get(), exportOverlay.get(), feedbackBox.get(), prompt.get() };
     bool any = false;
     for (auto* box : boxes)

@@ -133,9 +133,7 @@ void EditorComponent::updateShowView (bool available)
         for (auto* over : { static_cast<juce::Component*> (&minimiseButton), static_cast<juce::Component*> (&maximiseButton),
                             static_cast<juce::Component*> (&closeButton), static_cast<juce::Component*> (dimmingLayer.get()) })
             over->toFront (false);
-        for (auto* box : { static_cast<juce::Component*> (about.get()), static_cast<juce::Component*> (keys.get()),
-                           static_cast<juce::Component*> (settings.get()), static_cast<juce::Component*> (feedbackBox.get()),
-                           static_cast<juce::Component*> (prompt.get()) })
+        for (auto* box : overlayBoxes())
             if (box != nullptr && box->isVisible())
                 box->toFront (false);
         show->positionNow();
