@@ -59,7 +59,9 @@ juce::String dropLastWords (juce::String text, const juce::Font& font, float wid
 void EditorComponent::paint (juce::Graphics& g)
 {
     g.fillAll (palette::window);
-    if (! brandArea.isEmpty())
+    // Recolouring the mark copies its drawing, so it is drawn only when a repaint reaches it (the
+    // level light repaints 30 times a second); the mark's nearest size may overhang its area.
+    if (! brandArea.isEmpty() && g.clipRegionIntersects (brandArea.expanded (brandArea.getWidth())))
         brand::drawMark (g, *this, 1, brandArea, palette::textDim);
 
     if (! laidOut.mainArea.isEmpty())
