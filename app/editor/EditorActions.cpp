@@ -266,7 +266,7 @@ void EditorComponent::colourMenuChosen (int item)
     else if (item == 101)
     {
         juce::Component::SafePointer<EditorComponent> editor (this);
-        colourBox = std::make_unique<ColourBox> (juce::Colour (0xff8c9effu), [editor] (std::optional<juce::Colour> chosen) {
+        colourBox = std::make_unique<ColourBox> (palette::accent, [editor] (std::optional<juce::Colour> chosen) {
             if (editor == nullptr)
                 return;
             if (chosen.has_value())

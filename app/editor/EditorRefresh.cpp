@@ -3,6 +3,7 @@
 // only when something changed.
 
 #include "app/editor/EditorComponent.h"
+#include "app/look/Palette.h"
 #include "app/timeline/TimelineView.h"
 
 #include "app/editor/EditorMemory.h"
@@ -387,12 +388,12 @@ void EditorComponent::refreshTools (bool song, bool playing)
     if (! model.selectedIds.empty())
     {
         if (const auto index = model.marker_index (model.selectedIds.front()); index.has_value())
-            swatch = colourFromHex (utf8Text (model.shownMarkers[*index].colour), juce::Colour (0xffb8bfcbu));
+            swatch = colourFromHex (utf8Text (model.shownMarkers[*index].colour), palette::markerDefault);
     }
     else if (model.selectedSection.has_value())
     {
         if (const auto index = model.section_index (*model.selectedSection); index.has_value())
-            swatch = colourFromHex (utf8Text (model.sections[*index].colour), juce::Colour (0xffb8bfcbu));
+            swatch = colourFromHex (utf8Text (model.sections[*index].colour), palette::sectionDefault);
     }
     swatchButton->setEnabled (song && selection);
     swatchButton->setSwatchColour (swatch);

@@ -1,12 +1,13 @@
 #include "app/editor/ListWindow.h"
 
 #include "app/list/MarkerListPanel.h"
+#include "app/look/Palette.h"
 
 namespace vm_app
 {
 
 EditorComponent::ListWindow::ListWindow (EditorComponent& owner, juce::Component& panel)
-    : juce::DocumentWindow ("Markers - Velmora", juce::Colour (0xff15171cu), juce::DocumentWindow::closeButton, true),
+    : juce::DocumentWindow ("Markers - Velmora", palette::window, juce::DocumentWindow::closeButton, true),
       editor (owner)
 {
     setUsingNativeTitleBar (true);

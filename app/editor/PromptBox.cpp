@@ -2,6 +2,7 @@
 
 #include "app/feedback/LayoutText.h"
 #include "app/look/Cards.h"
+#include "app/look/Palette.h"
 #include "app/look/Styles.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ void EditorComponent::PromptBox::ask (Prompt question, Runner runner)
     asked = std::move (question);
     run = std::move (runner);
 
-    body = layoutText (asked.text, Look::uiFont (12.0f, 0), juce::Colour (0xffe3e6ecu), 572.0f);
+    body = layoutText (asked.text, Look::uiFont (12.0f, 0), palette::text, 572.0f);
     const int rowTop = static_cast<int> (std::ceil (body.getHeight())) + 74;
 
     const auto captionFont = Look::uiFont (12.0f, 2);
@@ -89,7 +90,7 @@ bool EditorComponent::PromptBox::press (const juce::String& caption)
 void EditorComponent::PromptBox::paint (juce::Graphics& g)
 {
     paintDialogBackground (g, getLocalBounds());
-    g.setColour (juce::Colour (0xffe3e6ecu));
+    g.setColour (palette::text);
     g.setFont (Look::uiFont (15.0f, 2));
     g.drawText (asked.title, juce::Rectangle<int> (24, 16, getWidth() - 48, 28), juce::Justification::centredLeft, true);
     body.draw (g, juce::Rectangle<float> (24.0f, 54.0f, static_cast<float> (getWidth() - 48), body.getHeight()));

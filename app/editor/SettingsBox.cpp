@@ -3,6 +3,7 @@
 #include "app/boxes/ShortcutRows.h"
 #include "app/feedback/LayoutText.h"
 #include "app/look/Cards.h"
+#include "app/look/Palette.h"
 #include "app/look/TextMeasures.h"
 #include "app/panels/TypedNumber.h"
 #include "core/numbers/reference_numbers.h"
@@ -96,7 +97,7 @@ EditorComponent::SettingsBox::SettingsBox (EditorComponent& owner)
     resetButton.onClick = [this] { editor.resetLayout(); };
 
     paragraph = layoutText (editor.processor.isStandalone() ? standaloneParagraph : pluginParagraph,
-                            Look::uiFont (12.0f, 0), juce::Colour (0xff8b92a0u), 672.0f);
+                            Look::uiFont (12.0f, 0), palette::textFaint, 672.0f);
     closeButton.setBounds (616, 16, 80, 28);
     closeButton.onClick = [this] {
         if (isVisible())
@@ -310,23 +311,23 @@ juce::ToggleButton* EditorComponent::SettingsBox::toggleFor (const juce::String&
 void EditorComponent::SettingsBox::paint (juce::Graphics& g)
 {
     paintDialogBackground (g, getLocalBounds());
-    g.setColour (juce::Colour (0xffe3e6ecu));
+    g.setColour (palette::text);
     g.setFont (Look::uiFont (15.0f, 2));
     g.drawText ("Settings", juce::Rectangle<int> (24, 16, 400, 28), juce::Justification::centredLeft, true);
 
     for (const auto& row : rows)
     {
-        g.setColour (juce::Colour (0xffe3e6ecu));
+        g.setColour (palette::text);
         g.setFont (Look::uiFont (12.0f, 0));
         g.drawText (row.label, juce::Rectangle<int> (24, row.y, 364, 28), juce::Justification::centredLeft, true);
         auto note = row.unit;
         if (row.key == "latencyTrim" && deviceLatency > 0.0)
             note += " (the device: " + utf8Text (millisecondsText (deviceLatency)) + " ms)";
-        g.setColour (juce::Colour (0xff8b92a0u));
+        g.setColour (palette::textFaint);
         g.setFont (Look::uiFont (11.0f, 0));
         g.drawText (note, juce::Rectangle<int> (520, row.y, getWidth() - 540, 28), juce::Justification::centredLeft, true);
     }
-    g.setColour (juce::Colour (0xff8b92a0u));
+    g.setColour (palette::textFaint);
     g.setFont (Look::uiFont (11.0f, 0));
     g.drawText ("The side panel, the lanes and the marker list back to the sizes they first had",
                 juce::Rectangle<int> (166, resetY, getWidth() - 190, 28), juce::Justification::centredLeft, true);
