@@ -15,9 +15,6 @@ namespace vm_app
 namespace
 {
 
-constexpr const char* markerColours[] = { "#E69F00", "#56B4E9", "#009E73", "#F0E442",
-                                          "#0072B2", "#D55E00", "#CC79A7", "#BBBBBB" };
-
 } // namespace
 
 void EditorComponent::installActions()
@@ -245,7 +242,7 @@ void EditorComponent::showColourMenu()
 {
     juce::PopupMenu menu;
     for (int i = 0; i < 8; ++i)
-        menu.addItem (i + 1, colourName (markerColours[i]));
+        menu.addItem (i + 1, markerSwatches[static_cast<std::size_t> (i)].name);
     menu.addSeparator();
     menu.addItem (100, "No colour");
     menu.addItem (101, "Another colour...");
@@ -260,7 +257,7 @@ void EditorComponent::colourMenuChosen (int item)
 {
     auto& model = processor.editorModel();
     if (item >= 1 && item <= 8)
-        recolourSelection (std::string (markerColours[item - 1]));
+        recolourSelection (std::string (markerSwatches[static_cast<std::size_t> (item - 1)].hex));
     else if (item == 100)
         runEdit (model.recolour_command (std::nullopt));
     else if (item == 101)

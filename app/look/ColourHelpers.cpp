@@ -19,13 +19,9 @@ juce::String colourName (const juce::String& text)
 {
     if (text.isEmpty())
         return {};
-    static const char* const names[][2] = {
-        { "#E69F00", "Orange" }, { "#56B4E9", "Sky blue" }, { "#009E73", "Green" }, { "#F0E442", "Yellow" },
-        { "#0072B2", "Blue" },   { "#D55E00", "Red" },      { "#CC79A7", "Purple" }, { "#BBBBBB", "Grey" },
-    };
-    for (const auto& [colour, name] : names)
-        if (text.equalsIgnoreCase (colour))
-            return name;
+    for (const auto& swatch : markerSwatches)
+        if (text.equalsIgnoreCase (swatch.hex))
+            return swatch.name;
     return text.toUpperCase();
 }
 

@@ -15,17 +15,7 @@ namespace vm_app
 namespace
 {
 
-struct Swatch
-{
-    const char* name;
-    const char* hex;
-};
-
-constexpr Swatch swatches[] = { { "Orange", "#E69F00" }, { "Sky blue", "#56B4E9" }, { "Green", "#009E73" },
-                                { "Yellow", "#F0E442" }, { "Blue", "#0072B2" },     { "Red", "#D55E00" },
-                                { "Purple", "#CC79A7" }, { "Grey", "#BBBBBB" } };
-
-constexpr auto defaultColour = "#E69F00";
+constexpr auto defaultColour = markerSwatches[0].hex;
 
 juce::String countText (const char* verb, std::int64_t count)
 {
@@ -211,7 +201,7 @@ void AutoMarkersPanel::pickColour()
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel()); // the menu window has no parent to take the look from
     int id = 1;
-    for (const auto& item : swatches)
+    for (const auto& item : markerSwatches)
     {
         juce::PopupMenu::Item entry (item.name);
         entry.itemID = id++;
@@ -223,7 +213,7 @@ void AutoMarkersPanel::pickColour()
                             if (weak == nullptr || result < 1 || result > 8)
                                 return;
                             auto& form = weak->processor.autoMarkerForm();
-                            form.colour = swatches[result - 1].hex;
+                            form.colour = markerSwatches[static_cast<std::size_t> (result - 1)].hex;
                             form.colouring = 1;
                             weak->changed();
                         });

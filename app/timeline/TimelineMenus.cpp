@@ -20,17 +20,8 @@ namespace vm_app
 namespace
 {
 
-struct SectionColour
-{
-    int id;
-    const char* text;
-    const char* colour;
-};
-
-constexpr SectionColour sectionColours[] = { { 100, "Orange", "#E69F00" }, { 101, "Sky blue", "#56B4E9" },
-                                             { 102, "Green", "#009E73" },  { 103, "Yellow", "#F0E442" },
-                                             { 104, "Blue", "#0072B2" },   { 105, "Red", "#D55E00" },
-                                             { 106, "Purple", "#CC79A7" }, { 107, "Grey", "#BBBBBB" } };
+// The section menu's colour items take ids from 100, in the swatches' order.
+constexpr int firstColourId = 100;
 
 juce::String nameOrPlaceholder (const std::string& name)
 {
@@ -51,8 +42,9 @@ juce::PopupMenu TimelineView::sectionMenu (juce::Point<float> position) const
     {
         menu.addItem (1, "Rename");
         juce::PopupMenu colours;
-        for (const auto& c : sectionColours)
-            colours.addColouredItem (c.id, c.text, colourFromHex (c.colour, palette::text));
+        for (std::size_t i = 0; i < markerSwatches.size(); ++i)
+            colours.addColouredItem (firstColourId + static_cast<int> (i), markerSwatches[i].name,
+                                     colourFromHex (markerSwatches[i].hex, palette::text));
         colours.addItem (99, "No colour");
         menu.addSubMenu ("Colour", colours);
         // Split acts at the playhead, so it is offered only when the playhead lies in this section.
@@ -119,9 +111,8 @@ void TimelineView::sectionMenuChosen (int id, std::optional<std::int64_t> sectio
     if (id >= 99 && id <= 107 && sectionId)
     {
         std::optional<std::string> colour;
-        for (const auto& c : sectionColours)
-            if (c.id == id)
-                colour = c.colour;
+        if (id >= firstColourId)
+            colour = markerSwatches[static_cast<std::size_t> (id - firstColourId)].hex;
         runCommand (velmora::RecolourSection { *sectionId, colour });
         repaint();
         return;
