@@ -1,6 +1,7 @@
 #include "app/editor/ReadoutBox.h"
 
 #include "app/editor/EditorTexts.h"
+#include "app/look/Cards.h"
 #include "app/look/Icons.h"
 #include "app/look/Look.h"
 #include "app/look/Palette.h"
@@ -163,12 +164,7 @@ void EditorComponent::ReadoutBox::paint (juce::Graphics& g)
 {
     const int w = getWidth();
     const int h = getHeight();
-    const juce::Rectangle<float> frame (0.5f, 0.5f, static_cast<float> (std::max (w - 1, 0)),
-                                        static_cast<float> (std::max (h - 1, 0)));
-    g.setColour (palette::panel);
-    g.fillRoundedRectangle (frame, 10.0f);
-    g.setColour (palette::separator);
-    g.drawRoundedRectangle (frame, 10.0f, 1.0f);
+    paintCard (g, getLocalBounds(), 10.0f, palette::panel, palette::separator);
 
     int x = 0;
     const auto clock = takePart (x, w, h, clockWidth());

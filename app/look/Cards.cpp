@@ -5,9 +5,6 @@
 namespace vm_app
 {
 
-namespace
-{
-
 void paintCard (juce::Graphics& g, juce::Rectangle<int> area, float radius, juce::Colour fill, juce::Colour outline)
 {
     const auto frame = frameOf (area);
@@ -16,8 +13,6 @@ void paintCard (juce::Graphics& g, juce::Rectangle<int> area, float radius, juce
     g.setColour (outline);
     g.drawRoundedRectangle (frame, radius, 1.0f);
 }
-
-} // namespace
 
 void paintButtonFrame (juce::Graphics& g, juce::Rectangle<float> frame, bool shownAtRest, bool toggled, bool enabled,
                        bool highlighted, bool down)

@@ -12,6 +12,9 @@ namespace vm_app
     outlines fall on pixel centres. */
 [[nodiscard]] juce::Rectangle<float> frameOf (juce::Rectangle<int> bounds) noexcept;
 
+/** The half-pixel frame of area filled and outlined in one pixel, with the corner radius. */
+void paintCard (juce::Graphics& g, juce::Rectangle<int> area, float radius, juce::Colour fill, juce::Colour outline);
+
 /** The base surface behind the editor, the marker list and the show view: filled, radius 10,
     and outlined on its half-pixel frame in the surface outline. */
 void paintSurface (juce::Graphics& g, juce::Rectangle<float> area);
