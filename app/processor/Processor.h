@@ -744,6 +744,8 @@ private:
     /** Takes the question down and forgets its texts; its id stays for the answer's report. */
     void dropReaperQuestion();
     void showReaperResult (const std::string& text, const velmora::reaper::GridCheck& check);
+    /** Shows the text as the failed outcome of a REAPER request, with its "failed: " log line. */
+    void reportReaperFailure (const std::string& text);
     [[nodiscard]] bool reaperReady (const char* what);
     [[nodiscard]] velmora::ItemFile checkItemFile (const velmora::TrackItem& item, const std::string& songPath,
                                                    double songLength, bool ownAudio, bool force);
