@@ -852,6 +852,10 @@ private:
                                               std::string expectedRevisionId, bool replaceOther,
                                               std::function<void (Processor&, const velmora::SaveOutcome&)> end);
 
+/** Runs the call on the message thread with the link's processor, or not at all once that
+    processor is gone. Safe to call from any thread. */
+void postToOwner (std::shared_ptr<Processor::Link> link, Processor::Continuation call);
+
 /** An export's progress function that hands on a report only when its whole percent (the
     fraction times 100, cut toward zero) differs from the last one handed on; the first always
     goes. Safe to call from the export's job thread. */
