@@ -2,6 +2,7 @@
 
 #include "app/build/BuildInfo.h"
 
+#include "core/text/text_helpers.h"
 #include "core/text/utf8.h"
 
 #include <nlohmann/json.hpp>
@@ -28,18 +29,9 @@ bool isTrailingPunctuation (char c)
     return std::string_view (".,;:!?()\"'").find (c) != std::string_view::npos;
 }
 
-std::string lowered (std::string_view word)
-{
-    std::string out (word);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char> (c - 'A' + 'a');
-    return out;
-}
-
 bool endsLikeSongFile (std::string_view word)
 {
-    auto text = lowered (word);
+    auto text = velmora::ascii_lower (std::string (word));
     while (! text.empty() && isTrailingPunctuation (text.back()))
         text.pop_back();
     static constexpr std::array<std::string_view, 9> endings {

@@ -744,6 +744,8 @@ private:
     /** Takes the question down and forgets its texts; its id stays for the answer's report. */
     void dropReaperQuestion();
     void showReaperResult (const std::string& text, const velmora::reaper::GridCheck& check);
+    /** Shows the text as the failed outcome of a REAPER request, with its "failed: " log line. */
+    void reportReaperFailure (const std::string& text);
     [[nodiscard]] bool reaperReady (const char* what);
     [[nodiscard]] velmora::ItemFile checkItemFile (const velmora::TrackItem& item, const std::string& songPath,
                                                    double songLength, bool ownAudio, bool force);
@@ -849,6 +851,10 @@ private:
 [[nodiscard]] Processor::JobFunction saveJob (std::shared_ptr<const velmora::BeatMap> map, std::filesystem::path path,
                                               std::string expectedRevisionId, bool replaceOther,
                                               std::function<void (Processor&, const velmora::SaveOutcome&)> end);
+
+/** Runs the call on the message thread with the link's processor, or not at all once that
+    processor is gone. Safe to call from any thread. */
+void postToOwner (std::shared_ptr<Processor::Link> link, Processor::Continuation call);
 
 /** An export's progress function that hands on a report only when its whole percent (the
     fraction times 100, cut toward zero) differs from the last one handed on; the first always

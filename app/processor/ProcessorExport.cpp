@@ -44,11 +44,8 @@ struct ExportJob
 
         const auto post = [link = link] (double fraction, const std::string& stage)
         {
-            juce::MessageManager::callAsync ([link, fraction, stage]
-                                             {
-                                                 if (auto* owner = link->owner.load())
-                                                     owner->exportProgress (fraction, juce::String::fromUTF8 (stage.c_str()));
-                                             });
+            postToOwner (link, [fraction, stage] (Processor& owner)
+                         { owner.exportProgress (fraction, juce::String::fromUTF8 (stage.c_str())); });
         };
         auto outcome = velmora::write_export (*plan, percentSteps (post), cancel.get());
         return [plan, outcome = std::move (outcome)] (Processor& processor) { processor.exportFinished (*plan, outcome); };

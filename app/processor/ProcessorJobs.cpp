@@ -23,16 +23,21 @@ void runJob (std::unique_ptr<ThreadArgument> argument)
 {
     auto continuation = argument->function();
     jassert (continuation != nullptr);
-    juce::MessageManager::callAsync ([link = argument->link, continuation = std::move (continuation)]
-                                     {
-                                         if (auto* owner = link->owner.load())
-                                             continuation (*owner);
-                                     });
+    postToOwner (argument->link, std::move (continuation));
     argument->job->finished.exchange (true);
     argument.reset();
 }
 
 } // namespace
+
+void postToOwner (std::shared_ptr<Processor::Link> link, Processor::Continuation call)
+{
+    juce::MessageManager::callAsync ([link = std::move (link), call = std::move (call)]
+                                     {
+                                         if (auto* owner = link->owner.load())
+                                             call (*owner);
+                                     });
+}
 
 void Processor::inBackground (JobFunction function)
 {

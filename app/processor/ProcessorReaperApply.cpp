@@ -79,6 +79,15 @@ void Processor::showReaperResult (const std::string& text, const velmora::reaper
     tellListeners();
 }
 
+void Processor::reportReaperFailure (const std::string& text)
+{
+    // A caller reading the log must not take an older line for the answer to this request.
+    reaperOutcome = ReaperResult { text, true, std::nullopt };
+    logReaper ("failed: " + text);
+    status = utf8 (text);
+    tellListeners();
+}
+
 bool Processor::reaperReady (const char* what)
 {
     std::string refusal;
@@ -90,11 +99,7 @@ bool Processor::reaperReady (const char* what)
         refusal = std::string ("Velmora cannot tell which REAPER project it is in, so nothing was ") + what + ".";
     if (refusal.empty())
         return true;
-    // A caller reading the log must not take an older line for the answer to this request.
-    reaperOutcome = ReaperResult { refusal, true, std::nullopt };
-    logReaper ("failed: " + refusal);
-    status = utf8 (refusal);
-    tellListeners();
+    reportReaperFailure (refusal);
     return false;
 }
 
@@ -166,10 +171,7 @@ void Processor::applyWith (ReaperConsent consent)
         showReaperResult (applied.message + " " + check.text, check);
         return;
     }
-    reaperOutcome = ReaperResult { applied.message, true, std::nullopt };
-    logReaper ("failed: " + applied.message);
-    status = utf8 (applied.message);
-    tellListeners();
+    reportReaperFailure (applied.message);
 }
 
 void Processor::confirmReaper()

@@ -65,7 +65,9 @@ void Processor::refreshPlacement (bool force)
             itemFiles = ItemFileCache { {}, songPath, songSha };
         }
 
-        const auto items = reaper->trackItems();
+        // Each question walks REAPER's tracks; without the own track there are no items to ask for.
+        const bool onTrack = reaper->track();
+        const auto items = onTrack ? reaper->trackItems() : std::vector<velmora::TrackItem>();
         const double length = map->source.durationSec;
         found = velmora::place_song (items, songPath, reaper->playPosition(), saved,
                                      [&] (const velmora::TrackItem& candidate)
@@ -74,7 +76,7 @@ void Processor::refreshPlacement (bool force)
         warning = found.question;
         if (found.item.has_value())
             item = items[*found.item].item;
-        if (! reaper->track())
+        if (! onTrack)
         {
             notice = "Velmora cannot tell which track of the project it is on: song time 0 is put at "
                      + velmora::format_clock_time (saved) + " in the project (the position saved in the map).";

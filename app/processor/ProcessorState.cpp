@@ -150,14 +150,11 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
             keptState.assign (part.begin(), part.end());
             keptRevision = revision;
         }
-        juce::MessageManager::callAsync ([link = link, refusal = std::move (read.refusal)]
-                                         {
-                                             if (auto* owner = link->owner.load())
-                                             {
-                                                 owner->progress.error = refusal;
-                                                 owner->tellListeners();
-                                             }
-                                         });
+        postToOwner (link, [refusal = std::move (read.refusal)] (Processor& owner)
+                     {
+                         owner.progress.error = refusal;
+                         owner.tellListeners();
+                     });
         return;
     }
 
@@ -173,11 +170,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         ++pending.generation;
         keptState.clear();
     }
-    juce::MessageManager::callAsync ([link = link]
-                                     {
-                                         if (auto* owner = link->owner.load())
-                                             owner->applyPendingState();
-                                     });
+    postToOwner (link, [] (Processor& owner) { owner.applyPendingState(); });
 }
 
 } // namespace vm_app

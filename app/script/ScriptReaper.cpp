@@ -33,7 +33,7 @@ bool appliedByThisLine (ScriptCall& call, std::size_t logBefore)
                             + " (reaper yes or reaper no)");
     if (processor.reaperApplyWaiting())
         return call.refuse ("the apply waits a second for the host to store the project, and then runs");
-    if (added != log.end() && (startsWith (log.back(), "refused: ") || startsWith (log.back(), "failed: "))
+    if (added != log.end() && startsWith (log.back(), "failed: ")
         && ! processor.reaperResult().text.empty())
         return call.refuse (processor.reaperResult().text);
     return call.refuse ("nothing was applied");

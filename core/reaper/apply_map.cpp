@@ -11,6 +11,7 @@
 #include <cmath>
 #include <exception>
 #include <set>
+#include <utility>
 
 namespace velmora::reaper
 {
@@ -146,15 +147,16 @@ ApplyResult apply_map (Project& project, const BeatMap& map, const Placement& pl
         result.message = not_applied + "The beat map has no bars, so there is no bar grid to apply.";
         return result;
     }
+    // The result's grid stays empty until the apply has succeeded.
+    ExportGrid grid;
     try
     {
-        result.grid = checked_grid (map, placement);
+        grid = checked_grid (map, placement);
     }
     catch (const std::exception& error)
     {
         result.failed = true;
         result.message = not_applied + error.what();
-        result.grid = {};
         return result;
     }
 
@@ -168,7 +170,6 @@ ApplyResult apply_map (Project& project, const BeatMap& map, const Placement& pl
                                         "tempo markers")
                           + ") that Velmora did not write, or that was changed since. Apply replaces all of it with the"
                             " beat map's. Replace it?";
-        result.grid = {};
         return result;
     }
     if (! request.consent.replaceTempoMap && owner.kind == TempoMapOwner::Kind::other_song)
@@ -177,12 +178,11 @@ ApplyResult apply_map (Project& project, const BeatMap& map, const Placement& pl
         result.question = "This project's tempo map was applied by Velmora for " + other_song_text (owner)
                           + ". A REAPER project has one tempo map: Apply replaces it with this song's, and REAPER's grid"
                             " then no longer fits that song (its regions and markers stay where they are). Replace it?";
-        result.grid = {};
         return result;
     }
 
-    const auto points = tempo_points (result.grid);
-    const auto plan = planned_markers (map, result.grid, placement);
+    const auto points = tempo_points (grid);
+    const auto plan = planned_markers (map, grid, placement);
 
     project.begin_undo();
     project.prevent_refresh (true);
@@ -195,11 +195,11 @@ ApplyResult apply_map (Project& project, const BeatMap& map, const Placement& pl
         if (! has_timebase_actions (project) && count_foreign_markers (project, key) > 0 && project.timebase() != 0.0)
             notes += " Note: this REAPER cannot hold your own regions and markers in place while the tempo map changes;"
                      " check their positions (or set the project timebase to Time before you apply).";
-        if (result.grid.firstBarLead > 0.0)
-            notes += " Note: the first bar starts " + py_fixed (result.grid.firstBarLead * 1000.0, 1)
+        if (grid.firstBarLead > 0.0)
+            notes += " Note: the first bar starts " + py_fixed (grid.firstBarLead * 1000.0, 1)
                      + " ms after the start of the project. That is too short for a bar of its own, so its bar line is"
                        " at 0; every later bar line is at its own time.";
-        write_map (project, map, placement, request, result.grid, key, points, plan, state, written);
+        write_map (project, map, placement, request, grid, key, points, plan, state, written);
     }
     catch (const std::exception& failure)
     {
@@ -231,11 +231,11 @@ ApplyResult apply_map (Project& project, const BeatMap& map, const Placement& pl
                          + (takenBack ? " The changes already made were taken back: the project is as it was."
                                       : " The project was partly changed. Edit > Undo \"" + failed_label
                                             + "\" puts it back as it was.");
-        result.grid = {};
         return result;
     }
 
     result.applied = true;
+    result.grid = std::move (grid);
     result.barCount = result.grid.bars.size();
     result.tempoMarkerCount = written.tempoMarkers;
     result.regionCount = written.regions;
