@@ -1,4 +1,5 @@
 #include "tests/support/window_fixture.h"
+#include "tests/support/message_pump.h"
 
 #include <cstdlib>
 #include <string>
@@ -45,7 +46,7 @@ WindowFixture::~WindowFixture()
 
 void WindowFixture::pump (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    pump_for (milliseconds);
 }
 
 juce::Image WindowFixture::snapshot() const

@@ -145,7 +145,7 @@ TEST (SettingsBox, CloseHidesItAndTurnsTheSettingsButtonOff)
     EXPECT_TRUE (box.isVisible());
 
     velmora::test::childNamed<juce::TextButton> (box, "Close").triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    pump_for (50);
     EXPECT_FALSE (box.isVisible());
     EXPECT_FALSE (button.getToggleState());
 }

@@ -4,6 +4,7 @@
 #include "app/export/ExportBox.h"
 #include "tests/app/panels/panels_support.h"
 #include "tests/support/command_output.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_fixture.h"
 
@@ -14,12 +15,10 @@ namespace
 {
 
 using velmora::test::childNamed;
+using velmora::test::pump_until;
 
-void pumpUntil (const std::function<bool()>& done)
-{
-    for (int i = 0; i < 400 && ! done(); ++i)
-        velmora::test::WindowFixture::pump (25);
-}
+// About ten seconds of 10 ms rounds for an export to end.
+constexpr int exportRounds = 1000;
 
 class Export : public ::testing::Test
 {
@@ -112,7 +111,7 @@ TEST_F (Export, theButtonsFollowTheExportFromIdleToDone)
     EXPECT_EQ (box.statusText(), "Cancelling ...");
     EXPECT_FALSE (cancel.isEnabled());
 
-    pumpUntil ([this] { return ! processor->exportState().running; });
+    pump_until ([this] { return ! processor->exportState().running; }, exportRounds);
     box.refresh();
     EXPECT_EQ (exportButton.getButtonText(), "Export");
     EXPECT_TRUE (close.isVisible());
@@ -148,7 +147,7 @@ TEST_F (Export, inTheEditorsPlaceTheBoxWritesFilesThatOtherReadersAccept)
 
     childNamed<juce::Button> (box, "Export").triggerClick();
     velmora::test::WindowFixture::pump (30);
-    pumpUntil ([this] { return ! processor->exportState().running; });
+    pump_until ([this] { return ! processor->exportState().running; }, exportRounds);
     box.refresh();
     auto image = window.snapshot();
     velmora::test::keepSnapshot (image, "export_box_done");
@@ -174,7 +173,7 @@ TEST_F (Export, inTheEditorsPlaceTheBoxWritesFilesThatOtherReadersAccept)
 
     childNamed<juce::Button> (box, "Export").triggerClick();
     velmora::test::WindowFixture::pump (30);
-    pumpUntil ([this] { return ! processor->exportState().running; });
+    pump_until ([this] { return ! processor->exportState().running; }, exportRounds);
     EXPECT_TRUE (processor->exportState().replaceQuestion) << "the files are there already";
 
     parent.setSize (1320, 500);

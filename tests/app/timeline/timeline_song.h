@@ -11,6 +11,7 @@
 #include "core/song/loaded_song.h"
 #include "core/songview/song_view.h"
 #include "tests/support/map_builder.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/processor_maker.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_fixture.h"
@@ -110,8 +111,7 @@ struct TimelineWindow
     explicit TimelineWindow (const std::filesystem::path& mapFile)
     {
         processor->openSong (mapFile);
-        for (int i = 0; i < 200 && processor->currentSong().first == nullptr; ++i)
-            WindowFixture::pump (25);
+        pump_until ([this] { return processor->currentSong().first != nullptr; }, 500);
         init();
     }
 
