@@ -107,6 +107,16 @@ int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour
     return count;
 }
 
+int countDiffering (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++count;
+    return count;
+}
+
 void keepSnapshot (const juce::Image& image, const juce::String& name)
 {
     const auto folder = juce::SystemStats::getEnvironmentVariable ("VELMORA_TEST_SNAPSHOTS", {});

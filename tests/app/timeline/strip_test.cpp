@@ -10,6 +10,7 @@
 namespace
 {
 
+using velmora::test::countDiffering;
 using velmora::test::hexOf;
 using velmora::test::pixelAt;
 using velmora::test::WindowDriver;
@@ -226,11 +227,8 @@ TEST (TrackStripWindow, ANewSongWithEqualShownCountsRepaintsItsTotals)
     WindowFixture::pump (80);
     ASSERT_EQ (bench.strip.laneRows()[0].countText, "2 of 5");
     const auto after = WindowFixture::captureScreen().getClippedImage (box);
-    bool differs = false;
-    for (int y = 0; y < box.getHeight() && ! differs; ++y)
-        for (int x = 0; x < box.getWidth() && ! differs; ++x)
-            differs = before.getPixelAt (x, y) != after.getPixelAt (x, y);
-    EXPECT_TRUE (differs) << "the strip repainted \"2 of 5\" on the screen";
+    EXPECT_GT (countDiffering (before, after, box.withZeroOrigin()), 0)
+        << "the strip repainted \"2 of 5\" on the screen";
 }
 
 } // namespace
