@@ -47,17 +47,6 @@ struct ListWindow
         return panel.cellBounds (row, column).getCentre().toFloat();
     }
 
-    /** The number of undo steps back to the song as opened, which the test then redoes. */
-    int undoSteps()
-    {
-        int steps = 0;
-        while (processor->undo())
-            ++steps;
-        for (int i = 0; i < steps; ++i)
-            processor->redo();
-        return steps;
-    }
-
     std::unique_ptr<vm_app::Processor> processor = make_standalone();
     vm_app::MarkerListPanel panel { *processor };
     std::unique_ptr<WindowFixture> fixture;
