@@ -1,7 +1,7 @@
 #include "app/feedback/FeedbackBox.h"
-#include "app/look/Look.h"
 #include "app/look/Palette.h"
 
+#include "tests/support/look_on.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/stand_in_feedback_server.h"
@@ -43,12 +43,9 @@ juce::TextButton& button (juce::Component& box, const char* text)
 /** The box with the look, in a real window. */
 struct Shown
 {
-    Shown() { box.setLookAndFeel (&look); }
-    ~Shown() { box.setLookAndFeel (nullptr); }
-
-    vm_app::Look look;
     int closed = 0;
     vm_app::FeedbackBox box { [this] { ++closed; } };
+    velmora::test::LookOn look { box };
 };
 
 /** b, the top of the buttons: the preview's height rounded up, plus 376. */
