@@ -22,10 +22,7 @@ inline std::shared_ptr<const LoadedSong> list_song()
         map.cues.push_back (c);
     }
     map.raise_next_ids();
-    auto song = std::make_shared<LoadedSong>();
-    song->map = std::make_shared<const BeatMap> (std::move (map));
-    song->view = make_song_view (song->map, "song.wav", "");
-    return song;
+    return song_of (std::move (map));
 }
 
 /** A processor with the list song open and a list panel 1320 wide, seven rows high, shown. */

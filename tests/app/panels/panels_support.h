@@ -84,12 +84,9 @@ inline void setFourMatches (vm_app::Processor& processor)
 /** Sixteen 4/4 bars from 0.5 s with markers at 1 and 5 s and a kick lane, for the exports. */
 inline std::shared_ptr<const LoadedSong> exportSong()
 {
-    auto song = std::make_shared<LoadedSong> (*make_song (std::vector<BarSpec> (16), 0.5, nullptr, { 1.0, 5.0 }));
-    auto map = std::make_shared<BeatMap> (*song->map);
-    map->lanes = std::make_shared<const Lanes> (hit_lanes ({ { "kick", { 0.5, 2.5, 4.5, 6.5 } } }));
-    song->map = map;
-    song->view = make_song_view (song->map, "song.wav", "");
-    return song;
+    auto map = *make_song (std::vector<BarSpec> (16), 0.5, nullptr, { 1.0, 5.0 })->map;
+    map.lanes = std::make_shared<const Lanes> (hit_lanes ({ { "kick", { 0.5, 2.5, 4.5, 6.5 } } }));
+    return song_of (std::move (map));
 }
 
 } // namespace velmora::test

@@ -218,10 +218,7 @@ TEST (TrackStripWindow, ANewSongWithEqualShownCountsRepaintsItsTotals)
         lane.salience.push_back (0.1); // never stands out: the shown counts stay
     }
     map->lanes = std::make_shared<const velmora::Lanes> (std::move (lanes));
-    auto song = std::make_shared<velmora::LoadedSong>();
-    song->map = map;
-    song->view = velmora::make_song_view (song->map, "song.wav", "");
-    bench.processor->songLoaded (song, false);
+    bench.processor->songLoaded (velmora::test::song_of (*map), false);
     bench.processor->setSensitivity (0.6);
     bench.strip.refresh(); // the editor's refresh; only the strip's own repaint redraws it
     WindowFixture::pump (80);
