@@ -1,4 +1,5 @@
 #include "tests/support/window_fixture.h"
+#include "tests/support/message_pump.h"
 
 #include <cstdlib>
 #include <string>
@@ -45,7 +46,7 @@ WindowFixture::~WindowFixture()
 
 void WindowFixture::pump (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    pump_for (milliseconds);
 }
 
 juce::Image WindowFixture::snapshot() const
@@ -102,6 +103,16 @@ int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour
     for (int y = within.getY(); y < within.getBottom(); ++y)
         for (int x = within.getX(); x < within.getRight(); ++x)
             if (isNear (image.getPixelAt (x, y), colour, tolerance))
+                ++count;
+    return count;
+}
+
+int countDiffering (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                 ++count;
     return count;
 }

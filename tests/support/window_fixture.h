@@ -53,6 +53,10 @@ private:
 [[nodiscard]] int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour,
                              int tolerance = 0);
 
+/** How many pixels of area differ between a and b, alpha included. The area is not cut: a pixel
+    outside either image reads as transparent black there, so a missing part counts. */
+[[nodiscard]] int countDiffering (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
+
 /** Writes image as name.png into the folder named by VELMORA_TEST_SNAPSHOTS, when that is set,
     so that a person can look at what a test saw; does nothing otherwise. */
 void keepSnapshot (const juce::Image& image, const juce::String& name);

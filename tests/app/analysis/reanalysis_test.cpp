@@ -46,10 +46,7 @@ protected:
         stays empty) as edits, so that they sit on the grid. */
     void install (const std::vector<std::pair<double, std::string>>& markers, const velmora::BeatMap* base = nullptr)
     {
-        auto song = std::make_shared<velmora::LoadedSong>();
-        auto map = base != nullptr ? *base : four_bars();
-        song->map = std::make_shared<const velmora::BeatMap> (std::move (map));
-        song->view = velmora::make_song_view (song->map, "song.wav", "");
+        auto song = velmora::test::song_of (base != nullptr ? *base : four_bars());
         song->audio = velmora::test::sine_audio (9.0);
         song->hasAudio = true;
         song->audioPath = audio;
@@ -95,10 +92,7 @@ TEST_F (Reanalysis, OnlyASongWithItsAudioAndNoOpenInProgressCanBeReanalysed)
     EXPECT_FALSE (processor->canReanalyse (&reason));
     EXPECT_EQ (reason, "No song is open.");
 
-    auto song = std::make_shared<velmora::LoadedSong>();
-    song->map = std::make_shared<const velmora::BeatMap> (velmora::test::build_map ({ BarSpec {} }, 0.5, 0.5));
-    song->view = velmora::make_song_view (song->map, "song.wav", "");
-    processor->songLoaded (song, false);
+    processor->songLoaded (velmora::test::song_of (velmora::test::build_map ({ BarSpec {} }, 0.5, 0.5)), false);
     EXPECT_FALSE (processor->reanalyse());
     EXPECT_EQ (processor->statusLine(),
                "Re-analyse listens to the song again, and its audio is not here: use Find audio first.");

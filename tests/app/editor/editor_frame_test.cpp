@@ -10,6 +10,7 @@ namespace
 {
 
 using velmora::test::childNamed;
+using velmora::test::countDiffering;
 using velmora::test::countNear;
 using velmora::test::EditorUnderTest;
 using velmora::test::hexOf;
@@ -340,12 +341,7 @@ TEST (EditorFrameWindow, SurfacesCardsTabsAndTheEmptySongText)
 
         const auto screen = WindowFixture::captureScreen();
         ASSERT_TRUE (screen.isValid());
-        int differing = 0;
-        for (int y = 0; y < size.height; ++y)
-            for (int x = 0; x < size.width; ++x)
-                if (screen.getPixelAt (x, y).getARGB() != shot.getPixelAt (x, y).getARGB())
-                    ++differing;
-        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (countDiffering (screen, shot, { size.width, size.height }), 0);
     }
 }
 

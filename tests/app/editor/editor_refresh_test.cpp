@@ -39,10 +39,7 @@ std::shared_ptr<const velmora::LoadedSong> fortyBarSong()
     map.sections.clear();
     map.cues.clear();
     map.raise_next_ids();
-    auto song = std::make_shared<velmora::LoadedSong>();
-    song->map = std::make_shared<const velmora::BeatMap> (map);
-    song->view = velmora::make_song_view (song->map, "song.wav", "");
-    return song;
+    return velmora::test::song_of (std::move (map));
 }
 
 //==================================================================================================

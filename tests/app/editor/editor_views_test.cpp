@@ -12,6 +12,7 @@
 #include "tests/app/editor/editor_support.h"
 #include "tests/app/list/list_song.h"
 #include "tests/app/show/show_song.h"
+#include "tests/support/undo_steps.h"
 #include "tests/support/window_driver.h"
 #include "tests/support/window_fixture.h"
 
@@ -24,6 +25,7 @@ using velmora::test::countNear;
 using velmora::test::EditorUnderTest;
 using velmora::test::hexOf;
 using velmora::test::pixelAt;
+using velmora::test::undo_steps;
 using velmora::test::WindowDriver;
 using velmora::test::WindowFixture;
 using Panel = vm_app::MarkerListPanel;
@@ -60,17 +62,6 @@ struct EditorWindow
     }
 
     vm_app::EditorComponent& editor() { return *t.editor; }
-    /** The undo steps back to the song as opened, which the test then redoes. */
-    int undoSteps()
-    {
-        int steps = 0;
-        while (t.processor->undo())
-            ++steps;
-        for (int i = 0; i < steps; ++i)
-            t.processor->redo();
-        return steps;
-    }
-
     velmora::test::FrameControls controls;
     EditorUnderTest t { Wrapper::wrapperType_Standalone };
     std::unique_ptr<WindowFixture> fixture;
@@ -302,11 +293,11 @@ TEST (EditorViews, ATimeTypedInTheDockedListMovesItsMarkerOrIsRefusedOnTheNotice
     EditorWindow w (true);
     auto& e = w.editor();
     auto& list = e.markerListPanel();
-    const int steps = w.undoSteps();
+    const int steps = undo_steps (*w.t.processor);
 
     ASSERT_TRUE (editRowThreeTime (e, "0:10.5"));
     EXPECT_FALSE (list.isEditing());
-    EXPECT_EQ (w.undoSteps(), steps + 1) << "one MoveMarker";
+    EXPECT_EQ (undo_steps (*w.t.processor), steps + 1) << "one MoveMarker";
     const auto& cues = w.t.processor->currentSong().first->map->cues;
     const auto stab = std::find_if (cues.begin(), cues.end(), [] (const auto& c) { return c.id == 4; });
     ASSERT_NE (stab, cues.end());
@@ -320,14 +311,14 @@ TEST (EditorViews, ATimeTypedInTheDockedListMovesItsMarkerOrIsRefusedOnTheNotice
     ASSERT_TRUE (editRowThreeTime (e, {}));
     EXPECT_TRUE (WindowDriver (e).key (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (list.isEditing()) << "Escape closes the cell without a change";
-    EXPECT_EQ (w.undoSteps(), steps + 1);
+    EXPECT_EQ (undo_steps (*w.t.processor), steps + 1);
 
     ASSERT_TRUE (editRowThreeTime (e, {}));
     list.cellEditorField().setText ("0:11", false);
     EXPECT_TRUE (WindowDriver (e).key (juce::KeyPress ('l', juce::ModifierKeys::ctrlModifier, 0)));
     EXPECT_FALSE (list.isVisible());
     EXPECT_FALSE (list.isEditing());
-    EXPECT_EQ (w.undoSteps(), steps + 1) << "hiding the list cancels its edit";
+    EXPECT_EQ (undo_steps (*w.t.processor), steps + 1) << "hiding the list cancels its edit";
     EXPECT_FALSE (e.markerListDivider().isVisible());
 }
 
@@ -337,7 +328,7 @@ TEST (EditorViews, ARightPressTicksTheRowAloneAndDeleteGoesToTheList)
     auto& e = w.editor();
     auto& list = e.markerListPanel();
     WindowDriver driver (e);
-    const int steps = w.undoSteps();
+    const int steps = undo_steps (*w.t.processor);
     driver.click ((list.cellBounds (0, Panel::name).getCentre() + list.getPosition()).toFloat());
     driver.press ((list.cellBounds (4, Panel::name).getCentre() + list.getPosition()).toFloat(), {}, true);
     driver.release ((list.cellBounds (4, Panel::name).getCentre() + list.getPosition()).toFloat());
@@ -350,7 +341,7 @@ TEST (EditorViews, ARightPressTicksTheRowAloneAndDeleteGoesToTheList)
     e.grabKeyboardFocus();
     EXPECT_TRUE (w.t.processor->listHasFocus()) << "a click in the list gives it the keys";
     EXPECT_TRUE (driver.key (juce::KeyPress (juce::KeyPress::deleteKey)));
-    EXPECT_EQ (w.undoSteps(), steps + 1) << "one DeleteMarkers";
+    EXPECT_EQ (undo_steps (*w.t.processor), steps + 1) << "one DeleteMarkers";
     EXPECT_EQ (w.t.processor->currentSong().first->map->cues.size(), 33u);
 }
 

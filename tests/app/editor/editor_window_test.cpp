@@ -8,6 +8,7 @@ namespace
 {
 
 using velmora::test::childNamed;
+using velmora::test::countDiffering;
 using velmora::test::countNear;
 using velmora::test::EditorUnderTest;
 using velmora::test::hexOf;
@@ -81,12 +82,7 @@ TEST (EditorWindow, PaintsTheReadoutTheToolRowAndTheScreenAlike)
 
             const auto screen = WindowFixture::captureScreen();
             ASSERT_TRUE (screen.isValid());
-            int differing = 0;
-            for (int y = 0; y < size.height; ++y)
-                for (int x = 0; x < size.width; ++x)
-                    if (screen.getPixelAt (x, y).getARGB() != snapshot.getPixelAt (x, y).getARGB())
-                        ++differing;
-            EXPECT_EQ (differing, 0);
+            EXPECT_EQ (countDiffering (screen, snapshot, { size.width, size.height }), 0);
             EXPECT_EQ (recorder.calls, 0);
         }
 }

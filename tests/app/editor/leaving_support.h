@@ -6,12 +6,10 @@
 
 #include "tests/app/editor/editor_support.h"
 #include "tests/app/state/state_map.h"
+#include "tests/support/job_gate.h"
 #include "tests/support/message_pump.h"
 
-#include "core/editing/command.h"
 #include "core/song/loaded_song.h"
-
-#include <future>
 
 namespace velmora::test
 {
@@ -46,27 +44,12 @@ struct LeavingEditor : EditorUnderTest
     }
 
     /** One marker more, as the editor adds it. */
-    void edit (double t = 1.0)
-    {
-        ASSERT_TRUE (processor->run (AddMarker { t, "Edit", std::nullopt, "", 0 }, AddedAt::editor, false))
-            << processor->statusLine();
-    }
+    void edit (double t = 1.0) { add_edit (*processor, t); }
 
     /** Every job started from now on waits until open() is called. */
-    void holdJobs()
-    {
-        gate = std::make_shared<std::promise<void>>();
-        auto opened = gate->get_future().share();
-        processor->setThreadStarter ([opened] (std::function<void()> procedure) {
-            return std::thread ([opened, procedure = std::move (procedure)] { opened.wait(); procedure(); });
-        });
-    }
+    void holdJobs() { gate.hold (*processor); }
 
-    void open()
-    {
-        if (gate != nullptr)
-            std::exchange (gate, nullptr)->set_value();
-    }
+    void open() { gate.open(); }
 
     /** Lets held jobs run and waits until no save runs and its end has been handed on. */
     void finishSaves()
@@ -83,7 +66,7 @@ struct LeavingEditor : EditorUnderTest
         edit();
     }
 
-    std::shared_ptr<std::promise<void>> gate;
+    JobGate gate;
 };
 
 } // namespace velmora::test

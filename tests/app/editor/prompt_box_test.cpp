@@ -92,7 +92,7 @@ TEST (PromptBox, AnAnswerHidesTheBoxThenRunsTheFirstButtonOfThatCaption)
 
     t.editor->showPrompt (p);
     t.editor->promptBox().buttons()[1]->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    velmora::test::pump_for (50);
     EXPECT_TRUE (hiddenFirst);
 }
 

@@ -145,7 +145,7 @@ TEST (SettingsBox, CloseHidesItAndTurnsTheSettingsButtonOff)
     EXPECT_TRUE (box.isVisible());
 
     velmora::test::childNamed<juce::TextButton> (box, "Close").triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    pump_for (50);
     EXPECT_FALSE (box.isVisible());
     EXPECT_FALSE (button.getToggleState());
 }
@@ -164,11 +164,7 @@ TEST (SettingsBox, EachDeliverableExplainsTheLiveOffsetInItsOwnParagraph)
     const juce::Rectangle<int> paragraph (24, 528, 672, a.getHeight() - 528 - 22);
     const auto first = a.createComponentSnapshot (paragraph);
     const auto second = b.createComponentSnapshot (paragraph);
-    int differing = 0;
-    for (int y = 0; y < first.getHeight(); ++y)
-        for (int x = 0; x < first.getWidth(); ++x)
-            differing += first.getPixelAt (x, y) != second.getPixelAt (x, y) ? 1 : 0;
-    EXPECT_GT (differing, 200);
+    EXPECT_GT (velmora::test::countDiffering (first, second, first.getBounds()), 200);
 }
 
 TEST (SettingsBox, ShowsAccentTicksWhereOnAndTheTypedValue)

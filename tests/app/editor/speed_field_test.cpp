@@ -1,4 +1,5 @@
 #include "app/editor/SpeedField.h"
+#include "tests/support/message_pump.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 namespace
 {
 
+using velmora::test::pump_for;
+
 class SpeedFieldTest : public ::testing::Test
 {
 protected:
@@ -14,9 +17,6 @@ protected:
     {
         field.onSpeed = [this] (int percent) { told.push_back (percent); };
     }
-
-    // The text editor hands Return and Escape on through its message queue.
-    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
 
     juce::ScopedJuceInitialiser_GUI juce;
     vm_app::SpeedField field;
@@ -60,7 +60,7 @@ TEST_F (SpeedFieldTest, EscapeRestoresTheStoredSpeedWithoutTelling)
     field.setPercent (120);
     field.setText ("57", juce::dontSendNotification);
     field.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pump();
+    pump_for (20); // the text editor hands the key on through its message queue
     EXPECT_EQ (field.getText(), "120 %");
     EXPECT_EQ (field.percent(), 120);
     EXPECT_TRUE (told.empty());
@@ -72,7 +72,7 @@ TEST_F (SpeedFieldTest, ReturnCommitsAndEndsTheEdit)
     field.onDone = [&done] { ++done; };
     field.setText ("90", juce::dontSendNotification);
     field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pump();
+    pump_for (20); // the text editor hands the key on through its message queue
     EXPECT_EQ (field.percent(), 90);
     EXPECT_EQ (told, std::vector<int> { 90 });
     EXPECT_EQ (done, 1);

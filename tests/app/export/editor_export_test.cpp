@@ -6,9 +6,9 @@
 #include "app/editor/PromptBox.h"
 #include "app/export/ExportBox.h"
 #include "app/list/MarkerListPanel.h"
+#include "tests/app/export/other_readers.h"
 #include "tests/app/panels/panels_support.h"
 #include "tests/app/reaper/reaper_scene.h"
-#include "tests/support/command_output.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_fixture.h"
 
@@ -137,20 +137,7 @@ TEST (EditorExport, sixKindsAreWrittenWithProgressThenAGreenResultAndAgainOnlyAf
     EXPECT_EQ (w.processor->exportState().written.size(), 6u);
     EXPECT_GT (countNear (image, w.inEditor (w.box().statusBounds()), juce::Colour (0xff3fc39cu), 2), 20) << "the result in green";
 
-    std::filesystem::path midi, timecode;
-    for (const auto& entry : std::filesystem::directory_iterator (w.exports.path()))
-    {
-        if (entry.path().extension() == ".mid")
-            midi = entry.path();
-        if (entry.path().filename().string().find ("timecode") != std::string::npos)
-            timecode = entry.path();
-    }
-    ASSERT_FALSE (midi.empty());
-    const auto csv = velmora::test::run_command ("midicsv " + velmora::test::shell_quoted (midi));
-    EXPECT_NE (csv.output.find ("Tempo"), std::string::npos) << csv.output;
-    ASSERT_FALSE (timecode.empty()) << w.box().fileListText();
-    const auto frames = velmora::test::run_command (std::string (VELMORA_LTC_READER) + " " + velmora::test::shell_quoted (timecode) + " 30");
-    EXPECT_NE (frames.output.find ("00:00:01:00"), std::string::npos) << frames.output.substr (0, 200);
+    ASSERT_NO_FATAL_FAILURE (velmora::test::expectOtherReadersAccept (w.exports.path())) << w.box().fileListText();
 
     w.clickInBox ("Export");
     EXPECT_TRUE (velmora::test::pump_until ([&w] { return w.editor->promptText() == "replace-files"; }));

@@ -2,8 +2,9 @@
 // through an export, and files written through it that other readers accept.
 
 #include "app/export/ExportBox.h"
+#include "tests/app/export/other_readers.h"
 #include "tests/app/panels/panels_support.h"
-#include "tests/support/command_output.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_fixture.h"
 
@@ -14,12 +15,10 @@ namespace
 {
 
 using velmora::test::childNamed;
+using velmora::test::pump_until;
 
-void pumpUntil (const std::function<bool()>& done)
-{
-    for (int i = 0; i < 400 && ! done(); ++i)
-        velmora::test::WindowFixture::pump (25);
-}
+// About ten seconds of 10 ms rounds for an export to end.
+constexpr int exportRounds = 1000;
 
 class Export : public ::testing::Test
 {
@@ -112,7 +111,7 @@ TEST_F (Export, theButtonsFollowTheExportFromIdleToDone)
     EXPECT_EQ (box.statusText(), "Cancelling ...");
     EXPECT_FALSE (cancel.isEnabled());
 
-    pumpUntil ([this] { return ! processor->exportState().running; });
+    pump_until ([this] { return ! processor->exportState().running; }, exportRounds);
     box.refresh();
     EXPECT_EQ (exportButton.getButtonText(), "Export");
     EXPECT_TRUE (close.isVisible());
@@ -148,7 +147,7 @@ TEST_F (Export, inTheEditorsPlaceTheBoxWritesFilesThatOtherReadersAccept)
 
     childNamed<juce::Button> (box, "Export").triggerClick();
     velmora::test::WindowFixture::pump (30);
-    pumpUntil ([this] { return ! processor->exportState().running; });
+    pump_until ([this] { return ! processor->exportState().running; }, exportRounds);
     box.refresh();
     auto image = window.snapshot();
     velmora::test::keepSnapshot (image, "export_box_done");
@@ -157,24 +156,11 @@ TEST_F (Export, inTheEditorsPlaceTheBoxWritesFilesThatOtherReadersAccept)
     ASSERT_FALSE (processor->exportState().problem) << processor->exportState().summary;
     EXPECT_EQ (processor->exportState().written.size(), 6u) << juce::StringArray (box.fileListText()).joinIntoString ("");
 
-    std::filesystem::path midi, timecode;
-    for (const auto& entry : std::filesystem::directory_iterator (folder.path()))
-    {
-        if (entry.path().extension() == ".mid")
-            midi = entry.path();
-        if (entry.path().string().find ("LTC") != std::string::npos || entry.path().string().find ("imecode") != std::string::npos)
-            timecode = entry.path();
-    }
-    ASSERT_FALSE (midi.empty());
-    const auto csv = velmora::test::run_command ("midicsv " + velmora::test::shell_quoted (midi));
-    EXPECT_NE (csv.output.find ("Tempo"), std::string::npos) << csv.output;
-    ASSERT_FALSE (timecode.empty());
-    const auto frames = velmora::test::run_command (std::string (VELMORA_LTC_READER) + " " + velmora::test::shell_quoted (timecode) + " 30");
-    EXPECT_NE (frames.output.find ("00:00:01:00"), std::string::npos) << frames.output.substr (0, 200);
+    ASSERT_NO_FATAL_FAILURE (velmora::test::expectOtherReadersAccept (folder.path()));
 
     childNamed<juce::Button> (box, "Export").triggerClick();
     velmora::test::WindowFixture::pump (30);
-    pumpUntil ([this] { return ! processor->exportState().running; });
+    pump_until ([this] { return ! processor->exportState().running; }, exportRounds);
     EXPECT_TRUE (processor->exportState().replaceQuestion) << "the files are there already";
 
     parent.setSize (1320, 500);

@@ -1,7 +1,8 @@
 #include "app/feedback/FeedbackBox.h"
-#include "app/look/Look.h"
 #include "app/look/Palette.h"
 
+#include "tests/support/look_on.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/stand_in_feedback_server.h"
 #include "tests/support/window_fixture.h"
@@ -14,7 +15,11 @@ namespace
 {
 
 using velmora::test::countNear;
+using velmora::test::pump_until;
 using velmora::test::WindowFixture;
+
+// About ten seconds of 10 ms rounds for a send to end.
+constexpr int sendRounds = 1000;
 
 template <typename Control>
 Control& childOf (juce::Component& box, const std::function<bool (Control&)>& matches)
@@ -38,12 +43,9 @@ juce::TextButton& button (juce::Component& box, const char* text)
 /** The box with the look, in a real window. */
 struct Shown
 {
-    Shown() { box.setLookAndFeel (&look); }
-    ~Shown() { box.setLookAndFeel (nullptr); }
-
-    vm_app::Look look;
     int closed = 0;
     vm_app::FeedbackBox box { [this] { ++closed; } };
+    velmora::test::LookOn look { box };
 };
 
 /** b, the top of the buttons: the preview's height rounded up, plus 376. */
@@ -55,14 +57,6 @@ int buttonsTop (juce::Component& box)
 juce::Rectangle<int> statusArea (juce::Component& box)
 {
     return { 24, buttonsTop (box) - 22, 332, 36 };
-}
-
-bool pumpUntil (const std::function<bool()>& done, int milliseconds = 10000)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
-    while (! done() && std::chrono::steady_clock::now() < until)
-        WindowFixture::pump (20);
-    return done();
 }
 
 TEST (FeedbackBox, TakesItsSizeFromThePreviewAndFillsSendByItsState)
@@ -153,7 +147,7 @@ TEST_F (FeedbackBoxSending, ASentMessageEmptiesTheFieldAndShowsTheAnswerInAccent
     field (box, "Message").setText ("The grid is lovely", true);
     button (box, "Send").triggerClick();
     WindowFixture::pump();
-    ASSERT_TRUE (pumpUntil ([&box] { return ! box.isSending(); }));
+    ASSERT_TRUE (pump_until ([&box] { return ! box.isSending(); }, sendRounds));
     EXPECT_EQ (box.statusText(), "Thank you. Your message was sent (A1-B2).");
     EXPECT_TRUE (field (box, "Message").isEmpty());
     EXPECT_FALSE (button (box, "Send").isEnabled());
@@ -172,7 +166,7 @@ TEST_F (FeedbackBoxSending, AHiddenBoxStillGetsItsAnswer)
     EXPECT_EQ (box.statusText(), "Sending...");
     EXPECT_FALSE (button (box, "Send").isEnabled());
     box.setVisible (false);
-    ASSERT_TRUE (pumpUntil ([&box] { return ! box.isSending(); }));
+    ASSERT_TRUE (pump_until ([&box] { return ! box.isSending(); }, sendRounds));
     EXPECT_EQ (box.statusText(), "Your message was not sent: the server answered http_503.");
     EXPECT_EQ (field (box, "Message").getText(), "Keep me") << "a failed send keeps the message";
     EXPECT_TRUE (button (box, "Send").isEnabled());

@@ -1,4 +1,5 @@
 #include "tests/app/list/list_song.h"
+#include "tests/support/undo_steps.h"
 
 #include "core/editor/editor_model.h"
 #include "core/markerlist/marker_list_model.h"
@@ -9,6 +10,7 @@ namespace
 {
 
 using velmora::test::ListWindow;
+using velmora::test::undo_steps;
 using velmora::test::WindowDriver;
 using velmora::test::WindowFixture;
 using Panel = vm_app::MarkerListPanel;
@@ -43,7 +45,7 @@ TEST (ListEditing, ATypedTimeMovesTheMarkerInOneStep)
     typeInto (w, 3, Panel::time, "0:10.5");
     EXPECT_FALSE (w.panel.isEditing());
     EXPECT_DOUBLE_EQ (markerTime (*w.processor, 4), 10.5);
-    EXPECT_EQ (w.undoSteps(), 1);
+    EXPECT_EQ (undo_steps (*w.processor), 1);
 }
 
 TEST (ListEditing, AnUnreadableTimeIsRefusedInTheStatusLine)
@@ -53,7 +55,7 @@ TEST (ListEditing, AnUnreadableTimeIsRefusedInTheStatusLine)
     EXPECT_DOUBLE_EQ (markerTime (*w.processor, 4), 12.25);
     EXPECT_EQ (w.processor->statusLine(),
                "'abc' is not a time. Type seconds (83.5), minutes and seconds (1:23.5) or timecode (00:01:23:15).");
-    EXPECT_EQ (w.undoSteps(), 0);
+    EXPECT_EQ (undo_steps (*w.processor), 0);
 }
 
 TEST (ListEditing, ReturnWithTheTextUnchangedDoesNothingShiftReturnSnaps)
@@ -66,21 +68,21 @@ TEST (ListEditing, ReturnWithTheTextUnchangedDoesNothingShiftReturnSnaps)
     ASSERT_TRUE (snapped.found) << editor.visibleSeconds;
     // Stab at 12.25 s lies between the beats at 12.0 and 12.5.
     typeInto (w, 3, Panel::time, {});
-    EXPECT_EQ (w.undoSteps(), 0);
+    EXPECT_EQ (undo_steps (*w.processor), 0);
     typeInto (w, 3, Panel::time, {}, true);
     const double t = markerTime (*w.processor, 4);
     EXPECT_TRUE (t == 12.0 || t == 12.5) << t;
-    EXPECT_EQ (w.undoSteps(), 1);
+    EXPECT_EQ (undo_steps (*w.processor), 1);
 }
 
 TEST (ListEditing, NamesAndNotesBecomeOneStepEachAndTheSameNameNone)
 {
     ListWindow w;
     typeInto (w, 0, Panel::name, "Intro");
-    EXPECT_EQ (w.undoSteps(), 0);
+    EXPECT_EQ (undo_steps (*w.processor), 0);
     typeInto (w, 0, Panel::name, "Opening");
     typeInto (w, 0, Panel::note, "lights up");
-    EXPECT_EQ (w.undoSteps(), 2);
+    EXPECT_EQ (undo_steps (*w.processor), 2);
     EXPECT_EQ (w.processor->editorModel().markers.front().name, "Opening");
 }
 
@@ -109,7 +111,7 @@ TEST (ListEditing, DeleteRemovesTheTickedMarkersInOneStep)
     w.panel.clickAt (w.cellCentre (3, Panel::name).toInt(), {}, 1);
     EXPECT_TRUE (w.panel.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
     EXPECT_LT (markerTime (*w.processor, 4), 0.0);
-    EXPECT_EQ (w.undoSteps(), 1);
+    EXPECT_EQ (undo_steps (*w.processor), 1);
     EXPECT_EQ (w.processor->editorModel().markers.size(), 33u);
 }
 
@@ -124,7 +126,7 @@ TEST (ListEditing, AnEditOpenWhenAnotherSongComesInIsCancelled)
     w.panel.refresh();
     EXPECT_FALSE (w.panel.isEditing());
     w.panel.commitEdit (false);
-    EXPECT_EQ (w.undoSteps(), 0);
+    EXPECT_EQ (undo_steps (*w.processor), 0);
     for (const auto& m : w.processor->editorModel().markers)
         EXPECT_NE (m.name, "Renamed");
 }

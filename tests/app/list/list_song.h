@@ -22,10 +22,7 @@ inline std::shared_ptr<const LoadedSong> list_song()
         map.cues.push_back (c);
     }
     map.raise_next_ids();
-    auto song = std::make_shared<LoadedSong>();
-    song->map = std::make_shared<const BeatMap> (std::move (map));
-    song->view = make_song_view (song->map, "song.wav", "");
-    return song;
+    return song_of (std::move (map));
 }
 
 /** A processor with the list song open and a list panel 1320 wide, seven rows high, shown. */
@@ -45,17 +42,6 @@ struct ListWindow
     [[nodiscard]] juce::Point<float> cellCentre (int row, vm_app::MarkerListPanel::Column column) const
     {
         return panel.cellBounds (row, column).getCentre().toFloat();
-    }
-
-    /** The number of undo steps back to the song as opened, which the test then redoes. */
-    int undoSteps()
-    {
-        int steps = 0;
-        while (processor->undo())
-            ++steps;
-        for (int i = 0; i < steps; ++i)
-            processor->redo();
-        return steps;
     }
 
     std::unique_ptr<vm_app::Processor> processor = make_standalone();

@@ -78,8 +78,7 @@ TEST (TempoMenu, AnyOtherIdRunsNothing)
     tempo commands need. */
 std::shared_ptr<const velmora::LoadedSong> analysedSong()
 {
-    auto song = std::make_shared<velmora::LoadedSong> (*velmora::test::make_song (std::vector<velmora::test::BarSpec> (8), 0.5));
-    auto map = *song->map;
+    auto map = *velmora::test::make_song (std::vector<velmora::test::BarSpec> (8), 0.5)->map;
     velmora::Engine engine;
     engine.params = velmora::DecoderParams::builtin_full ("stage-ab-4").to_json();
     map.engine = std::make_shared<const velmora::Engine> (std::move (engine));
@@ -88,9 +87,7 @@ std::shared_ptr<const velmora::LoadedSong> analysedSong()
     evidence.logitRange = { -8.0, 8.0 };
     evidence.meterSet = { 2, 3, 4, 5, 6, 7 };
     map.evidence = std::make_shared<const velmora::Evidence> (std::move (evidence));
-    song->map = std::make_shared<const velmora::BeatMap> (std::move (map));
-    song->view = velmora::make_song_view (song->map, "song.wav", "");
-    return song;
+    return velmora::test::song_of (std::move (map));
 }
 
 TEST (TempoMenu, ItemsActOnTheWholeSongAndHalveIt)

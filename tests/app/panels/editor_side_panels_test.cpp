@@ -36,10 +36,7 @@ std::shared_ptr<const velmora::LoadedSong> barsWithSections (const std::vector<d
         map.sections.push_back (s);
     }
     map.raise_next_ids();
-    auto song = std::make_shared<velmora::LoadedSong>();
-    song->map = std::make_shared<const velmora::BeatMap> (std::move (map));
-    song->view = velmora::make_song_view (song->map, "song.wav", "");
-    return song;
+    return velmora::test::song_of (std::move (map));
 }
 
 /** The editor in its window, with the side tabs and the song's marker count at hand. */

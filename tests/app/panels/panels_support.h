@@ -3,9 +3,9 @@
 // Test support for the side panels and the export box: songs of sixteen 4/4 bars, four
 // find-similar matches, and the look on a panel.
 
-#include "app/look/Look.h"
 #include "tests/app/editor/leaving_support.h"
 #include "tests/app/processor/test_song.h"
+#include "tests/support/look_on.h"
 #include "tests/support/processor_maker.h"
 #include "tests/support/window_driver.h"
 #include "tests/support/window_fixture.h"
@@ -18,16 +18,6 @@
 
 namespace velmora::test
 {
-
-/** The product's look on a component for as long as it lives. */
-struct LookOn
-{
-    explicit LookOn (juce::Component& component) : target (component) { target.setLookAndFeel (&look); }
-    ~LookOn() { target.setLookAndFeel (nullptr); }
-
-    vm_app::Look look;
-    juce::Component& target;
-};
 
 /** Sixteen 4/4 bars, beats every half second from 0.5 s, with the given lanes in the view. */
 inline std::shared_ptr<const LoadedSong> sixteenBars (const std::vector<std::string>& lanes = {})
@@ -94,12 +84,9 @@ inline void setFourMatches (vm_app::Processor& processor)
 /** Sixteen 4/4 bars from 0.5 s with markers at 1 and 5 s and a kick lane, for the exports. */
 inline std::shared_ptr<const LoadedSong> exportSong()
 {
-    auto song = std::make_shared<LoadedSong> (*make_song (std::vector<BarSpec> (16), 0.5, nullptr, { 1.0, 5.0 }));
-    auto map = std::make_shared<BeatMap> (*song->map);
-    map->lanes = std::make_shared<const Lanes> (hit_lanes ({ { "kick", { 0.5, 2.5, 4.5, 6.5 } } }));
-    song->map = map;
-    song->view = make_song_view (song->map, "song.wav", "");
-    return song;
+    auto map = *make_song (std::vector<BarSpec> (16), 0.5, nullptr, { 1.0, 5.0 })->map;
+    map.lanes = std::make_shared<const Lanes> (hit_lanes ({ { "kick", { 0.5, 2.5, 4.5, 6.5 } } }));
+    return song_of (std::move (map));
 }
 
 } // namespace velmora::test

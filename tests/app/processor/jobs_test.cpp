@@ -1,4 +1,5 @@
 #include "tests/support/map_builder.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/processor_maker.h"
 #include "tests/support/temp_folder.h"
 
@@ -14,18 +15,13 @@ namespace
 {
 
 using velmora::test::make_standalone;
+using velmora::test::pump_for;
+using velmora::test::pump_until;
 using Processor = vm_app::Processor;
 
 class Jobs : public ::testing::Test
 {
 protected:
-    /** Runs the message loop until done reads true or a generous time passed. */
-    static void pumpUntil (const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 500 && ! done(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
     juce::ScopedJuceInitialiser_GUI juce;
 };
 
@@ -42,7 +38,7 @@ TEST_F (Jobs, ContinuationRunsOnTheMessageThreadWithTheProcessor)
                                      onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
                                  };
                              });
-    pumpUntil ([&] { return seen != nullptr; });
+    pump_until ([&] { return seen != nullptr; }, 500);
     EXPECT_EQ (seen, processor.get());
     EXPECT_TRUE (onMessageThread);
 }
@@ -53,11 +49,11 @@ TEST_F (Jobs, FinishedJobsAreReapedByTheNextStart)
     int applied = 0;
     const auto counted = [&]() -> Processor::Continuation { return [&] (Processor&) { ++applied; }; };
     processor->inBackground (counted);
-    pumpUntil ([&] { return applied == 1; });
+    pump_until ([&] { return applied == 1; }, 500);
     ASSERT_EQ (applied, 1);
     processor->inBackground (counted);
     EXPECT_EQ (processor->jobCount(), 1u);
-    pumpUntil ([&] { return applied == 2; });
+    pump_until ([&] { return applied == 2; }, 500);
 }
 
 TEST_F (Jobs, ContinuationAfterDestructionDoesNothing)
@@ -73,7 +69,7 @@ TEST_F (Jobs, ContinuationAfterDestructionDoesNothing)
                              });
     postedDone.wait();
     processor.reset(); // joins the thread, so the continuation is posted by now
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    pump_for (100);
     EXPECT_FALSE (*ran);
 }
 
@@ -115,7 +111,7 @@ TEST_F (Jobs, ThreadThatCannotStartLeavesTheProcessorAsItWasWithASentence)
     const auto sentence = processor->statusLine();
     EXPECT_TRUE (sentence.endsWith (".")) << sentence;
     EXPECT_TRUE (sentence.startsWith ("The work could not be started")) << sentence;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    pump_for (50);
     EXPECT_FALSE (called);
 }
 
@@ -145,7 +141,7 @@ TEST_F (Jobs, SaveJobHandsItsOutcomeOnAndReportsAFailureInIt)
         std::optional<velmora::SaveOutcome> outcome;
         processor->inBackground (vm_app::saveJob (map, c.path, "", false,
                                                   [&] (Processor&, const velmora::SaveOutcome& o) { outcome = o; }));
-        pumpUntil ([&] { return outcome.has_value(); });
+        pump_until ([&] { return outcome.has_value(); }, 500);
         ASSERT_TRUE (outcome.has_value()) << c.name;
         EXPECT_EQ (outcome->written, c.written) << c.name;
         EXPECT_EQ (outcome->error.empty(), c.written) << c.name;

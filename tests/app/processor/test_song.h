@@ -4,6 +4,7 @@
 // tone as the decoded audio, and the measured sound that section detection listens to.
 
 #include "core/song/loaded_song.h"
+#include "core/songview/song_view.h"
 #include "core/structure/structure_features.h"
 #include "tests/support/map_builder.h"
 
@@ -32,6 +33,16 @@ inline std::shared_ptr<const PlaybackAudio> sine_audio (double seconds, std::uin
     return audio;
 }
 
+/** A song of map alone, as an open of the map without its audio delivers it: its view names
+    the audio "song.wav". */
+inline std::shared_ptr<LoadedSong> song_of (BeatMap map)
+{
+    auto song = std::make_shared<LoadedSong>();
+    song->map = std::make_shared<const BeatMap> (std::move (map));
+    song->view = make_song_view (song->map, "song.wav", "");
+    return song;
+}
+
 /** A song of the given bars, beats every half second from first_beat, with cues at the given
     times (in that order) and the audio when given. */
 inline std::shared_ptr<const LoadedSong> make_song (const std::vector<BarSpec>& bars, double first_beat,
@@ -49,9 +60,7 @@ inline std::shared_ptr<const LoadedSong> make_song (const std::vector<BarSpec>& 
         cue.kind = "marker";
         map.cues.push_back (cue);
     }
-    auto song = std::make_shared<LoadedSong>();
-    song->map = std::make_shared<const BeatMap> (std::move (map));
-    song->view = make_song_view (song->map, "song.wav", "");
+    auto song = song_of (std::move (map));
     song->audio = std::move (audio);
     song->hasAudio = song->audio != nullptr;
     return song;

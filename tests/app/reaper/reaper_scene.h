@@ -51,15 +51,13 @@ struct ReaperScene
     /** Installs a song of eight 4/4 bars from 0.5 s whose audio is songFile; saved at savedAt s. */
     void installSong (double savedAt = 0.0)
     {
-        auto song = std::make_shared<velmora::LoadedSong> (*velmora::test::make_song (std::vector<velmora::test::BarSpec> (8), 0.5));
-        auto map = std::make_shared<velmora::BeatMap> (*song->map);
-        map->source.path = songFile.string();
-        map->source.fileSha256 = velmora::sha256_file (songFile);
-        map->source.durationSec = songSeconds;
-        map->source.projectOffsetSec = savedAt;
-        map->doc.docId = "doc-1";
-        song->map = map;
-        song->view = velmora::make_song_view (song->map, "song.wav", "");
+        auto map = *velmora::test::make_song (std::vector<velmora::test::BarSpec> (8), 0.5)->map;
+        map.source.path = songFile.string();
+        map.source.fileSha256 = velmora::sha256_file (songFile);
+        map.source.durationSec = songSeconds;
+        map.source.projectOffsetSec = savedAt;
+        map.doc.docId = "doc-1";
+        auto song = velmora::test::song_of (std::move (map));
         song->audioPath = songFile;
         song->hasAudio = true;
         processor->songLoaded (song, false);

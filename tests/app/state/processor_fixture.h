@@ -4,15 +4,13 @@
 // the test opens it, so that what happens while a save or an export runs can be seen.
 
 #include "tests/app/state/state_map.h"
+#include "tests/support/job_gate.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/processor_maker.h"
 #include "tests/support/temp_folder.h"
 
-#include "core/editing/command.h"
-
 #include <gtest/gtest.h>
 
-#include <future>
 #include <memory>
 
 namespace velmora::test
@@ -29,19 +27,9 @@ protected:
     }
 
     /** Every job started from now on waits until open() is called. */
-    void holdJobs (vm_app::Processor& processor)
-    {
-        gate = std::make_shared<std::promise<void>>();
-        auto opened = gate->get_future().share();
-        processor.setThreadStarter ([opened] (std::function<void()> procedure)
-                                    { return std::thread ([opened, procedure = std::move (procedure)] { opened.wait(); procedure(); }); });
-    }
+    void holdJobs (vm_app::Processor& processor) { gate.hold (processor); }
 
-    void open()
-    {
-        if (gate != nullptr)
-            std::exchange (gate, nullptr)->set_value();
-    }
+    void open() { gate.open(); }
 
     std::shared_ptr<const LoadedSong> install (vm_app::Processor& processor, int bars = 8)
     {
@@ -51,11 +39,7 @@ protected:
     }
 
     /** Adds a marker through the processor, as the editor does. */
-    static void edit (vm_app::Processor& processor, double t)
-    {
-        ASSERT_TRUE (processor.run (AddMarker { t, "Edit", std::nullopt, "", 0 }, AddedAt::editor, false))
-            << processor.statusLine();
-    }
+    static void edit (vm_app::Processor& processor, double t) { add_edit (processor, t); }
 
     // The gate opens before the processor is destroyed, which joins the jobs waiting on it.
     void TearDown() override
@@ -66,7 +50,7 @@ protected:
 
     juce::ScopedJuceInitialiser_GUI juce;
     TempFolder folder;
-    std::shared_ptr<std::promise<void>> gate;
+    JobGate gate;
     std::unique_ptr<vm_app::Processor> processor;
 };
 

@@ -227,11 +227,9 @@ TEST (TimelineMenus, DetectSectionsIsTheProcessorsOwn)
 
     // Without sections of the user's and with the song's sound measured it runs, as one edit.
     TimelineWindow with;
-    auto song = std::make_shared<velmora::LoadedSong> (*velmora::test::timeline_song());
-    auto map = *song->map;
+    auto map = velmora::test::timeline_map();
     map.sections.clear();
-    song->map = std::make_shared<const velmora::BeatMap> (std::move (map));
-    song->view = velmora::make_song_view (song->map, "song.wav", "");
+    auto song = velmora::test::song_of (std::move (map));
     song->features = velmora::test::sound_features (32.0, 16.0);
     with.processor->songLoaded (song, false);
     ASSERT_TRUE (with.processor->canDetectSections (&reason)) << reason;

@@ -10,6 +10,7 @@
 namespace
 {
 
+using velmora::test::countDiffering;
 using velmora::test::hexOf;
 using velmora::test::pixelAt;
 using velmora::test::WindowDriver;
@@ -217,20 +218,14 @@ TEST (TrackStripWindow, ANewSongWithEqualShownCountsRepaintsItsTotals)
         lane.salience.push_back (0.1); // never stands out: the shown counts stay
     }
     map->lanes = std::make_shared<const velmora::Lanes> (std::move (lanes));
-    auto song = std::make_shared<velmora::LoadedSong>();
-    song->map = map;
-    song->view = velmora::make_song_view (song->map, "song.wav", "");
-    bench.processor->songLoaded (song, false);
+    bench.processor->songLoaded (velmora::test::song_of (*map), false);
     bench.processor->setSensitivity (0.6);
     bench.strip.refresh(); // the editor's refresh; only the strip's own repaint redraws it
     WindowFixture::pump (80);
     ASSERT_EQ (bench.strip.laneRows()[0].countText, "2 of 5");
     const auto after = WindowFixture::captureScreen().getClippedImage (box);
-    bool differs = false;
-    for (int y = 0; y < box.getHeight() && ! differs; ++y)
-        for (int x = 0; x < box.getWidth() && ! differs; ++x)
-            differs = before.getPixelAt (x, y) != after.getPixelAt (x, y);
-    EXPECT_TRUE (differs) << "the strip repainted \"2 of 5\" on the screen";
+    EXPECT_GT (countDiffering (before, after, box.withZeroOrigin()), 0)
+        << "the strip repainted \"2 of 5\" on the screen";
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "core/grid/grid.h"
 #include "core/song/loaded_song.h"
 #include "core/songview/song_view.h"
+#include "tests/app/processor/test_song.h"
 #include "tests/support/map_builder.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/processor_maker.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_fixture.h"
@@ -62,10 +64,7 @@ inline BeatMap timeline_map()
 /** The song as an open of the map without its audio delivers it. */
 inline std::shared_ptr<const LoadedSong> timeline_song()
 {
-    auto song = std::make_shared<LoadedSong>();
-    song->map = std::make_shared<const BeatMap> (timeline_map());
-    song->view = make_song_view (song->map, "song.wav", "");
-    return song;
+    return song_of (timeline_map());
 }
 
 /** The timeline song with salience that falls along each lane, so the sensitivity matters,
@@ -82,10 +81,7 @@ inline std::shared_ptr<const LoadedSong> strip_song (bool withFullMix)
         for (std::size_t i = 0; i < lane.salience.size(); ++i)
             lane.salience[i] = 0.95 - 0.2 * static_cast<double> (i);
     map.lanes = std::make_shared<const Lanes> (std::move (hits));
-    auto song = std::make_shared<LoadedSong>();
-    song->map = std::make_shared<const BeatMap> (std::move (map));
-    song->view = make_song_view (song->map, "song.wav", "");
-    return song;
+    return song_of (std::move (map));
 }
 
 /** Shows 0..16 s across the view. */
@@ -110,8 +106,7 @@ struct TimelineWindow
     explicit TimelineWindow (const std::filesystem::path& mapFile)
     {
         processor->openSong (mapFile);
-        for (int i = 0; i < 200 && processor->currentSong().first == nullptr; ++i)
-            WindowFixture::pump (25);
+        pump_until ([this] { return processor->currentSong().first != nullptr; }, 500);
         init();
     }
 
