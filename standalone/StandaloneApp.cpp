@@ -46,6 +46,14 @@ void StandaloneApp::initialise (const juce::String&)
         fail (options.error);
         return;
     }
+    // Without a display JUCE has no screen to place the window on and the window's constructor
+    // would crash, so the program says what it needs before it makes anything.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        fail ("the program needs a display (X11) to show its window; to run it without one, start it under a virtual "
+              "display, for example xvfb-run -a Velmora SONG.");
+        return;
+    }
     startMs = juce::Time::getMillisecondCounterHiRes();
 
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
