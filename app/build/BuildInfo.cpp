@@ -28,7 +28,7 @@ std::string featuresVersion()
 BuildInfo makeBuildInfo()
 {
     BuildInfo info;
-    info.version = std::string (velmora::program_version);
+    info.version = std::string (velmora::program_version());
     info.maker = VELMORA_MAKER;
     info.commit = VELMORA_COMMIT;
     info.engineVersion = std::string (velmora::library_version());

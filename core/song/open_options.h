@@ -2,6 +2,8 @@
 
 // What an open asks for, and how a song job reports how far it has come.
 
+#include "core/version/version.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,9 +12,6 @@
 
 namespace velmora
 {
-
-/** The program version a new map records as the version of the program that made it. */
-inline constexpr std::string_view program_version = "1.3.1";
 
 /** What every open of one analysis client asks for. The processor fills one set; each job
     works on its own copy. */
@@ -23,10 +22,10 @@ struct OpenOptions
     std::filesystem::path modelsFolder; ///< empty: the helper's own choice
     std::string model = "full";         ///< beat model word handed to the helper
     std::int32_t threads = 0;           ///< helper threads; 0 leaves the choice to the helper client
-    std::string appVersion = std::string (program_version); ///< written into a new map
+    std::string appVersion = std::string (program_version()); ///< written into a new map
     /** The song view's "Shown by" row: "Velmora <version> (<build commit>)"; the processor,
         which knows the build, sets the full text. Empty: no row. */
-    std::string shownBy = "Velmora " + std::string (program_version);
+    std::string shownBy = "Velmora " + std::string (program_version());
     bool keepAudio = true;          ///< false: drop the decoded audio once the waveform is drawn
     bool useBesideMap = false;      ///< an opened audio file first tries the beat map beside it
     bool checkOtherVersion = false; ///< look for another version of the map beside the audio

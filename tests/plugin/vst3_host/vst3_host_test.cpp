@@ -28,6 +28,15 @@ TEST_F (HostedPlugin, CarriesTheHelperAndItsRuntimeInItsResources)
     EXPECT_TRUE (worker.getChildFile ("libonnxruntime.so.1").existsAsFile());
 }
 
+TEST_F (HostedPlugin, TellsTheHostTheProgramsVersion)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle().getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_EQ (found[0]->version, "1.3.1");
+}
+
 TEST_F (HostedPlugin, AcceptsItsLayoutsAndPassesTheHostsAudioThrough)
 {
     const auto plugin = load();
