@@ -44,8 +44,8 @@ inline void write_file_atomically (const std::filesystem::path& path, std::span<
     "<P> could not be written.". */
 void write_new_file (const std::filesystem::path& path, const void* data, std::size_t size);
 
-/** Reads the whole file. Throws FileError: "<P> cannot be opened for reading.",
-    "<P> could not be read to its end.". */
+/** Reads the whole file. Throws FileError: "<P> was not found.", "<P> is a folder, not a file.",
+    "<P> cannot be opened for reading." (any other reason), "<P> could not be read to its end.". */
 [[nodiscard]] std::vector<unsigned char> read_file (const std::filesystem::path& path);
 
 /** Eight lower-case hexadecimal digits from this thread's own generator, for temporary names. */

@@ -19,13 +19,13 @@ std::vector<unsigned char> read_file (const std::filesystem::path& path)
 
     UniqueFd fd (::open (long_path (path, 0).c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
-        throw FileError (shown (path) + " cannot be opened for reading.");
+        throw FileError (shown (path) + (errno == ENOENT || errno == ENOTDIR ? " was not found." : " cannot be opened for reading."));
     struct stat info {};
     if (::fstat (fd.get(), &info) != 0 || info.st_size < 0)
         throw FileError (shown (path) + " could not be read to its end.");
     // A folder opens for reading here but is not a file to read.
     if (S_ISDIR (info.st_mode))
-        throw FileError (shown (path) + " cannot be opened for reading.");
+        throw FileError (shown (path) + " is a folder, not a file.");
 
     (void) ::posix_fadvise (fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 

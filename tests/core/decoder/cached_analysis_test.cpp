@@ -132,7 +132,7 @@ TEST (CachedAnalysis, RefusesAFolderWithTheFolderNamed)
               f.put_standard();
               std::filesystem::remove (f.folder / "onset.npy");
               f.put_manifest (Json::object(), { "beat_logits.npy", "downbeat_logits.npy", "onset_low.npy" });
-          }, true, "<F> is not a valid analysis result (<F>/onset.npy cannot be opened for reading.)." },
+          }, true, "<F> is not a valid analysis result (<F>/onset.npy was not found.)." },
         { "an array that is no .npy file", [] (const AnalysisFolder& f)
           {
               f.put_standard();

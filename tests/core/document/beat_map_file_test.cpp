@@ -149,7 +149,7 @@ TEST (BeatMapFile, AMissingFileIsAFileError)
     }
     catch (const velmora::FileError& e)
     {
-        EXPECT_EQ (std::string (e.what()), path.string() + " cannot be opened for reading.");
+        EXPECT_EQ (std::string (e.what()), path.string() + " was not found.");
     }
 }
 

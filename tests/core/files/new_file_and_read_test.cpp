@@ -96,9 +96,9 @@ TEST_F (NewFileAndRead, ReadingRefusesWhatIsNotAReadableFile)
     std::filesystem::create_directory (folder / "a folder");
     struct Case { const char* name; std::filesystem::path path; std::string ending; };
     const Case cases[] = {
-        { "missing", folder / "missing.velmora", " cannot be opened for reading." },
-        { "missing folder", folder / "no" / "file", " cannot be opened for reading." },
-        { "a folder", folder / "a folder", " cannot be opened for reading." },
+        { "missing", folder / "missing.velmora", " was not found." },
+        { "missing folder", folder / "no" / "file", " was not found." },
+        { "a folder", folder / "a folder", " is a folder, not a file." },
     };
     for (const auto& c : cases)
         EXPECT_EQ (failure_of_read (c.path), c.path.string() + c.ending) << c.name;

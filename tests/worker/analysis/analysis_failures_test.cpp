@@ -53,10 +53,11 @@ TEST (AnalysisRefusals, GiveTheirCodeAndSentence)
           "The analysis without a model (\"dsp\") is not built yet." },
         { "an unknown model word", song, "large", test_models(), 3, "E_REQUEST", "\"model\" must be \"full\", \"small\" or \"dsp\"." },
         { "a missing model file", song, "full", empty_models, 3, "E_MODEL",
-          "The model file cannot be read: " + (empty_models / "beat_this-final0.onnx").string() + " cannot be opened for reading." },
+          "The model file cannot be read: " + (empty_models / "beat_this-final0.onnx").string() + " was not found." },
         { "a missing model file wins over a missing song", missing_song, "small", empty_models, 3, "E_MODEL",
-          "The model file cannot be read: " + (empty_models / "beat_this-small0.onnx").string() + " cannot be opened for reading." },
-        { "a missing song", missing_song, "full", test_models(), 3, "E_DECODE", missing_song.string() + " cannot be opened for reading." },
+          "The model file cannot be read: " + (empty_models / "beat_this-small0.onnx").string() + " was not found." },
+        { "a missing song", missing_song, "full", test_models(), 3, "E_DECODE", missing_song.string() + " was not found." },
+        { "a folder for a song", temp.path(), "full", test_models(), 3, "E_DECODE", temp.path().string() + " is a folder, not a file." },
         { "a corrupt song", corrupt, "full", test_models(), 3, "E_DECODE", decoder_sentence (corrupt_bytes, "broken.wav") },
     };
     for (const auto& c : cases)

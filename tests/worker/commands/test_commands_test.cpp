@@ -78,7 +78,9 @@ TEST (PcmCommand, RefusesWhatItCannotRead)
         { "a relative path", "{\"in\":\"song.wav\",\"out\":\"/tmp/x.npy\"}\n", 2, error_line ("E_REQUEST", "\"in\" must be an absolute path.") },
         { "no out", "{\"in\":\"/tmp/song.wav\"}\n", 2, error_line ("E_REQUEST", "\"out\" must be a text that is not empty.") },
         { "a missing file", "{\"in\":\"" + missing.string() + "\",\"out\":\"/tmp/x.npy\"}\n", 1,
-          error_line ("E_DECODE", missing.string() + " cannot be opened for reading.") },
+          error_line ("E_DECODE", missing.string() + " was not found.") },
+        { "a folder", "{\"in\":\"" + temp.path().string() + "\",\"out\":\"/tmp/x.npy\"}\n", 1,
+          error_line ("E_DECODE", temp.path().string() + " is a folder, not a file.") },
     };
     for (const auto& c : cases)
     {

@@ -56,7 +56,7 @@ TEST_F (TestAudio, AFileThatCannotBeReadIsAnAudioError)
     {
         const std::string text = e.what();
         EXPECT_NE (text.find ("absent.wav"), std::string::npos) << text;
-        EXPECT_NE (text.find (" cannot be opened for reading."), std::string::npos) << text;
+        EXPECT_NE (text.find (" was not found."), std::string::npos) << text;
     }
 }
 
