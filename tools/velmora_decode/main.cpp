@@ -1,9 +1,10 @@
 // velmora-decode: a developer tool that decodes an analysis folder (as the helper program
 // writes it; its name is not checked against the manifest's key) into a beat-map file, with
 // the parameter set the manifest's views call for and the drum hits of its lanes, and prints
-// one line: the number of beats and bars, the bars of each time signature, the median tempo
-// and the hits of each drum-hit lane. The map's audio path is left empty, since the folder
-// does not name the audio file; its file hash is the manifest's.
+// one line: the number of beats and bars, the bars of each time signature, the tempo as the
+// program's song facts show it and the hits of each drum-hit lane. The folder does not name
+// the audio file, so the map's audio path is SONG when it is given and empty otherwise; its
+// file hash is the manifest's.
 // Exit status: 0 when the map was written, 1 when the folder cannot be decoded or the file
 // cannot be written, 2 for a wrong command line.
 
@@ -11,10 +12,11 @@
 #include "core/decoder/cached_analysis.h"
 #include "core/decoder/decode_full.h"
 #include "core/document/beat_map_file.h"
-#include "core/numbers/reference_numbers.h"
+#include "core/songview/song_view.h"
 #include "core/version/version.h"
 
 #include <algorithm>
+#include <memory>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -58,22 +60,28 @@ namespace
         return text.empty() ? "no lanes" : "lanes " + text;
     }
 
+    /** The "Tempo" row of the program's song facts, so that both name one figure. */
+    std::string tempo (const velmora::BeatMap& map)
+    {
+        const auto view = velmora::make_song_view (std::make_shared<const velmora::BeatMap> (map), "", "");
+        for (const auto& row : view->rows)
+            if (row.label == "Tempo")
+                return row.value == "unknown" ? "no tempo" : row.value;
+        return "no tempo";
+    }
+
     std::string summary (const velmora::BeatMap& map)
     {
-        std::vector<double> bpm;
-        for (const auto& segment : map.tempo->segments)
-            bpm.push_back (segment.bpm);
-        const std::string tempo = bpm.empty() ? "no tempo" : velmora::py_fixed (velmora::py_median (bpm), 2) + " BPM";
         return counted (map.beats->size(), "beat", "beats") + ", " + counted (map.bars->size(), "bar", "bars") + ", "
-               + meters (*map.bars) + ", " + tempo + ", " + lanes (*map.lanes);
+               + meters (*map.bars) + ", " + tempo (map) + ", " + lanes (*map.lanes);
     }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
     {
-        std::cerr << "usage: velmora-decode FOLDER OUT.velmora\n";
+        std::cerr << "usage: velmora-decode FOLDER OUT.velmora [SONG]\n";
         return exit_usage;
     }
 
@@ -81,6 +89,8 @@ int main (int argc, char** argv)
     {
         const auto analysis = velmora::read_cached_analysis (argv[1], false);
         velmora::AudioSource audio;
+        if (argc == 4)
+            audio.path = argv[3];
         if (const auto* sha = analysis.manifest.find ("fileSha"); sha != nullptr && sha->kind() == velmora::Json::Kind::text)
             audio.fileSha256 = sha->as_text();
         velmora::DecodeIdentity identity;

@@ -50,18 +50,20 @@ TEST (DemoSong, DecodesToFortyBeatsInTenBarsOfFourFourAt120Bpm)
     ASSERT_EQ (done["ev"], "done") << done.dump();
 
     const auto map_file = temp.path() / "velmora-demo.velmora";
-    const Outcome decoded = run_worker ({ done["cacheDir"].get<std::string>(), map_file.string() }, {},
+    const Outcome decoded = run_worker ({ done["cacheDir"].get<std::string>(), map_file.string(), song.string() }, {},
                                         VELMORA_DECODE_PROGRAM, true);
     ASSERT_EQ (decoded.exit_code, 0) << decoded.err;
     // The kicks and hats are counted too; the other lanes are the lane picker's reading of the
     // clicks and the chord, not figures of the demo.
-    const std::string figures = "40 beats, 10 bars, meters 4/4 (10 bars), 120.00 BPM, lanes kick 10, ";
+    // The tempo is the figure the program's song facts show.
+    const std::string figures = "40 beats, 10 bars, meters 4/4 (10 bars), 120.0 BPM (median), lanes kick 10, ";
     EXPECT_EQ (decoded.out.substr (0, figures.size()), figures) << decoded.out;
     EXPECT_NE (decoded.out.find (", hihat 40, "), std::string::npos) << decoded.out;
 
     // Every beat within one frame (20 ms) of its click, every bar on a kick.
     std::ifstream in (map_file);
     const nlohmann::json map = nlohmann::json::parse (in);
+    EXPECT_EQ (map["source"]["path"], song.string()) << "the map names the song it was made from";
     const nlohmann::json& beats = map["beats"];
     ASSERT_EQ (beats.size(), 40u);
     for (std::size_t i = 0; i < beats.size(); ++i)
