@@ -94,6 +94,16 @@ TEST_F (VelmoraRun, EndsWithTheCodeOfWhatWentWrong)
     }
 }
 
+TEST_F (VelmoraRun, SaysItNeedsADisplayWhenThereIsNone)
+{
+    const auto result = velmora::test::run_command ("cd " + shell_quoted (folder.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY "
+                                                    "VELMORA_SETTINGS=off " + shell_quoted (build / "bin/Velmora")
+                                                    + " --no-audio --quit fixture.velmora 2>" + shell_quoted (folder.path() / "errors.txt"));
+    EXPECT_EQ (result.status, 2) << result.output << errors();
+    EXPECT_EQ (errors(), "Velmora: the program needs a display (X11) to show its window; to run it without one, start it under a "
+                         "virtual display, for example xvfb-run -a Velmora SONG.\n");
+}
+
 TEST_F (VelmoraRun, PrintsTheStatusLineOfAMapWithoutItsAudio)
 {
     const auto result = run ("--quit fixture.velmora");
@@ -204,9 +214,68 @@ TEST_F (VelmoraRun, WritesThePictureBesideWhatWasThere)
     EXPECT_FALSE (std::filesystem::exists (folder.path() / "picture.png.tmp"));
 }
 
+TEST (MainJob, RefusesASongInsideItsOwnRunFolder)
+{
+    velmora::test::TempFolder out { "velmora-main-job" };
+    const auto run = out.path() / "run";
+    const auto song = run / "song" / "mine.wav";
+    std::filesystem::create_directories (song.parent_path());
+    std::ofstream (song) << "RIFF";
+
+    const auto result = velmora::test::run_command (
+        "VELMORA_BUILT=1 VELMORA_BUILD=" + shell_quoted (build) + " VELMORA_STANDALONE=" + shell_quoted (run) + " "
+        + shell_quoted (std::filesystem::path (VELMORA_SOURCE_DIR) / "scripts/standalone") + " " + shell_quoted (song) + " 2>&1");
+    EXPECT_EQ (result.status, 2) << result.output;
+    EXPECT_NE (result.output.find ("lies in the run folder"), std::string::npos) << result.output;
+    EXPECT_TRUE (std::filesystem::exists (song)) << "the song the user named stays";
+}
+
+TEST (AnalyseScript, KeepsTheMapOfAnotherSongOfTheSameName)
+{
+    velmora::test::TempFolder out { "velmora-analyse" };
+    const auto source = std::filesystem::path (VELMORA_SOURCE_DIR);
+    std::filesystem::create_directories (out.path() / "a");
+    std::filesystem::create_directories (out.path() / "b");
+    ASSERT_EQ (velmora::test::run_command (shell_quoted (source / "scripts/demo-song") + " " + shell_quoted (out.path() / "a/song.wav")).status, 0);
+    // Another song of the same name: the demo a little louder.
+    ASSERT_EQ (velmora::test::run_command ("sox " + shell_quoted (out.path() / "a/song.wav") + " " + shell_quoted (out.path() / "b/song.wav")
+                                           + " vol 0.8").status, 0);
+    const auto analyse = [&] (const char* which) {
+        return velmora::test::run_command ("VELMORA_BUILT=1 VELMORA_BUILD=" + shell_quoted (out.path() / "build") + " VELMORA_CACHE="
+                                           + shell_quoted (out.path() / "cache") + " VELMORA_MODELS=" + shell_quoted (build / "tests/worker/analysis/models")
+                                           + " " + shell_quoted (source / "scripts/analyse") + " " + shell_quoted (out.path() / which / "song.wav") + " 2>&1");
+    };
+    // The script's build folder holds only the programs it runs.
+    std::filesystem::create_directories (out.path() / "build");
+    std::filesystem::create_directory_symlink (build / "bin", out.path() / "build/bin");
+
+    const auto first = analyse ("a");
+    ASSERT_EQ (first.status, 0) << first.output;
+    const auto second = analyse ("b");
+    ASSERT_EQ (second.status, 0) << second.output;
+    EXPECT_NE (second.output.find ("is the map of another song of the same name, so it was kept"), std::string::npos) << second.output;
+    const auto again = analyse ("a");
+    ASSERT_EQ (again.status, 0) << again.output;
+    EXPECT_EQ (again.output.find ("another song"), std::string::npos) << "the same song replaces its own map: " << again.output;
+
+    std::vector<std::filesystem::path> maps;
+    for (const auto& entry : std::filesystem::directory_iterator (out.path() / "build/maps"))
+        maps.push_back (entry.path());
+    ASSERT_EQ (maps.size(), 2u);
+    for (const auto& map : maps)
+    {
+        const auto read = velmora::read_beat_map_file (map);
+        const auto from = map.filename() == "song.velmora" ? out.path() / "a/song.wav" : out.path() / "b/song.wav";
+        EXPECT_EQ (read.source.path, from.string()) << map;
+    }
+}
+
 TEST (MainJob, AnalysesEditsExportsAndSavesTheDemoSong)
 {
     velmora::test::TempFolder out { "velmora-main-job" };
+    // A file the run did not make stays in its folder.
+    std::filesystem::create_directories (out.path() / "run");
+    std::ofstream (out.path() / "run" / "notes.txt") << "mine";
     const auto result = velmora::test::run_command (
         "VELMORA_BUILT=1 VELMORA_BUILD=" + shell_quoted (build) + " VELMORA_STANDALONE=" + shell_quoted (out.path() / "run")
         + " VELMORA_CACHE=" + shell_quoted (out.path() / "cache") + " " + shell_quoted (std::filesystem::path (VELMORA_SOURCE_DIR) / "scripts/standalone"));
@@ -215,6 +284,7 @@ TEST (MainJob, AnalysesEditsExportsAndSavesTheDemoSong)
     EXPECT_NE (result.output.find ("velmora-demo.wav.velmora (no rule is broken)"), std::string::npos) << result.output;
     EXPECT_NE (result.output.find ("Exports (8 files): "), std::string::npos) << result.output;
     EXPECT_NE (result.output.find ("screenshot.png (1320 × 760)"), std::string::npos) << result.output;
+    EXPECT_TRUE (std::filesystem::exists (out.path() / "run" / "notes.txt"));
 }
 
 } // namespace
