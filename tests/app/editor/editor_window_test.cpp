@@ -1,4 +1,6 @@
+#include "app/editor/FactsPanel.h"
 #include "app/look/Palette.h"
+#include "tests/app/timeline/timeline_song.h"
 #include "tests/app/editor/editor_support.h"
 #include "tests/support/window_fixture.h"
 
@@ -150,3 +152,64 @@ TEST (EditorWindow, TheClickLabelShowsFromLevelThreeOnlyWhenWide)
 }
 
 } // namespace
+
+namespace
+{
+
+/** A song whose facts are longer than the side panel: after a lead-in, bars that change
+    between 4/4 and 3/4 every bar, so every meter run has a line of its own. */
+std::shared_ptr<const velmora::LoadedSong> longFactsSong()
+{
+    auto map = velmora::test::timeline_map();
+    std::vector<velmora::test::BarSpec> specs (40);
+    for (std::size_t i = 0; i < specs.size(); i += 2)
+        specs[i].beats = specs[i].num = 3;
+    // A one-beat lead-in adds the long "Bar numbers" row.
+    specs[0].beats = 1;
+    specs[0].num = 4;
+    specs[0].partial = "pickup";
+    auto grown = velmora::test::build_map (specs, 1.3, 0.5);
+    map.beats = grown.beats;
+    map.bars = grown.bars;
+    map.source.durationSec = grown.source.durationSec;
+    map.sections.clear();
+    map.cues.clear();
+    // A name that wraps over many lines of the "Song" row.
+    std::string name;
+    for (int i = 0; i < 24; ++i)
+        name += "long words of a title ";
+    map.raise_next_ids();
+    auto song = velmora::test::song_of (std::move (map));
+    song->view = velmora::make_song_view (song->map, name + ".wav", "");
+    return song;
+}
+
+} // namespace
+
+TEST (EditorWindow, TheSongFactsScrollToTheirWholeLastRow)
+{
+    for (const Size size : { Size { 1000, 640 }, Size { 1320, 760 } })
+    {
+        SCOPED_TRACE (juce::String (size.width) + " x " + juce::String (size.height));
+        EditorUnderTest t (Wrapper::wrapperType_Standalone);
+        t.processor->songLoaded (longFactsSong(), false);
+        const WindowFixture fixture (*t.editor, size.width, size.height);
+        t.editor->refresh();
+        juce::Viewport* view = nullptr;
+        for (auto* child : t.editor->getChildren())
+            if (auto* v = dynamic_cast<juce::Viewport*> (child); v != nullptr && v->getViewedComponent() == static_cast<juce::Component*> (&t.editor->factsPanel()))
+                view = v;
+        ASSERT_NE (view, nullptr);
+        ASSERT_GT (t.editor->factsPanel().getHeight(), view->getHeight()) << "the facts must need scrolling";
+        view->setViewPosition (0, t.editor->factsPanel().getHeight());
+        WindowFixture::pump();
+        const auto snapshot = fixture.snapshot();
+        velmora::test::keepSnapshot (snapshot, "facts-scrolled-" + juce::String (size.width));
+
+        // The last row ends above the view's bottom edge: no text in its last four pixel rows.
+        const auto area = view->getBounds().withTrimmedRight (view->getScrollBarThickness());
+        const juce::Rectangle<int> edge (area.getX(), area.getBottom() - 4, area.getWidth(), 4);
+        EXPECT_EQ (countNear (snapshot, edge, palette::text, 60), 0) << "the last row is cut at the view's edge";
+        EXPECT_EQ (countNear (snapshot, edge, palette::textFaint, 30), 0) << "the last label is cut at the view's edge";
+    }
+}
