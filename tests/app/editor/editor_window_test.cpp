@@ -174,6 +174,14 @@ std::shared_ptr<const velmora::LoadedSong> longFactsSong()
     map.source.durationSec = grown.source.durationSec;
     map.sections.clear();
     map.cues.clear();
+    // Unsure vocals: the last row, whose value wraps.
+    velmora::Vocals vocals;
+    vocals.version = 1;
+    vocals.sure = 0.2;
+    vocals.passages.resize (1);
+    vocals.passages[0].t0 = 2.0;
+    vocals.passages[0].t1 = 9.0;
+    map.vocals = std::make_shared<const velmora::Vocals> (vocals);
     // A name that wraps over many lines of the "Song" row.
     std::string name;
     for (int i = 0; i < 24; ++i)
