@@ -100,12 +100,6 @@ private:
     }
 };
 
-// What of a marker the table is made of.
-bool same_marker (const reaper::TempoMarker& a, const reaper::TempoMarker& b)
-{
-    return a.time == b.time && a.bpm == b.bpm && a.numerator == b.numerator && a.denominator == b.denominator;
-}
-
 /** The table of the markers, kept from the last call: the table depends on nothing else, and
     the apply asks about measures between adding markers at the end one at a time, so a table
     of the first markers is carried on rather than made again. */
@@ -114,8 +108,15 @@ const TempoTable& table_of (const StandInReaper::State& state)
     thread_local std::vector<reaper::TempoMarker> markers;
     thread_local TempoTable table;
     const auto& tempo = state.tempo;
-    const bool prefix = markers.size() <= tempo.size()
-                        && std::equal (markers.begin(), markers.end(), tempo.begin(), same_marker);
+    // A plain loop over what the table is made of: the tests under the sanitisers run this on
+    // every call, and iterator calls there cost ten times as much.
+    const std::size_t kept = markers.size();
+    bool prefix = kept <= tempo.size();
+    const auto* a = markers.data();
+    const auto* b = tempo.data();
+    for (std::size_t i = 0; prefix && i < kept; ++i)
+        prefix = a[i].time == b[i].time && a[i].bpm == b[i].bpm && a[i].numerator == b[i].numerator
+                 && a[i].denominator == b[i].denominator;
     if (! prefix)
     {
         markers.clear();
