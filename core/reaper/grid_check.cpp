@@ -40,12 +40,14 @@ std::string mismatch_text (const GridCheck& check)
 
 /** The measure whose start lies nearest to the time, the earlier one of two as near. Measure
     starts grow with the index, so the search widens from the guess and then halves: a few
-    dozen questions to REAPER however far off the guess is. */
+    dozen questions to REAPER however far off the guess is. The guess itself when REAPER's
+    measure starts do not grow. */
 int nearest_measure (Project& project, double time, int guess)
 {
     constexpr int widest = std::numeric_limits<int>::max() / 4;
+    guess = std::clamp (guess, 0, widest);
     // REAPER's measure lo starts at or before the time and measure hi after it.
-    int lo = std::clamp (guess, 0, widest);
+    int lo = guess;
     double loStart = project.measure_start (lo);
     int hi = lo;
     double hiStart = loStart;
@@ -57,6 +59,8 @@ int nearest_measure (Project& project, double time, int guess)
             loStart = hiStart;
             hi = std::min (widest, lo + step);
             hiStart = project.measure_start (hi);
+            if (! (hiStart > loStart))
+                return guess; // measures that do not follow each other cannot be searched
         }
     }
     else
@@ -69,6 +73,8 @@ int nearest_measure (Project& project, double time, int guess)
             hiStart = loStart;
             lo = std::max (0, hi - step);
             loStart = project.measure_start (lo);
+            if (! (loStart < hiStart))
+                return guess;
         }
     }
     while (hi - lo > 1)

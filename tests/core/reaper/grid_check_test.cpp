@@ -201,6 +201,23 @@ TEST (CheckGrid, ReadsAMovedItemAsTheMoveHoweverManyLeadInBarsItsNewPlaceTakes)
     }
 }
 
+TEST (CheckGrid, KeepsTheGridsOwnNumbersWhenREAPERsMeasureStartsCannotBeSearched)
+{
+    test::StandInReaper reaper;
+    auto& project = reaper.project();
+    const auto map = test::build_map (std::vector<test::BarSpec> (3), 1.0, 0.5);
+    Placement placement;
+    ASSERT_TRUE (apply_map (project, map, placement, {}).applied);
+    // REAPER answers 0 for every measure from here on.
+    reaper.refuse ("TimeMap_GetMeasureInfo", 0);
+    placement.songZero = 0.5;
+    const auto check = check_grid (project, map, placement, 0.001);
+    ASSERT_EQ (check.mismatches.size(), 3u) << check.text;
+    EXPECT_EQ (check.mismatches[0].label, "2") << check.text;
+    EXPECT_EQ (check.mismatches[2].label, "4") << check.text;
+    EXPECT_LT (reaper.countCalls ("TimeMap_GetMeasureInfo"), 10u);
+}
+
 TEST (CheckGrid, TurnsAGridThatCannotBeBuiltIntoItsSentence)
 {
     test::StandInReaper reaper;
