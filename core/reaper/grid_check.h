@@ -35,11 +35,16 @@ struct GridCheck
     std::string text;
 };
 
-/** compare_grid on grid_for_item of the map; never throws: a grid that cannot be built gives
-    no bars and "REAPER's grid could not be checked. " with the reason. */
+/** The grid of grid_for_item against REAPER's measures, the first map bar paired with the
+    measure that starts nearest to where the project's last apply of this song put that bar
+    (where it lies now when the project's last apply was of another song or none), and every
+    later bar with the measures after it; so a moved item reads as its move whatever lead-in its
+    new place takes. Never throws: a grid that cannot be built gives no bars and "REAPER's grid
+    could not be checked. " with the reason. */
 [[nodiscard]] GridCheck check_grid (Project& project, const BeatMap& map, const Placement& placement, double tolerance);
-/** The map bars of the grid against REAPER's measures; a difference equal to the tolerance
-    (seconds) passes. Lead-in and gap bars are not compared. */
+/** The map bars of the grid against REAPER's measures, grid bar n against measure n - 1 as the
+    apply wrote them; a difference equal to the tolerance (seconds) passes. Lead-in and gap bars
+    are not compared. */
 [[nodiscard]] GridCheck compare_grid (Project& project, const ExportGrid& grid, double tolerance);
 
 } // namespace velmora::reaper

@@ -27,102 +27,137 @@ struct SignatureRun
     [[nodiscard]] double measureQn() const { return numerator * 4.0 / denominator; }
 };
 
-std::vector<TempoPoint> tempo_points (const StandInReaper::State& state)
+// The tempo map as a table of points and runs, searched by halving: REAPER's projects hold
+// thousands of tempo markers, and every question about a measure goes through this table.
+struct TempoTable
 {
     std::vector<TempoPoint> points {{0.0, 0.0, 120.0}};
-    for (const auto& marker : state.tempo)
+    std::vector<SignatureRun> runs {{}};
+
+    /** Takes the next marker, in time order. */
+    void add (const reaper::TempoMarker& marker)
     {
         const auto& last = points.back();
         if (marker.time <= last.time)
-        {
             points.back().bpm = marker.bpm;
-            continue;
-        }
-        points.push_back ({marker.time, last.qn + (marker.time - last.time) * last.bpm / 60.0, marker.bpm});
+        else
+            points.push_back ({marker.time, last.qn + (marker.time - last.time) * last.bpm / 60.0, marker.bpm});
+        if (marker.numerator > 0 && marker.denominator > 0)
+            add_signature (qn_of_time (marker.time), marker.numerator, marker.denominator);
     }
-    return points;
-}
 
-double qn_of_time (const std::vector<TempoPoint>& points, double time)
-{
-    auto point = points.front();
-    for (const auto& p : points)
-        if (p.time <= time)
-            point = p;
-    return point.qn + (time - point.time) * point.bpm / 60.0;
-}
-
-double time_of_qn (const std::vector<TempoPoint>& points, double qn)
-{
-    auto point = points.front();
-    for (const auto& p : points)
-        if (p.qn <= qn)
-            point = p;
-    return point.time + (qn - point.qn) * 60.0 / point.bpm;
-}
-
-std::vector<SignatureRun> signature_runs (const StandInReaper::State& state, const std::vector<TempoPoint>& points)
-{
-    std::vector<SignatureRun> runs {{}};
-    for (const auto& marker : state.tempo)
+    /** The last point at or before the time; the first when none is. */
+    [[nodiscard]] const TempoPoint& point_at (double time) const
     {
-        if (marker.numerator <= 0 || marker.denominator <= 0)
-            continue;
-        const double qn = qn_of_time (points, marker.time);
+        const auto after = std::upper_bound (points.begin(), points.end(), time,
+                                             [] (double t, const TempoPoint& p) { return t < p.time; });
+        return after == points.begin() ? points.front() : *(after - 1);
+    }
+
+    [[nodiscard]] double qn_of_time (double time) const
+    {
+        const auto& point = point_at (time);
+        return point.qn + (time - point.time) * point.bpm / 60.0;
+    }
+
+    [[nodiscard]] double time_of_qn (double qn) const
+    {
+        const auto after = std::upper_bound (points.begin(), points.end(), qn,
+                                             [] (double q, const TempoPoint& p) { return q < p.qn; });
+        const auto& point = after == points.begin() ? points.front() : *(after - 1);
+        return point.time + (qn - point.qn) * 60.0 / point.bpm;
+    }
+
+    /** The last run starting at or before the measure; the first when none does. */
+    [[nodiscard]] std::size_t run_of_measure (int measure) const
+    {
+        const auto after = std::upper_bound (runs.begin(), runs.end(), measure,
+                                             [] (int m, const SignatureRun& r) { return m < r.measure; });
+        return after == runs.begin() ? 0 : static_cast<std::size_t> (after - runs.begin() - 1);
+    }
+
+    /** The last run starting at or before the quarter note (within 1e-9); the first when none does. */
+    [[nodiscard]] const SignatureRun& run_of_qn (double qn) const
+    {
+        const auto after = std::upper_bound (runs.begin(), runs.end(), qn + 1e-9,
+                                             [] (double q, const SignatureRun& r) { return q < r.qn; });
+        return after == runs.begin() ? runs.front() : *(after - 1);
+    }
+
+private:
+    // Every time-signature marker starts a measure: a run cut short by one ends its last measure early.
+    void add_signature (double qn, int numerator, int denominator)
+    {
         auto& last = runs.back();
         if (qn <= last.qn + 1e-9)
         {
-            last.numerator = marker.numerator;
-            last.denominator = marker.denominator;
-            continue;
+            last.numerator = numerator;
+            last.denominator = denominator;
+            return;
         }
         const int measures = static_cast<int> (std::ceil ((qn - last.qn) / last.measureQn() - 1e-9));
-        runs.push_back ({qn, last.measure + measures, marker.numerator, marker.denominator});
+        runs.push_back ({qn, last.measure + measures, numerator, denominator});
     }
-    return runs;
+};
+
+/** The table of the markers, kept from the last call: the table depends on nothing else, and
+    the apply asks about measures between adding markers at the end one at a time, so a table
+    of the first markers is carried on rather than made again. */
+const TempoTable& table_of (const StandInReaper::State& state)
+{
+    thread_local std::vector<reaper::TempoMarker> markers;
+    thread_local TempoTable table;
+    const auto& tempo = state.tempo;
+    // A plain loop over what the table is made of: the tests under the sanitisers run this on
+    // every call, and iterator calls there cost ten times as much.
+    const std::size_t kept = markers.size();
+    bool prefix = kept <= tempo.size();
+    const auto* a = markers.data();
+    const auto* b = tempo.data();
+    for (std::size_t i = 0; prefix && i < kept; ++i)
+        prefix = a[i].time == b[i].time && a[i].bpm == b[i].bpm && a[i].numerator == b[i].numerator
+                 && a[i].denominator == b[i].denominator;
+    if (! prefix)
+    {
+        markers.clear();
+        table = {};
+    }
+    for (auto i = markers.size(); i < tempo.size(); ++i)
+    {
+        table.add (tempo[i]);
+        markers.push_back (tempo[i]);
+    }
+    return table;
 }
 
-double bpm_at (const std::vector<TempoPoint>& points, double time)
+MeasureInfo measure_info (const TempoTable& table, int measure)
 {
-    double bpm = points.front().bpm;
-    for (const auto& p : points)
-        if (p.time <= time)
-            bpm = p.bpm;
-    return bpm;
+    const auto at = table.run_of_measure (measure);
+    const auto& run = table.runs[at];
+    MeasureInfo info;
+    info.startQn = run.qn + (measure - run.measure) * run.measureQn();
+    info.endQn = info.startQn + run.measureQn();
+    if (at + 1 < table.runs.size())
+        info.endQn = std::min (info.endQn, table.runs[at + 1].qn);
+    info.numerator = run.numerator;
+    info.denominator = run.denominator;
+    info.time = table.time_of_qn (info.startQn);
+    info.bpm = table.point_at (info.time).bpm;
+    return info;
 }
 
 } // namespace
 
 MeasureInfo measure_info (const StandInReaper::State& state, int measure)
 {
-    const auto points = tempo_points (state);
-    const auto runs = signature_runs (state, points);
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        if (runs[i].measure <= measure)
-            at = i;
-    const auto& run = runs[at];
-    MeasureInfo info;
-    info.startQn = run.qn + (measure - run.measure) * run.measureQn();
-    info.endQn = info.startQn + run.measureQn();
-    if (at + 1 < runs.size())
-        info.endQn = std::min (info.endQn, runs[at + 1].qn);
-    info.numerator = run.numerator;
-    info.denominator = run.denominator;
-    info.time = time_of_qn (points, info.startQn);
-    info.bpm = bpm_at (points, info.time);
-    return info;
+    return measure_info (table_of (state), measure);
 }
 
 std::pair<int, double> measure_and_beat (const StandInReaper::State& state, double time)
 {
-    const auto points = tempo_points (state);
-    const auto runs = signature_runs (state, points);
-    const double qn = qn_of_time (points, time);
-    auto run = runs.front();
-    for (const auto& r : runs)
-        if (r.qn <= qn + 1e-9)
-            run = r;
+    const auto& table = table_of (state);
+    const double qn = table.qn_of_time (time);
+    const auto& run = table.run_of_qn (qn);
     const int measure = run.measure + static_cast<int> (std::floor ((qn - run.qn) / run.measureQn() + 1e-9));
     const double start = run.qn + (measure - run.measure) * run.measureQn();
     return {measure, std::max (0.0, qn - start) * run.denominator / 4.0};
@@ -130,8 +165,9 @@ std::pair<int, double> measure_and_beat (const StandInReaper::State& state, doub
 
 double time_of_position (const StandInReaper::State& state, int measure, double beat)
 {
-    const auto info = measure_info (state, measure);
-    return time_of_qn (tempo_points (state), info.startQn + beat * 4.0 / info.denominator);
+    const auto& table = table_of (state);
+    const auto info = measure_info (table, measure);
+    return table.time_of_qn (info.startQn + beat * 4.0 / info.denominator);
 }
 
 } // namespace velmora::test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace velmora::test
 {
 namespace
@@ -29,6 +31,36 @@ TEST (StandInReaper, MeasureStartsFollowItsTempoMarkers)
     EXPECT_EQ (marker.measure, 2);
     EXPECT_EQ (marker.beat, 0.0);
     EXPECT_EQ (marker.numerator, 6);
+}
+
+TEST (StandInReaper, MeasureStartsFollowEveryChangeOfTheTempoMarkers)
+{
+    StandInReaper reaper;
+    auto& project = reaper.project();
+    auto& state = reaper.current().state;
+    auto& other = reaper.addProject ("other.rpp");
+    const auto third = [] (StandInReaper::Project& p) { return stand_in::TimeMap_GetMeasureInfo (&p, 3, nullptr, nullptr, nullptr, nullptr, nullptr); };
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        double expected; ///< the start of the fourth measure, worked out by hand
+    } steps[] = {
+        { "4/4 at 120 from the start", [&] { project.add_tempo_marker (0, 0.0, 120.0, 4, 4); }, 6.0 },
+        { "3/4 at 60 from measure 2", [&] { project.add_tempo_marker (2, 0.0, 60.0, 3, 4); }, 7.0 },
+        { "2/4 at 120 from measure 1, before the last marker", [&] { project.add_tempo_marker (1, 0.0, 120.0, 2, 4); }, 4.0 },
+        { "the middle marker deleted", [&] { project.delete_tempo_marker (1); }, 7.0 },
+        { "the last marker deleted", [&] { project.delete_tempo_marker (1); }, 6.0 },
+        { "the tempo written in place", [&] { state.tempo[0].bpm = 240.0; }, 3.0 },
+        { "every marker written anew", [&] { state.tempo = {{0.0, 0, 0.0, 60.0, 4, 4, false}}; }, 12.0 },
+    };
+    for (const auto& step : steps)
+    {
+        step.change();
+        EXPECT_NEAR (project.measure_start (3), step.expected, 1e-12) << step.name;
+        EXPECT_NEAR (third (other), 6.0, 1e-12) << step.name << ": the other project keeps REAPER's 120 and 4/4";
+        EXPECT_NEAR (project.measure_start (3), step.expected, 1e-12) << step.name << ", asked again";
+    }
 }
 
 TEST (StandInReaper, FormatsPositionsOfTheCurrentProjectInMeasures)
