@@ -8,8 +8,8 @@ namespace vm_app
 {
 
 /** Starts xdg-open (found on PATH) with target as its one argument, never through a shell, so
-    a quote or "$(" in a folder name stays part of the name. The child is waited for on a
-    thread of its own. Returns whether it started. */
+    a quote or "$(" in a folder name stays part of the name. It is started detached: nothing
+    of this process waits for it. Returns whether it started. */
 bool openWithSystem (const std::string& target);
 
 /** The about box's open-file action: the named file beside the program (findResource), opened
