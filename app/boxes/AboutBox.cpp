@@ -40,9 +40,9 @@ void AboutBox::Link::paintButton (juce::Graphics& g, bool highlighted, bool down
 }
 
 //==================================================================================================
-AboutBox::AboutBox (std::function<void()> closeAction, std::function<bool (const std::string&)> openAction)
+AboutBox::AboutBox (std::function<void()> closeAction, OpenFileAction openAction)
     : hasClose (closeAction != nullptr), onClose (std::move (closeAction)),
-      openFileAction (openAction ? std::move (openAction) : std::function<bool (const std::string&)> (openAboutFile))
+      openFileAction (openAction ? std::move (openAction) : OpenFileAction (openAboutFile))
 {
     auto facts = aboutFacts();
     const auto site = siteUrl();
@@ -94,10 +94,14 @@ AboutBox::~AboutBox() = default;
 
 void AboutBox::openFile (const std::string& file)
 {
-    if (openFileAction (file))
+    const auto opening = openFileAction (file);
+    if (opening == FileOpening::opened)
         return;
-    const auto sentence = utf8Text (file) + " was not found beside the program. The installer puts it there; a build "
-                                        "that was not installed has none.";
+    const auto sentence = opening == FileOpening::notFound
+                              ? utf8Text (file) + " was not found beside the program. The installer puts it there; a "
+                                                  "build that was not installed has none."
+                              : utf8Text (file) + " is beside the program but could not be opened, because no program "
+                                                  "to show it could be started.";
     for (auto& row : rows)
         if (row.file == file)
             row.text = sentence;

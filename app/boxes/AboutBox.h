@@ -3,6 +3,8 @@
 // The about box: the brand wordmark, the build facts and the notices, with links that open the
 // website and the documents beside the program.
 
+#include "app/boxes/SystemOpen.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -28,10 +30,13 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Link)
     };
 
+    /** What the open-file action answers for a file name. */
+    using OpenFileAction = std::function<FileOpening (const std::string&)>;
+
     /** Either action may be empty: without a close action there is no Close button; without an
         open-file action the box opens files with openAboutFile. The open-file action answers
-        whether it opened the file of that name. */
-    AboutBox (std::function<void()> closeAction, std::function<bool (const std::string&)> openFileAction);
+        what became of opening the file of that name. */
+    AboutBox (std::function<void()> closeAction, OpenFileAction openFileAction);
     ~AboutBox() override;
 
     /** Lays the rows out again and sets the box's size (560 wide). */
@@ -63,7 +68,7 @@ private:
     juce::TextButton closeButton { "Close" };
     bool hasClose = false;
     std::function<void()> onClose;
-    std::function<bool (const std::string&)> openFileAction;
+    OpenFileAction openFileAction;
     std::vector<Row> rows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutBox)

@@ -48,10 +48,12 @@ bool openWithSystem (const std::string& target)
     return velmora::start_detached (opener, { target }, error);
 }
 
-bool openAboutFile (const std::string& fileName)
+FileOpening openAboutFile (const std::string& fileName)
 {
     const auto file = findResource (fileName);
-    return ! file.empty() && openWithSystem (file.string());
+    if (file.empty())
+        return FileOpening::notFound;
+    return openWithSystem (file.string()) ? FileOpening::opened : FileOpening::notStarted;
 }
 
 } // namespace vm_app

@@ -2,6 +2,7 @@
 // started so that nothing of this process waits for it.
 
 #include "app/boxes/SystemOpen.h"
+#include "app/build/Resources.h"
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
@@ -81,6 +82,36 @@ TEST (SystemOpen, NoOpenerOnThePathOrNoTargetStartsNothing)
     const StandInOpener opener;
     const velmora::test::ScopedEnv path ("PATH", opener.folderText().c_str());
     EXPECT_FALSE (vm_app::openWithSystem (""));
+}
+
+TEST (SystemOpen, AnAboutFileIsOpenedOrSaysWhetherItWasThere)
+{
+    // The test program itself is a file beside the program.
+    const auto besideUs = vm_app::moduleFolder();
+    std::string present;
+    for (const auto& entry : fs::directory_iterator (besideUs))
+        if (entry.is_regular_file() && entry.path().filename().string().starts_with ("test_app_boxes"))
+            present = entry.path().filename().string();
+    ASSERT_FALSE (present.empty());
+
+    const StandInOpener opener;
+    const velmora::test::TempFolder empty;
+    struct Case { const char* name; std::string file; std::string path; vm_app::FileOpening answer; };
+    const Case cases[] = {
+        { "opened", present, opener.folderText(), vm_app::FileOpening::opened },
+        { "not there", "no-such-document.txt", opener.folderText(), vm_app::FileOpening::notFound },
+        { "no opener", present, empty.path().string(), vm_app::FileOpening::notStarted },
+    };
+    for (const auto& c : cases)
+    {
+        const velmora::test::ScopedEnv path ("PATH", c.path.c_str());
+        EXPECT_EQ (vm_app::openAboutFile (c.file), c.answer) << c.name;
+    }
+    std::istringstream report (opener.report());
+    std::string line;
+    std::getline (report, line);
+    std::getline (report, line);
+    EXPECT_EQ (fs::path (line), besideUs / present);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/editor/StatusPanel.h"
 #include "app/look/Palette.h"
 #include "tests/app/editor/editor_support.h"
+#include "tests/support/window_driver.h"
 #include "tests/support/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +417,27 @@ TEST (EditorFrameWindow, TheAboutBoxSitsWherePlaceOverlaysPutsIt)
     ASSERT_NE (link, nullptr);
     EXPECT_GT (countNear (shot, link->getBounds() + box.getPosition(), palette::accent, 40), 20) << "no accent link";
     ASSERT_NE (e.aboutBox().closeButtonIfAny(), nullptr);
+}
+
+TEST (EditorFrameWindow, ANoticesLinkThatNoProgramCanOpenSaysTheFileIsThere)
+{
+    // The notices lie beside the test programs, as beside the installed ones; no opener is on the path.
+    const velmora::test::TempFolder noPrograms;
+    const velmora::test::ScopedEnv path ("PATH", noPrograms.path().string().c_str());
+    EditorUnderTest t (Wrapper::wrapperType_Standalone);
+    auto& e = *t.editor;
+    const WindowFixture fixture (e, 1320, 760);
+    e.setAboutShown (true);
+    WindowFixture::pump();
+    auto* link = e.aboutBox().findChildWithID ("about-open:THIRD-PARTY-NOTICES.txt");
+    ASSERT_NE (link, nullptr);
+    velmora::test::WindowDriver (e).click ((link->getBounds() + e.aboutBox().getPosition()).getCentre().toFloat());
+    WindowFixture::pump();
+    velmora::test::keepSnapshot (fixture.snapshot(), "editor about notices not opened");
+    const auto texts = e.aboutBox().rowTexts();
+    const juce::String sentence ("THIRD-PARTY-NOTICES.txt is beside the program but could not be opened, because no "
+                                 "program to show it could be started.");
+    EXPECT_EQ (std::count (texts.begin(), texts.end(), sentence), 1) << texts.back();
 }
 
 } // namespace
