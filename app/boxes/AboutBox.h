@@ -33,10 +33,12 @@ public:
     /** What the open-file action answers for a file name. */
     using OpenFileAction = std::function<FileOpening (const std::string&)>;
 
-    /** Either action may be empty: without a close action there is no Close button; without an
+    /** Any action may be empty: without a close action there is no Close button; without an
         open-file action the box opens files with openAboutFile. The open-file action answers
-        what became of opening the file of that name. */
-    AboutBox (std::function<void()> closeAction, OpenFileAction openFileAction);
+        what became of opening the file of that name. With a feedback action a "Feedback" row
+        follows the website's, whose "Send feedback" link calls it. */
+    AboutBox (std::function<void()> closeAction, OpenFileAction openFileAction,
+              std::function<void()> feedbackAction = nullptr);
     ~AboutBox() override;
 
     /** Lays the rows out again and sets the box's size (560 wide). */
@@ -58,6 +60,7 @@ private:
         juce::String text;
         std::string webAddress;
         std::string file;
+        bool feedback = false; ///< the row whose link opens the feedback box
         juce::TextLayout layout;
         float top = 0.0f;
         std::unique_ptr<Link> link;

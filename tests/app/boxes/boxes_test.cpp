@@ -83,6 +83,26 @@ TEST (AboutBox, TheWebsiteRowComesThirdWithItsLink)
     EXPECT_EQ (site->getTitle(), "Website");
 }
 
+TEST (AboutBox, AFeedbackActionGivesASendFeedbackLinkAfterTheWebsite)
+{
+    const auto opened = [] (const std::string&) { return vm_app::FileOpening::opened; };
+    const vm_app::AboutBox without (nullptr, opened);
+    EXPECT_EQ (without.findChildWithID ("about-feedback"), nullptr);
+
+    int asked = 0;
+    vm_app::AboutBox box (nullptr, opened, [&] { ++asked; });
+    auto* link = dynamic_cast<juce::Button*> (box.findChildWithID ("about-feedback"));
+    ASSERT_NE (link, nullptr);
+    const auto texts = box.rowTexts();
+    ASSERT_EQ (texts.size(), without.rowTexts().size() + 1);
+    ASSERT_GE (texts.size(), 4u);
+    EXPECT_EQ (texts[3], "Send feedback") << "after the website row";
+    EXPECT_EQ (link->getTitle(), "Feedback");
+    EXPECT_EQ (link->getX(), 186);
+    link->onClick();
+    EXPECT_EQ (asked, 1);
+}
+
 TEST (ShortcutRows, MillisecondsTextIsWholeOrTwoDecimals)
 {
     struct Case { double seconds; const char* text; };

@@ -1,4 +1,6 @@
+#include "app/boxes/KeysBox.h"
 #include "app/editor/FactsPanel.h"
+#include "app/editor/SettingsBox.h"
 #include "app/editor/StatusPanel.h"
 #include "app/look/Palette.h"
 #include "tests/app/editor/editor_support.h"
@@ -417,6 +419,45 @@ TEST (EditorFrameWindow, TheAboutBoxSitsWherePlaceOverlaysPutsIt)
     ASSERT_NE (link, nullptr);
     EXPECT_GT (countNear (shot, link->getBounds() + box.getPosition(), palette::accent, 40), 20) << "no accent link";
     ASSERT_NE (e.aboutBox().closeButtonIfAny(), nullptr);
+}
+
+TEST (EditorFrameWindow, TheAboutBoxsSendFeedbackLinkShowsTheFeedbackBoxAlone)
+{
+    EditorUnderTest t (Wrapper::wrapperType_Standalone);
+    auto& e = *t.editor;
+    const WindowFixture fixture (e, 1320, 760);
+    velmora::test::WindowDriver mouse (e);
+    e.showKeys (true);
+    e.setSettingsShown (true);
+    WindowFixture::pump();
+    auto& aboutButton = childNamed<juce::Button> (e, "About");
+    mouse.click (centreOf (aboutButton));
+    WindowFixture::pump();
+    ASSERT_TRUE (e.aboutBox().isVisible());
+
+    auto* link = e.aboutBox().findChildWithID ("about-feedback");
+    ASSERT_NE (link, nullptr) << "the about box offers no way to send feedback";
+    const auto texts = e.aboutBox().rowTexts();
+    const auto row = std::find (texts.begin(), texts.end(), juce::String ("Send feedback"));
+    ASSERT_NE (row, texts.end());
+    ASSERT_GE (row - texts.begin(), 1);
+    EXPECT_TRUE ((row - 1)->startsWith ("http")) << "beside the website";
+    const auto at = (link->getBounds() + e.aboutBox().getPosition()).getCentre();
+    ASSERT_EQ (e.getComponentAt (at), link) << "the link lies under another box";
+    mouse.click (at.toFloat());
+    WindowFixture::pump();
+    const auto shot = fixture.snapshot();
+    velmora::test::keepSnapshot (shot, "editor feedback from about");
+
+    const auto& box = childNamed<juce::Component> (e, "feedback box");
+    EXPECT_TRUE (box.isVisible());
+    EXPECT_FALSE (e.aboutBox().isVisible());
+    EXPECT_FALSE (aboutButton.getToggleState());
+    EXPECT_FALSE (e.keysBoxIfAny()->isVisible());
+    EXPECT_FALSE (e.settingsBox().isVisible());
+    EXPECT_EQ (box.getX(), 1320 / 2 - box.getWidth() / 2);
+    // The box lies over everything: its card edge is painted, and the panel inside it.
+    EXPECT_EQ (hexOf (pixelAt (shot, box.getX() + 12, box.getY() + 200)), hexOf (palette::panel));
 }
 
 TEST (EditorFrameWindow, ANoticesLinkThatNoProgramCanOpenSaysTheFileIsThere)
