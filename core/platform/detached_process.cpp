@@ -1,5 +1,6 @@
 #include "core/platform/detached_process.h"
 
+#include "core/platform/argument_vector.h"
 #include "core/platform/error_codes.h"
 #include "core/text/utf8.h"
 
@@ -61,12 +62,7 @@ int above_standard (int fd) noexcept
 bool start_detached (const std::filesystem::path& program, const std::vector<std::string>& arguments,
                      std::string& error)
 {
-    std::vector<char*> argv;
-    argv.reserve (arguments.size() + 2);
-    argv.push_back (const_cast<char*> (program.c_str()));
-    for (const auto& argument : arguments)
-        argv.push_back (const_cast<char*> (argument.c_str()));
-    argv.push_back (nullptr);
+    const auto argv = argument_vector (program, arguments);
 
     // The status pipe closes on exec: reading nothing before its end means the program runs,
     // an error number means it did not start.
