@@ -40,15 +40,18 @@ void AboutBox::Link::paintButton (juce::Graphics& g, bool highlighted, bool down
 }
 
 //==================================================================================================
-AboutBox::AboutBox (std::function<void()> closeAction, std::function<bool (const std::string&)> openAction)
+AboutBox::AboutBox (std::function<void()> closeAction, OpenFileAction openAction, std::function<void()> feedbackAction)
     : hasClose (closeAction != nullptr), onClose (std::move (closeAction)),
-      openFileAction (openAction ? std::move (openAction) : std::function<bool (const std::string&)> (openAboutFile))
+      openFileAction (openAction ? std::move (openAction) : OpenFileAction (openAboutFile))
 {
     auto facts = aboutFacts();
+    // The maker's addresses come third: the website, then the way to write to the maker.
+    auto place = facts.begin() + std::min<std::ptrdiff_t> (2, static_cast<std::ptrdiff_t> (facts.size()));
     const auto site = siteUrl();
     if (! site.empty())
-        facts.insert (facts.begin() + std::min<std::ptrdiff_t> (2, static_cast<std::ptrdiff_t> (facts.size())),
-                      AboutFact { "Website", site, {} });
+        place = facts.insert (place, AboutFact { "Website", site, {} }) + 1;
+    if (feedbackAction != nullptr)
+        facts.insert (place, AboutFact { "Feedback", "Send feedback", {} });
 
     rows.reserve (facts.size());
     for (const auto& fact : facts)
@@ -63,6 +66,14 @@ AboutBox::AboutBox (std::function<void()> closeAction, std::function<bool (const
             row.link->setComponentID ("about-website");
             row.link->setTooltip ("Open " + row.text + " in the web browser");
             row.link->onClick = [address = fact.text] { openWithSystem (address); };
+        }
+        else if (fact.label == "Feedback" && feedbackAction != nullptr)
+        {
+            row.feedback = true;
+            row.link = std::make_unique<Link>();
+            row.link->setComponentID ("about-feedback");
+            row.link->setTooltip ("Write to the maker of Velmora: a fault, an idea or a question");
+            row.link->onClick = feedbackAction;
         }
         else if (! fact.file.empty())
         {
@@ -94,10 +105,14 @@ AboutBox::~AboutBox() = default;
 
 void AboutBox::openFile (const std::string& file)
 {
-    if (openFileAction (file))
+    const auto opening = openFileAction (file);
+    if (opening == FileOpening::opened)
         return;
-    const auto sentence = utf8Text (file) + " was not found beside the program. The installer puts it there; a build "
-                                        "that was not installed has none.";
+    const auto sentence = opening == FileOpening::notFound
+                              ? utf8Text (file) + " was not found beside the program. The installer puts it there; a "
+                                                  "build that was not installed has none."
+                              : utf8Text (file) + " is beside the program but could not be opened, because no program "
+                                                  "to show it could be started.";
     for (auto& row : rows)
         if (row.file == file)
             row.text = sentence;
@@ -110,7 +125,7 @@ void AboutBox::layoutRows()
     float y = firstRowTop;
     for (auto& row : rows)
     {
-        const bool linked = ! row.webAddress.empty() || ! row.file.empty();
+        const bool linked = ! row.webAddress.empty() || ! row.file.empty() || row.feedback;
         row.layout = layoutText (row.text, Look::uiFont (12.0f, 0), linked ? palette::accent : palette::text,
                                  textColumnWidth);
         row.top = y;

@@ -3,6 +3,8 @@
 // The about box: the brand wordmark, the build facts and the notices, with links that open the
 // website and the documents beside the program.
 
+#include "app/boxes/SystemOpen.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -28,10 +30,15 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Link)
     };
 
-    /** Either action may be empty: without a close action there is no Close button; without an
+    /** What the open-file action answers for a file name. */
+    using OpenFileAction = std::function<FileOpening (const std::string&)>;
+
+    /** Any action may be empty: without a close action there is no Close button; without an
         open-file action the box opens files with openAboutFile. The open-file action answers
-        whether it opened the file of that name. */
-    AboutBox (std::function<void()> closeAction, std::function<bool (const std::string&)> openFileAction);
+        what became of opening the file of that name. With a feedback action a "Feedback" row
+        follows the website's, whose "Send feedback" link calls it. */
+    AboutBox (std::function<void()> closeAction, OpenFileAction openFileAction,
+              std::function<void()> feedbackAction = nullptr);
     ~AboutBox() override;
 
     /** Lays the rows out again and sets the box's size (560 wide). */
@@ -53,6 +60,7 @@ private:
         juce::String text;
         std::string webAddress;
         std::string file;
+        bool feedback = false; ///< the row whose link opens the feedback box
         juce::TextLayout layout;
         float top = 0.0f;
         std::unique_ptr<Link> link;
@@ -63,7 +71,7 @@ private:
     juce::TextButton closeButton { "Close" };
     bool hasClose = false;
     std::function<void()> onClose;
-    std::function<bool (const std::string&)> openFileAction;
+    OpenFileAction openFileAction;
     std::vector<Row> rows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutBox)

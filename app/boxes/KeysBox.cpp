@@ -13,15 +13,12 @@ namespace vm_app
 KeysBox::KeysBox (const std::vector<ShortcutRow>& shortcuts, std::function<void()> closeAction)
     : onClose (std::move (closeAction))
 {
-    float y = 48.0f;
     for (const auto& [keys, description] : shortcuts)
     {
         Row row;
         row.keys = juce::String::fromUTF8 (keys.c_str());
         row.text = juce::String::fromUTF8 (description.c_str());
         row.description = layoutText (row.text, Look::uiFont (11.5f, 0), palette::textDim, 736.0f);
-        row.top = y;
-        y += std::max (std::ceil (row.description.getHeight()) + 3.0f, 18.0f);
         rows.push_back (std::move (row));
     }
     closeButton.setWantsKeyboardFocus (false);
@@ -31,7 +28,26 @@ KeysBox::KeysBox (const std::vector<ShortcutRow>& shortcuts, std::function<void(
     };
     addAndMakeVisible (closeButton);
     closeButton.setBounds (836, 14, 80, 28);
+    placeRows (3.0f, 18.0f);
+}
+
+void KeysBox::placeRows (float gap, float least)
+{
+    float y = 48.0f;
+    for (auto& row : rows)
+    {
+        row.top = y;
+        y += std::max (std::ceil (row.description.getHeight()) + gap, least);
+    }
     setSize (940, static_cast<int> (std::ceil (y + 10.0f)));
+}
+
+void KeysBox::fitHeight (int most)
+{
+    placeRows (3.0f, 18.0f);
+    // One line of 11.5 px text is at most 15 px high: 16 px apart still leaves a pixel between rows.
+    if (getHeight() > most)
+        placeRows (1.0f, 16.0f);
 }
 
 std::vector<float> KeysBox::rowTops() const

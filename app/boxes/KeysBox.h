@@ -19,6 +19,11 @@ public:
         sizes the box 940 wide; Close calls closeAction. */
     KeysBox (const std::vector<ShortcutRow>& shortcuts, std::function<void()> closeAction);
 
+    /** Lays the rows out again for a window that leaves most pixels of height: 18 px apart
+        when the card then fits, else closer (16 px apart), so that every row stays in sight
+        in the smallest editor. */
+    void fitHeight (int most);
+
     /** The top of each row, in order. */
     [[nodiscard]] std::vector<float> rowTops() const;
     /** The description of each row, in order, as the card shows it. */
@@ -29,6 +34,10 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    /** Places the rows from y 48, each the previous one's text height rounded up plus gap
+        below it, at least least; sizes the box to the last row's end plus 10. */
+    void placeRows (float gap, float least);
+
     struct Row
     {
         juce::String keys;

@@ -1,13 +1,12 @@
 #include "app/boxes/SystemOpen.h"
 
 #include "app/build/Resources.h"
-#include "core/platform/child_process.h"
+#include "core/platform/detached_process.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
 #include <unistd.h>
 
@@ -43,19 +42,18 @@ bool openWithSystem (const std::string& target)
     const auto opener = findOnPath ("xdg-open");
     if (opener.empty() || target.empty())
         return false;
+    // Detached: a host may unload the plug-in while xdg-open still runs, so nothing of ours
+    // may be left waiting for it.
     std::string error;
-    auto child = velmora::ChildProcess::start (opener, { target }, {}, error);
-    if (child == nullptr)
-        return false;
-    // Destroying the child would end it: it is kept until xdg-open returns by itself.
-    std::thread ([process = std::move (child)] { (void) process->wait (-1); }).detach();
-    return true;
+    return velmora::start_detached (opener, { target }, error);
 }
 
-bool openAboutFile (const std::string& fileName)
+FileOpening openAboutFile (const std::string& fileName)
 {
     const auto file = findResource (fileName);
-    return ! file.empty() && openWithSystem (file.string());
+    if (file.empty())
+        return FileOpening::notFound;
+    return openWithSystem (file.string()) ? FileOpening::opened : FileOpening::notStarted;
 }
 
 } // namespace vm_app

@@ -31,7 +31,7 @@ void EditorComponent::addFramePart (int part)
         statusPanel = std::make_unique<StatusPanel> ([this] { processor.cancelOpen(); });
         factsView = std::make_unique<FactsView> (*facts);
         factsView->onScrolled = [this] { repaint (laidOut.factsBand); };
-        about = std::make_unique<AboutBox> ([this] { setAboutShown (false); }, nullptr);
+        about = std::make_unique<AboutBox> ([this] { setAboutShown (false); }, nullptr, [this] { showFeedback (true); });
         swatchButton = std::make_unique<SwatchButton>();
         emptyState = std::make_unique<Painter> ([this] (juce::Graphics& g) {
             paintTimelineCards (g, emptyState->getLocalBounds());

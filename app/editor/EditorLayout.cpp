@@ -71,6 +71,8 @@ void EditorComponent::placeOverlays()
 {
     const int top = compact ? 48 : 52;
     const int half = std::max (getHeight() - top, 0) / 2;
+    if (keys != nullptr)
+        keys->fitHeight (getHeight() - top - 4);
     for (auto* box : overlayBoxes())
     {
         if (box == nullptr)

@@ -132,7 +132,8 @@ void EditorComponent::paintTitle (juce::Graphics& g) const
 
     g.setFont (titleFont);
     g.setColour (palette::text);
-    g.drawText (split.first, firstLine, juce::Justification::bottomLeft, false);
+    // A title that cannot break and does not fit ends in an ellipsis, never mid-letter.
+    g.drawText (split.first, firstLine, juce::Justification::bottomLeft, true);
 
     const bool dotOnFirst = unsavedShown && split.twoLines && split.secondIsWide;
     if (dotOnFirst)

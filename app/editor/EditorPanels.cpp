@@ -12,6 +12,15 @@ void EditorComponent::showFeedback (bool shown)
 {
     if (feedbackBox->isVisible() == shown)
         return;
+    if (shown)
+    {
+        // One box over the editor at a time; what was typed stays in the box.
+        setAboutShown (false);
+        showKeys (false);
+        setSettingsShown (false);
+        showExport (false);
+        feedbackBox->refresh();
+    }
     feedbackBox->setVisible (shown);
     placeOverlays();
     if (shown)

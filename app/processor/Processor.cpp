@@ -39,15 +39,15 @@ Processor::~Processor()
 {
     stopTimer();
     link->owner.exchange (nullptr);
-    // A sound search may be waiting on the helper; cancelling ends it, so the join below is short.
+    // A sound search may be waiting on the helper; cancelling ends it, so the join below is
+    // short. Its matches are only shown, never written, and a cancelled helper removes what it
+    // left in the cache, so nothing the user asked for is lost.
     cancelFindSimilar();
     // Cancels every open, ends a running helper and joins the open threads.
     analysis.reset();
-    // A running save ends its work; a running export is told to stop, as its files would be
-    // thrown away anyway and closing must not wait for WAVs, and a file's content check gains
-    // nothing by running to its end. Continuations find the link clear.
-    if (exportCancel != nullptr)
-        exportCancel->exchange (true);
+    // A file's content check gains nothing by running to its end. A running save or export
+    // does: the user asked for its files, so it writes them all before the join below returns,
+    // and its continuation finds the link clear.
     hashCancel->store (true);
     for (auto& job : jobs)
         job->thread.join();

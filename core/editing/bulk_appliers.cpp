@@ -60,7 +60,8 @@ void add_auto_markers (BeatMap& map, CommandOutcome& work, const AutoMarkerResul
     if (result.added <= 0)
         throw Refused { nothing_added_text (result, &command) };
     const std::int64_t first = check_marker_id (map.cues, map.nextIds.cues, first_id);
-    if (! run_fits (first, static_cast<std::size_t> (result.added)))
+    // One id more than the run: the map's next id must lie above its last.
+    if (! run_fits (first, static_cast<std::size_t> (result.added) + 1))
         throw Refused { "The " + std::to_string (result.added) + " new markers would need ids past the largest there is ("
                         + largest_text + ")." };
 
@@ -188,7 +189,8 @@ void apply_kind (CommandOutcome& work, const DetectSections& c)
         throw Refused { "There is nothing detected to make sections from." };
     const std::int64_t highest = max_section_id (map);
     const std::int64_t first = std::max (c.firstId, map.nextIds.sections);
-    if (highest == std::numeric_limits<std::int64_t>::max() || ! run_fits (std::max (first, highest + 1), c.structure.sections.size()))
+    if (highest == std::numeric_limits<std::int64_t>::max()
+        || ! run_fits (std::max (first, highest + 1), c.structure.sections.size() + 1))
         throw Refused { "The detected sections would need ids past the largest there is (" + largest_text + ")." };
 
     for (const auto& section : map.sections)

@@ -29,11 +29,11 @@ std::int64_t after (std::int64_t highest) noexcept
     return highest < largest_id ? highest + 1 : highest;
 }
 
-// An id to fill in: one above the highest given, or 0 (none) at the largest id, so the
-// command's own id check refuses.
+// An id to fill in: one above the highest given, or 0 (none) where that would leave no next id
+// above it, so the command's own id check refuses.
 std::int64_t fill_in (std::int64_t highest) noexcept
 {
-    return highest < largest_id ? highest + 1 : 0;
+    return highest < largest_id - 1 ? highest + 1 : 0;
 }
 
 const std::shared_ptr<const BeatMap>& no_snapshot()
@@ -194,27 +194,31 @@ EditOutcome EditHistory::push (BeatMap map, const std::string& label)
     std::set<std::int64_t> held;
     for (const auto& section : current()->sections)
         held.insert (section.id);
-    // next is one past the ids given so far; past the largest id there is none to give.
-    bool next_free = highestSectionId < largest_id;
+    // next is one past the ids given so far; the largest id is never given, because the next
+    // id must lie above it.
     std::int64_t next = after (highestSectionId);
+    bool next_free = next < largest_id;
     for (auto& section : map.sections)
     {
         if (! held.contains (section.id) && section.id <= highestSectionId)
         {
             if (! next_free)
             {
-                outcome.refusal = "No new section id is free: a section of this song has the largest id there is ("
-                                  + std::to_string (largest_id) + ").";
+                outcome.refusal = highestSectionId == largest_id
+                                      ? "No new section id is free: a section of this song has the largest id there is ("
+                                            + std::to_string (largest_id) + ")."
+                                      : "No new section id is free: this song has given out every section id below the "
+                                        "largest there is (" + std::to_string (largest_id) + ").";
                 return outcome;
             }
             section.id = next;
-            next_free = next < largest_id;
             next = after (next);
+            next_free = next < largest_id;
         }
         if (next <= section.id)
         {
-            next_free = section.id < largest_id;
             next = after (section.id);
+            next_free = next < largest_id;
         }
     }
     sort_sections (map);

@@ -36,6 +36,14 @@ std::int64_t check_new_id (const std::vector<Element>& elements, std::int64_t ne
         throw Refused { "No new " + kind + " id is free: a " + kind + " of this song has the largest id there is ("
                         + std::to_string (largest_id) + ")." };
     const std::int64_t first_free = std::max (next, highest + 1);
+    // The next id of the map must lie above every id in use, so the largest id can never be
+    // given: a map whose next id is the largest has none left.
+    if (wanted == largest_id)
+        throw Refused { "A " + kind + " cannot have the id " + std::to_string (wanted)
+                        + ", the largest there is, because the next id must lie above every id in use." };
+    if (wanted == 0 && first_free == largest_id)
+        throw Refused { "No new " + kind + " id is free: this song has given out every " + kind
+                        + " id below the largest there is (" + std::to_string (largest_id) + ")." };
     if (wanted == 0)
         return first_free;
     if (wanted >= first_free)

@@ -1,5 +1,6 @@
 #include "core/platform/child_process.h"
 
+#include "core/platform/argument_vector.h"
 #include "core/platform/error_codes.h"
 #include "core/platform/text_conversion.h"
 
@@ -192,12 +193,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start (const std::filesystem::path& 
         return nullptr;
     }
 
-    std::vector<char*> argv;
-    argv.reserve (arguments.size() + 2);
-    argv.push_back (const_cast<char*> (program.c_str()));
-    for (const auto& argument : arguments)
-        argv.push_back (const_cast<char*> (argument.c_str()));
-    argv.push_back (nullptr);
+    const auto argv = argument_vector (program, arguments);
 
     // Made before the child exists, so that running out of memory cannot leave it unowned.
     std::unique_ptr<ChildProcess> child (new ChildProcess());

@@ -63,15 +63,13 @@ FinishedSave SaveQueue::finished (const SaveOutcome& outcome, std::uint64_t song
             result.next = waited->request;
         else if (awaited)
         {
-            // Whoever waits hears "saved" only for the revision now open. A copy written
-            // elsewhere (a plug-in's Save as) does not save later edits, so they hear "not
-            // saved" and ask again; the map's own file is saved once more instead.
-            if (unchanged)
+            // A copy written elsewhere (a plug-in's Save as) was asked for that snapshot and is
+            // saved, whatever was edited since. Only the map's own file must hold the revision
+            // now open, so an edit during its save saves it once more before anyone hears.
+            if (unchanged || ! entry.request.ownFile)
                 report (true);
-            else if (entry.request.ownFile)
-                result.next = SaveRequest { entry.request.path, false, true };
             else
-                report (false);
+                result.next = SaveRequest { entry.request.path, false, true };
         }
         return result;
     }

@@ -21,12 +21,12 @@ juce::TextButton* buttonCalled (juce::Component& parent, const juce::String& tex
 
 TEST (AboutBox, HasACloseButtonOnlyWithACloseAction)
 {
-    vm_app::AboutBox bare (nullptr, [] (const std::string&) { return true; });
+    vm_app::AboutBox bare (nullptr, [] (const std::string&) { return vm_app::FileOpening::opened; });
     EXPECT_EQ (bare.closeButtonIfAny(), nullptr);
     EXPECT_EQ (buttonCalled (bare, "Close"), nullptr);
 
     int closes = 0;
-    vm_app::AboutBox box ([&] { ++closes; }, [] (const std::string&) { return true; });
+    vm_app::AboutBox box ([&] { ++closes; }, [] (const std::string&) { return vm_app::FileOpening::opened; });
     auto* close = buttonCalled (box, "Close");
     ASSERT_NE (close, nullptr);
     EXPECT_EQ (close->getBounds(), juce::Rectangle<int> (456, 18, 80, 28));
@@ -35,36 +35,44 @@ TEST (AboutBox, HasACloseButtonOnlyWithACloseAction)
     EXPECT_EQ (box.getWidth(), 560);
 }
 
-TEST (AboutBox, AMissingNoticesFileTurnsItsRowIntoTheSentenceAndStaysALink)
+TEST (AboutBox, ANoticesFileThatDidNotOpenTurnsItsRowIntoTheSentenceAndStaysALink)
 {
-    std::vector<std::string> asked;
-    vm_app::AboutBox box (nullptr, [&] (const std::string& file) {
-        asked.push_back (file);
-        return false;
-    });
-    const juce::String id = juce::String ("about-open:") + vm_app::thirdPartyNoticesFile;
-    auto* link = dynamic_cast<juce::Button*> (box.findChildWithID (id));
-    ASSERT_NE (link, nullptr);
-    EXPECT_EQ (link->getTooltip(), juce::String ("Open ") + vm_app::thirdPartyNoticesFile);
-    const int heightBefore = box.getHeight();
+    const juce::String file (vm_app::thirdPartyNoticesFile);
+    struct Case { const char* name; vm_app::FileOpening answer; juce::String sentence; };
+    const Case cases[] = {
+        { "missing", vm_app::FileOpening::notFound,
+          file + " was not found beside the program. The installer puts it there; a build that was not installed has "
+                 "none." },
+        { "no opener", vm_app::FileOpening::notStarted,
+          file + " is beside the program but could not be opened, because no program to show it could be started." },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> asked;
+        vm_app::AboutBox box (nullptr, [&] (const std::string& name) {
+            asked.push_back (name);
+            return c.answer;
+        });
+        auto* link = dynamic_cast<juce::Button*> (box.findChildWithID ("about-open:" + file));
+        ASSERT_NE (link, nullptr) << c.name;
+        EXPECT_EQ (link->getTooltip(), "Open " + file) << c.name;
+        const int heightBefore = box.getHeight();
 
-    link->onClick();
-    ASSERT_EQ (asked.size(), 1u);
-    EXPECT_EQ (asked[0], vm_app::thirdPartyNoticesFile);
-    const auto sentence = juce::String (vm_app::thirdPartyNoticesFile)
-                          + " was not found beside the program. The installer puts it there; a build that was not "
-                            "installed has none.";
-    const auto texts = box.rowTexts();
-    EXPECT_EQ (std::count (texts.begin(), texts.end(), sentence), 1);
-    EXPECT_LE (box.getHeight(), heightBefore);
-    EXPECT_TRUE (link->isVisible());
-    link->onClick();
-    EXPECT_EQ (asked.size(), 2u) << "still a link";
+        link->onClick();
+        ASSERT_EQ (asked.size(), 1u) << c.name;
+        EXPECT_EQ (asked[0], vm_app::thirdPartyNoticesFile) << c.name;
+        const auto texts = box.rowTexts();
+        EXPECT_EQ (std::count (texts.begin(), texts.end(), c.sentence), 1) << c.name;
+        EXPECT_LE (box.getHeight(), heightBefore) << c.name;
+        EXPECT_TRUE (link->isVisible()) << c.name;
+        link->onClick();
+        EXPECT_EQ (asked.size(), 2u) << c.name << ": still a link";
+    }
 }
 
 TEST (AboutBox, TheWebsiteRowComesThirdWithItsLink)
 {
-    vm_app::AboutBox box (nullptr, [] (const std::string&) { return true; });
+    vm_app::AboutBox box (nullptr, [] (const std::string&) { return vm_app::FileOpening::opened; });
     auto* site = dynamic_cast<juce::Button*> (box.findChildWithID ("about-website"));
     ASSERT_NE (site, nullptr);
     const auto texts = box.rowTexts();
@@ -73,6 +81,26 @@ TEST (AboutBox, TheWebsiteRowComesThirdWithItsLink)
     EXPECT_EQ (site->getX(), 186);
     EXPECT_EQ (site->getRight(), 540);
     EXPECT_EQ (site->getTitle(), "Website");
+}
+
+TEST (AboutBox, AFeedbackActionGivesASendFeedbackLinkAfterTheWebsite)
+{
+    const auto opened = [] (const std::string&) { return vm_app::FileOpening::opened; };
+    const vm_app::AboutBox without (nullptr, opened);
+    EXPECT_EQ (without.findChildWithID ("about-feedback"), nullptr);
+
+    int asked = 0;
+    vm_app::AboutBox box (nullptr, opened, [&] { ++asked; });
+    auto* link = dynamic_cast<juce::Button*> (box.findChildWithID ("about-feedback"));
+    ASSERT_NE (link, nullptr);
+    const auto texts = box.rowTexts();
+    ASSERT_EQ (texts.size(), without.rowTexts().size() + 1);
+    ASSERT_GE (texts.size(), 4u);
+    EXPECT_EQ (texts[3], "Send feedback") << "after the website row";
+    EXPECT_EQ (link->getTitle(), "Feedback");
+    EXPECT_EQ (link->getX(), 186);
+    link->onClick();
+    EXPECT_EQ (asked, 1);
 }
 
 TEST (ShortcutRows, MillisecondsTextIsWholeOrTwoDecimals)

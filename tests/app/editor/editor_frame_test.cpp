@@ -1,7 +1,12 @@
+#include "app/boxes/KeysBox.h"
+#include "app/editor/EditorTexts.h"
 #include "app/editor/FactsPanel.h"
+#include "app/editor/SettingsBox.h"
 #include "app/editor/StatusPanel.h"
+#include "app/look/Look.h"
 #include "app/look/Palette.h"
 #include "tests/app/editor/editor_support.h"
+#include "tests/support/window_driver.h"
 #include "tests/support/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -395,6 +400,67 @@ TEST (EditorFrameWindow, AFoldedSidePanelIsAColumnWithItsChevron)
     EXPECT_EQ (brightPixels (shot, side.withTrimmedTop (40).withTrimmedBottom (20)), 0) << "nothing below the button";
 }
 
+TEST (EditorFrameWindow, AtTheSmallestSizeATitleThatCannotBreakEndsInAnEllipsis)
+{
+    EditorUnderTest t (Wrapper::wrapperType_Standalone);
+    auto& e = *t.editor;
+    const WindowFixture fixture (e, 1000, 640);
+    const juce::String title ("The_longest_song_title-of the whole evening, played twice by the band at the end of the night");
+    e.setSongTitle (title);
+    WindowFixture::pump();
+    const auto shot = fixture.snapshot();
+    const auto area = e.titleArea();
+    ASSERT_FALSE (area.isEmpty());
+    velmora::test::keepSnapshot (shot.getClippedImage (area.expanded (4)), "title cut at 1000");
+    const auto font = vm_app::Look::uiFont (13.0f, 1);
+    ASSERT_GT (font.getStringWidthFloat (title), static_cast<float> (area.getWidth())) << "the title must not fit";
+    ASSERT_FALSE (vm_app::splitTitle (title, font, static_cast<float> (area.getWidth()), 0.0f).twoLines);
+
+    // The same line drawn with JUCE's ellipsis on the same background: what a person should see.
+    const auto firstLine = area.withHeight (17);
+    juce::Image expected (juce::Image::ARGB, shot.getWidth(), shot.getHeight(), true);
+    {
+        juce::Graphics g (expected);
+        g.setColour (pixelAt (shot, area.getX(), area.getY()));
+        g.fillRect (firstLine);
+        g.setFont (font);
+        g.setColour (palette::text);
+        g.drawText (title, firstLine.toFloat(), juce::Justification::bottomLeft, true);
+    }
+    EXPECT_EQ (countDiffering (shot, expected, firstLine), 0) << "the title is cut without an ellipsis";
+}
+
+TEST (EditorFrameWindow, AtTheSmallestSizeTheShortcutsCardShowsEveryRow)
+{
+    EditorUnderTest t (Wrapper::wrapperType_Standalone);
+    auto& e = *t.editor;
+    const WindowFixture fixture (e, 1000, 640);
+    e.showKeys (true);
+    WindowFixture::pump();
+    const auto shot = fixture.snapshot();
+    velmora::test::keepSnapshot (shot, "shortcuts at 1000");
+    auto* keys = e.keysBoxIfAny();
+    ASSERT_NE (keys, nullptr);
+    const auto card = keys->getBounds();
+    EXPECT_GE (card.getY(), 48);
+    EXPECT_LE (card.getBottom(), 640 - 4) << "the card's bottom is cut off";
+    const auto tops = keys->rowTops();
+    ASSERT_EQ (tops.size(), 30u);
+    for (std::size_t i = 1; i < tops.size(); ++i)
+        EXPECT_GE (tops[i] - tops[i - 1], 16.0f) << "row " << i;
+    // The last row, "F1", is painted inside the window.
+    const juce::Rectangle<int> lastKeys (card.getX() + 24, card.getY() + static_cast<int> (tops.back()), 144, 16);
+    EXPECT_LE (lastKeys.getBottom(), 640);
+    EXPECT_GT (countNear (shot, lastKeys, palette::text, 40), 10) << "the last row is not in sight";
+
+    // In a roomy window the card keeps its 18-pixel rows.
+    e.setSize (1320, 760);
+    WindowFixture::pump();
+    const auto roomy = e.keysBoxIfAny()->rowTops();
+    for (std::size_t i = 1; i < roomy.size(); ++i)
+        EXPECT_GE (roomy[i] - roomy[i - 1], 18.0f) << "row " << i;
+}
+
 TEST (EditorFrameWindow, TheAboutBoxSitsWherePlaceOverlaysPutsIt)
 {
     EditorUnderTest t (Wrapper::wrapperType_Standalone);
@@ -416,6 +482,66 @@ TEST (EditorFrameWindow, TheAboutBoxSitsWherePlaceOverlaysPutsIt)
     ASSERT_NE (link, nullptr);
     EXPECT_GT (countNear (shot, link->getBounds() + box.getPosition(), palette::accent, 40), 20) << "no accent link";
     ASSERT_NE (e.aboutBox().closeButtonIfAny(), nullptr);
+}
+
+TEST (EditorFrameWindow, TheAboutBoxsSendFeedbackLinkShowsTheFeedbackBoxAlone)
+{
+    EditorUnderTest t (Wrapper::wrapperType_Standalone);
+    auto& e = *t.editor;
+    const WindowFixture fixture (e, 1320, 760);
+    velmora::test::WindowDriver mouse (e);
+    e.showKeys (true);
+    e.setSettingsShown (true);
+    WindowFixture::pump();
+    auto& aboutButton = childNamed<juce::Button> (e, "About");
+    mouse.click (centreOf (aboutButton));
+    WindowFixture::pump();
+    ASSERT_TRUE (e.aboutBox().isVisible());
+
+    auto* link = e.aboutBox().findChildWithID ("about-feedback");
+    ASSERT_NE (link, nullptr) << "the about box offers no way to send feedback";
+    const auto texts = e.aboutBox().rowTexts();
+    const auto row = std::find (texts.begin(), texts.end(), juce::String ("Send feedback"));
+    ASSERT_NE (row, texts.end());
+    ASSERT_GE (row - texts.begin(), 1);
+    EXPECT_TRUE ((row - 1)->startsWith ("http")) << "beside the website";
+    const auto at = (link->getBounds() + e.aboutBox().getPosition()).getCentre();
+    ASSERT_EQ (e.getComponentAt (at), link) << "the link lies under another box";
+    mouse.click (at.toFloat());
+    WindowFixture::pump();
+    const auto shot = fixture.snapshot();
+    velmora::test::keepSnapshot (shot, "editor feedback from about");
+
+    const auto& box = childNamed<juce::Component> (e, "feedback box");
+    EXPECT_TRUE (box.isVisible());
+    EXPECT_FALSE (e.aboutBox().isVisible());
+    EXPECT_FALSE (aboutButton.getToggleState());
+    EXPECT_FALSE (e.keysBoxIfAny()->isVisible());
+    EXPECT_FALSE (e.settingsBox().isVisible());
+    EXPECT_EQ (box.getX(), 1320 / 2 - box.getWidth() / 2);
+    // The box lies over everything: its card edge is painted, and the panel inside it.
+    EXPECT_EQ (hexOf (pixelAt (shot, box.getX() + 12, box.getY() + 200)), hexOf (palette::panel));
+}
+
+TEST (EditorFrameWindow, ANoticesLinkThatNoProgramCanOpenSaysTheFileIsThere)
+{
+    // The notices lie beside the test programs, as beside the installed ones; no opener is on the path.
+    const velmora::test::TempFolder noPrograms;
+    const velmora::test::ScopedEnv path ("PATH", noPrograms.path().string().c_str());
+    EditorUnderTest t (Wrapper::wrapperType_Standalone);
+    auto& e = *t.editor;
+    const WindowFixture fixture (e, 1320, 760);
+    e.setAboutShown (true);
+    WindowFixture::pump();
+    auto* link = e.aboutBox().findChildWithID ("about-open:THIRD-PARTY-NOTICES.txt");
+    ASSERT_NE (link, nullptr);
+    velmora::test::WindowDriver (e).click ((link->getBounds() + e.aboutBox().getPosition()).getCentre().toFloat());
+    WindowFixture::pump();
+    velmora::test::keepSnapshot (fixture.snapshot(), "editor about notices not opened");
+    const auto texts = e.aboutBox().rowTexts();
+    const juce::String sentence ("THIRD-PARTY-NOTICES.txt is beside the program but could not be opened, because no "
+                                 "program to show it could be started.");
+    EXPECT_EQ (std::count (texts.begin(), texts.end(), sentence), 1) << texts.back();
 }
 
 } // namespace

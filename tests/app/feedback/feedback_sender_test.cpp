@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 namespace
@@ -36,11 +37,14 @@ int closedPort()
     return ntohs (address.sin_port);
 }
 
-vm_app::FeedbackServer serverAt (std::vector<std::string> addresses)
+/** A server at the addresses with limits generous enough for a busy machine, whose stand-in
+    server may be slow to take a connection or to make a TLS handshake; stallMs stays short only
+    where a test waits for a stall. */
+vm_app::FeedbackServer serverAt (std::vector<std::string> addresses, int stallMs = 30000)
 {
     vm_app::FeedbackServer server;
     server.baseAddresses = std::move (addresses);
-    server.timeouts = { 300, 300 };
+    server.timeouts = { 30000, stallMs };
     return server;
 }
 
@@ -87,7 +91,9 @@ TEST_F (FeedbackSending, EachAnswerGivesItsCodeAndSentence)
     for (const auto& c : cases)
     {
         StandInServer server (c.scenario);
-        const auto result = vm_app::sendFeedbackTo (message(), serverAt ({ server.address() }), nullptr, facts);
+        const bool stalls = std::string_view (c.scenario) == "stall";
+        const auto result = vm_app::sendFeedbackTo (message(), serverAt ({ server.address() }, stalls ? 300 : 30000),
+                                                    nullptr, facts);
         EXPECT_EQ (result.sent, c.sent) << c.scenario;
         EXPECT_EQ (result.answered, c.answered) << c.scenario;
         EXPECT_EQ (result.code, c.code) << c.scenario;

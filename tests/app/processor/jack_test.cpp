@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <spawn.h>
@@ -68,6 +70,35 @@ private:
     pid_t pid = -1;
 };
 
+/** Hands every block on to the player and counts the samples the device asked for. */
+class CountingCallback : public juce::AudioIODeviceCallback
+{
+public:
+    explicit CountingCallback (juce::AudioIODeviceCallback& player) : inner (player) {}
+
+    void audioDeviceIOCallbackWithContext (const float* const* input, int inputs, float* const* output, int outputs,
+                                           int samples, const juce::AudioIODeviceCallbackContext& context) override
+    {
+        inner.audioDeviceIOCallbackWithContext (input, inputs, output, outputs, samples, context);
+        counted.fetch_add (samples);
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override { inner.audioDeviceAboutToStart (device); }
+    void audioDeviceStopped() override { inner.audioDeviceStopped(); }
+
+    std::atomic<std::int64_t> counted { 0 };
+
+private:
+    juce::AudioIODeviceCallback& inner;
+};
+
+/** The song position, the samples the device asked for so far and the time, read together. */
+struct Reading
+{
+    double position = 0.0;
+    std::int64_t samples = 0;
+    std::chrono::steady_clock::time_point time;
+};
+
 TEST (ProcessorUnderJack, PlaysAPublishedSongInRealTime)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -95,7 +126,8 @@ TEST (ProcessorUnderJack, PlaysAPublishedSongInRealTime)
     const auto processor = velmora::test::make_standalone();
     juce::AudioProcessorPlayer player;
     player.setProcessor (processor.get());
-    devices.addAudioCallback (&player);
+    CountingCallback counter (player);
+    devices.addAudioCallback (&counter);
 
     processor->publishSong (velmora::test::make_song ({ BarSpec {}, BarSpec {}, BarSpec {}, BarSpec {} }, 0.0,
                                                       velmora::test::sine_audio (8.0)));
@@ -106,19 +138,29 @@ TEST (ProcessorUnderJack, PlaysAPublishedSongInRealTime)
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
     ASSERT_EQ (playback.sampleRate(), 48000.0);
 
+    const auto read = [&] {
+        return Reading { playback.rawPosition(), counter.counted.load(), std::chrono::steady_clock::now() };
+    };
     playback.peak.exchange (0.0f);
     playback.playing = true;
-    const double start = playback.rawPosition();
-    const auto began = std::chrono::steady_clock::now();
-    std::this_thread::sleep_until (began + std::chrono::seconds (2));
-    const double advanced = playback.rawPosition() - start;
+    const auto start = read();
+    // A busy machine may wake this thread late; the figures below are measured, not assumed.
+    std::this_thread::sleep_until (start.time + std::chrono::seconds (2));
+    const auto end = read();
     const float peak = playback.peak.exchange (0.0f);
 
-    devices.removeAudioCallback (&player);
+    devices.removeAudioCallback (&counter);
     player.setProcessor (nullptr);
     devices.closeAudioDevice();
 
-    EXPECT_NEAR (advanced, 2.0, 0.1);
+    // The song moves exactly as far as the device played, within the block read between
+    // the two figures at either end.
+    const double advanced = end.position - start.position;
+    const double played = static_cast<double> (end.samples - start.samples) / 48000.0;
+    EXPECT_NEAR (advanced, played, 2.0 * 256.0 / 48000.0);
+    // And the device plays in real time: its samples over the time that passed.
+    const double elapsed = std::chrono::duration<double> (end.time - start.time).count();
+    EXPECT_NEAR (played / elapsed, 1.0, 0.1) << played << " s played in " << elapsed << " s";
     EXPECT_GT (peak, 0.0f);
 }
 

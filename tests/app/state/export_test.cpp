@@ -1,8 +1,10 @@
 // The processor's exports: files already there are asked about, a cancel and a failure reach
-// different lines, and progress is posted only when its whole percent changes.
+// different lines, progress is posted only when its whole percent changes, and closing lets a
+// running export finish.
 
 #include "tests/app/state/processor_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -106,21 +108,39 @@ TEST_F (Exports, ProgressIsPostedOnlyWhenItsWholePercentChanges)
     EXPECT_EQ (posted, (std::vector<double> { 0.004, 0.011, 0.5, 1.0 }));
 }
 
-TEST_F (Exports, ClosingTheProcessorCancelsARunningExport)
+TEST_F (Exports, ClosingTheProcessorLetsARunningExportWriteItsFiles)
 {
     auto& p = make();
     install (p);
     edit (p, 2.0);
     holdJobs (p);
     p.startExport (true);
-    // The job starts only once the destructor waits for it, so it finds the flag set.
+    // The job starts only once the destructor waits for it; it writes every file all the same,
+    // and its continuation finds no processor.
     std::thread opener ([this] {
         std::this_thread::sleep_for (std::chrono::milliseconds (200));
         open();
     });
     processor.reset();
     opener.join();
-    EXPECT_TRUE (std::filesystem::is_empty (folder.path()));
+    velmora::test::pump_for (100);
+
+    // The same export on a processor that stays open names the files to expect.
+    auto& again = make();
+    install (again);
+    edit (again, 2.0);
+    std::vector<std::string> closedWith;
+    for (const auto& entry : std::filesystem::directory_iterator (folder.path()))
+        closedWith.push_back (entry.path().filename().string());
+    std::sort (closedWith.begin(), closedWith.end());
+    ASSERT_FALSE (closedWith.empty()) << "closing threw the export away";
+    for (const auto& name : closedWith)
+        EXPECT_FALSE (name.ends_with (".tmp")) << name;
+    again.startExport (true);
+    ASSERT_TRUE (pump_until ([&] { return again.exportState().count == 1; }));
+    auto written = again.exportState().written;
+    std::sort (written.begin(), written.end());
+    EXPECT_EQ (closedWith, written);
 }
 
 } // namespace

@@ -318,6 +318,10 @@ TEST (ApplyCommand, IdsThatWouldPassTheLargestAreRefused)
     const BeatMap engine_sections = edit_test::detected_song();
     BeatMap detected = engine_sections;
     detected.sections[1].id = largest;
+    // A valid map may have given out every id but the largest, which none can take.
+    BeatMap used_up = song;
+    used_up.nextIds.cues = largest;
+    used_up.nextIds.sections = largest;
 
     struct Case
     {
@@ -334,6 +338,17 @@ TEST (ApplyCommand, IdsThatWouldPassTheLargestAreRefused)
           "No new marker id is free: a marker of this song has the largest id there is (9223372036854775807)." },
         { "a marker over a marker with the largest id", &holding_largest, add_marker (1.0),
           "No new marker id is free: a marker of this song has the largest id there is (9223372036854775807)." },
+        { "a marker when the next id is the largest", &used_up, add_marker (1.0),
+          "No new marker id is free: this song has given out every marker id below the largest there is "
+          "(9223372036854775807)." },
+        { "a section when the next id is the largest", &used_up, add_section (5.0),
+          "No new section id is free: this song has given out every section id below the largest there is "
+          "(9223372036854775807)." },
+        { "a marker asking for the largest id", &song, add_marker (1.0, "", largest),
+          "A marker cannot have the id 9223372036854775807, the largest there is, because the next id must lie "
+          "above every id in use." },
+        { "three bar markers whose last would take the largest id", &song, every_bars (4, largest - 2),
+          "The 3 new markers would need ids past the largest there is (9223372036854775807)." },
         { "a section over a section with the largest id", &detected, add_section (5.0),
           "No new section id is free: a section of this song has the largest id there is (9223372036854775807)." },
         { "detected sections from the largest id", &engine_sections, DetectSections { edit_test::two_part_structure(), largest },

@@ -204,6 +204,22 @@ TEST (EditHistory, AtTheLargestIdNoneIsFilledInAndNothingOverflows)
     EXPECT_EQ (history.steps.size(), 1u);
     EXPECT_EQ (history.snapshot_for_save()->nextIds.cues, largest) << "raised as far as there are ids";
 
+    // Every id below the largest given out: the next marker or section finds none, and the
+    // refusal says so before any rule of the map is broken.
+    BeatMap used_up = edit_test::song();
+    used_up.nextIds.cues = largest;
+    used_up.nextIds.sections = largest;
+    auto full = history_of (used_up);
+    EXPECT_EQ (full.apply (marker_at (1.0), false).refusal,
+               "No new marker id is free: this song has given out every marker id below the largest there is "
+               "(9223372036854775807).");
+    AddSection section;
+    section.t = 5.0;
+    EXPECT_EQ (full.apply (section, false).refusal,
+               "No new section id is free: this song has given out every section id below the largest there is "
+               "(9223372036854775807).");
+    EXPECT_EQ (full.steps.size(), 1u);
+
     BeatMap lowest = edit_test::song();
     lowest.nextIds.cues = std::numeric_limits<std::int64_t>::min();
     auto odd = history_of (lowest);

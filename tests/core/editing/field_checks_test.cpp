@@ -154,6 +154,16 @@ TEST (FieldChecks, NewIdsAreNeverGivenTwice)
           "No new marker id is free: a marker of this song has the largest id there is (9223372036854775807)." },
         { "the largest id in use, wanted in use", markers_with_ids ({ 1, largest }), 9, largest, 0,
           "There is already a marker with id 9223372036854775807." },
+        { "the next id is the largest", markers, largest, 0, 0,
+          "No new marker id is free: this song has given out every marker id below the largest there is "
+          "(9223372036854775807)." },
+        { "the highest id in use is one below the largest", markers_with_ids ({ 1, largest - 1 }), 9, 0, 0,
+          "No new marker id is free: this song has given out every marker id below the largest there is "
+          "(9223372036854775807)." },
+        { "the largest id wanted", markers, 9, largest, 0,
+          "A marker cannot have the id 9223372036854775807, the largest there is, because the next id must lie "
+          "above every id in use." },
+        { "one below the largest wanted", markers, 9, largest - 1, largest - 1, "" },
     };
     for (const auto& c : cases)
     {

@@ -66,7 +66,7 @@ TEST (SaveQueue, AnEditDuringAnAwaitedOwnFileSaveStartsAFollowUpAndTellsOnlyAfte
     EXPECT_TRUE (second.reportValue);
 }
 
-TEST (SaveQueue, ACopyWrittenElsewhereIsSavedForTheCallerOnlyWhileItsRevisionIsOpen)
+TEST (SaveQueue, ACopyWrittenElsewhereIsSavedForTheCallerEvenAfterAnEdit)
 {
     struct Case
     {
@@ -74,7 +74,7 @@ TEST (SaveQueue, ACopyWrittenElsewhereIsSavedForTheCallerOnlyWhileItsRevisionIsO
         const char* revisionNow;
         bool expected;
     };
-    const Case cases[] = { { "no edit since", "r1", true }, { "edited since", "r2", false } };
+    const Case cases[] = { { "no edit since", "r1", true }, { "edited since", "r2", true } };
     for (const auto& c : cases)
     {
         SaveQueue queue;
