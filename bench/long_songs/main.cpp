@@ -232,6 +232,10 @@ Run analyse (const std::filesystem::path& song, const std::filesystem::path& fol
     if (run.status != 0 || done.value ("ev", "") != "done")
         throw std::runtime_error ("vm-worker failed: " + done.dump());
     result = done.at ("cacheDir").get<std::string>();
+    std::string stages;
+    for (const auto& [stage, seconds] : done["seconds"].items())
+        stages += "  " + stage + " " + std::to_string (seconds.get<double>()).substr (0, 5);
+    std::printf ("  vm-worker stages:%s\n", stages.c_str());
     return run;
 }
 
