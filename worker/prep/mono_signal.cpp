@@ -3,6 +3,7 @@
 #include "core/numbers/reference_numbers.h"
 #include "worker/prep/pairwise_sum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -13,6 +14,8 @@ namespace
 
 constexpr std::uint32_t feature_rate_hz = 22050;
 constexpr std::uint32_t vocal_rate_hz = 16000;
+// Frames mixed down at a time when no resampler asks for its own blocks.
+constexpr std::uint64_t mono_block = 65536;
 
 void require_rate (std::uint32_t rate_hz)
 {
@@ -30,31 +33,38 @@ bool all_finite (std::span<const double> values) noexcept
     return true;
 }
 
-std::vector<double> downmix_to_mono (const PcmAudio& audio)
+void downmix_frames (const PcmAudio& audio, std::uint64_t first, std::size_t count, double* into)
 {
-    const std::uint64_t frames = audio.frames;
     const std::uint64_t channels = audio.channels;
-    if (frames > 0 && (channels == 0 || audio.samples.size() / channels < frames))
+    if (count > 0 && (channels == 0 || audio.samples.size() / channels < first + count))
         throw std::logic_error ("downmix_to_mono: the audio holds fewer samples than its frames and channels need.");
 
-    std::vector<double> mono (frames);
     const double divisor = static_cast<double> (channels);
     if (channels >= 8)
     {
-        for (std::uint64_t f = 0; f < frames; ++f)
-            mono[f] = pairwise_sum (audio.samples.data() + f * channels, channels, 1) / divisor;
-        return mono;
+        for (std::size_t f = 0; f < count; ++f)
+            into[f] = pairwise_sum (audio.samples.data() + (first + f) * channels, channels, 1) / divisor;
+        return;
     }
     // Below 8 values the pairwise sum adds left to right from -0.0; spelt out here so that the
     // common stereo case is not a call a frame.
-    for (std::uint64_t f = 0; f < frames; ++f)
+    for (std::size_t f = 0; f < count; ++f)
     {
-        const double* frame = audio.samples.data() + f * channels;
+        const double* frame = audio.samples.data() + (first + f) * channels;
         double sum = -0.0;
         for (std::uint64_t c = 0; c < channels; ++c)
             sum += frame[c];
-        mono[f] = sum / divisor;
+        into[f] = sum / divisor;
     }
+}
+
+std::vector<double> downmix_to_mono (const PcmAudio& audio)
+{
+    const std::uint64_t frames = audio.frames;
+    if (frames > 0 && (audio.channels == 0 || audio.samples.size() / audio.channels < frames))
+        throw std::logic_error ("downmix_to_mono: the audio holds fewer samples than its frames and channels need.");
+    std::vector<double> mono (frames);
+    downmix_frames (audio, 0, mono.size(), mono.data());
     return mono;
 }
 
@@ -101,8 +111,33 @@ std::vector<float> mono_at_16000 (std::span<const double> signal, std::uint32_t 
 
 std::vector<float> decoded_at_22050 (const PcmAudio& audio, const Resampler& resampler)
 {
-    const std::vector<double> mono = downmix_to_mono (audio);
-    return mono_at_22050 (mono, audio.sampleRate, resampler);
+    const std::uint64_t frames = audio.frames;
+    if (frames > 0 && (audio.channels == 0 || audio.samples.size() / audio.channels < frames))
+        throw std::logic_error ("downmix_to_mono: the audio holds fewer samples than its frames and channels need.");
+
+    // The mono signal is made a block at a time as it is read, never as a whole.
+    std::vector<float> out;
+    if (audio.sampleRate == feature_rate_hz)
+    {
+        out.resize (frames);
+        std::vector<double> block (std::min<std::uint64_t> (frames, mono_block));
+        for (std::uint64_t first = 0; first < frames; first += mono_block)
+        {
+            const auto count = static_cast<std::size_t> (std::min<std::uint64_t> (frames - first, mono_block));
+            downmix_frames (audio, first, count, block.data());
+            std::copy_n (block.begin(), count, out.begin() + static_cast<std::ptrdiff_t> (first));
+        }
+        return out;
+    }
+    require_rate (audio.sampleRate);
+    out.reserve (static_cast<std::size_t> (static_cast<double> (frames) * feature_rate_hz / audio.sampleRate + 1.0));
+    resampler.resample_blocks (
+        frames, [&audio] (std::uint64_t first, std::size_t count, double* into) { downmix_frames (audio, first, count, into); },
+        audio.sampleRate, feature_rate_hz, [&out] (const double* values, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i)
+                out.push_back (static_cast<float> (values[i]));
+        });
+    return out;
 }
 
 } // namespace velmora
