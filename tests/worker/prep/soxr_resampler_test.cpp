@@ -58,26 +58,30 @@ TEST (SoxrResampler, EitherRateZeroIsRefused)
     }
 }
 
+struct LengthCase
+{
+    const char* name;
+    std::size_t n;
+    std::uint32_t in;
+    std::uint32_t out;
+};
+
+// Lengths and rate pairs from none to several chunks, down, up and at odd ratios.
+constexpr LengthCase length_cases[] = {
+    { "empty", 0, 44100, 22050 },
+    { "one sample", 1, 44100, 22050 },
+    { "short", 1000, 44100, 22050 },
+    { "several chunks down", 300001, 44100, 22050 },
+    { "to 16 kHz", 100000, 44100, 16000 },
+    { "up from 8 kHz", 30000, 8000, 22050 },
+    { "odd ratio", 77777, 48000, 22050 },
+    { "several chunks from 96 kHz", 277777, 96000, 22050 },
+};
+
 TEST (SoxrResampler, OutputLengthFollowsTheRatioAndNeverPassesItsBound)
 {
     const vm_worker::SoxrResampler resampler;
-    struct Case
-    {
-        const char* name;
-        std::size_t n;
-        std::uint32_t in;
-        std::uint32_t out;
-    };
-    const Case cases[] = {
-        { "empty", 0, 44100, 22050 },
-        { "one sample", 1, 44100, 22050 },
-        { "short", 1000, 44100, 22050 },
-        { "several chunks down", 300001, 44100, 22050 },
-        { "to 16 kHz", 100000, 44100, 16000 },
-        { "up from 8 kHz", 30000, 8000, 22050 },
-        { "odd ratio", 77777, 48000, 22050 },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : length_cases)
     {
         const std::vector<double> out = resampler.resample (sine (440.0, c.in, c.n), c.in, c.out);
         const double exact = static_cast<double> (c.n) * c.out / c.in;
@@ -129,22 +133,7 @@ TEST (SoxrResampler, BlocksGiveTheWholeBuffersSamplesBitForBit)
     std::mt19937 random (63);
     std::normal_distribution<double> noise (0.0, 0.2);
     const vm_worker::SoxrResampler resampler;
-    struct Case
-    {
-        const char* name;
-        std::size_t n;
-        std::uint32_t in;
-        std::uint32_t out;
-    };
-    const Case cases[] = {
-        { "one sample", 1, 44100, 22050 },
-        { "below one chunk", 5000, 44100, 22050 },
-        { "several chunks down", 400001, 44100, 22050 },
-        { "to 16 kHz", 300000, 48000, 16000 },
-        { "up from 8 kHz", 100000, 8000, 22050 },
-        { "odd ratio", 277777, 96000, 22050 },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : length_cases)
     {
         std::vector<double> signal = sine (440.0, c.in, c.n);
         for (auto& x : signal)
