@@ -26,14 +26,13 @@
 #include <numbers>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +167,17 @@ struct Run
     int status = -1;
 };
 
+/** VmHWM of a running process in bytes; 0 once it has ended. */
+double high_water_bytes (pid_t pid)
+{
+    std::ifstream in ("/proc/" + std::to_string (pid) + "/status");
+    std::string line;
+    while (std::getline (in, line))
+        if (line.rfind ("VmHWM:", 0) == 0)
+            return std::stod (line.substr (6)) * 1024.0;
+    return 0.0;
+}
+
 /** Runs a program with `input` on its standard input, kept open until it ends (the worker
     reads a closed input as a request to stop), its standard output to `out` and its errors to
     /dev/null, and measures its wall time and peak resident memory. */
@@ -197,13 +207,22 @@ Run run_program (const std::vector<std::string>& command, const std::string& inp
     if (failed == 0 && ! input.empty() && ::write (pipe_ends[1], input.data(), input.size()) != static_cast<ssize_t> (input.size()))
         throw std::runtime_error ("the request could not be written");
     int status = 0;
-    rusage usage {};
-    const bool waited = failed == 0 && ::wait4 (pid, &status, 0, &usage) == pid;
+    bool waited = false;
+    while (failed == 0 && ! waited)
+    {
+        // The program's own high-water mark: the rusage of a spawned child would also count the
+        // memory of this process, which the child shares until it starts the program.
+        run.peak_bytes = std::max (run.peak_bytes, high_water_bytes (pid));
+        const pid_t ended = ::waitpid (pid, &status, WNOHANG);
+        if (ended == pid || ended < 0)
+            waited = ended == pid;
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
     ::close (pipe_ends[1]);
     if (! waited)
         return run;
     run.wall_seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    run.peak_bytes = static_cast<double> (usage.ru_maxrss) * 1024.0;
     run.status = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     return run;
 }
@@ -305,8 +324,10 @@ Figures measure (const std::filesystem::path& song, double seconds, const std::f
         if (figures.aubio->status != 0)
             figures.aubio.reset();
     }
-    figures.decode = decode_seconds (result, seconds < 600.0 ? 5 : 3, figures.beats);
-    figures.held = decode_seconds (result, seconds < 600.0 ? 5 : 3, figures.held_beats, held_tempo (seconds));
+    // The short decodes take a few hundredths of a second: more runs steady their fastest.
+    const int runs = seconds < 600.0 ? 20 : 5;
+    figures.decode = decode_seconds (result, runs, figures.beats);
+    figures.held = decode_seconds (result, runs, figures.held_beats, held_tempo (seconds));
 
     const double decoded_bytes = seconds * rate_hz * 2 * sizeof (double);
     std::printf ("%.1f minutes:\n", seconds / 60.0);
