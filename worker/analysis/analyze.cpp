@@ -230,7 +230,8 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     {
         try
         {
-            // Mixed down a block at a time into the resampler: no second whole-song copy.
+            // Mixed down a block at a time into the resampler, as for the vocals: no second
+            // whole-song copy.
             signal = velmora::decoded_at_22050 (audio, resampler);
         }
         catch (const velmora::AudioError& e)
@@ -243,9 +244,7 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     if (run.vocals_must_run)
     {
         const auto start = Clock::now();
-        std::vector<double> mono = velmora::downmix_to_mono (audio);
-        run.signal_16k = vocal_audio (mono, audio.sampleRate, resampler, report.vocals->missing);
-        release (mono);
+        run.signal_16k = vocal_audio (audio, resampler, report.vocals->missing);
         if (! report.vocals->missing.empty())
         {
             run.warn (report.vocals->missing);

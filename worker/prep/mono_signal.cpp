@@ -23,6 +23,29 @@ void require_rate (std::uint32_t rate_hz)
         throw AudioError ("The audio has no sample rate.");
 }
 
+// The singing model's filterbank was trained on 16-bit sample values.
+float sixteen_bit (double x) noexcept
+{
+    double v = round_even (x * 32768.0);
+    if (v > 32767.0)
+        v = 32767.0;
+    else if (v < -32768.0)
+        v = -32768.0;
+    return static_cast<float> (v);
+}
+
+/** Refuses audio that does not hold frames 0 to frames - 1. */
+void require_frames (const PcmAudio& audio, std::uint64_t frames)
+{
+    if (frames > 0 && (audio.channels == 0 || audio.samples.size() / audio.channels < frames))
+        throw std::logic_error ("downmix_to_mono: the audio holds fewer samples than its frames and channels need.");
+}
+
+float nearest_float (double x) noexcept
+{
+    return static_cast<float> (x);
+}
+
 } // namespace
 
 bool all_finite (std::span<const double> values) noexcept
@@ -36,8 +59,7 @@ bool all_finite (std::span<const double> values) noexcept
 void downmix_frames (const PcmAudio& audio, std::uint64_t first, std::size_t count, double* into)
 {
     const std::uint64_t channels = audio.channels;
-    if (count > 0 && (channels == 0 || audio.samples.size() / channels < first + count))
-        throw std::logic_error ("downmix_to_mono: the audio holds fewer samples than its frames and channels need.");
+    require_frames (audio, first + count);
 
     const double divisor = static_cast<double> (channels);
     if (channels >= 8)
@@ -61,8 +83,7 @@ void downmix_frames (const PcmAudio& audio, std::uint64_t first, std::size_t cou
 std::vector<double> downmix_to_mono (const PcmAudio& audio)
 {
     const std::uint64_t frames = audio.frames;
-    if (frames > 0 && (audio.channels == 0 || audio.samples.size() / audio.channels < frames))
-        throw std::logic_error ("downmix_to_mono: the audio holds fewer samples than its frames and channels need.");
+    require_frames (audio, frames);
     std::vector<double> mono (frames);
     downmix_frames (audio, 0, mono.size(), mono.data());
     return mono;
@@ -97,47 +118,54 @@ std::vector<float> mono_at_16000 (std::span<const double> signal, std::uint32_t 
 
     std::vector<float> out (signal.size());
     for (std::size_t i = 0; i < signal.size(); ++i)
-    {
-        // The singing model's filterbank was trained on 16-bit sample values.
-        double v = round_even (signal[i] * 32768.0);
-        if (v > 32767.0)
-            v = 32767.0;
-        else if (v < -32768.0)
-            v = -32768.0;
-        out[i] = static_cast<float> (v);
-    }
+        out[i] = sixteen_bit (signal[i]);
     return out;
 }
 
-std::vector<float> decoded_at_22050 (const PcmAudio& audio, const Resampler& resampler)
+namespace
+{
+/** The audio mixed down a block at a time, brought to rate_hz and converted value by value:
+    the mono signal is never held whole. */
+std::vector<float> decoded_at (const PcmAudio& audio, const Resampler& resampler, std::uint32_t rate_hz,
+                               float (*convert) (double) noexcept)
 {
     const std::uint64_t frames = audio.frames;
-    if (frames > 0 && (audio.channels == 0 || audio.samples.size() / audio.channels < frames))
-        throw std::logic_error ("downmix_to_mono: the audio holds fewer samples than its frames and channels need.");
+    require_frames (audio, frames);
 
-    // The mono signal is made a block at a time as it is read, never as a whole.
     std::vector<float> out;
-    if (audio.sampleRate == feature_rate_hz)
+    const auto take = [&out, convert] (const double* values, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            out.push_back (convert (values[i]));
+    };
+    if (audio.sampleRate == rate_hz)
     {
-        out.resize (frames);
+        out.reserve (frames);
         std::vector<double> block (std::min<std::uint64_t> (frames, mono_block));
         for (std::uint64_t first = 0; first < frames; first += mono_block)
         {
             const auto count = static_cast<std::size_t> (std::min<std::uint64_t> (frames - first, mono_block));
             downmix_frames (audio, first, count, block.data());
-            std::copy_n (block.begin(), count, out.begin() + static_cast<std::ptrdiff_t> (first));
+            take (block.data(), count);
         }
         return out;
     }
     require_rate (audio.sampleRate);
-    out.reserve (static_cast<std::size_t> (static_cast<double> (frames) * feature_rate_hz / audio.sampleRate + 1.0));
+    out.reserve (static_cast<std::size_t> (static_cast<double> (frames) * rate_hz / audio.sampleRate + 1.0));
     resampler.resample_blocks (
         frames, [&audio] (std::uint64_t first, std::size_t count, double* into) { downmix_frames (audio, first, count, into); },
-        audio.sampleRate, feature_rate_hz, [&out] (const double* values, std::size_t count) {
-            for (std::size_t i = 0; i < count; ++i)
-                out.push_back (static_cast<float> (values[i]));
-        });
+        audio.sampleRate, rate_hz, take);
     return out;
+}
+} // namespace
+
+std::vector<float> decoded_at_22050 (const PcmAudio& audio, const Resampler& resampler)
+{
+    return decoded_at (audio, resampler, feature_rate_hz, nearest_float);
+}
+
+std::vector<float> decoded_at_16000 (const PcmAudio& audio, const Resampler& resampler)
+{
+    return decoded_at (audio, resampler, vocal_rate_hz, sixteen_bit);
 }
 
 } // namespace velmora

@@ -47,4 +47,9 @@ void downmix_frames (const PcmAudio& audio, std::uint64_t first, std::size_t cou
     @throws AudioError as mono_at_22050; std::logic_error as downmix_to_mono. */
 [[nodiscard]] std::vector<float> decoded_at_22050 (const PcmAudio& audio, const Resampler& resampler);
 
+/** downmix_to_mono followed by mono_at_16000 at the audio's own rate, the same values, made a
+    block at a time as decoded_at_22050 is.
+    @throws AudioError as mono_at_16000; std::logic_error as downmix_to_mono. */
+[[nodiscard]] std::vector<float> decoded_at_16000 (const PcmAudio& audio, const Resampler& resampler);
+
 } // namespace velmora

@@ -208,18 +208,30 @@ TEST (TargetRates, DecodedAudioInBlocksMatchesTheWholeMonoSignal)
 {
     const vm_worker::SoxrResampler resampler;
     for (const std::uint32_t channels : { 1u, 2u, 9u })
-        for (const std::uint32_t rate : { 22050u, 44100u })
+        for (const std::uint32_t rate : { 16000u, 22050u, 44100u })
         {
             std::vector<double> samples (static_cast<std::size_t> (channels) * 150001);
             for (std::size_t i = 0; i < samples.size(); ++i)
                 samples[i] = std::sin (0.001 * static_cast<double> (i * i % 100003)) * 0.7;
             const auto audio = audio_of (samples, channels, rate);
-            const auto expected = velmora::mono_at_22050 (velmora::downmix_to_mono (audio), rate, resampler);
-            const auto found = velmora::decoded_at_22050 (audio, resampler);
-            ASSERT_EQ (found.size(), expected.size()) << channels << " channels at " << rate;
-            for (std::size_t i = 0; i < found.size(); ++i)
-                ASSERT_EQ (std::bit_cast<std::uint32_t> (found[i]), std::bit_cast<std::uint32_t> (expected[i]))
-                    << channels << " channels at " << rate << ", sample " << i;
+            const auto mono = velmora::downmix_to_mono (audio);
+            struct Target
+            {
+                const char* name;
+                std::vector<float> expected;
+                std::vector<float> found;
+            };
+            const Target targets[] = {
+                { "22050 Hz", velmora::mono_at_22050 (mono, rate, resampler), velmora::decoded_at_22050 (audio, resampler) },
+                { "16000 Hz", velmora::mono_at_16000 (mono, rate, resampler), velmora::decoded_at_16000 (audio, resampler) },
+            };
+            for (const auto& t : targets)
+            {
+                ASSERT_EQ (t.found.size(), t.expected.size()) << t.name << ", " << channels << " channels at " << rate;
+                for (std::size_t i = 0; i < t.found.size(); ++i)
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (t.found[i]), std::bit_cast<std::uint32_t> (t.expected[i]))
+                        << t.name << ", " << channels << " channels at " << rate << ", sample " << i;
+            }
         }
 }
 
