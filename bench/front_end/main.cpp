@@ -106,15 +106,12 @@ int main()
     const bool finite = velmora::all_finite (audio.samples);
     report ("finite check", clock.lap());
 
-    const std::vector<double> mono = velmora::downmix_to_mono (audio);
-    report ("down-mix", clock.lap());
-
-    const std::vector<float> signal = velmora::mono_at_22050 (mono, audio.sampleRate, resampler);
-    report ("resampling to 22050 Hz", clock.lap());
+    const std::vector<float> signal = velmora::decoded_at_22050 (audio, resampler);
+    report ("down-mix and resampling to 22050 Hz", clock.lap());
 
     std::string missing;
-    const std::vector<float> vocal = vm_worker::vocal_audio (mono, audio.sampleRate, resampler, missing);
-    report ("resampling to 16000 Hz", clock.lap());
+    const std::vector<float> vocal = vm_worker::vocal_audio (audio, resampler, missing);
+    report ("down-mix and resampling to 16000 Hz", clock.lap());
 
     const velmora::MelSpectrogram mel = velmora::mel_spectrogram (signal);
     report ("mel spectrogram", clock.lap());
@@ -147,8 +144,7 @@ int main()
     // calling thread makes the mel spectrogram (and, in the analysis, runs the models).
     std::printf ("\nwith the features task beside the mel spectrogram:\n");
     Stopwatch wall;
-    const std::vector<double> mono_again = velmora::downmix_to_mono (audio);
-    const std::vector<float> signal_again = velmora::mono_at_22050 (mono_again, audio.sampleRate, resampler);
+    const std::vector<float> signal_again = velmora::decoded_at_22050 (audio, resampler);
     report ("down-mix and resampling", wall.lap());
     auto features = std::async (std::launch::async, [&] {
         const double g = velmora::song_level_gain (signal_again);

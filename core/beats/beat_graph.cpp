@@ -149,6 +149,11 @@ std::int64_t BeatGraph::gap_source_score (std::span<const std::int64_t> best, st
     return score;
 }
 
+std::int64_t BeatGraph::span_gap_source_score (std::span<const std::int64_t> best, std::int64_t j) const
+{
+    return best[index (j)] + skip_prefix[index (j + 1)] - span_prefix (span_of (j), j + 1);
+}
+
 std::vector<std::int64_t> BeatGraph::step_costs (const BeatPath& path) const
 {
     const auto a_cap = set->A_cap;

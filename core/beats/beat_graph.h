@@ -114,6 +114,11 @@ public:
         gap from j forgives in advance. */
     [[nodiscard]] std::int64_t gap_source_score (std::span<const std::int64_t> best, std::int64_t j) const;
 
+    /** The key by which the gap sources of one tempo span compare for a target in that span:
+        best[j] plus the skip values up to j that are not j's span's. A gap from j to i then
+        scores this minus G and minus the same sum up to i - 1. Requires span_of(j) >= 0. */
+    [[nodiscard]] std::int64_t span_gap_source_score (std::span<const std::int64_t> best, std::int64_t j) const;
+
     /** The tempo cost the search charged at every element of the path, Q16. */
     [[nodiscard]] std::vector<std::int64_t> step_costs (const BeatPath& path) const;
 

@@ -1,5 +1,7 @@
 #include "core/beats/beat_path_search.h"
 
+#include "core/beats/span_gap_sources.h"
+
 #include <algorithm>
 
 namespace velmora
@@ -47,6 +49,7 @@ BeatPath search_beat_path (const BeatGraph& graph)
     std::vector<ChainSlot> slots;
     std::vector<std::size_t> groups_from (at (n) + 1, 0);
     std::vector<ChainSlot> fresh (cap);
+    SpanGapSources span_gaps (graph);
 
     // Far gaps: a running maximum over admitted sources, admitted by a pointer that only moves
     // forward and restarts at every pin, so no gap jumps over a pin.
@@ -101,17 +104,14 @@ BeatPath search_beat_path (const BeatGraph& graph)
         }
 
         if (span >= 0)
-            for (std::int64_t k = graph.first_in_span (span); k < i; ++k)
+        {
+            const auto near = span_gaps.best_into (best, i);
+            if (near.source >= 0 && (! is_reachable (value) || near.value > value))
             {
-                if (! is_reachable (best[at (k)]) || ! graph.gap_allowed (k, i))
-                    continue;
-                const std::int64_t w = best[at (k)] - gap - graph.skip_cost (k, i);
-                if (! is_reachable (value) || w > value)
-                {
-                    value = w;
-                    source = k;
-                }
+                value = near.value;
+                source = near.source;
             }
+        }
 
         if (is_reachable (value))
         {

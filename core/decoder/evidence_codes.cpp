@@ -42,15 +42,20 @@ double percentile_999 (std::span<const float> values)
 {
     if (values.empty())
         return 0.0;
-    std::vector<double> sorted (values.begin(), values.end());
-    std::sort (sorted.begin(), sorted.end());
-
-    const std::size_t last = sorted.size() - 1;
+    std::vector<double> order (values.begin(), values.end());
+    const std::size_t last = order.size() - 1;
     const double p = 0.999 * static_cast<double> (last);
     const double floor_p = std::floor (p);
     const auto i = static_cast<std::size_t> (floor_p);
     const std::size_t j = std::min (i + 1, last);
-    return (sorted[j] - sorted[i]) * (p - floor_p) + sorted[i];
+
+    // Only the two order statistics at i and j are needed, not the whole sorted list: after the
+    // selection, the one at i + 1 is the least of those behind i.
+    const auto at_i = order.begin() + static_cast<std::ptrdiff_t> (i);
+    std::nth_element (order.begin(), at_i, order.end());
+    const double value_i = *at_i;
+    const double value_j = j == i ? value_i : *std::min_element (at_i + 1, order.end());
+    return (value_j - value_i) * (p - floor_p) + value_i;
 }
 
 ScaledEnvelope scale_envelope (std::span<const float> envelope)

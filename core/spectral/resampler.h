@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +25,19 @@ public:
     [[nodiscard]] virtual std::vector<double> resample (std::span<const double> signal,
                                                         std::uint32_t in_rate_hz,
                                                         std::uint32_t out_rate_hz) const = 0;
+
+    /** Writes `count` input samples, from sample `first` on, into `into`. */
+    using BlockSource = std::function<void (std::uint64_t first, std::size_t count, double* into)>;
+    /** Takes the next `count` output samples, which stay valid only during the call. */
+    using BlockSink = std::function<void (const double* values, std::size_t count)>;
+
+    /** The same samples as resample of the `length` samples the source gives, handed to the
+        sink in order. The source is asked for consecutive blocks, so that neither the whole
+        input nor the whole output needs to be held at once; this default gathers the input
+        and calls resample.
+        @throws AudioError as resample, and whatever the source and the sink throw. */
+    virtual void resample_blocks (std::uint64_t length, const BlockSource& source, std::uint32_t in_rate_hz,
+                                  std::uint32_t out_rate_hz, const BlockSink& sink) const;
 };
 
 } // namespace velmora

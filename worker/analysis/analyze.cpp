@@ -225,13 +225,14 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     const SoxrResampler resampler;
     const auto resample_start = Clock::now();
     progress ("resample", 0);
-    std::vector<double> mono = velmora::downmix_to_mono (audio);
     std::vector<float> signal;
     if (! features_are_cached)
     {
         try
         {
-            signal = velmora::mono_at_22050 (mono, audio.sampleRate, resampler);
+            // Mixed down a block at a time into the resampler, as for the vocals: no second
+            // whole-song copy.
+            signal = velmora::decoded_at_22050 (audio, resampler);
         }
         catch (const velmora::AudioError& e)
         {
@@ -243,7 +244,7 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     if (run.vocals_must_run)
     {
         const auto start = Clock::now();
-        run.signal_16k = vocal_audio (mono, audio.sampleRate, resampler, report.vocals->missing);
+        run.signal_16k = vocal_audio (audio, resampler, report.vocals->missing);
         if (! report.vocals->missing.empty())
         {
             run.warn (report.vocals->missing);
@@ -262,7 +263,6 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     features.resampler = resampler.name();
     run.vocals_set.durationSec = features.durationSec;
     run.vocals_set.resampler = features.resampler;
-    release (mono);
     release (audio.samples);
 
     run.threads = request.threads > 0 ? static_cast<unsigned> (request.threads) : default_threads();

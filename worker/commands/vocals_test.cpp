@@ -101,7 +101,7 @@ int run_vocals_test()
 
         const SoxrResampler resampler;
         const auto resample_start = std::chrono::steady_clock::now();
-        const std::vector<float> samples = velmora::mono_at_16000 (velmora::downmix_to_mono (audio), audio.sampleRate, resampler);
+        const std::vector<float> samples = velmora::decoded_at_16000 (audio, resampler);
         const double resample_seconds = seconds_since (resample_start);
 
         const unsigned threads = asked_threads > 0 ? static_cast<unsigned> (asked_threads) : default_threads();

@@ -3,6 +3,7 @@
 #include "core/numbers/reference_numbers.h"
 #include "worker/prep/pairwise_sum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -13,11 +14,36 @@ namespace
 
 constexpr std::uint32_t feature_rate_hz = 22050;
 constexpr std::uint32_t vocal_rate_hz = 16000;
+// Frames mixed down at a time when no resampler asks for its own blocks.
+constexpr std::uint64_t mono_block = 65536;
 
 void require_rate (std::uint32_t rate_hz)
 {
     if (rate_hz == 0)
         throw AudioError ("The audio has no sample rate.");
+}
+
+// The singing model's filterbank was trained on 16-bit sample values.
+float sixteen_bit (double x) noexcept
+{
+    double v = round_even (x * 32768.0);
+    if (v > 32767.0)
+        v = 32767.0;
+    else if (v < -32768.0)
+        v = -32768.0;
+    return static_cast<float> (v);
+}
+
+/** Refuses audio that does not hold frames 0 to frames - 1. */
+void require_frames (const PcmAudio& audio, std::uint64_t frames)
+{
+    if (frames > 0 && (audio.channels == 0 || audio.samples.size() / audio.channels < frames))
+        throw std::logic_error ("downmix_to_mono: the audio holds fewer samples than its frames and channels need.");
+}
+
+float nearest_float (double x) noexcept
+{
+    return static_cast<float> (x);
 }
 
 } // namespace
@@ -30,31 +56,36 @@ bool all_finite (std::span<const double> values) noexcept
     return true;
 }
 
-std::vector<double> downmix_to_mono (const PcmAudio& audio)
+void downmix_frames (const PcmAudio& audio, std::uint64_t first, std::size_t count, double* into)
 {
-    const std::uint64_t frames = audio.frames;
     const std::uint64_t channels = audio.channels;
-    if (frames > 0 && (channels == 0 || audio.samples.size() / channels < frames))
-        throw std::logic_error ("downmix_to_mono: the audio holds fewer samples than its frames and channels need.");
+    require_frames (audio, first + count);
 
-    std::vector<double> mono (frames);
     const double divisor = static_cast<double> (channels);
     if (channels >= 8)
     {
-        for (std::uint64_t f = 0; f < frames; ++f)
-            mono[f] = pairwise_sum (audio.samples.data() + f * channels, channels, 1) / divisor;
-        return mono;
+        for (std::size_t f = 0; f < count; ++f)
+            into[f] = pairwise_sum (audio.samples.data() + (first + f) * channels, channels, 1) / divisor;
+        return;
     }
     // Below 8 values the pairwise sum adds left to right from -0.0; spelt out here so that the
     // common stereo case is not a call a frame.
-    for (std::uint64_t f = 0; f < frames; ++f)
+    for (std::size_t f = 0; f < count; ++f)
     {
-        const double* frame = audio.samples.data() + f * channels;
+        const double* frame = audio.samples.data() + (first + f) * channels;
         double sum = -0.0;
         for (std::uint64_t c = 0; c < channels; ++c)
             sum += frame[c];
-        mono[f] = sum / divisor;
+        into[f] = sum / divisor;
     }
+}
+
+std::vector<double> downmix_to_mono (const PcmAudio& audio)
+{
+    const std::uint64_t frames = audio.frames;
+    require_frames (audio, frames);
+    std::vector<double> mono (frames);
+    downmix_frames (audio, 0, mono.size(), mono.data());
     return mono;
 }
 
@@ -87,22 +118,54 @@ std::vector<float> mono_at_16000 (std::span<const double> signal, std::uint32_t 
 
     std::vector<float> out (signal.size());
     for (std::size_t i = 0; i < signal.size(); ++i)
-    {
-        // The singing model's filterbank was trained on 16-bit sample values.
-        double v = round_even (signal[i] * 32768.0);
-        if (v > 32767.0)
-            v = 32767.0;
-        else if (v < -32768.0)
-            v = -32768.0;
-        out[i] = static_cast<float> (v);
-    }
+        out[i] = sixteen_bit (signal[i]);
     return out;
 }
 
+namespace
+{
+/** The audio mixed down a block at a time, brought to rate_hz and converted value by value:
+    the mono signal is never held whole. */
+std::vector<float> decoded_at (const PcmAudio& audio, const Resampler& resampler, std::uint32_t rate_hz,
+                               float (*convert) (double) noexcept)
+{
+    const std::uint64_t frames = audio.frames;
+    require_frames (audio, frames);
+
+    std::vector<float> out;
+    const auto take = [&out, convert] (const double* values, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            out.push_back (convert (values[i]));
+    };
+    if (audio.sampleRate == rate_hz)
+    {
+        out.reserve (frames);
+        std::vector<double> block (std::min<std::uint64_t> (frames, mono_block));
+        for (std::uint64_t first = 0; first < frames; first += mono_block)
+        {
+            const auto count = static_cast<std::size_t> (std::min<std::uint64_t> (frames - first, mono_block));
+            downmix_frames (audio, first, count, block.data());
+            take (block.data(), count);
+        }
+        return out;
+    }
+    require_rate (audio.sampleRate);
+    out.reserve (static_cast<std::size_t> (static_cast<double> (frames) * rate_hz / audio.sampleRate + 1.0));
+    resampler.resample_blocks (
+        frames, [&audio] (std::uint64_t first, std::size_t count, double* into) { downmix_frames (audio, first, count, into); },
+        audio.sampleRate, rate_hz, take);
+    return out;
+}
+} // namespace
+
 std::vector<float> decoded_at_22050 (const PcmAudio& audio, const Resampler& resampler)
 {
-    const std::vector<double> mono = downmix_to_mono (audio);
-    return mono_at_22050 (mono, audio.sampleRate, resampler);
+    return decoded_at (audio, resampler, feature_rate_hz, nearest_float);
+}
+
+std::vector<float> decoded_at_16000 (const PcmAudio& audio, const Resampler& resampler)
+{
+    return decoded_at (audio, resampler, vocal_rate_hz, sixteen_bit);
 }
 
 } // namespace velmora

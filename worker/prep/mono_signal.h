@@ -23,6 +23,11 @@ namespace velmora
     frames x channels. */
 [[nodiscard]] std::vector<double> downmix_to_mono (const PcmAudio& audio);
 
+/** downmix_to_mono's values of frames first to first + count - 1, written into `into`.
+    @throws std::logic_error when the audio has no channels, or fewer samples than those frames
+    need. */
+void downmix_frames (const PcmAudio& audio, std::uint64_t first, std::size_t count, double* into);
+
 /** Each value rounded to the nearest float. */
 [[nodiscard]] std::vector<float> to_float_samples (std::span<const double> signal);
 
@@ -37,8 +42,14 @@ namespace velmora
 [[nodiscard]] std::vector<float> mono_at_16000 (std::span<const double> signal, std::uint32_t rate_hz,
                                                 const Resampler& resampler);
 
-/** downmix_to_mono followed by mono_at_22050 at the audio's own rate.
-    @throws AudioError as mono_at_22050. */
+/** downmix_to_mono followed by mono_at_22050 at the audio's own rate, the same values, with
+    the mono signal made a block at a time for the resampler rather than held whole.
+    @throws AudioError as mono_at_22050; std::logic_error as downmix_to_mono. */
 [[nodiscard]] std::vector<float> decoded_at_22050 (const PcmAudio& audio, const Resampler& resampler);
+
+/** downmix_to_mono followed by mono_at_16000 at the audio's own rate, the same values, made a
+    block at a time as decoded_at_22050 is.
+    @throws AudioError as mono_at_16000; std::logic_error as downmix_to_mono. */
+[[nodiscard]] std::vector<float> decoded_at_16000 (const PcmAudio& audio, const Resampler& resampler);
 
 } // namespace velmora

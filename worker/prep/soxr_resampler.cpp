@@ -19,6 +19,12 @@ struct SoxrDeleter
 
 using SoxrHandle = std::unique_ptr<soxr, SoxrDeleter>;
 
+/** An upper bound on what libsoxr yields for n samples. */
+std::size_t output_bound (std::size_t n, std::uint32_t in_rate_hz, std::uint32_t out_rate_hz) noexcept
+{
+    return static_cast<std::size_t> (static_cast<double> (n) * static_cast<double> (out_rate_hz) / static_cast<double> (in_rate_hz) + 1.0);
+}
+
 [[noreturn]] void fail (const char* libsoxr_text)
 {
     throw velmora::AudioError (std::string ("The audio could not be resampled: ") + libsoxr_text);
@@ -34,15 +40,30 @@ std::string SoxrResampler::name() const
 std::vector<double> SoxrResampler::resample (std::span<const double> signal, std::uint32_t in_rate_hz,
                                              std::uint32_t out_rate_hz) const
 {
+    std::vector<double> out;
+    if (in_rate_hz != 0 && out_rate_hz != 0)
+        out.reserve (output_bound (signal.size(), in_rate_hz, out_rate_hz));
+    resample_blocks (
+        signal.size(),
+        [signal] (std::uint64_t first, std::size_t count, double* into) {
+            std::copy_n (signal.begin() + static_cast<std::ptrdiff_t> (first), count, into);
+        },
+        in_rate_hz, out_rate_hz, [&out] (const double* values, std::size_t count) { out.insert (out.end(), values, values + count); });
+    return out;
+}
+
+void SoxrResampler::resample_blocks (std::uint64_t length, const BlockSource& source, std::uint32_t in_rate_hz,
+                                     std::uint32_t out_rate_hz, const BlockSink& sink) const
+{
     if (in_rate_hz == 0 || out_rate_hz == 0)
         throw velmora::AudioError ("The audio has no sample rate.");
 
     const double in_rate = in_rate_hz;
     const double out_rate = out_rate_hz;
-    const std::size_t n = signal.size();
+    const auto n = static_cast<std::size_t> (length);
 
-    // An upper bound on what libsoxr yields, so the output is allocated once and only cut.
-    const auto capacity = static_cast<std::size_t> (static_cast<double> (n) * out_rate / in_rate + 1.0);
+    // Never more than this in all: the output stops there.
+    const std::size_t capacity = output_bound (n, in_rate_hz, out_rate_hz);
     // Chunks of about 48000 output samples keep libsoxr's working buffers small.
     const auto chunk = static_cast<std::size_t> (std::max (in_rate * 48000.0 / out_rate, 1000.0));
 
@@ -55,30 +76,40 @@ std::vector<double> SoxrResampler::resample (std::span<const double> signal, std
     if (! soxr)
         fail ("libsoxr gave no resampler");
 
-    std::vector<double> out (capacity, 0.0);
+    std::vector<double> input (std::min (n, chunk));
+    // More than one chunk yields; what libsoxr holds back beyond it comes out on the next call.
+    std::vector<double> output (static_cast<std::size_t> (static_cast<double> (chunk) * out_rate / in_rate) + 65536);
     std::size_t produced = 0;
+
+    // Passes a block (nullptr: the end of the input) and hands on all it yields.
+    const auto process = [&] (const double* block, std::size_t count) {
+        std::size_t taken = 0;
+        for (bool more = true; more;)
+        {
+            const double* input_channels[1] = { block + taken };
+            double* output_channels[1] = { output.data() };
+            const std::size_t room = std::min (output.size(), capacity - produced);
+            std::size_t used = 0;
+            std::size_t written = 0;
+            error = soxr_process (soxr.get(), block != nullptr ? input_channels : nullptr, count - taken,
+                                  block != nullptr ? &used : nullptr, output_channels, room, &written);
+            if (error != nullptr)
+                fail (error);
+            taken += used;
+            produced += written;
+            if (written > 0)
+                sink (output.data(), written);
+            more = produced < capacity && (taken < count || written == room);
+        }
+    };
 
     for (std::size_t consumed = 0; consumed < n; consumed += chunk)
     {
-        const double* input_channels[1] = { signal.data() + consumed };
-        double* output_channels[1] = { out.data() + produced };
-        std::size_t written = 0;
-        error = soxr_process (soxr.get(), input_channels, std::min (n - consumed, chunk), nullptr,
-                              output_channels, capacity - produced, &written);
-        if (error != nullptr)
-            fail (error);
-        produced += written;
+        const std::size_t count = std::min (n - consumed, chunk);
+        source (consumed, count, input.data());
+        process (input.data(), count);
     }
-
-    double* output_channels[1] = { out.data() + produced };
-    std::size_t written = 0;
-    error = soxr_process (soxr.get(), nullptr, 0, nullptr, output_channels, capacity - produced, &written);
-    if (error != nullptr)
-        fail (error);
-    produced += written;
-
-    out.resize (produced);
-    return out;
+    process (nullptr, 0);
 }
 
 } // namespace vm_worker

@@ -19,6 +19,11 @@ public:
         "The audio could not be resampled: " with libsoxr's text when it refuses. */
     [[nodiscard]] std::vector<double> resample (std::span<const double> signal, std::uint32_t in_rate_hz,
                                                 std::uint32_t out_rate_hz) const override;
+
+    /** resample's samples, from the same input blocks, with only one input block and about
+        one block's output held at a time. */
+    void resample_blocks (std::uint64_t length, const BlockSource& source, std::uint32_t in_rate_hz,
+                          std::uint32_t out_rate_hz, const BlockSink& sink) const override;
 };
 
 } // namespace vm_worker

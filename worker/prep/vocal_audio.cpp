@@ -8,15 +8,14 @@
 namespace vm_worker
 {
 
-std::vector<float> vocal_audio (std::span<const double> signal, std::uint32_t rate_hz,
-                                const velmora::Resampler& resampler, std::string& missing) noexcept
+std::vector<float> vocal_audio (const velmora::PcmAudio& audio, const velmora::Resampler& resampler, std::string& missing) noexcept
 {
     // Building the message may itself run out of memory; then the fixed text is all we can give.
     try
     {
         try
         {
-            return velmora::mono_at_16000 (signal, rate_hz, resampler);
+            return velmora::decoded_at_16000 (audio, resampler);
         }
         catch (const std::bad_alloc&)
         {

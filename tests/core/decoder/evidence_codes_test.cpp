@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -61,6 +63,27 @@ TEST (EvidenceCodes, PercentileInterpolatesAtNinetyNinePointNine)
     const double p = 0.999 * 999.0;
     EXPECT_EQ (velmora::percentile_999 (ramp), (999.0 - 998.0) * (p - 998.0) + 998.0);
     EXPECT_NEAR (velmora::percentile_999 (ramp), 998.001, 1e-9);
+}
+
+TEST (EvidenceCodes, PercentileIsThatOfTheWholeSortedList)
+{
+    // Few distinct values, so that ties sit at the percentile's place.
+    std::mt19937 random (999);
+    std::uniform_int_distribution<int> length (1, 5000);
+    std::uniform_int_distribution<int> level (0, 12);
+    for (int trial = 0; trial < 200; ++trial)
+    {
+        std::vector<float> values (static_cast<std::size_t> (length (random)));
+        for (auto& v : values)
+            v = static_cast<float> (level (random)) * 0.25f;
+        std::vector<double> sorted (values.begin(), values.end());
+        std::sort (sorted.begin(), sorted.end());
+        const std::size_t last = sorted.size() - 1;
+        const double p = 0.999 * static_cast<double> (last);
+        const auto i = static_cast<std::size_t> (std::floor (p));
+        const double expected = (sorted[std::min (i + 1, last)] - sorted[i]) * (p - std::floor (p)) + sorted[i];
+        EXPECT_EQ (velmora::percentile_999 (values), expected) << "trial " << trial;
+    }
 }
 
 TEST (EvidenceCodes, ScaleEnvelopeAgainstItsLoudLevel)

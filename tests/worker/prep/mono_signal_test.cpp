@@ -1,6 +1,7 @@
 #include "worker/prep/mono_signal.h"
 
 #include "fake_resampler.h"
+#include "worker/prep/soxr_resampler.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,37 @@ TEST (TargetRates, DecodedAudioIsMixedDownThenBroughtTo22050)
                (std::vector<float> { 0.75f }));
     EXPECT_EQ (resampler.last_length, 2u);
     EXPECT_EQ (resampler.last_in_rate, 8000u);
+}
+
+TEST (TargetRates, DecodedAudioInBlocksMatchesTheWholeMonoSignal)
+{
+    const vm_worker::SoxrResampler resampler;
+    for (const std::uint32_t channels : { 1u, 2u, 9u })
+        for (const std::uint32_t rate : { 16000u, 22050u, 44100u })
+        {
+            std::vector<double> samples (static_cast<std::size_t> (channels) * 150001);
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                samples[i] = std::sin (0.001 * static_cast<double> (i * i % 100003)) * 0.7;
+            const auto audio = audio_of (samples, channels, rate);
+            const auto mono = velmora::downmix_to_mono (audio);
+            struct Target
+            {
+                const char* name;
+                std::vector<float> expected;
+                std::vector<float> found;
+            };
+            const Target targets[] = {
+                { "22050 Hz", velmora::mono_at_22050 (mono, rate, resampler), velmora::decoded_at_22050 (audio, resampler) },
+                { "16000 Hz", velmora::mono_at_16000 (mono, rate, resampler), velmora::decoded_at_16000 (audio, resampler) },
+            };
+            for (const auto& t : targets)
+            {
+                ASSERT_EQ (t.found.size(), t.expected.size()) << t.name << ", " << channels << " channels at " << rate;
+                for (std::size_t i = 0; i < t.found.size(); ++i)
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (t.found[i]), std::bit_cast<std::uint32_t> (t.expected[i]))
+                        << t.name << ", " << channels << " channels at " << rate << ", sample " << i;
+            }
+        }
 }
 
 } // namespace

@@ -14,13 +14,22 @@ namespace
 
 using prep_tests::FakeResampler;
 
+velmora::PcmAudio mono_audio (std::vector<double> samples, std::uint32_t rate_hz)
+{
+    velmora::PcmAudio audio;
+    audio.channels = 1;
+    audio.sampleRate = rate_hz;
+    audio.frames = samples.size();
+    audio.samples = std::move (samples);
+    return audio;
+}
+
 TEST (VocalAudio, GivesThe16BitRangeSignal)
 {
     FakeResampler resampler;
     resampler.answer = { 0.5, -1.0 };
     std::string missing;
-    const std::vector<double> signal (30, 0.0);
-    EXPECT_EQ (vm_worker::vocal_audio (signal, 44100, resampler, missing), (std::vector<float> { 16384.0f, -32768.0f }));
+    EXPECT_EQ (vm_worker::vocal_audio (mono_audio (std::vector<double> (30, 0.0), 44100), resampler, missing), (std::vector<float> { 16384.0f, -32768.0f }));
     EXPECT_EQ (missing, "");
 }
 
@@ -45,8 +54,8 @@ TEST (VocalAudio, FailuresBecomeTheMissingTextInsteadOfErrors)
         resampler.answer = { 0.5 };
         resampler.fail = c.fail;
         std::string missing;
-        const std::vector<double> signal (30, 0.1);
-        EXPECT_TRUE (vm_worker::vocal_audio (signal, c.rate_hz, resampler, missing).empty()) << c.name;
+        EXPECT_TRUE (vm_worker::vocal_audio (mono_audio (std::vector<double> (30, 0.1), c.rate_hz), resampler, missing).empty())
+            << c.name;
         EXPECT_EQ (missing, c.missing) << c.name;
     }
 }
