@@ -119,10 +119,16 @@ void Playback::setSongVolume (float volume) noexcept
 void Playback::setLoop (double start, double end) noexcept
 {
     const bool valid = std::isfinite (start) && std::isfinite (end) && 0.0 <= start && start < end;
+    const double new_start = valid ? start : 0.0;
+    const double new_end = valid ? end : 0.0;
+    // The editor's timer sets the same loop 30 times a second: the brief end of 0 below would
+    // let a block cross the loop's end unwrapped, after which the loop would never wrap again.
+    if (loop_start.load() == new_start && loop_end.load() == new_end)
+        return;
     // The end goes to 0 first, so that the audio thread never pairs a new start with an old end.
     loop_end.store (0.0);
-    loop_start.store (valid ? start : 0.0);
-    loop_end.store (valid ? end : 0.0);
+    loop_start.store (new_start);
+    loop_end.store (new_end);
 }
 
 void Playback::setStopAt (double seconds) noexcept
