@@ -64,7 +64,8 @@ void Playback::prepare (double sample_rate_hz)
 {
     if (! (sample_rate_hz > 0.0) || ! std::isfinite (sample_rate_hz) || sample_rate_hz == sample_rate)
         return;
-    const double kept_seconds = sample_rate > 0.0 ? static_cast<double> (stored_position.load()) / (sample_rate * 100.0) : 0.0;
+    const double kept_seconds = sample_rate > 0.0 ? static_cast<double> (stored_position.load()) / (sample_rate * 100.0)
+                                                  : unprepared_seconds.load();
 
     sample_rate = sample_rate_hz;
     sounds = make_click_sounds (sample_rate_hz);
@@ -97,7 +98,8 @@ void Playback::seek (double seconds) noexcept
         return;
     if (! (sample_rate > 0.0))
     {
-        stored_position.store (0);
+        // Without a device nothing plays, but the user still places the playhead.
+        unprepared_seconds.store (std::max (seconds, 0.0));
         return;
     }
     const double samples = std::max (seconds, 0.0) * sample_rate;
@@ -139,7 +141,7 @@ void Playback::setStopAt (double seconds) noexcept
 double Playback::position (std::int64_t now_ns) const noexcept
 {
     if (! (sample_rate > 0.0))
-        return 0.0;
+        return rawPosition();
     if (playing.load())
     {
         Snapshot s;
@@ -156,7 +158,7 @@ double Playback::position (std::int64_t now_ns) const noexcept
 
 double Playback::rawPosition() const noexcept
 {
-    return sample_rate > 0.0 ? static_cast<double> (stored_position.load()) / (sample_rate * 100.0) : 0.0;
+    return sample_rate > 0.0 ? static_cast<double> (stored_position.load()) / (sample_rate * 100.0) : unprepared_seconds.load();
 }
 
 //==================================================================================================

@@ -1,5 +1,6 @@
 // The standalone editor's timeline and the player under it, driven by clicks in a real window:
-// the loop follows what the mouse selects.
+// the loop follows what the mouse selects, and the playhead stays where it is put while no
+// audio device runs.
 
 #include "tests/app/editor/editor_support.h"
 #include "tests/app/timeline/timeline_song.h"
@@ -76,6 +77,17 @@ TEST (EditorPlayback, TheLoopFollowsTheSectionTheMouseSelects)
     e.clickAt (12.0, e.t.editor->timeline().rowLayout().sections);
     ASSERT_EQ (model.loop_range(), (std::optional<std::pair<double, double>> { { 8.0, 16.0 } })) << "the Build is selected";
     EXPECT_NEAR (e.playOneSecondFrom (15.5), 8.5, 1e-9) << "the loop plays the section the click selected";
+}
+
+TEST (EditorPlayback, AClickPlacesThePlayheadWhileNoDeviceRuns)
+{
+    PlayingEditor e (false);
+    const auto& model = e.t.processor->editorModel();
+    e.clickAt (12.0, e.t.editor->timeline().rowLayout().song);
+    EXPECT_NEAR (model.playhead, 12.0, 0.02);
+    // Playing is not possible, but the playhead stays put across many timer ticks.
+    WindowFixture::pump (300);
+    EXPECT_NEAR (model.playhead, 12.0, 0.02);
 }
 
 } // namespace
