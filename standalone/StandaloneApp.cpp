@@ -171,7 +171,9 @@ void StandaloneApp::askToLeave()
         return;
     editor->whenSafeToLeave ([this] {
         closed = true;
-        if (! options.scripted())
+        // A running scripted run ends on its next tick with its status line; one whose timer has
+        // stopped has handed the window to the user, whose close must end the program.
+        if (! options.scripted() || ! isTimerRunning())
             quit();
     }, EditorComponent::Leaving::closeWindow);
 }

@@ -210,11 +210,11 @@ bool StandaloneApp::expect (const std::vector<std::string>& tokens, const std::s
         { "structure", [&] { return yesNo (map.structure->version > 0); } },
         { "energy", [&] {
               const auto counts = timelineCounts();
-              return std::string (counts.energyPainted ? "curve" : counts.energyReanalyse ? "message"
+              return std::string (counts.energyPoints > 0 ? "curve" : counts.energyReanalyse ? "message"
                                   : counts.energyNoBeats ? "no-beats" : "none"); } },
         { "vocals", [&] {
               const auto counts = timelineCounts();
-              return std::string (counts.vocalsPainted ? "curve" : counts.vocalsReanalyse ? "message" : counts.vocalsOff ? "off"
+              return std::string (counts.vocalsPoints > 0 ? "curve" : counts.vocalsReanalyse ? "message" : counts.vocalsOff ? "off"
                                   : counts.vocalsNotFound ? "not-found" : counts.vocalsNoBeats ? "no-beats" : "none"); } },
         { "vocals-block", [&] { return yesNo (map.vocals->version > 0); } },
         { "passages", [&] { return countText (map.vocals->version > 0 ? map.vocals->passages.size() : 0); } },

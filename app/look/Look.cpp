@@ -38,6 +38,8 @@ Look::Look()
         { juce::Slider::trackColourId, p::textDim },
         { juce::Slider::backgroundColourId, p::hover },
         { juce::Slider::thumbColourId, p::text },
+        // JUCE frames a bar without a value box in this colour; the level bars are rounded and unframed.
+        { juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack },
         { juce::ScrollBar::thumbColourId, p::line },
         { juce::TextEditor::backgroundColourId, p::window },
         { juce::TextEditor::textColourId, p::text },

@@ -60,6 +60,10 @@ public:
                             bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
                             const juce::String& text, const juce::String& shortcutKeyText,
                             const juce::Drawable* icon, const juce::Colour* textColour) override;
+    /** Wide enough for the item as drawPopupMenuItem lays it out: the tick column, room for a
+        colour swatch (JUCE does not say whether an item carries one), the name and any shortcut. */
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
     juce::Font getPopupMenuFont() override;
 
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,

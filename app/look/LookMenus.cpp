@@ -6,8 +6,32 @@
 #include "app/look/Palette.h"
 #include "app/look/Styles.h"
 
+#include <cmath>
+
 namespace vm_app
 {
+
+namespace
+{
+
+// An item's layout from the left: the inset, the tick column, a swatch and its gap, the name;
+// on the right the shortcut, its gap before the name, and the inset.
+constexpr int itemInset = 12;
+constexpr int tickColumn = 14;
+constexpr int swatchColumn = 12 + 8;
+constexpr int shortcutGap = 16;
+
+juce::Font shortcutFont()
+{
+    return Look::uiFont (11.0f);
+}
+
+int shortcutWidth (const juce::String& shortcut)
+{
+    return juce::roundToInt (shortcutFont().getStringWidthFloat (shortcut)) + 2;
+}
+
+} // namespace
 
 void Look::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
@@ -35,13 +59,13 @@ void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& are
         g.fillRoundedRectangle ({ a.getX() + 4.0f, a.getY() + 1.0f, a.getWidth() - 8.0f, a.getHeight() - 2.0f }, 4.0f);
     }
 
-    auto content = area.withTrimmedLeft (12).withWidth (juce::jmax (0, area.getWidth() - 24));
+    auto content = area.withTrimmedLeft (itemInset).withWidth (juce::jmax (0, area.getWidth() - 2 * itemInset));
     if (isTicked)
     {
         g.setColour (palette::accent);
         g.fillEllipse (juce::Rectangle<float> ((float) content.getX(), a.getCentreY() - 3.0f, 6.0f, 6.0f));
     }
-    content.removeFromLeft (14);
+    content.removeFromLeft (tickColumn);
 
     if (textColour != nullptr)
     {
@@ -53,22 +77,36 @@ void Look::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& are
             g.setColour (*textColour);
             g.fillRoundedRectangle (swatch, 3.0f);
         }
-        content.removeFromLeft (20);
+        content.removeFromLeft (swatchColumn);
     }
 
     if (shortcutKeyText.isNotEmpty())
     {
-        const auto font = uiFont (11.0f);
-        const int width = juce::roundToInt (font.getStringWidthFloat (shortcutKeyText)) + 2;
-        g.setFont (font);
+        g.setFont (shortcutFont());
         g.setColour (isActive ? palette::textFaint : palette::textDisabled);
-        g.drawText (shortcutKeyText, content.removeFromRight (width), juce::Justification::centredRight, false);
-        content.removeFromRight (16);
+        g.drawText (shortcutKeyText, content.removeFromRight (shortcutWidth (shortcutKeyText)),
+                    juce::Justification::centredRight, false);
+        content.removeFromRight (shortcutGap);
     }
 
     g.setFont (getPopupMenuFont());
     g.setColour (isActive ? palette::text : palette::textDisabled);
     g.drawFittedText (text, content, juce::Justification::centredLeft, 1);
+}
+
+void Look::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                      int& idealWidth, int& idealHeight)
+{
+    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+    if (isSeparator)
+        return;
+    // JUCE hands over the name and its shortcut as one text: "name   shortcut".
+    const int gap = text.indexOf ("   ");
+    const auto name = gap < 0 ? text : text.substring (0, gap);
+    const auto shortcut = gap < 0 ? juce::String() : text.substring (gap + 3);
+    idealWidth = 2 * itemInset + tickColumn + swatchColumn + (int) std::ceil (getPopupMenuFont().getStringWidthFloat (name));
+    if (shortcut.isNotEmpty())
+        idealWidth += shortcutGap + shortcutWidth (shortcut);
 }
 
 juce::Font Look::getPopupMenuFont()

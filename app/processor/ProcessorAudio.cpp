@@ -121,6 +121,8 @@ void Processor::rebuildClicks()
 
 bool Processor::followPlayback()
 {
+    // The timeline's clicks change the selection on the model directly; the loop catches up here.
+    syncLoop();
     if (editor.map == nullptr)
         return false;
 

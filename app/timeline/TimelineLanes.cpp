@@ -170,7 +170,6 @@ void TimelineView::paintEnergyBand (juce::Graphics& g, const RowLayout& L, const
     const auto band = L.energy;
     if (band.getWidth() < 1 || band.getHeight() < 1)
         return;
-    counts.energyPainted = true;
     const auto& m = model();
     if (! paintCurveBand (g, band, m.showEnergy, density))
         return;
@@ -202,7 +201,6 @@ void TimelineView::paintVocalsBand (juce::Graphics& g, const RowLayout& L, const
     const auto band = L.vocals;
     if (band.getWidth() < 1 || band.getHeight() < 1)
         return;
-    counts.vocalsPainted = true;
     const auto& m = model();
     if (! paintCurveBand (g, band, m.showVocals, density))
         return;

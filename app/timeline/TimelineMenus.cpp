@@ -47,9 +47,9 @@ juce::PopupMenu TimelineView::sectionMenu (juce::Point<float> position) const
                                      colourFromHex (markerSwatches[i].hex, palette::text));
         colours.addItem (99, "No colour");
         menu.addSubMenu ("Colour", colours);
-        // Split acts at the playhead, so it is offered only when the playhead lies in this section.
-        const auto& section = m.sections[*index];
-        menu.addItem (2, "Split at the playhead", m.playhead > section.start && m.playhead < section.end);
+        // Split acts at the playhead, wherever it is: the add-section command refuses in its own
+        // words where no section can start there.
+        menu.addItem (2, "Split at the playhead");
         menu.addItem (3, "Merge with the next section", *index + 1 < m.sections.size());
         menu.addItem (4, "Delete");
         menu.addSeparator();

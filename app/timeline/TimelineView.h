@@ -166,10 +166,8 @@ public:
         int beatLines = 0, barLines = 0, barNumbers = 0, signatureLabels = 0, flaggedBars = 0, markers = 0,
             markerLines = 0, markerNames = 0, markerStacks = 0, sections = 0, matches = 0, laneRows = 0, hits = 0;
         int hiddenLaneRows = 0, hiddenHits = 0, runs = 0;
-        bool energyPainted = false;
         int energyPoints = 0;
         bool energyReanalyse = false, energyNoBeats = false;
-        bool vocalsPainted = false;
         int vocalsPoints = 0, passages = 0;
         bool vocalsUncertain = false, vocalsReanalyse = false, vocalsOff = false, vocalsNotFound = false,
              vocalsNoBeats = false;

@@ -451,7 +451,7 @@ juce::String TrackStrip::getTooltip()
         return "Hit detection: the hits found in each lane of the song. Show or hide the lanes (every lane, also those a low "
                "window has no row for)";
     if (onRow (layout.energy, point))
-        return "Energy: how intense the song is from moment to moment (its loudness, how busy its hits are, how palette::text it "
+        return "Energy: how intense the song is from moment to moment (its loudness, how busy its hits are, how bright it "
                "sounds), from its quietest to its loudest. Show or hide this lane.";
     if (onRow (layout.vocals, point))
     {

@@ -64,7 +64,8 @@ void Playback::prepare (double sample_rate_hz)
 {
     if (! (sample_rate_hz > 0.0) || ! std::isfinite (sample_rate_hz) || sample_rate_hz == sample_rate)
         return;
-    const double kept_seconds = sample_rate > 0.0 ? static_cast<double> (stored_position.load()) / (sample_rate * 100.0) : 0.0;
+    const double kept_seconds = sample_rate > 0.0 ? static_cast<double> (stored_position.load()) / (sample_rate * 100.0)
+                                                  : unprepared_seconds.load();
 
     sample_rate = sample_rate_hz;
     sounds = make_click_sounds (sample_rate_hz);
@@ -97,7 +98,8 @@ void Playback::seek (double seconds) noexcept
         return;
     if (! (sample_rate > 0.0))
     {
-        stored_position.store (0);
+        // Without a device nothing plays, but the user still places the playhead.
+        unprepared_seconds.store (std::max (seconds, 0.0));
         return;
     }
     const double samples = std::max (seconds, 0.0) * sample_rate;
@@ -119,10 +121,16 @@ void Playback::setSongVolume (float volume) noexcept
 void Playback::setLoop (double start, double end) noexcept
 {
     const bool valid = std::isfinite (start) && std::isfinite (end) && 0.0 <= start && start < end;
+    const double new_start = valid ? start : 0.0;
+    const double new_end = valid ? end : 0.0;
+    // The editor's timer sets the same loop 30 times a second: the brief end of 0 below would
+    // let a block cross the loop's end unwrapped, after which the loop would never wrap again.
+    if (loop_start.load() == new_start && loop_end.load() == new_end)
+        return;
     // The end goes to 0 first, so that the audio thread never pairs a new start with an old end.
     loop_end.store (0.0);
-    loop_start.store (valid ? start : 0.0);
-    loop_end.store (valid ? end : 0.0);
+    loop_start.store (new_start);
+    loop_end.store (new_end);
 }
 
 void Playback::setStopAt (double seconds) noexcept
@@ -133,7 +141,7 @@ void Playback::setStopAt (double seconds) noexcept
 double Playback::position (std::int64_t now_ns) const noexcept
 {
     if (! (sample_rate > 0.0))
-        return 0.0;
+        return rawPosition();
     if (playing.load())
     {
         Snapshot s;
@@ -150,7 +158,7 @@ double Playback::position (std::int64_t now_ns) const noexcept
 
 double Playback::rawPosition() const noexcept
 {
-    return sample_rate > 0.0 ? static_cast<double> (stored_position.load()) / (sample_rate * 100.0) : 0.0;
+    return sample_rate > 0.0 ? static_cast<double> (stored_position.load()) / (sample_rate * 100.0) : unprepared_seconds.load();
 }
 
 //==================================================================================================

@@ -59,11 +59,13 @@ public:
 
     //==============================================================================================
     /** Prepares for a rate above 0 that differs from the current one, keeping the position's
-        time. Never while a block renders: it allocates. */
+        time (the last asked time when there was no rate). Never while a block renders: it
+        allocates. */
     void prepare (double sample_rate_hz);
 
-    /** Moves the position to the time (below 0 counts as 0). A time that is not finite, or
-        too far for a position, leaves the position where it is. */
+    /** Moves the position to the time (below 0 counts as 0); without a rate the time is kept
+        until prepare gives one. A time that is not finite, or too far for a position, leaves
+        the position where it is. */
     void seek (double seconds) noexcept;
 
     /** Clamped to 1..200 percent. */
@@ -79,9 +81,9 @@ public:
 
     /** The position in seconds as it sounds at now_ns: the last block's start advanced by the
         time since it began rendering, at most two blocks; the stored position when the last
-        block does not describe it (a seek since, a wrap, a change of speed). 0 without a rate. */
+        block does not describe it (a seek since, a wrap, a change of speed). */
     [[nodiscard]] double position (std::int64_t now_ns) const noexcept;
-    /** The stored position in seconds; 0 without a rate. */
+    /** The stored position in seconds; without a rate the last time asked for. */
     [[nodiscard]] double rawPosition() const noexcept;
 
     [[nodiscard]] double sampleRate() const noexcept { return sample_rate; }
@@ -134,6 +136,7 @@ private:
     std::atomic<double> stop_time { 0.0 };
     std::atomic<double> loop_start { 0.0 };
     std::atomic<double> loop_end { 0.0 };
+    std::atomic<double> unprepared_seconds { 0.0 }; ///< the asked time while there is no rate
 
     SequencedRecord<Snapshot> snapshot;
 

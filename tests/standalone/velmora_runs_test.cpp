@@ -47,9 +47,11 @@ protected:
         return velmora::test::run_command (launch() + " " + arguments + " 2>" + shell_quoted (folder.path() / "errors.txt"));
     }
 
-    [[nodiscard]] std::string launch() const
+    /** The shell command that starts the program in the folder; environment (assignments, each
+        followed by a blank) goes before it. */
+    [[nodiscard]] std::string launch (const std::string& environment = {}) const
     {
-        return "cd " + shell_quoted (folder.path()) + " && VELMORA_SETTINGS=off VELMORA_WORKER_EXE=" + shell_quoted (build / "bin/vm-worker")
+        return "cd " + shell_quoted (folder.path()) + " && " + environment + "VELMORA_SETTINGS=off VELMORA_WORKER_EXE=" + shell_quoted (build / "bin/vm-worker")
              + " xvfb-run -a -s '-screen 0 1920x1080x24' " + shell_quoted (build / "bin/Velmora") + " --no-audio";
     }
 
@@ -133,6 +135,22 @@ TEST_F (VelmoraRun, AsksAboutUnsavedChangesBeforeClosing)
     EXPECT_NE (result.output.find ("\"modified\": false, \"saves\": 1"), std::string::npos) << result.output;
 }
 
+TEST_F (VelmoraRun, EndsWhenTheUserClosesTheWindowAfterAScriptedRun)
+{
+    // Without --quit the run leaves the window open for ordinary use once its picture is
+    // written; a later click on the close button must still end the program.
+    const auto vms = script ("expect markers 0\n");
+    const std::string clickClose =
+        "pid=$!; i=0; while [ ! -f picture.png ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.5; "
+        "set -- $(xwininfo -root -tree | sed -n 's/.*\"fixture.velmora - Velmora\".* \\([0-9]*\\)x[0-9]*+\\([0-9]*\\)+\\([0-9]*\\) .*/\\1 \\2 \\3/p' | head -1); "
+        + shell_quoted (VELMORA_X_POINTER) + " click $(($2 + $1 - 20)) $(($3 + 12)); "
+        "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; "
+        "if kill -0 $pid 2>/dev/null; then echo 'still running'; kill $pid; fi; wait $pid; echo \"ended with $?\"";
+    const auto result = runBeside ("--snapshot picture.png --script " + shell_quoted (vms) + " fixture.velmora", clickClose);
+    EXPECT_EQ (result.output.find ("still running"), std::string::npos) << result.output;
+    EXPECT_NE (result.output.find ("ended with 0"), std::string::npos) << result.output;
+}
+
 TEST_F (VelmoraRun, DrivesTheTimelineAndTheListThroughTheirOwnGestures)
 {
     const auto vms = script ("marker 1\nmarker 3\nlist click 1\nexpect selected 1\nrename Intro hit\ndrag 1 5.2\ndrag 99 1\n"
@@ -168,6 +186,51 @@ TEST_F (VelmoraRun, ChecksFactsOfTheMapTheEditorAndItsPanels)
                                    "'The audio of this beat map (song.wav) was not found. The map is shown without waveform and without "
                                    "sound: use Find audio.', not 'nothing'\", \"expect colour red: 'colour' cannot be expected\"]"),
                std::string::npos) << result.output;
+}
+
+TEST_F (VelmoraRun, ChecksWhatTheEnergyAndVocalsRowsShow)
+{
+    // A map without beats beside the fixture, and the demo song analysed with the generated test
+    // models, once with the vocal model and once without it.
+    auto bare = velmora::test::state_map (0);
+    auto tempo = *bare.tempo;
+    tempo.segments.clear();
+    bare.tempo = std::make_shared<const velmora::Tempo> (std::move (tempo));
+    bare.lanes = std::make_shared<const velmora::Lanes> (velmora::test::hit_lanes ({ { "kick", {} } }));
+    bare.source.path = (folder.path() / "song.wav").string();
+    ASSERT_TRUE (velmora::save_map_file (bare, folder.path() / "bare.velmora", "", true).written);
+    ASSERT_EQ (velmora::test::run_command (shell_quoted (std::filesystem::path (VELMORA_SOURCE_DIR) / "scripts/demo-song") + " "
+                                           + shell_quoted (folder.path() / "demo.wav")).status, 0);
+    const auto models = build / "tests/worker/analysis/models";
+    std::filesystem::create_directory (folder.path() / "beat-models-only");
+    for (const auto& entry : std::filesystem::directory_iterator (models))
+        if (entry.path().filename().string().starts_with ("beat_this"))
+            std::filesystem::copy_file (entry.path(), folder.path() / "beat-models-only" / entry.path().filename());
+
+    struct Case
+    {
+        const char* name;
+        std::filesystem::path models;
+        const char* song;
+        const char* lines;
+    };
+    const Case cases[] {
+        { "a map without its audio", models, "fixture.velmora",
+          "expect energy message\nexpect vocals message\nenergy off\nvocals off\nexpect energy none\nexpect vocals none\n"
+          "energy on\nvocals on\nsetting findVocals off\nexpect vocals off\nexpect energy message\n" },
+        { "a map without beats", models, "bare.velmora", "expect energy no-beats\nexpect vocals no-beats\n" },
+        { "an analysed song", models, "demo.wav", "expect energy curve\nexpect vocals curve\nenergy off\nexpect energy none\n" },
+        { "an analysed song without the vocal model", folder.path() / "beat-models-only", "demo.wav",
+          "expect vocals not-found\nexpect energy curve\n" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = velmora::test::run_command (
+            launch ("VELMORA_MODELS=" + shell_quoted (c.models) + " VELMORA_CACHE=" + shell_quoted (folder.path() / "cache" / c.name) + " ")
+            + " --quit --script " + shell_quoted (script (c.lines)) + " " + c.song + " 2>&1");
+        EXPECT_EQ (result.status, 0) << c.name << ": " << result.output;
+        EXPECT_NE (result.output.find ("\"failed\": []"), std::string::npos) << c.name << ": " << result.output;
+    }
 }
 
 TEST_F (VelmoraRun, TitlesTheWindowWithTheSongAndItsUnsavedChangesAndTheBrandMark)

@@ -151,6 +151,28 @@ TEST (EditorWindow, TheClickLabelShowsFromLevelThreeOnlyWhenWide)
     EXPECT_FALSE (childNamed<juce::Label> (*t.editor, "Click").isVisible());
 }
 
+TEST (EditorWindow, TheLevelBarsAreRoundedWithoutASquareFrame)
+{
+    // JUCE outlines a bar without a value box in the slider's text-box outline colour unless the
+    // look sets one: a square frame round the rounded bar.
+    EditorUnderTest t (Wrapper::wrapperType_Standalone);
+    const WindowFixture fixture (*t.editor, 1320, 760);
+    WindowFixture::pump (100);
+    const auto screen = WindowFixture::captureScreen();
+    ASSERT_TRUE (screen.isValid());
+    velmora::test::keepSnapshot (screen, "level_bars");
+    for (const auto* name : { "song level", "beat click level", "hit click level", "marker click level" })
+    {
+        const auto& slider = childNamed<juce::Slider> (*t.editor, name);
+        ASSERT_TRUE (slider.isShowing()) << name;
+        const auto bar = slider.getBounds();
+        EXPECT_EQ (countNear (screen, bar, juce::Colour (0xff8e989bu)), 0) << name;
+        // The bar's corner lies outside its rounded fill: the row's background shows there.
+        EXPECT_EQ (hexOf (pixelAt (screen, bar.getX(), bar.getY())), hexOf (pixelAt (screen, bar.getX() - 1, bar.getY()))) << name;
+        EXPECT_EQ (slider.findColour (juce::Slider::textBoxOutlineColourId).getAlpha(), 0) << name;
+    }
+}
+
 } // namespace
 
 namespace

@@ -44,8 +44,6 @@ struct Gallery : juce::Component
         {
             slider->setSliderStyle (juce::Slider::LinearBar);
             slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-            // JUCE outlines a bar without a text box in this colour; the level bars have none.
-            slider->setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
             slider->setRange (0.0, 1.0);
             slider->setValue (0.5, juce::dontSendNotification);
         }

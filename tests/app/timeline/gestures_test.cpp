@@ -151,17 +151,23 @@ TEST (TimelineMenus, TheSectionMenuOffersWhatTheSectionAllows)
         return items;
     };
     using Items = std::vector<std::pair<std::string, bool>>;
-    // The playhead at 1 s lies in the first section, not in the last.
     model.set_playhead (1.0);
     EXPECT_EQ (itemsAt (200.0f), (Items { { "Rename", true }, { "Split at the playhead", true }, { "Merge with the next section", true },
                                           { "Delete", true }, { "Loop this section", true }, { "New section from here", true },
                                           { "Detect sections", false }, { "Re-analyse the song", false },
                                           { "Tempo of the whole song", false }, { "Double the tempo", false }, { "Halve the tempo", false },
                                           { "Halve the tempo, shifted one beat", false } }));
+    // The last section, away from the playhead: the split is offered all the same, and refused
+    // in its own words where a section starts at the playhead already.
     model.set_view_start (8.0);
-    EXPECT_EQ (itemsAt (1000.0f)[1], (std::pair<std::string, bool> { "Split at the playhead", false }));
+    EXPECT_EQ (itemsAt (1000.0f)[1], (std::pair<std::string, bool> { "Split at the playhead", true }));
     EXPECT_EQ (itemsAt (1000.0f)[2], (std::pair<std::string, bool> { "Merge with the next section", false }));
     model.set_view_start (0.0);
+    model.set_playhead (16.0);
+    w.view.sectionMenuChosen (2, 3, 20.0);
+    EXPECT_TRUE (w.processor->statusLine().startsWith ("A section ('Drop') already starts at ")) << w.processor->statusLine();
+    EXPECT_EQ (w.processor->currentSong().first->map->sections.size(), 3u);
+    model.set_playhead (1.0);
 
     w.view.sectionMenuChosen (3, 1, 1.0);
     EXPECT_EQ (w.processor->currentSong().first->map->sections.size(), 2u);

@@ -180,6 +180,28 @@ TEST (TrackStripWindow, ClickingTheSnareRowHidesItsLane)
     EXPECT_TRUE (bench.header.summaryText().endsWith (" of 4 found")) << "the kick alone";
 }
 
+TEST (TrackStripWindow, TheRowsUnderThePointerNameThemselvesInPlainWords)
+{
+    StripWindow w;
+    auto& strip = w.bench.strip;
+    const auto layout = w.bench.timeline.rowLayout();
+    const std::pair<juce::Rectangle<int>, const char*> rows[] {
+        { layout.hitsHeader, "Hit detection: the hits found in each lane of the song. Show or hide the lanes (every lane, also those a "
+                             "low window has no row for)" },
+        { layout.energy, "Energy: how intense the song is from moment to moment (its loudness, how busy its hits are, how bright it "
+                         "sounds), from its quietest to its loudest. Show or hide this lane." },
+        { layout.vocals, "Vocals: where someone sings (or raps), from a small model that runs on this computer; the shaded passages "
+                         "are the sung ones. Show or hide this lane." },
+    };
+    for (const auto& [row, tip] : rows)
+    {
+        ASSERT_FALSE (row.isEmpty()) << tip;
+        juce::Desktop::setMousePosition (strip.localPointToGlobal (juce::Point<int> (60, row.getCentreY())));
+        WindowFixture::pump (20);
+        EXPECT_EQ (strip.getTooltip(), juce::String (tip));
+    }
+}
+
 TEST (TrackStripWindow, TheSliderDraggedToItsEndShowsEveryHit)
 {
     StripWindow w;

@@ -185,6 +185,21 @@ TEST (PlaybackSeek, ATimeThatIsNotFiniteKeepsThePosition)
     EXPECT_EQ (player.playback.rawPosition(), 0.0);
 }
 
+TEST (PlaybackSeek, WithoutARateTheAskedTimeIsKeptUntilARateComes)
+{
+    FakeVarispeed::Calls calls;
+    Playback playback { std::make_unique<FakeVarispeed> (calls), &test_clock };
+    playback.seek (12.5);
+    EXPECT_EQ (playback.rawPosition(), 12.5);
+    EXPECT_EQ (playback.position (0), 12.5);
+    playback.seek (std::nan (""));
+    playback.seek (-1.0);
+    EXPECT_EQ (playback.rawPosition(), 0.0);
+    playback.seek (3.25);
+    playback.prepare (rate);
+    EXPECT_EQ (playback.rawPosition(), 3.25);
+}
+
 TEST (PlaybackChannels, SourceChannelsMapOntoTheOutput)
 {
     struct Case { const char* name; std::vector<float> song; int speed; std::vector<float> expected; };
