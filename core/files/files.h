@@ -81,7 +81,8 @@ private:
     std::FILE* stream_ = nullptr;
     bool closed_ = false;
 
-    [[noreturn]] void fail_by_folder_test();
+    /** Discards the file and throws the sentence for the errno value of a failed write. */
+    [[noreturn]] void fail_writing (int error);
 };
 
 } // namespace velmora

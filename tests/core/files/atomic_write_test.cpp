@@ -107,12 +107,41 @@ TEST_F (AtomicWrite, ADiskThatFillsUpFailsTheWriteAndKeepsTheOldFile)
             const file_tests::FileSizeLimit limit (16);
             message = failure_of (target, std::string (100000, 'x'), durable);
         }
-        EXPECT_EQ (message, target.string()
-                                + " cannot be written: no file can be made in its folder (the folder may be read-only, or the disk full).")
+        EXPECT_EQ (message, target.string() + " cannot be written: the file is larger than this system allows.")
             << "durable " << durable;
         EXPECT_EQ (contents (target), "old");
         EXPECT_EQ (names(), std::vector<std::string> { "doc.velmora" }) << "no temporary file may stay";
     }
+}
+
+TEST_F (AtomicWrite, AFailureOnARealDiskSaysWhatFailed)
+{
+    struct Case { const char* name; const char* options; bool read_only; std::size_t size; std::string ending; };
+    const Case cases[] = {
+        { "fills up while writing", "size=64k", false, 200000, " cannot be written: the disk is full." },
+        { "no file left to make", "size=1m,nr_inodes=2", false, 10,
+          " cannot be written: no file can be made in its folder (the disk is full)." },
+        { "read-only", "size=1m", true, 10, " cannot be written: no file can be made in its folder (the disk is read-only)." },
+    };
+    const auto disk = folder / "disk";
+    const auto target = disk / "doc.velmora";
+    for (const auto& c : cases)
+        for (const bool durable : { false, true })
+        {
+            const auto seen = file_tests::on_small_disk (disk, c.options, [&] {
+                put (target, "old");
+                if (c.read_only && ! file_tests::make_read_only (disk))
+                    return std::string ("the disk could not be made read-only");
+                const auto message = failure_of (target, std::string (c.size, 'x'), durable);
+                std::string left;
+                for (const auto& name : names (disk))
+                    left += name + " ";
+                return message + "|" + contents (target) + "|" + left;
+            });
+            if (! seen.has_value())
+                GTEST_SKIP() << "this system lets no test mount a small disk of its own";
+            EXPECT_EQ (*seen, target.string() + c.ending + "|old|doc.velmora ") << c.name << ", durable " << durable;
+        }
 }
 
 TEST_F (AtomicWrite, AReadOnlyFolderFailsTheWriteAndKeepsTheOldFile)
@@ -126,8 +155,7 @@ TEST_F (AtomicWrite, AReadOnlyFolderFailsTheWriteAndKeepsTheOldFile)
     for (const bool durable : { false, true })
     {
         EXPECT_EQ (failure_of (target, "new", durable),
-                   target.string()
-                       + " cannot be written: no file can be made in its folder (the folder may be read-only, or the disk full).");
+                   target.string() + " cannot be written: no file can be made in its folder (permission denied).");
         EXPECT_EQ (contents (target), "old");
         EXPECT_EQ (names(), std::vector<std::string> { "doc.velmora" });
     }

@@ -10,11 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace file_tests
@@ -103,5 +107,46 @@ private:
     rlimit saved_ {};
     void (*old_handler_) (int) = nullptr;
 };
+
+/** Runs `action` in a child process that has a small disk of its own: a tmpfs mounted with
+    `options` (such as "size=64k") on `where`, made here, in a mount namespace only the child
+    sees. Returns what the action returned, or nothing when this system lets no test mount one.
+    The action may make the disk read-only with make_read_only. */
+template <typename Action>
+std::optional<std::string> on_small_disk (const std::filesystem::path& where, const char* options, Action&& action)
+{
+    std::filesystem::create_directories (where);
+    int report[2];
+    if (::pipe (report) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0)
+    {
+        ::close (report[0]);
+        if (::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount ("tmpfs", where.c_str(), "tmpfs", 0, options) != 0)
+            ::_exit (3);
+        const std::string result = action();
+        (void) ! ::write (report[1], result.data(), result.size());
+        ::_exit (0);
+    }
+    ::close (report[1]);
+    std::string result;
+    char chunk[512];
+    for (ssize_t n; (n = ::read (report[0], chunk, sizeof chunk)) > 0;)
+        result.append (chunk, static_cast<std::size_t> (n));
+    ::close (report[0]);
+    int status = 0;
+    if (::waitpid (child, &status, 0) != child || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        return std::nullopt;
+    return result;
+}
+
+inline bool make_read_only (const std::filesystem::path& mounted)
+{
+    return ::mount (nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
 
 } // namespace file_tests
