@@ -98,6 +98,9 @@ void write_file_atomically (const std::filesystem::path& path, const void* data,
         if (folder_error != 0 && folder_error != EACCES && folder_error != EINVAL)
             fail_flush (path, folder_error);
     }
+
+    // A writer killed before its rename leaves its temporary file; the next save clears it.
+    remove_stale_temporaries (path);
 }
 
 } // namespace velmora

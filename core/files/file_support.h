@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace velmora::file_support
 {
@@ -53,6 +54,19 @@ public:
     that wrote it, before it is closed. Returns 0, or the errno value of a failed sync (the file
     then stays for the caller to remove). Throws NewFileError, with write_new_file's texts. */
 [[nodiscard]] int write_new (const std::filesystem::path& path, const void* data, std::size_t size, bool sync);
+
+/** Whether `name` is a temporary name of the file named `target_name`: it, ".", eight
+    lower-case hexadecimal digits and ".tmp". */
+[[nodiscard]] bool is_temporary_name_of (std::string_view name, std::string_view target_name) noexcept;
+
+/** Marks a temporary file as being written for as long as the descriptor stays open, so that
+    remove_stale_temporaries leaves it alone. */
+void hold_while_writing (int fd) noexcept;
+
+/** Removes the temporary files of `target` that writers killed before they finished left
+    beside it: our own names only, regular files of this user, unchanged for a minute and held
+    by no writer. Never fails; what cannot be removed stays. */
+void remove_stale_temporaries (const std::filesystem::path& target) noexcept;
 
 /** Removes the file, ignoring any failure. */
 void remove_quietly (const std::filesystem::path& path) noexcept;

@@ -26,6 +26,7 @@ int write_new (const std::filesystem::path& path, const void* data, std::size_t 
             throw NewFileError (to_utf8 (path) + " is already there.", error, false);
         throw NewFileError (to_utf8 (path) + " cannot be opened for writing.", error, false);
     }
+    hold_while_writing (fd.get());
 
     const auto* bytes = static_cast<const unsigned char*> (data);
     std::size_t done = 0;

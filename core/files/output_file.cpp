@@ -21,6 +21,7 @@ OutputFile::OutputFile (const std::filesystem::path& target)
     const int fd = ::open (temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         throw FileError (not_made_message (target_, errno));
+    hold_while_writing (fd);
     stream_ = ::fdopen (fd, "w+b");
     if (stream_ == nullptr)
     {
@@ -66,6 +67,7 @@ void OutputFile::commit()
         throw FileError (shown (target_) + " could not be put in place: " + errno_text (error));
     }
     closed_ = true;
+    remove_stale_temporaries (target_);
 }
 
 void OutputFile::discard() noexcept
