@@ -116,16 +116,9 @@ TEST_F (AtomicWrite, ADiskThatFillsUpFailsTheWriteAndKeepsTheOldFile)
 
 TEST_F (AtomicWrite, AFailureOnARealDiskSaysWhatFailed)
 {
-    struct Case { const char* name; const char* options; bool read_only; std::size_t size; std::string ending; };
-    const Case cases[] = {
-        { "fills up while writing", "size=64k", false, 200000, " cannot be written: the disk is full." },
-        { "no file left to make", "size=1m,nr_inodes=2", false, 10,
-          " cannot be written: no file can be made in its folder (the disk is full)." },
-        { "read-only", "size=1m", true, 10, " cannot be written: no file can be made in its folder (the disk is read-only)." },
-    };
     const auto disk = folder / "disk";
     const auto target = disk / "doc.velmora";
-    for (const auto& c : cases)
+    for (const auto& c : file_tests::disk_failures())
         for (const bool durable : { false, true })
         {
             const auto seen = file_tests::on_small_disk (disk, c.options, [&] {
@@ -133,10 +126,7 @@ TEST_F (AtomicWrite, AFailureOnARealDiskSaysWhatFailed)
                 if (c.read_only && ! file_tests::make_read_only (disk))
                     return std::string ("the disk could not be made read-only");
                 const auto message = failure_of (target, std::string (c.size, 'x'), durable);
-                std::string left;
-                for (const auto& name : names (disk))
-                    left += name + " ";
-                return message + "|" + contents (target) + "|" + left;
+                return message + "|" + contents (target) + "|" + file_tests::listing (disk);
             });
             if (! seen.has_value())
                 GTEST_SKIP() << "this system lets no test mount a small disk of its own";
@@ -198,11 +188,7 @@ TEST_F (AtomicWrite, ADurableWriteSucceedsUnderAUmaskThatTakesAwayWriting)
         ::_exit (failure.empty() ? 0 : 1);
     }
     ::close (report[1]);
-    std::string failure;
-    char chunk[512];
-    for (ssize_t n; (n = ::read (report[0], chunk, sizeof chunk)) > 0;)
-        failure.append (chunk, static_cast<std::size_t> (n));
-    ::close (report[0]);
+    const std::string failure = file_tests::read_all (report[0]);
     int status = 0;
     ASSERT_EQ (::waitpid (child, &status, 0), child);
     ASSERT_TRUE (WIFEXITED (status));

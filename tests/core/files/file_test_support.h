@@ -108,6 +108,51 @@ private:
     void (*old_handler_) (int) = nullptr;
 };
 
+/** Reads the descriptor to its end and closes it. */
+inline std::string read_all (int fd)
+{
+    std::string text;
+    char chunk[512];
+    for (ssize_t n; (n = ::read (fd, chunk, sizeof chunk)) > 0;)
+        text.append (chunk, static_cast<std::size_t> (n));
+    ::close (fd);
+    return text;
+}
+
+/** The names in a folder, sorted, each followed by a space. */
+inline std::string listing (const std::filesystem::path& where)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator (where))
+        names.push_back (entry.path().filename().string());
+    std::sort (names.begin(), names.end());
+    std::string text;
+    for (const auto& name : names)
+        text += name + " ";
+    return text;
+}
+
+/** How a small disk of its own (on_small_disk) makes a write fail, and the end of the sentence
+    that then says so after the path. */
+struct DiskFailure
+{
+    const char* name;
+    const char* options;
+    bool read_only;
+    std::size_t size;
+    std::string ending;
+};
+
+inline std::vector<DiskFailure> disk_failures()
+{
+    return {
+        { "fills up while writing", "size=64k", false, 200000, " cannot be written: the disk is full." },
+        { "no file left to make", "size=1m,nr_inodes=2", false, 10,
+          " cannot be written: no file can be made in its folder (the disk is full)." },
+        { "read-only", "size=1m", true, 10, " cannot be written: no file can be made in its folder (the disk is read-only)." },
+    };
+}
+
 /** Runs `action` in a child process that has a small disk of its own: a tmpfs mounted with
     `options` (such as "size=64k") on `where`, made here, in a mount namespace only the child
     sees. Returns what the action returned, or nothing when this system lets no test mount one.
@@ -133,11 +178,7 @@ std::optional<std::string> on_small_disk (const std::filesystem::path& where, co
         ::_exit (0);
     }
     ::close (report[1]);
-    std::string result;
-    char chunk[512];
-    for (ssize_t n; (n = ::read (report[0], chunk, sizeof chunk)) > 0;)
-        result.append (chunk, static_cast<std::size_t> (n));
-    ::close (report[0]);
+    const std::string result = read_all (report[0]);
     int status = 0;
     if (::waitpid (child, &status, 0) != child || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
         return std::nullopt;

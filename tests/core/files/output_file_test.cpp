@@ -180,16 +180,9 @@ TEST_F (OutputFileTest, ADiskThatFillsUpFailsAndDiscards)
 
 TEST_F (OutputFileTest, AFailureOnARealDiskSaysWhatFailed)
 {
-    struct Case { const char* name; const char* options; bool read_only; std::size_t size; std::string ending; };
-    const Case cases[] = {
-        { "fills up while writing", "size=64k", false, 200000, " cannot be written: the disk is full." },
-        { "no file left to make", "size=1m,nr_inodes=2", false, 10,
-          " cannot be written: no file can be made in its folder (the disk is full)." },
-        { "read-only", "size=1m", true, 10, " cannot be written: no file can be made in its folder (the disk is read-only)." },
-    };
     const auto disk = folder / "disk";
     const auto path = disk / "click.wav";
-    for (const auto& c : cases)
+    for (const auto& c : file_tests::disk_failures())
     {
         const auto seen = file_tests::on_small_disk (disk, c.options, [&] {
             put (path, "old");
@@ -200,10 +193,7 @@ TEST_F (OutputFileTest, AFailureOnARealDiskSaysWhatFailed)
                 write_text (file, std::string (c.size, 'x'));
                 file.commit();
             });
-            std::string left;
-            for (const auto& name : names (disk))
-                left += name + " ";
-            return message + "|" + contents (path) + "|" + left;
+            return message + "|" + contents (path) + "|" + file_tests::listing (disk);
         });
         if (! seen.has_value())
             GTEST_SKIP() << "this system lets no test mount a small disk of its own";
