@@ -93,8 +93,9 @@ void build_project (velmora::test::StandInReaper& reaper, std::string_view text)
             marker.start = number_in (words[2], 0.0, 600.0);
             marker.end = marker.region ? std::max (marker.start, number_in (words[3], 0.0, 600.0)) : marker.start;
             marker.number = static_cast<int> (state.markers.size()) + 1000;
-            // Never one the stand-in makes for the apply's own markers ("{5EED...}").
-            marker.guid = "{F" + std::string (words[4]) + "}";
+            // Never one the stand-in makes for the apply's own markers ("{5EED...}"), and no
+            // longer than REAPER's 38 characters, for which callers size their buffers.
+            marker.guid = "{F" + std::string (words[4].substr (0, 35)) + "}";
             state.markers.push_back (marker);
         }
         else if (const auto equals = line.find ('='); equals != std::string_view::npos)
