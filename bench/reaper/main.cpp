@@ -2,8 +2,9 @@
 // REAPER's interface thread, over a track of 1000 items (200 files) whose verdicts are cached, in the
 // plug-in processor inside the stand-in REAPER (whose call log is part of the figure, so the
 // track's reading alone is printed too); a forced content check of a 1 GB file; and the apply
-// of a 3-hour map into a project that only keeps what it is given. Aims: the refresh under
-// 1 ms, the hash under 1 s, the apply under 50 ms.
+// of a 3-hour map into a project that only keeps what it is given, and of a short map into a
+// project whose record lists 100,000 songs. Aims: the refresh under 1 ms, the hash under 1 s,
+// the apply under 50 ms, the apply over the long list under 500 ms.
 
 #include "app/processor/Processor.h"
 #include "app/reaper/ReaperHost.h"
@@ -199,6 +200,26 @@ void bench_apply()
                  median (times));
 }
 
+void bench_long_song_list()
+{
+    // A project file can carry any list; 100,000 short keys make a value of about 689 KB.
+    std::string songs;
+    for (int i = 0; i < 100000; ++i)
+        songs += "s" + std::to_string (i) + ";";
+    const auto map = velmora::test::build_map (std::vector<velmora::test::BarSpec> (100), 0.5, 0.5);
+    std::vector<double> times;
+    for (int round = 0; round < 3; ++round)
+    {
+        KeepingProject project;
+        project.ext["songs"] = songs;
+        const auto start = Clock::now();
+        (void) velmora::reaper::apply_map (project, map, {}, {});
+        times.push_back (ms_since (start));
+    }
+    std::printf ("apply_map into a record of 100,000 songs (%zu KB): %.1f ms (median of 3; aim under 500 ms)\n",
+                 songs.size() / 1000, median (times));
+}
+
 } // namespace
 
 int main()
@@ -208,5 +229,6 @@ int main()
     bench_refresh (folder);
     bench_hash (folder);
     bench_apply();
+    bench_long_song_list();
     return 0;
 }

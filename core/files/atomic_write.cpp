@@ -59,11 +59,9 @@ void write_file_atomically (const std::filesystem::path& path, const void* data,
     {
         sync_error = write_new (temporary, data, size, durable);
     }
-    catch (const FileError&)
+    catch (const NewFileError& failure)
     {
-        throw FileError (folder_test_message (
-            path,
-            shown (path) + " cannot be written: no file can be made in its folder (the folder may be read-only, or the disk full)."));
+        throw FileError (failure.made ? not_written_message (path, failure.error) : not_made_message (path, failure.error));
     }
 
     // A save reported as done must be on the disk: a failed sync fails the write.
@@ -100,6 +98,9 @@ void write_file_atomically (const std::filesystem::path& path, const void* data,
         if (folder_error != 0 && folder_error != EACCES && folder_error != EINVAL)
             fail_flush (path, folder_error);
     }
+
+    // A writer killed before its rename leaves its temporary file; the next save clears it.
+    remove_stale_temporaries (path);
 }
 
 } // namespace velmora

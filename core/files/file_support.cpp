@@ -42,6 +42,36 @@ std::string errno_text (int value)
     return windows_error_text (std::error_code (value, std::system_category()));
 }
 
+std::string failure_reason (int value)
+{
+    switch (value)
+    {
+        case ENOSPC: return "the disk is full";
+        case EDQUOT: return "the disk space allowed to this user is used up";
+        case EACCES:
+        case EPERM: return "permission denied";
+        case EROFS: return "the disk is read-only";
+        case EFBIG: return "the file is larger than this system allows";
+        case EIO: return "the disk reported an input or output error";
+        case EMFILE:
+        case ENFILE: return "too many files are open";
+        case ENAMETOOLONG: return "its name is too long";
+        case EEXIST: return "a file of its temporary name is already there";
+        default: return errno_text (value);
+    }
+}
+
+std::string not_made_message (const std::filesystem::path& target, int error)
+{
+    return folder_test_message (target, shown (target) + " cannot be written: no file can be made in its folder ("
+                                            + failure_reason (error) + ").");
+}
+
+std::string not_written_message (const std::filesystem::path& target, int error)
+{
+    return shown (target) + " cannot be written: " + failure_reason (error) + ".";
+}
+
 int rename_onto (const std::filesystem::path& from, const std::filesystem::path& to) noexcept
 {
     return std::rename (from.c_str(), to.c_str()) == 0 ? 0 : errno;

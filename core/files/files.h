@@ -23,7 +23,9 @@ public:
 /** Writes the bytes to a new temporary file beside `path` (the path's text, ".", eight hex digits,
     ".tmp") and renames it onto `path`, replacing what stood there. With `durable` the file is
     synced to the disk before the rename, the rename is retried briefly on transient errors, and
-    the folder is synced after it. No temporary file is left behind on any path.
+    the folder is synced after it. No temporary file is left behind on any path, and a save
+    removes the temporary files of `path` that killed writers left (unchanged for a minute and
+    held by no writer).
     Throws FileError (the text conversions may throw std::system_error). */
 void write_file_atomically (const std::filesystem::path& path, const void* data, std::size_t size, bool durable);
 
@@ -81,7 +83,8 @@ private:
     std::FILE* stream_ = nullptr;
     bool closed_ = false;
 
-    [[noreturn]] void fail_by_folder_test();
+    /** Discards the file and throws the sentence for the errno value of a failed write. */
+    [[noreturn]] void fail_writing (int error);
 };
 
 } // namespace velmora

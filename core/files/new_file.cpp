@@ -21,15 +21,17 @@ int write_new (const std::filesystem::path& path, const void* data, std::size_t 
     UniqueFd fd (::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.get() < 0)
     {
-        if (errno == EEXIST)
-            throw FileError (to_utf8 (path) + " is already there.");
-        throw FileError (to_utf8 (path) + " cannot be opened for writing.");
+        const int error = errno;
+        if (error == EEXIST)
+            throw NewFileError (to_utf8 (path) + " is already there.", error, false);
+        throw NewFileError (to_utf8 (path) + " cannot be opened for writing.", error, false);
     }
+    hold_while_writing (fd.get());
 
     const auto* bytes = static_cast<const unsigned char*> (data);
     std::size_t done = 0;
-    bool good = true;
-    while (good && done < size)
+    int write_error = 0;
+    while (write_error == 0 && done < size)
     {
         const ssize_t n = ::write (fd.get(), bytes + done, size - done);
         if (n > 0)
@@ -37,19 +39,19 @@ int write_new (const std::filesystem::path& path, const void* data, std::size_t 
         else if (n < 0 && errno == EINTR)
             continue;
         else
-            good = false;
+            write_error = n < 0 ? errno : EIO;
     }
     // Synced through this descriptor: the file may be made without write permission (a umask
     // of 0222), so it could not be opened for writing a second time.
-    const int sync_error = good && sync && ::fsync (fd.get()) != 0 ? errno : 0;
-    if (fd.close() != 0)
-        good = false;
+    const int sync_error = write_error == 0 && sync && ::fsync (fd.get()) != 0 ? errno : 0;
+    if (const int close_error = fd.close(); write_error == 0)
+        write_error = close_error;
 
-    if (! good)
+    if (write_error != 0)
     {
         // The file is ours (it was made exclusively above); a half-written one must not stay.
         remove_quietly (path);
-        throw FileError (to_utf8 (path) + " could not be written.");
+        throw NewFileError (to_utf8 (path) + " could not be written.", write_error, true);
     }
     return sync_error;
 }

@@ -3,6 +3,8 @@
 #include "core/files/file_support.h"
 #include "core/platform/text_conversion.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,13 +20,15 @@ OutputFile::OutputFile (const std::filesystem::path& target)
     // neither shared nor removed.
     const int fd = ::open (temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        fail_by_folder_test();
+        throw FileError (not_made_message (target_, errno));
+    hold_while_writing (fd);
     stream_ = ::fdopen (fd, "w+b");
     if (stream_ == nullptr)
     {
+        const int error = errno;
         ::close (fd);
         remove_quietly (temporary_);
-        fail_by_folder_test();
+        throw FileError (not_made_message (target_, error));
     }
 }
 
@@ -40,10 +44,7 @@ void OutputFile::write (const void* data, std::size_t size)
         throw FileError (to_utf8 (target_) + " is closed already.");
     // Only ever appended to, so the stream's position is always the end of the file.
     if (std::fwrite (data, 1, size, stream_) != size || std::ferror (stream_))
-    {
-        discard();
-        fail_by_folder_test();
-    }
+        fail_writing (errno);
 }
 
 void OutputFile::commit()
@@ -52,14 +53,13 @@ void OutputFile::commit()
         throw FileError (to_utf8 (target_) + " is closed already.");
 
     const bool flushed = std::fflush (stream_) == 0 && ! std::ferror (stream_);
+    const int flush_error = flushed ? 0 : errno;
     // A failed close can report a late write error (a full disk on some file systems).
     const bool closed_well = std::fclose (stream_) == 0;
+    const int close_error = closed_well ? 0 : errno;
     stream_ = nullptr;
     if (! flushed || ! closed_well)
-    {
-        discard();
-        fail_by_folder_test();
-    }
+        fail_writing (flushed ? close_error : flush_error);
 
     if (const int error = rename_onto (temporary_, target_))
     {
@@ -67,6 +67,7 @@ void OutputFile::commit()
         throw FileError (shown (target_) + " could not be put in place: " + errno_text (error));
     }
     closed_ = true;
+    remove_stale_temporaries (target_);
 }
 
 void OutputFile::discard() noexcept
@@ -80,9 +81,12 @@ void OutputFile::discard() noexcept
     closed_ = true;
 }
 
-void OutputFile::fail_by_folder_test()
+void OutputFile::fail_writing (int error)
 {
-    throw FileError (folder_test_message (target_, shown (target_) + " cannot be written: the folder may be read-only, or the disk full."));
+    // A stream that reports an error without a code has met one at the disk.
+    const int reason = error != 0 ? error : EIO;
+    discard();
+    throw FileError (not_written_message (target_, reason));
 }
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <unordered_set>
 
 namespace velmora::reaper
 {
@@ -95,9 +96,11 @@ void push_history (Project& project, const std::string& current, const std::stri
 
 std::vector<std::string> stored_songs (Project& project)
 {
+    // A project file can hold any list at all; a set of the keys seen keeps this linear.
     std::vector<std::string> songs;
+    std::unordered_set<std::string> seen;
     for (auto& piece : split_text (project.ext_state ("songs"), ';'))
-        if (! piece.empty() && std::find (songs.begin(), songs.end(), piece) == songs.end())
+        if (! piece.empty() && seen.insert (piece).second)
             songs.push_back (std::move (piece));
     return songs;
 }

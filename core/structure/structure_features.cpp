@@ -1,5 +1,6 @@
 #include "core/structure/structure_features.h"
 
+#include "core/audio/measured_rate.h"
 #include "core/structure/mel_bands.h"
 
 #include <gemmi/third_party/pocketfft_hdronly.h>
@@ -127,6 +128,8 @@ StructureFeatures structure_features (std::span<const float> samples, int channe
     constexpr double highest_rate = std::numeric_limits<std::uint32_t>::max();
     if (channels <= 0 || ! (sample_rate_hz > 0.0) || ! (sample_rate_hz <= highest_rate))
         throw std::invalid_argument ("structure_features: the audio has no channels or no sample rate.");
+    if (! is_measured_rate (sample_rate_hz))
+        throw std::invalid_argument (unmeasured_rate_sentence ("The audio", sample_rate_hz));
 
     StructureFeatures features;
     const auto channel_count = static_cast<std::size_t> (channels);

@@ -27,7 +27,9 @@ struct StructureFeatures
     without a whole sample frame gives rate 10, no frames and empty lists.
     @throws std::invalid_argument "structure_features: the audio has no channels or no sample
             rate." when channels is not above 0 or the rate is not a finite number above 0 (or
-            above the 32-bit rates that decoded audio carries). */
+            above the 32-bit rates that decoded audio carries); with unmeasured_rate_sentence for a
+            rate outside 1 kHz to 768 kHz, which a file may declare but whose buffers would be
+            sized from a made-up number. */
 [[nodiscard]] StructureFeatures structure_features (std::span<const float> samples, int channels,
                                                     double sample_rate_hz);
 

@@ -2,6 +2,7 @@
 
 #include "core/analysis/analysis_folder.h"
 #include "core/audio/audio_file.h"
+#include "core/audio/measured_rate.h"
 #include "core/audio/pcm_hash.h"
 #include "core/files/files.h"
 #include "core/hash/sha256.h"
@@ -201,6 +202,10 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     if (! velmora::all_finite (audio.samples))
         throw AnalysisError ("E_DECODE", run.name + " holds samples that are not numbers (NaN or infinity), so it cannot be analysed. "
                                                     "Export it again from the program that wrote it.");
+    // The rate is the file's word only; resampling from a made-up one would size everything
+    // after it from that word.
+    if (! velmora::is_measured_rate (static_cast<double> (audio.sampleRate)))
+        throw AnalysisError ("E_DECODE", velmora::unmeasured_rate_sentence (run.name, static_cast<double> (audio.sampleRate)));
     report.pcmSha = velmora::pcm_sha256 (audio);
     run.store ("decode", decode_start);
 

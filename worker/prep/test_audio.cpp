@@ -1,6 +1,7 @@
 #include "worker/prep/test_audio.h"
 
 #include "core/audio/audio_file.h"
+#include "core/audio/measured_rate.h"
 #include "core/files/files.h"
 #include "core/platform/text_conversion.h"
 
@@ -22,7 +23,11 @@ velmora::PcmAudio load_test_audio (const std::filesystem::path& path)
     {
         throw velmora::AudioError (e.what());
     }
-    return velmora::read_audio_file (bytes, name);
+    velmora::PcmAudio audio = velmora::read_audio_file (bytes, name);
+    // Both commands resample from the rate the file declares, which may be made up.
+    if (! velmora::is_measured_rate (static_cast<double> (audio.sampleRate)))
+        throw velmora::AudioError (velmora::unmeasured_rate_sentence (name, static_cast<double> (audio.sampleRate)));
+    return audio;
 }
 
 } // namespace vm_worker

@@ -107,12 +107,31 @@ TEST_F (AtomicWrite, ADiskThatFillsUpFailsTheWriteAndKeepsTheOldFile)
             const file_tests::FileSizeLimit limit (16);
             message = failure_of (target, std::string (100000, 'x'), durable);
         }
-        EXPECT_EQ (message, target.string()
-                                + " cannot be written: no file can be made in its folder (the folder may be read-only, or the disk full).")
+        EXPECT_EQ (message, target.string() + " cannot be written: the file is larger than this system allows.")
             << "durable " << durable;
         EXPECT_EQ (contents (target), "old");
         EXPECT_EQ (names(), std::vector<std::string> { "doc.velmora" }) << "no temporary file may stay";
     }
+}
+
+TEST_F (AtomicWrite, AFailureOnARealDiskSaysWhatFailed)
+{
+    const auto disk = folder / "disk";
+    const auto target = disk / "doc.velmora";
+    for (const auto& c : file_tests::disk_failures())
+        for (const bool durable : { false, true })
+        {
+            const auto seen = file_tests::on_small_disk (disk, c.options, [&] {
+                put (target, "old");
+                if (c.read_only && ! file_tests::make_read_only (disk))
+                    return std::string ("the disk could not be made read-only");
+                const auto message = failure_of (target, std::string (c.size, 'x'), durable);
+                return message + "|" + contents (target) + "|" + file_tests::listing (disk);
+            });
+            if (! seen.has_value())
+                GTEST_SKIP() << "this system lets no test mount a small disk of its own";
+            EXPECT_EQ (*seen, target.string() + c.ending + "|old|doc.velmora ") << c.name << ", durable " << durable;
+        }
 }
 
 TEST_F (AtomicWrite, AReadOnlyFolderFailsTheWriteAndKeepsTheOldFile)
@@ -126,8 +145,7 @@ TEST_F (AtomicWrite, AReadOnlyFolderFailsTheWriteAndKeepsTheOldFile)
     for (const bool durable : { false, true })
     {
         EXPECT_EQ (failure_of (target, "new", durable),
-                   target.string()
-                       + " cannot be written: no file can be made in its folder (the folder may be read-only, or the disk full).");
+                   target.string() + " cannot be written: no file can be made in its folder (permission denied).");
         EXPECT_EQ (contents (target), "old");
         EXPECT_EQ (names(), std::vector<std::string> { "doc.velmora" });
     }
@@ -170,11 +188,7 @@ TEST_F (AtomicWrite, ADurableWriteSucceedsUnderAUmaskThatTakesAwayWriting)
         ::_exit (failure.empty() ? 0 : 1);
     }
     ::close (report[1]);
-    std::string failure;
-    char chunk[512];
-    for (ssize_t n; (n = ::read (report[0], chunk, sizeof chunk)) > 0;)
-        failure.append (chunk, static_cast<std::size_t> (n));
-    ::close (report[0]);
+    const std::string failure = file_tests::read_all (report[0]);
     int status = 0;
     ASSERT_EQ (::waitpid (child, &status, 0), child);
     ASSERT_TRUE (WIFEXITED (status));

@@ -10,11 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace file_tests
@@ -103,5 +107,87 @@ private:
     rlimit saved_ {};
     void (*old_handler_) (int) = nullptr;
 };
+
+/** Reads the descriptor to its end and closes it. */
+inline std::string read_all (int fd)
+{
+    std::string text;
+    char chunk[512];
+    for (ssize_t n; (n = ::read (fd, chunk, sizeof chunk)) > 0;)
+        text.append (chunk, static_cast<std::size_t> (n));
+    ::close (fd);
+    return text;
+}
+
+/** The names in a folder, sorted, each followed by a space. */
+inline std::string listing (const std::filesystem::path& where)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator (where))
+        names.push_back (entry.path().filename().string());
+    std::sort (names.begin(), names.end());
+    std::string text;
+    for (const auto& name : names)
+        text += name + " ";
+    return text;
+}
+
+/** How a small disk of its own (on_small_disk) makes a write fail, and the end of the sentence
+    that then says so after the path. */
+struct DiskFailure
+{
+    const char* name;
+    const char* options;
+    bool read_only;
+    std::size_t size;
+    std::string ending;
+};
+
+inline std::vector<DiskFailure> disk_failures()
+{
+    return {
+        { "fills up while writing", "size=64k", false, 200000, " cannot be written: the disk is full." },
+        { "no file left to make", "size=1m,nr_inodes=2", false, 10,
+          " cannot be written: no file can be made in its folder (the disk is full)." },
+        { "read-only", "size=1m", true, 10, " cannot be written: no file can be made in its folder (the disk is read-only)." },
+    };
+}
+
+/** Runs `action` in a child process that has a small disk of its own: a tmpfs mounted with
+    `options` (such as "size=64k") on `where`, made here, in a mount namespace only the child
+    sees. Returns what the action returned, or nothing when this system lets no test mount one.
+    The action may make the disk read-only with make_read_only. */
+template <typename Action>
+std::optional<std::string> on_small_disk (const std::filesystem::path& where, const char* options, Action&& action)
+{
+    std::filesystem::create_directories (where);
+    int report[2];
+    if (::pipe (report) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0)
+    {
+        ::close (report[0]);
+        if (::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount ("tmpfs", where.c_str(), "tmpfs", 0, options) != 0)
+            ::_exit (3);
+        const std::string result = action();
+        (void) ! ::write (report[1], result.data(), result.size());
+        ::_exit (0);
+    }
+    ::close (report[1]);
+    const std::string result = read_all (report[0]);
+    int status = 0;
+    if (::waitpid (child, &status, 0) != child || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        return std::nullopt;
+    return result;
+}
+
+inline bool make_read_only (const std::filesystem::path& mounted)
+{
+    return ::mount (nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
 
 } // namespace file_tests

@@ -33,9 +33,9 @@ protected:
         return "";
     }
 
-    std::string read_only_or_full() const
+    std::string cannot_be_written (const std::string& reason) const
     {
-        return target().string() + " cannot be written: the folder may be read-only, or the disk full.";
+        return target().string() + " cannot be written: " + reason + ".";
     }
 };
 
@@ -143,7 +143,8 @@ TEST_F (OutputFileTest, AReadOnlyFolderRefusesAtConstruction)
     if (! file_tests::permissions_stop_writes (folder))
         GTEST_SKIP() << "permission bits do not stop this user (root) from writing";
 
-    EXPECT_EQ (failure_of ([&] { OutputFile file (target()); }), read_only_or_full());
+    EXPECT_EQ (failure_of ([&] { OutputFile file (target()); }),
+               cannot_be_written ("no file can be made in its folder (permission denied)"));
     EXPECT_EQ (contents (target()), "old");
     EXPECT_EQ (names(), std::vector<std::string> { "click.wav" });
 }
@@ -170,10 +171,33 @@ TEST_F (OutputFileTest, ADiskThatFillsUpFailsAndDiscards)
                 message = failure_of ([&] { file->commit(); });
             }
         }
-        EXPECT_EQ (message, read_only_or_full()) << c.name;
+        EXPECT_EQ (message, cannot_be_written ("the file is larger than this system allows")) << c.name;
         EXPECT_EQ (names(), std::vector<std::string> { "click.wav" }) << c.name;
         EXPECT_EQ (contents (target()), "old") << c.name;
         EXPECT_EQ (failure_of ([&] { file->commit(); }), target().string() + " is closed already.") << c.name;
+    }
+}
+
+TEST_F (OutputFileTest, AFailureOnARealDiskSaysWhatFailed)
+{
+    const auto disk = folder / "disk";
+    const auto path = disk / "click.wav";
+    for (const auto& c : file_tests::disk_failures())
+    {
+        const auto seen = file_tests::on_small_disk (disk, c.options, [&] {
+            put (path, "old");
+            if (c.read_only && ! file_tests::make_read_only (disk))
+                return std::string ("the disk could not be made read-only");
+            const auto message = failure_of ([&] {
+                OutputFile file (path);
+                write_text (file, std::string (c.size, 'x'));
+                file.commit();
+            });
+            return message + "|" + contents (path) + "|" + file_tests::listing (disk);
+        });
+        if (! seen.has_value())
+            GTEST_SKIP() << "this system lets no test mount a small disk of its own";
+        EXPECT_EQ (*seen, path.string() + c.ending + "|old|click.wav ") << c.name;
     }
 }
 

@@ -120,6 +120,35 @@ TEST (ApplyRecord, ASixtyFifthSongForgetsTheOldest)
     }
 }
 
+TEST (ApplyRecord, ALongSongListKeepsEachKeyOnceAtItsFirstPlace)
+{
+    // A project file may carry any list: here 50,000 keys, then all of them again backwards,
+    // with empty pieces between.
+    constexpr int count = 50000;
+    std::string list;
+    for (int i = 0; i < count; ++i)
+        list += "k" + std::to_string (i) + (i % 7 == 0 ? ";;" : ";");
+    for (int i = count - 1; i >= 0; --i)
+        list += "k" + std::to_string (i) + ";";
+    StandInReaper reaper;
+    auto& project = reaper.project();
+    project.set_ext_state ("songs", list);
+
+    const auto songs = stored_songs (project);
+    ASSERT_EQ (songs.size(), static_cast<std::size_t> (count));
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ (songs[static_cast<std::size_t> (i)], "k" + std::to_string (i));
+
+    record_song (project, "k500", "f.wav");
+    const auto kept = stored_songs (project);
+    ASSERT_EQ (kept.size(), 64u);
+    EXPECT_EQ (kept[0], "k500");
+    EXPECT_EQ (kept[1], "k0");
+    EXPECT_EQ (kept[63], "k62");
+    EXPECT_TRUE (reaper.called ("SetProjExtState(Velmora, " + keyed ("name", "k63") + ", )"));
+    EXPECT_TRUE (reaper.called ("SetProjExtState(Velmora, " + keyed ("name", "k49999") + ", )"));
+}
+
 TEST (ApplyRecord, TheOlderGlobalKeysBecomeTheNextSongsOwn)
 {
     StandInReaper reaper;

@@ -108,6 +108,24 @@ TEST_F (MapOpen, WithoutHashesTakesTheFirstFileThatDecodesWithANotice)
     EXPECT_EQ (log.stages, (std::vector<std::string> { "Reading the audio", "Drawing the waveform", "Measuring the song's energy" }));
 }
 
+TEST_F (MapOpen, ARateNoSoundIsMeasuredAtOpensWithoutFeatures)
+{
+    // Accepted without hashes, so whatever rate the file declares reaches the features.
+    for (const auto& c : unmeasured_rates())
+    {
+        write_wav_declaring (wav, c.rate);
+        const auto song = open_held (valid_map ("song.wav"));
+        EXPECT_TRUE (song.hasAudio) << c.rate;
+        ASSERT_NE (song.audio, nullptr) << c.rate;
+        EXPECT_EQ (song.audio->sampleRate, c.rate);
+        ASSERT_NE (song.waveform, nullptr) << c.rate;
+        EXPECT_EQ (song.waveform->frames, 2000u) << c.rate;
+        EXPECT_EQ (song.features, nullptr) << c.rate;
+        EXPECT_EQ (song.detectedStructure, nullptr) << c.rate;
+        EXPECT_NE (song.view, nullptr) << c.rate;
+    }
+}
+
 TEST_F (MapOpen, NamesTheFirstOfTwoMismatchingFiles)
 {
     write_test_wav (folder.path() / "song.WAV");

@@ -94,6 +94,20 @@ TEST_F (SongAnalysis, AudioThePlaybackDecoderRefusesStillGivesTheMap)
     EXPECT_TRUE (song.notice.starts_with ("The audio could not be read for playback. ")) << song.notice;
 }
 
+TEST_F (SongAnalysis, PlaybackAudioAtARateNoSoundIsMeasuredAtOpensWithoutFeatures)
+{
+    for (const auto& c : unmeasured_rates())
+    {
+        write_wav_declaring (audio, c.rate);
+        const auto song = analyse ({ done() });
+        ASSERT_NE (song.map, nullptr) << c.rate;
+        EXPECT_TRUE (song.hasAudio) << c.rate;
+        EXPECT_NE (song.waveform, nullptr) << c.rate;
+        EXPECT_EQ (song.features, nullptr) << c.rate;
+        EXPECT_EQ (song.notice, "The sections could not be worked out. " + c.sentence);
+    }
+}
+
 TEST_F (SongAnalysis, VocalsThatAreMissingOrUnreadableJoinTheNotice)
 {
     options.findVocals = true;

@@ -29,6 +29,30 @@ void write_test_wav (const std::filesystem::path& path)
     sink.commit();
 }
 
+void write_wav_declaring (const std::filesystem::path& path, std::uint32_t rate)
+{
+    constexpr std::uint64_t frames = 2000;
+    std::vector<float> samples (frames);
+    for (std::uint64_t i = 0; i < frames; ++i)
+        samples[i] = static_cast<float> (0.4 * std::sin (0.3 * static_cast<double> (i)));
+    velmora::WavFileSink sink (path);
+    sink.begin ({ rate, 1, 16 }, frames);
+    (void) sink.write (samples);
+    sink.finish();
+    sink.commit();
+}
+
+std::vector<UnmeasuredRate> unmeasured_rates()
+{
+    const auto sentence = [] (const std::string& rate) {
+        return "The audio declares a sample rate of " + rate + " Hz, outside the 1 kHz to 768 kHz whose sound can be measured.";
+    };
+    return { { 8, sentence ("8") },
+             { 999, sentence ("999") },
+             { 768001, sentence ("768001") },
+             { 1000000000, sentence ("1000000000") } };
+}
+
 bool have_sox()
 {
     return std::system ("command -v sox > /dev/null 2>&1") == 0;

@@ -7,6 +7,7 @@
 #include "core/song/open_options.h"
 #include "tests/support/temp_folder.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,18 @@ namespace song_test
 
 /** Two seconds of a stereo chord at 22050 Hz, 16 bits, written to path. */
 void write_test_wav (const std::filesystem::path& path);
+
+/** 2000 frames of a mono tone, 16 bits, in a WAV file that declares `rate` samples a second
+    (any rate at all, as a damaged or hostile file may). */
+void write_wav_declaring (const std::filesystem::path& path, std::uint32_t rate);
+
+/** The sample rates a file may declare that no sound is measured at, with the notice that says so. */
+struct UnmeasuredRate
+{
+    std::uint32_t rate;
+    std::string sentence;
+};
+[[nodiscard]] std::vector<UnmeasuredRate> unmeasured_rates();
 
 /** Whether sox is installed; the FLAC tests skip without it. */
 [[nodiscard]] bool have_sox();

@@ -86,6 +86,30 @@ TEST (StructureFeatures, RefusesAudioWithoutChannelsOrRate)
     }
 }
 
+TEST (StructureFeatures, MeasuresOnlyBetween1kHzAnd768kHz)
+{
+    // The buffers follow the rate a file declares: a made-up one must not size them.
+    struct Case { double rate; const char* shown; };
+    const Case refused[] = { { 1.0, "1" }, { 8.0, "8" }, { 999.5, "999.5" }, { 768000.5, "768000.5" }, { 1e9, "1000000000" },
+                             { 4294967295.0, "4294967295" } };
+    const std::vector<float> x (100, 0.1f);
+    for (const auto& c : refused)
+    {
+        try
+        {
+            (void) structure_features (x, 1, c.rate);
+            ADD_FAILURE() << c.shown << ": no exception";
+        }
+        catch (const std::invalid_argument& e)
+        {
+            EXPECT_EQ (std::string (e.what()), std::string ("The audio declares a sample rate of ") + c.shown
+                                                   + " Hz, outside the 1 kHz to 768 kHz whose sound can be measured.");
+        }
+    }
+    for (const double rate : { 1000.0, 768000.0 })
+        EXPECT_GT (structure_features (x, 1, rate).frames, 0u) << rate;
+}
+
 TEST (StructureFeatures, AudioWithoutAWholeFrameGivesAnEmptyRecord)
 {
     const auto f = structure_features (std::vector<float> { 0.5f }, 2, 44100.0);

@@ -85,4 +85,23 @@ TEST (AnalysisRefusals, AudioTooShortForASpectrogram)
     EXPECT_FALSE (std::filesystem::exists (temp.path() / "cache" / "index")) << "nothing was published";
 }
 
+TEST (AnalysisRefusals, ARateWhoseSoundCannotBeMeasured)
+{
+    // A file may declare any rate; resampling one hertz to 22 050 would take gigabytes.
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    struct Case { std::uint32_t rate; double seconds; };
+    const Case cases[] = { { 1, 3000.0 }, { 8, 250.0 }, { 999, 2.0 }, { 768001, 0.01 }, { 1000000000, 2e-6 } };
+    for (const auto& c : cases)
+    {
+        const auto song = temp.path() / ("at " + std::to_string (c.rate) + ".wav");
+        write_song (song, { c.seconds, c.rate, 1, 120.0 });
+        const auto [code, sentence] = analysis_failure (cache_request (song, temp.path() / "cache"));
+        EXPECT_EQ (code, "E_DECODE") << c.rate;
+        EXPECT_EQ (sentence, song.filename().string() + " declares a sample rate of " + std::to_string (c.rate)
+                                 + " Hz, outside the 1 kHz to 768 kHz whose sound can be measured.");
+    }
+    EXPECT_FALSE (std::filesystem::exists (temp.path() / "cache" / "index")) << "nothing was published";
+}
+
 } // namespace

@@ -72,6 +72,9 @@ TEST (PcmCommand, RefusesWhatItCannotRead)
 {
     const TempFolder temp;
     const auto missing = temp.path() / "missing.wav";
+    // A file may declare any rate; resampling one hertz to 22 050 would take gigabytes.
+    const auto slow = temp.path() / "one hertz.wav";
+    analysis_test::write_song (slow, { 3000.0, 1, 1, 120.0 });
     struct Case { const char* name; std::string input; int exit_code; std::string out; };
     const Case cases[] = {
         { "no request", "", 2, error_line ("E_REQUEST", "No request arrived on standard input.") },
@@ -81,6 +84,8 @@ TEST (PcmCommand, RefusesWhatItCannotRead)
           error_line ("E_DECODE", missing.string() + " was not found.") },
         { "a folder", "{\"in\":\"" + temp.path().string() + "\",\"out\":\"/tmp/x.npy\"}\n", 1,
           error_line ("E_DECODE", temp.path().string() + " is a folder, not a file.") },
+        { "a rate whose sound cannot be measured", "{\"in\":\"" + slow.string() + "\",\"out\":\"" + (temp.path() / "x.npy").string() + "\"}\n", 1,
+          error_line ("E_DECODE", slow.string() + " declares a sample rate of 1 Hz, outside the 1 kHz to 768 kHz whose sound can be measured.") },
     };
     for (const auto& c : cases)
     {
