@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace velmora
 {
@@ -72,7 +73,14 @@ private:
     std::array<double, 160> levels {};
     std::array<bool, 160> transitions {};
 
+    static constexpr std::int64_t max_shape_places = std::int64_t { 1 } << 18;
+    std::int64_t remainder_step = 1;  ///< every remainder of a place in a half-bit is a multiple
+    std::vector<double> shapes;       ///< edge shapes by remainder / remainder_step; NaN: not yet
+
     void cache_frame (std::int64_t frame);
+    /** The signal at half-bit p of the frame, `remainder` / (rate x denominator) into it. */
+    [[nodiscard]] float level_at (std::int64_t frame, std::size_t p, std::int64_t remainder);
+    [[nodiscard]] double edge_shape (std::int64_t remainder, double g);
 };
 
 /** The decimal text of a whole number with a "0" in front below 10: "07", "12". */
