@@ -2,6 +2,7 @@
 // WAV files mono, 48 kHz, 16-bit) into a folder, against copying the written files with cp.
 // Pairs alternate, the medians are printed. Aim: writing at most 3 times the copy.
 
+#include "bench/support/export_map.h"
 #include "bench/support/timing.h"
 #include "core/export/export_writing.h"
 #include "tests/support/map_builder.h"
@@ -21,16 +22,7 @@ constexpr double song_seconds = 1800.0;
 /** 4/4 bars at 120 bpm over the song, a marker every 7 s and a kick on every beat. */
 velmora::BeatMap long_map()
 {
-    const auto bars = static_cast<std::size_t> (song_seconds / 2.0) - 1;
-    auto map = velmora::test::build_map (std::vector<velmora::test::BarSpec> (bars), 0.5, 0.5, song_seconds);
-    for (std::int64_t id = 1; id * 7.0 < song_seconds; ++id)
-    {
-        velmora::Cue cue;
-        cue.id = id;
-        cue.t = static_cast<double> (id) * 7.0;
-        cue.name = "Cue " + std::to_string (id);
-        map.cues.push_back (cue);
-    }
+    auto map = velmora::bench::export_map (song_seconds);
     std::vector<double> kicks;
     for (const auto& beat : *map.beats)
         kicks.push_back (beat.t);
@@ -67,6 +59,11 @@ int main()
         const auto outcome = velmora::write_export (plan, {}, nullptr);
         write_times.push_back (velmora::bench::ms_since (start) / 1000.0);
         files = outcome.written.size();
+        if (! outcome.notWritten.empty())
+        {
+            std::fprintf (stderr, "%s\n", outcome.message.c_str());
+            return 1;
+        }
 
         const std::string copy = "cp " + written.path().string() + "/* " + copied.path().string() + "/";
         start = velmora::bench::Clock::now();

@@ -4,10 +4,7 @@
 // the share of one core each took (aim: below 2 %). Run it under xvfb-run.
 
 #include "app/editor/EditorComponent.h"
-#include "core/grid/grid.h"
-#include "core/song/loaded_song.h"
-#include "core/songview/song_view.h"
-#include "tests/support/map_builder.h"
+#include "bench/support/marker_song.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/processor_maker.h"
 #include "tests/support/scoped_env.h"
@@ -34,24 +31,6 @@ namespace
 int ignoreXError (Display*, XErrorEvent*)
 {
     return 0;
-}
-
-std::shared_ptr<const velmora::LoadedSong> benchSong()
-{
-    using namespace velmora::test;
-    auto map = build_map (std::vector<BarSpec> (400), 0.0, 0.5);
-    for (std::int64_t i = 0; i < 300; ++i)
-        map.cues.push_back (cue (i + 1, 0.25 + 2.6 * static_cast<double> (i), "Cue " + std::to_string (i + 1)));
-    const velmora::Grid grid (map);
-    for (auto& c : map.cues)
-        c.pos = grid.position_at (c.t);
-    make_writable (map);
-    map.source.path = "song.wav";
-    map.raise_next_ids();
-    auto song = std::make_shared<velmora::LoadedSong>();
-    song->map = std::make_shared<const velmora::BeatMap> (map);
-    song->view = velmora::make_song_view (song->map, "song.wav", "");
-    return song;
 }
 
 /** Seconds of processor time this process has used, every thread together. */
@@ -92,7 +71,7 @@ int main()
     XSetErrorHandler (ignoreXError);
     const juce::ScopedJuceInitialiser_GUI gui;
     const auto processor = velmora::test::make_processor (juce::AudioProcessor::wrapperType_Standalone);
-    processor->songLoaded (benchSong(), false);
+    processor->songLoaded (velmora::bench::marker_song(), false);
 
     auto editor = std::make_unique<vm_app::EditorComponent> (*processor);
     juce::DocumentWindow window ("Velmora idle", juce::Colours::black, 0, false);
