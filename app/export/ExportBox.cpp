@@ -434,7 +434,15 @@ void ExportBox::refresh()
     }
     if (mustLayout)
         layout();
-    repaint();
+
+    // The box's own painting: repainted only when something of it changed.
+    const PaintKey drawn { s.markers, s.bars, s.hits, s.midi, s.ltc, s.click, std::llround (s.clickBeat * 100.0),
+                           std::llround (s.clickBar * 100.0), s.markersFormat, run.progress };
+    if (mustLayout || ! (drawn == painted))
+    {
+        painted = drawn;
+        repaint();
+    }
 }
 
 } // namespace vm_app

@@ -92,6 +92,17 @@ private:
     int noteLines = 4;
     bool notesCut = false;
 
+    /** What the box's own painting shows besides its laid-out texts. */
+    struct PaintKey
+    {
+        bool markers = false, bars = false, hits = false, midi = false, ltc = false, click = false;
+        long long beatPercent = -1, barPercent = -1;
+        int markersFormat = -1;
+        double progress = -1.0;
+        bool operator== (const PaintKey&) const = default;
+    };
+    PaintKey painted;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportBox)
 };
 

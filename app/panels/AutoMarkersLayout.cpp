@@ -361,22 +361,33 @@ void AutoMarkersPanel::fitLabels()
           { &none, k == 1 ? "No colour" : "None", k == 1 ? "None" : "" } },
         { { &few, "Few", {} }, { &normal, "Normal", {} }, { &many, "Many", {} } },
     };
+    // The labels are only measured while the level is chosen, and set once it is, so that a
+    // refresh that finds them as they were changes, and repaints, nothing.
+    const auto textAt = [] (const Label& label, int level) {
+        return level >= 2 && label.shortLabel.isNotEmpty() ? label.shortLabel : label.longLabel;
+    };
     for (const auto& group : groups)
         for (int level = 0; level < 4; ++level)
         {
+            const bool condensed = level % 2 == 1;
+            const auto font = condensed ? Look::condensedFont (12.0f) : Look::uiFont (12.0f, 1);
             bool fits = true;
             for (const auto& label : group)
-            {
-                const bool condensed = level % 2 == 1;
-                label.chip->getProperties().set ("condensed", condensed);
-                label.chip->setButtonText (level >= 2 && label.shortLabel.isNotEmpty() ? label.shortLabel : label.longLabel);
-                const auto font = condensed ? Look::condensedFont (12.0f) : Look::uiFont (12.0f, 1);
                 if (label.chip->isVisible() && label.chip->getWidth() > 0
-                    && font.getStringWidthFloat (label.chip->getButtonText()) > static_cast<float> (label.chip->getWidth() - 12))
+                    && font.getStringWidthFloat (textAt (label, level)) > static_cast<float> (label.chip->getWidth() - 12))
                     fits = false;
+            if (! fits && level < 3)
+                continue;
+            for (const auto& label : group)
+            {
+                if (static_cast<bool> (label.chip->getProperties()["condensed"]) != condensed || ! label.chip->getProperties().contains ("condensed"))
+                {
+                    label.chip->getProperties().set ("condensed", condensed);
+                    label.chip->repaint();
+                }
+                label.chip->setButtonText (textAt (label, level));
             }
-            if (fits)
-                break;
+            break;
         }
 }
 

@@ -354,14 +354,24 @@ void AutoMarkersPanel::refresh()
     const bool visibilityChanged = wereBigHits != (k == 3) || wasPerHit != (k == 0) || wasEvery != (k == 1)
                                    || wasDetect != detect.isVisible() || wasSource != source.isVisible()
                                    || wasSwatch != swatch.isVisible();
+    bool laidOut = false;
     if (newSummary != summary || ready != summaryReady || visibilityChanged)
     {
         summary = newSummary;
         summaryReady = ready;
         searchSteps();
+        laidOut = true;
     }
     fitLabels();
-    repaint();
+
+    // The panel's own painting: repainted only when something of it changed.
+    const PaintKey drawn { k, sensitivity.isEnabled(), velmora::hit_level_percent (model.hitSensitivity), form.signatureChangesOnly,
+                           form.every, form.skipNear };
+    if (laidOut || ! (drawn == painted))
+    {
+        painted = drawn;
+        repaint();
+    }
 }
 
 } // namespace vm_app

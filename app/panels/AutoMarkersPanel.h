@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -92,6 +93,19 @@ private:
     bool laneChipsShown = true;
     juce::String summary;
     bool summaryReady = false;
+
+    /** What the panel's own painting shows besides its laid-out texts. */
+    struct PaintKey
+    {
+        int kind = -1;
+        bool sensitivityOn = false;
+        std::int64_t hitPercent = -1;
+        bool signatureChangesOnly = false;
+        std::int64_t every = -1;
+        bool skipNear = false;
+        bool operator== (const PaintKey&) const = default;
+    };
+    PaintKey painted;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoMarkersPanel)
 };

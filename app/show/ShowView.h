@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace velmora
 {
@@ -120,6 +122,12 @@ private:
     [[nodiscard]] juce::String placeText (const std::optional<velmora::MarkerGroup>& group) const;
     [[nodiscard]] double songLength() const;
 
+    /** The background, the panels' cards, the title, the panel labels and the progress track
+        with its times and sections: all that no position changes. */
+    void paintBackdrop (juce::Graphics&) const;
+    /** The readout's texts, the beat dots and the position on the progress strip. */
+    void paintContents (juce::Graphics&) const;
+    void paintTrack (juce::Graphics&) const;
     void paintTitle (juce::Graphics&) const;
     void paintNow (juce::Graphics&) const;
     void paintCounter (juce::Graphics&) const;
@@ -145,6 +153,32 @@ private:
     std::optional<std::uint64_t> measuredNext;
     int countdownDigits = 1;
     Areas area;
+    std::uint64_t layoutCount = 0; ///< grows with every layout
+
+    struct BackdropKey
+    {
+        int width = 0, height = 0, scale = 0;
+        juce::String title;
+        std::uint64_t markerRevision = 0;
+        const velmora::SongView* view = nullptr;
+        std::uint64_t layout = 0;
+        bool operator== (const BackdropKey&) const = default;
+    };
+    juce::Image backdrop;
+    BackdropKey backdropKey;
+
+    struct TickKey
+    {
+        std::uint64_t markerRevision = 0;
+        const velmora::SongView* view = nullptr;
+        std::uint64_t layout = 0;
+        bool operator== (const TickKey&) const = default;
+    };
+    /** The markers' ticks on the progress track, each with its colour. */
+    mutable std::vector<std::pair<juce::Rectangle<float>, juce::Colour>> ticks;
+    mutable TickKey tickKey;
+
+
     std::unique_ptr<juce::VBlankAttachment> vblank;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShowView)

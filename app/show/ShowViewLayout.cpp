@@ -28,6 +28,7 @@ float ShowView::fitFontSize (const juce::String& text, int weight, float start, 
 
 void ShowView::resized()
 {
+    ++layoutCount;
     const int W = getWidth();
     const int H = getHeight();
     const int top = topInset;

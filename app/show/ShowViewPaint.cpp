@@ -40,6 +40,45 @@ float drawRun (juce::Graphics& g, const juce::String& text, const juce::Font& f,
 
 void ShowView::paint (juce::Graphics& g)
 {
+    // What no position changes comes from one image, drawn again only when the size, the
+    // title, the map or the pixel scale changes. At a scale that is not a whole number the
+    // image could not be laid onto the screen's pixels exactly, so the view paints it all.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int whole = juce::roundToInt (scale);
+    if (whole >= 1 && std::abs (scale - static_cast<float> (whole)) < 1.0e-4f)
+    {
+        const auto& model = processor.editorModel();
+        const BackdropKey wanted { getWidth(), getHeight(), whole, title, model.markerChangeCount, model.view.get(), layoutCount };
+        if (! backdrop.isValid() || ! (backdropKey == wanted))
+        {
+            backdrop = juce::Image (juce::Image::RGB, getWidth() * whole, getHeight() * whole, false, juce::SoftwareImageType());
+            juce::Graphics drawn (backdrop);
+            drawn.addTransform (juce::AffineTransform::scale (static_cast<float> (whole)));
+            paintBackdrop (drawn);
+            backdropKey = wanted;
+        }
+        g.drawImageTransformed (backdrop, juce::AffineTransform::scale (1.0f / static_cast<float> (whole)));
+    }
+    else
+    {
+        paintBackdrop (g);
+    }
+    paintContents (g);
+}
+
+void ShowView::paintContents (juce::Graphics& g) const
+{
+    const auto clip = g.getClipBounds();
+    if (! area.nowPanel.isEmpty() && clip.intersects (area.nowPanel))
+        paintNow (g);
+    if (! area.nextPanel.isEmpty() && clip.intersects (area.nextPanel))
+        paintNext (g);
+    if (! area.strip.isEmpty() && clip.intersects (area.strip))
+        paintStrip (g);
+}
+
+void ShowView::paintBackdrop (juce::Graphics& g) const
+{
     {
         // The palette::window everywhere but inside the panels' rounded cards.
         juce::RectangleList<int> fill (getLocalBounds());
@@ -63,11 +102,19 @@ void ShowView::paint (juce::Graphics& g)
     if (clip.intersects (area.title))
         paintTitle (g);
     if (! area.nowPanel.isEmpty() && clip.intersects (area.nowPanel))
-        paintNow (g);
+    {
+        g.setFont (font (floorSize (0.042f * area.nowUnit, 11.0f), 1));
+        g.setColour (palette::textFaint);
+        g.drawText ("Now", area.nowLabel, juce::Justification::centredLeft, false);
+    }
     if (! area.nextPanel.isEmpty() && clip.intersects (area.nextPanel))
-        paintNext (g);
+    {
+        g.setFont (font (floorSize (0.042f * area.nextUnit, 11.0f), 1));
+        g.setColour (palette::textFaint);
+        g.drawText ("Next", area.nextLabel, juce::Justification::centredLeft, false);
+    }
     if (! area.strip.isEmpty() && clip.intersects (area.strip))
-        paintStrip (g);
+        paintTrack (g);
 }
 
 void ShowView::paintTitle (juce::Graphics& g) const
@@ -95,9 +142,6 @@ void ShowView::paintNow (juce::Graphics& g) const
     const float F = area.nowUnit;
     const float sp = area.scale;
     const auto labelFont = font (floorSize (0.042f * F, 11.0f), 1);
-    g.setFont (labelFont);
-    g.setColour (palette::textFaint);
-    g.drawText ("Now", area.nowLabel, juce::Justification::centredLeft, false);
 
     const juce::String chipText = shown.sectionName.isNotEmpty() ? shown.sectionName
                                   : shown.sectionColour.isNotEmpty() ? juce::String ("Section") : juce::String();
@@ -262,9 +306,6 @@ float ShowView::paintMarkerChip (juce::Graphics& g, juce::Rectangle<float> a, co
 void ShowView::paintNext (juce::Graphics& g) const
 {
     const float R = area.nextUnit;
-    g.setFont (font (floorSize (0.042f * R, 11.0f), 1));
-    g.setColour (palette::textFaint);
-    g.drawText ("Next", area.nextLabel, juce::Justification::centredLeft, false);
 
     if (shown.last.isNotEmpty())
     {
@@ -333,7 +374,7 @@ void ShowView::paintThen (juce::Graphics& g) const
                 juce::Justification::centredLeft, false);
 }
 
-void ShowView::paintStrip (juce::Graphics& g) const
+void ShowView::paintTrack (juce::Graphics& g) const
 {
     const auto& model = processor.editorModel();
     const float sp = area.scale;
@@ -369,21 +410,47 @@ void ShowView::paintStrip (juce::Graphics& g) const
         g.setColour (blendOverBase (colourFromHex (juce::String (section.colour), noColour), 0.55f));
         g.fillRect (juce::Rectangle<float> (x0, y + B + 3.0f * sp, w - 2.0f, std::max (4.0f * sp, 3.0f)));
     }
+}
+
+void ShowView::paintStrip (juce::Graphics& g) const
+{
+    const auto& model = processor.editorModel();
+    const float sp = area.scale;
+    const auto strip = area.strip.toFloat();
+    const auto track = area.track.toFloat();
+    const float B = std::max (10.0f * sp, 6.0f);
+    const float y = strip.getY() + strip.getHeight() / 2.0f - B / 2.0f;
+    const double length = songLength();
+    const auto xAt = [&] (double t) {
+        return length > 0.0 ? track.getX() + static_cast<float> (std::clamp (t / length, 0.0, 1.0)) * track.getWidth() : track.getX();
+    };
+
     const double t = std::max (key.t, 0.0);
     const float px = xAt (t);
     g.setColour (palette::textFaint);
     g.fillRoundedRectangle ({ track.getX(), y, std::max (px - track.getX(), B), B }, B / 2.0f);
 
-    const float T = std::max (3.0f * sp, 2.0f);
-    std::optional<float> lastTick;
-    for (const auto& marker : model.markers)
+    // The ticks stay where they are until the map or the layout changes.
+    const TickKey wanted { model.markerChangeCount, model.view.get(), layoutCount };
+    if (! (tickKey == wanted))
     {
-        const float left = std::round (xAt (marker.t) - T / 2.0f);
-        if (lastTick.has_value() && left - *lastTick < T)
-            continue;
-        lastTick = left;
-        g.setColour (colourFromHex (juce::String (marker.colour), noColour));
-        g.fillRect (juce::Rectangle<float> (left, y - 5.0f * sp, T, 10.0f * sp + B));
+        ticks.clear();
+        const float T = std::max (3.0f * sp, 2.0f);
+        std::optional<float> lastTick;
+        for (const auto& marker : model.markers)
+        {
+            const float left = std::round (xAt (marker.t) - T / 2.0f);
+            if (lastTick.has_value() && left - *lastTick < T)
+                continue;
+            lastTick = left;
+            ticks.push_back ({ juce::Rectangle<float> (left, y - 5.0f * sp, T, 10.0f * sp + B), colourFromHex (juce::String (marker.colour), noColour) });
+        }
+        tickKey = wanted;
+    }
+    for (const auto& [tick, colour] : ticks)
+    {
+        g.setColour (colour);
+        g.fillRect (tick);
     }
 
     const float H = std::max (4.0f * sp, 3.0f);

@@ -7,8 +7,8 @@
 //   bench_editor_refresh
 
 #include "app/editor/EditorComponent.h"
+#include "bench/support/marker_song.h"
 #include "bench/support/timing.h"
-#include "core/grid/grid.h"
 #include "core/song/loaded_song.h"
 #include "core/songview/song_view.h"
 #include "tests/support/map_builder.h"
@@ -22,24 +22,6 @@
 
 namespace
 {
-
-std::shared_ptr<const velmora::LoadedSong> benchSong()
-{
-    using namespace velmora::test;
-    auto map = build_map (std::vector<BarSpec> (400), 0.0, 0.5);
-    for (std::int64_t i = 0; i < 300; ++i)
-        map.cues.push_back (cue (i + 1, 0.25 + 2.6 * static_cast<double> (i), "Cue " + std::to_string (i + 1)));
-    const velmora::Grid grid (map);
-    for (auto& c : map.cues)
-        c.pos = grid.position_at (c.t);
-    make_writable (map);
-    map.source.path = "song.wav";
-    map.raise_next_ids();
-    auto song = std::make_shared<velmora::LoadedSong>();
-    song->map = std::make_shared<const velmora::BeatMap> (map);
-    song->view = velmora::make_song_view (song->map, "song.wav", "");
-    return song;
-}
 
 /** The median milliseconds of installing the two songs in turn, count times: each install is
     a new song view and a new load, so the refresh it brings rebuilds the facts and the meter. */
@@ -64,7 +46,7 @@ int main()
     const velmora::test::ScopedEnv noSettings ("VELMORA_SETTINGS", "off");
     const juce::ScopedJuceInitialiser_GUI gui;
     const auto processor = velmora::test::make_processor (juce::AudioProcessor::wrapperType_Standalone);
-    const std::shared_ptr<const velmora::LoadedSong> songs[2] = { benchSong(), benchSong() };
+    const std::shared_ptr<const velmora::LoadedSong> songs[2] = { velmora::bench::marker_song(), velmora::bench::marker_song() };
     processor->songLoaded (songs[0], false);
 
     auto editor = std::make_unique<vm_app::EditorComponent> (*processor);

@@ -3,6 +3,7 @@
 // in, and the plan of an export of all eight kinds of a ten-minute map. Aims: LTC under 3 s,
 // the click track under 1.5 s, the plan under 50 ms.
 
+#include "bench/support/export_map.h"
 #include "core/export/click_track.h"
 #include "core/export/export_plan.h"
 #include "core/export/ltc_track.h"
@@ -43,22 +44,6 @@ double seconds_of (const std::function<void()>& work)
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
-/** A map of 4/4 bars at 120 bpm over the whole song, with a marker every 7 s. */
-velmora::BeatMap long_map (double song_seconds)
-{
-    const auto bars = static_cast<std::size_t> (song_seconds / 2.0) - 1;
-    auto map = velmora::test::build_map (std::vector<velmora::test::BarSpec> (bars), 0.5, 0.5, song_seconds);
-    for (std::int64_t id = 1; id * 7.0 < song_seconds; ++id)
-    {
-        velmora::Cue cue;
-        cue.id = id;
-        cue.t = static_cast<double> (id) * 7.0;
-        cue.name = "Cue " + std::to_string (id);
-        map.cues.push_back (cue);
-    }
-    return map;
-}
-
 std::shared_ptr<const velmora::PlaybackAudio> stereo_song (double song_seconds)
 {
     auto audio = std::make_shared<velmora::PlaybackAudio>();
@@ -77,7 +62,7 @@ std::shared_ptr<const velmora::PlaybackAudio> stereo_song (double song_seconds)
 
 int main()
 {
-    const auto hour = long_map (3600.0);
+    const auto hour = velmora::bench::export_map (3600.0);
     velmora::LtcOptions ltc;
     ltc.timecode = { 4, 3600.0, velmora::timecode_rounding_nearest };
     DiscardingSink ltc_sink;
@@ -85,7 +70,7 @@ int main()
     std::printf ("LTC, 1 hour mono 48 kHz at 30 fps: %.3f s (aim under 3 s), %llu frames\n", ltc_seconds,
                  static_cast<unsigned long long> (ltc_sink.frames));
 
-    auto ten = long_map (600.0);
+    auto ten = velmora::bench::export_map (600.0);
     // A kick on every beat, so that the plan renders a hits file too.
     std::vector<double> kicks;
     for (const auto& beat : *ten.beats)

@@ -6,7 +6,9 @@
 #include "core/song/playback_audio.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 
 namespace velmora
@@ -20,6 +22,37 @@ constexpr double full_scale = 0.999969482421875;
 bool is_level (double level) noexcept
 {
     return level >= 0.0 && level <= 1.0;
+}
+
+/** Runs body (i) for every i below n, mostly in runs of a fixed count, which the compiler
+    vectorises (the file is built without trapping maths, so that it may select between
+    results). */
+template <typename Body>
+void for_each_index (std::size_t n, Body&& body)
+{
+    constexpr std::size_t run = 64;
+    std::size_t i = 0;
+    for (; i + run <= n; i += run)
+        for (std::size_t k = 0; k < run; ++k)
+            body (i + k);
+    for (; i < n; ++i)
+        body (i);
+}
+
+/** The largest magnitude in the block and `peak`; the block holds no NaN. */
+double peak_of (const std::vector<double>& block, double peak)
+{
+    constexpr std::size_t lanes = 8;
+    std::array<double, lanes> highest {};
+    std::size_t i = 0;
+    for (; i + lanes <= block.size(); i += lanes)
+        for (std::size_t k = 0; k < lanes; ++k)
+            highest[k] = std::max (highest[k], std::abs (block[i + k]));
+    for (; i < block.size(); ++i)
+        peak = std::max (peak, std::abs (block[i]));
+    for (const double h : highest)
+        peak = std::max (peak, h);
+    return peak;
 }
 
 std::int64_t frame_of (double time_seconds, std::uint32_t rate_hz) noexcept
@@ -129,11 +162,12 @@ void ClickMixer::mix (std::uint64_t f, std::size_t n, std::vector<double>& block
     {
         const std::size_t first = static_cast<std::size_t> (f) * channels;
         const std::size_t count = std::min (block.size(), audio->samples.size() - std::min (first, audio->samples.size()));
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            const double x = audio->samples[first + i];
-            block[i] = std::isfinite (x) ? x * options.songLevel : 0.0;
-        }
+        const float* song = audio->samples.data() + first;
+        const double level = options.songLevel;
+        for_each_index (count, [&] (std::size_t i) {
+            const double x = song[i];
+            block[i] = std::abs (x) <= std::numeric_limits<double>::max() ? x * level : 0.0;
+        });
     }
 
     const auto start = static_cast<std::int64_t> (f);
@@ -174,8 +208,7 @@ ClickResult write_click_track (const BeatMap& map, const ClickOptions& options, 
         throw_if_cancelled (cancel);
         const std::size_t n = static_cast<std::size_t> (std::min<std::uint64_t> (export_block_frames, plan.frames - f));
         mixer.mix (f, n, block);
-        for (const double x : block)
-            result.peak = std::max (result.peak, std::abs (x));
+        result.peak = peak_of (block, result.peak);
         report_progress (progress, 0.25 * static_cast<double> (f + n) / total);
     }
     result.gain = result.peak > full_scale ? full_scale / result.peak : 1.0;
@@ -189,8 +222,10 @@ ClickResult write_click_track (const BeatMap& map, const ClickOptions& options, 
         const std::size_t n = static_cast<std::size_t> (std::min<std::uint64_t> (export_block_frames, plan.frames - f));
         mixer.mix (f, n, block);
         out.resize (block.size());
-        for (std::size_t i = 0; i < block.size(); ++i)
-            out[i] = static_cast<float> (std::clamp (result.gain * block[i], -full_scale, full_scale));
+        const double gain = result.gain;
+        for_each_index (block.size(), [&] (std::size_t i) {
+            out[i] = static_cast<float> (std::clamp (gain * block[i], -full_scale, full_scale));
+        });
         (void) sink.write (out);
         report_progress (progress, 0.25 + 0.75 * static_cast<double> (f + n) / total);
     }

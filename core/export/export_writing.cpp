@@ -7,9 +7,13 @@
 #include "core/numbers/reference_numbers.h"
 #include "core/text/text_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace velmora
 {
@@ -52,7 +56,81 @@ struct Slot
     std::unique_ptr<WavFileSink> sink;
     std::string addition;
     std::string error;
+    bool cancelled = false;
+    std::exception_ptr unexpected;
 };
+
+/** The export's progress over WAV files that stream at the same time: the weighted sum of their
+    own fractions, named after the first file (in kind order) still being written. Calls reach
+    the export's progress function one at a time. */
+class SharedProgress
+{
+public:
+    SharedProgress (const ExportProgress& progress_, const ExportPlan& plan, const std::vector<std::size_t>& streamed,
+                    const std::vector<double>& weights_)
+        : progress (progress_), files (streamed), weights (weights_), fractions (streamed.size(), 0.0)
+    {
+        for (const double w : weights)
+            total += w;
+        for (const std::size_t j : files)
+            texts.push_back ("Writing " + file_name_text (plan.files[j].path));
+    }
+
+    /** The k-th streamed file's writer is p of the way through it; a file that failed is
+        reported at 1, so that the progress still reaches the end. */
+    void report (std::size_t k, double p)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        fractions[k] = p;
+        if (! progress || ! (total > 0.0))
+            return;
+        double done = 0.0;
+        for (std::size_t i = 0; i < fractions.size(); ++i)
+            done += weights[i] * fractions[i];
+        std::size_t named = 0;
+        while (named + 1 < fractions.size() && fractions[named] >= 1.0)
+            ++named;
+        progress (done / total, texts[named]);
+    }
+
+private:
+    const ExportProgress& progress;
+    std::vector<std::size_t> files;
+    std::vector<double> weights;
+    std::vector<double> fractions;
+    std::vector<std::string> texts;
+    double total = 0.0;
+    std::mutex mutex;
+};
+
+/** Streams one WAV file of the plan into a new sink in its slot; never throws. */
+void stream_file (const ExportPlan& plan, const PlannedFile& file, Slot& slot, const WriterProgress& adapter,
+                  const std::atomic<bool>* cancel) noexcept
+{
+    try
+    {
+        if (plan.map == nullptr)
+            throw ExportError ("The export plan holds no beat map to write the audio from.");
+        auto sink = std::make_unique<WavFileSink> (file.path);
+        if (file.kind == ExportKind::timecode)
+            write_ltc (*plan.map, ltc_options_for (*plan.map, plan.settings), plan.audio, *sink, adapter, cancel);
+        else
+            slot.addition = gain_text (write_click_track (*plan.map, click_options_of (plan.settings), plan.audio, *sink, adapter, cancel).gain);
+        slot.sink = std::move (sink);
+    }
+    catch (const ExportCancelled&)
+    {
+        slot.cancelled = true;
+    }
+    catch (const std::exception& e)
+    {
+        slot.error = e.what();
+    }
+    catch (...)
+    {
+        slot.unexpected = std::current_exception();
+    }
+}
 
 } // namespace
 
@@ -64,50 +142,54 @@ ExportOutcome write_export (const ExportPlan& plan, const ExportProgress& progre
         if (const std::string problem = folder_problem (plan.files.front().path.parent_path()); ! problem.empty())
             return stopped (problem);
 
-    const auto streams = [] (const PlannedFile& file) { return file.streamed && file.note.empty(); };
-    const auto weight = [] (const PlannedFile& file) { return static_cast<double> (file.samples == 0 ? 1 : file.samples); };
-    double total = 0.0;
-    for (const PlannedFile& file : plan.files)
-        if (streams (file))
-            total += weight (file);
-
-    const ExportOutcome cancelled_outcome { {}, {}, {}, "Export cancelled: nothing was written.", true };
-    std::vector<Slot> slots (plan.files.size());
-    double done = 0.0;
+    std::vector<std::size_t> streamed;
+    std::vector<double> weights;
     for (std::size_t j = 0; j < plan.files.size(); ++j)
     {
         const PlannedFile& file = plan.files[j];
-        if (! streams (file))
-            continue;
-        const double w = weight (file);
-        const std::string text = "Writing " + file_name_text (file.path);
-        const WriterProgress adapter = [&progress, &text, done, w, total] (double p) {
-            if (progress && total > 0.0)
-                progress ((done + w * p) / total, text);
-        };
-        try
+        if (file.streamed && file.note.empty())
         {
-            if (plan.map == nullptr)
-                throw ExportError ("The export plan holds no beat map to write the audio from.");
-            auto sink = std::make_unique<WavFileSink> (file.path);
-            if (file.kind == ExportKind::timecode)
-                write_ltc (*plan.map, ltc_options_for (*plan.map, plan.settings), plan.audio, *sink, adapter, cancel);
-            else
-                slots[j].addition = gain_text (
-                    write_click_track (*plan.map, click_options_of (plan.settings), plan.audio, *sink, adapter, cancel).gain);
-            slots[j].sink = std::move (sink);
+            streamed.push_back (j);
+            weights.push_back (static_cast<double> (file.samples == 0 ? 1 : file.samples));
         }
-        catch (const ExportCancelled&)
-        {
-            return cancelled_outcome;
-        }
-        catch (const std::exception& e)
-        {
-            slots[j].error = e.what();
-        }
-        done += w;
     }
-    if (cancel != nullptr && cancel->load())
+
+    // The WAV files depend on one another in nothing, so they stream at the same time: each
+    // but the last on a thread of its own, the last on this one.
+    std::vector<Slot> slots (plan.files.size());
+    SharedProgress shared (progress, plan, streamed, weights);
+    std::vector<WriterProgress> adapters;
+    for (std::size_t k = 0; k < streamed.size(); ++k)
+        adapters.emplace_back ([&shared, k] (double p) { shared.report (k, p); });
+    const auto run = [&] (std::size_t k) {
+        const std::size_t j = streamed[k];
+        stream_file (plan, plan.files[j], slots[j], adapters[k], cancel);
+        if (! slots[j].error.empty())
+            shared.report (k, 1.0);
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t k = 0; k + 1 < streamed.size(); ++k)
+        {
+            try
+            {
+                threads.emplace_back (run, k);
+            }
+            catch (const std::system_error&)
+            {
+                run (k); // no thread to be had: this one streams it
+            }
+        }
+        if (! streamed.empty())
+            run (streamed.size() - 1);
+    }
+    for (const Slot& slot : slots)
+        if (slot.unexpected)
+            std::rethrow_exception (slot.unexpected);
+
+    const ExportOutcome cancelled_outcome { {}, {}, {}, "Export cancelled: nothing was written.", true };
+    const bool any_cancelled = std::any_of (slots.begin(), slots.end(), [] (const Slot& slot) { return slot.cancelled; });
+    if (any_cancelled || (cancel != nullptr && cancel->load()))
         return cancelled_outcome;
 
     ExportOutcome outcome;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numeric>
 #include <numbers>
 
 namespace velmora
@@ -105,6 +107,35 @@ LtcGenerator::LtcGenerator (int rate_index_, std::uint32_t sample_rate_hz_, std:
     const double rise_share = (std::acos (-0.8) - std::acos (0.8)) / std::numbers::pi;
     const double half_bits_per_second = static_cast<double> (numerator) / static_cast<double> (denominator) * 160.0;
     edge_half_width = std::min (rise_seconds / rise_share * 0.5 * half_bits_per_second, 0.45);
+
+    const std::int64_t r = sample_rate_hz * denominator;
+    remainder_step = std::gcd (numerator * 160, r);
+    if (const std::int64_t places = r / remainder_step; places <= max_shape_places)
+        shapes.assign (static_cast<std::size_t> (places), std::numeric_limits<double>::quiet_NaN());
+
+    // Where in a half-bit the edges lie, as remainders: the share grows with the remainder, so
+    // "share < o" holds below one remainder and "1 - share < o" from another on.
+    const auto first_where = [r] (auto&& holds) {
+        std::int64_t low = 0;
+        std::int64_t high = r;
+        while (low < high)
+        {
+            const std::int64_t mid = low + (high - low) / 2;
+            if (holds (mid))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return low;
+    };
+    const double o = edge_half_width;
+    rise_end = first_where ([&] (std::int64_t k) { return ! (share_of (k) < o); });
+    fall_start = first_where ([&] (std::int64_t k) { return 1.0 - share_of (k) < o; });
+}
+
+double LtcGenerator::share_of (std::int64_t remainder) const noexcept
+{
+    return static_cast<double> (remainder) / static_cast<double> (sample_rate_hz * denominator);
 }
 
 std::int64_t LtcGenerator::frame_at (std::int64_t sample_index) const noexcept
@@ -123,6 +154,7 @@ void LtcGenerator::cache_frame (std::int64_t frame)
         if (transitions[i])
             level = -level;
         levels[i] = level;
+        plain[i] = static_cast<float> (level * amplitude);
     }
     cached_frame = frame;
     cached = true;
@@ -133,34 +165,84 @@ float LtcGenerator::sample (std::int64_t sample_index)
     const std::int64_t q = (sample_index - preroll_samples) * numerator * 160;
     const std::int64_t r = sample_rate_hz * denominator;
     const std::int64_t h = floor_div (q, r);
-    const double g = static_cast<double> (q - r * h) / static_cast<double> (r);
     const std::int64_t l = floor_div (h, 160);
-    const std::int64_t frame = l + start_frame;
-    const auto p = static_cast<std::size_t> (h - 160 * l);
+    const std::int64_t remainder = q - r * h;
+    return level_at (l + start_frame, static_cast<std::size_t> (h - 160 * l), remainder, remainder / remainder_step);
+}
+
+float LtcGenerator::level_at (std::int64_t frame, std::size_t p, std::int64_t remainder, std::int64_t place)
+{
     if (! cached || frame != cached_frame)
         cache_frame (frame);
 
     const double m = levels[p];
-    const double o = edge_half_width;
     double value = m;
-    if (g < o && transitions[p])
+    if (remainder < rise_end && transitions[p])
     {
         // Every frame ends low, so the edge into half-bit 0 always rises from -1.
         const double u = p == 0 ? -1.0 : levels[p - 1];
-        value = u + (m - u) * (0.5 - 0.5 * std::cos ((g / (2.0 * o) + 0.5) * std::numbers::pi));
+        value = u + (m - u) * edge_shape (remainder, place);
     }
-    else if (1.0 - g < o)
+    else if (remainder >= fall_start)
     {
         const double v = p == 159 ? 1.0 : (transitions[p + 1] ? levels[p + 1] : m);
-        value = m + (v - m) * (0.5 - 0.5 * std::cos ((0.5 - (1.0 - g) / (2.0 * o)) * std::numbers::pi));
+        value = m + (v - m) * edge_shape (remainder, place);
     }
     return static_cast<float> (value * amplitude);
 }
 
+double LtcGenerator::edge_shape (std::int64_t remainder, std::int64_t place)
+{
+    // A half-bit's edges fall on the same few places within it again and again, so each shape
+    // is worked out once; a rate whose places never repeat soon is worked out every time.
+    const auto shape = [this, remainder] {
+        const double g = share_of (remainder);
+        const double o = edge_half_width;
+        return g < o ? 0.5 - 0.5 * std::cos ((g / (2.0 * o) + 0.5) * std::numbers::pi)
+                     : 0.5 - 0.5 * std::cos ((0.5 - (1.0 - g) / (2.0 * o)) * std::numbers::pi);
+    };
+    if (shapes.empty())
+        return shape();
+    double& known = shapes[static_cast<std::size_t> (place)];
+    if (std::isnan (known))
+        known = shape();
+    return known;
+}
+
 void LtcGenerator::fill (std::int64_t first, std::span<float> out)
 {
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = sample (first + static_cast<std::int64_t> (i));
+    // sample() for every place, with the division by the rate carried from one sample to the
+    // next: a half-bit is longer than a sample, so the remainder passes r at most once a step.
+    const std::int64_t r = sample_rate_hz * denominator;
+    const std::int64_t step = numerator * 160;
+    const std::int64_t q = (first - preroll_samples) * step;
+    const std::int64_t h = floor_div (q, r);
+    const std::int64_t l = floor_div (h, 160);
+    auto p = static_cast<std::size_t> (h - 160 * l);
+    std::int64_t remainder = q - r * h;
+    std::int64_t place = remainder / remainder_step;
+    const std::int64_t place_step = step / remainder_step;
+    const std::int64_t places = r / remainder_step;
+    std::int64_t frame = l + start_frame;
+    for (float& x : out)
+    {
+        if (! cached || frame != cached_frame)
+            cache_frame (frame);
+        // Between its edges a half-bit holds its level.
+        x = remainder >= rise_end && remainder < fall_start ? plain[p] : level_at (frame, p, remainder, place);
+        remainder += step;
+        place += place_step;
+        if (remainder >= r)
+        {
+            remainder -= r;
+            place -= places;
+            if (++p == 160)
+            {
+                p = 0;
+                ++frame;
+            }
+        }
+    }
 }
 
 std::string two_digit_text (std::int64_t value)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace velmora
 {
@@ -71,8 +72,21 @@ private:
     bool cached = false;
     std::array<double, 160> levels {};
     std::array<bool, 160> transitions {};
+    std::array<float, 160> plain {};  ///< each half-bit's level times the amplitude, as written
+
+    static constexpr std::int64_t max_shape_places = std::int64_t { 1 } << 18;
+    std::int64_t remainder_step = 1;  ///< every remainder of a place in a half-bit is a multiple
+    std::vector<double> shapes;       ///< edge shapes by remainder / remainder_step; NaN: not yet
+    std::int64_t rise_end = 0;        ///< below it a place lies on the edge into its half-bit
+    std::int64_t fall_start = 0;      ///< from it on a place lies on the edge out of it
 
     void cache_frame (std::int64_t frame);
+    /** The signal at half-bit p of the frame, `remainder` / (rate x denominator) into it;
+        `place` is the remainder / remainder_step. */
+    [[nodiscard]] float level_at (std::int64_t frame, std::size_t p, std::int64_t remainder, std::int64_t place);
+    [[nodiscard]] double edge_shape (std::int64_t remainder, std::int64_t place);
+    /** How far into its half-bit a place of this remainder lies, 0 to 1. */
+    [[nodiscard]] double share_of (std::int64_t remainder) const noexcept;
 };
 
 /** The decimal text of a whole number with a "0" in front below 10: "07", "12". */

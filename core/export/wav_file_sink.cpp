@@ -2,8 +2,14 @@
 
 #include "core/export/export_error.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace velmora
 {
@@ -11,6 +17,7 @@ namespace
 {
 
 constexpr std::uint64_t largest_riff_size = 4'294'967'295;
+constexpr std::size_t pcm_chunk = 64;
 
 void put_u16 (unsigned char* at, std::uint32_t value)
 {
@@ -28,6 +35,59 @@ void put_tag (unsigned char* at, const char (&tag)[5])
 {
     for (int i = 0; i < 4; ++i)
         at[i] = static_cast<unsigned char> (tag[i]);
+}
+
+/** The sample as a whole number of the format's steps: rounded half away from zero, clamped,
+    0 for a NaN or an infinity. x times a power of two is exact in float, so is the fraction
+    left after truncating, and clamping before rounding gives what rounding first would; the
+    result is the one of rounding the double product. Written branch-free to vectorise (the
+    file is built without trapping maths, so that the compiler may select between results). */
+inline std::int32_t pcm_step (float x, float scale) noexcept
+{
+    const float product = x * scale;
+    float v = std::abs (x) <= std::numeric_limits<float>::max() ? product : 0.0f;
+    v = std::min (std::max (v, -scale), scale - 1.0f);
+    std::int32_t whole = static_cast<std::int32_t> (v);
+    const float fraction = v - static_cast<float> (whole);
+    whole += static_cast<std::int32_t> (fraction >= 0.5f) - static_cast<std::int32_t> (fraction <= -0.5f);
+    return whole;
+}
+
+/** Converts n samples, at most pcm_chunk. Given as std::integral_constant, n makes loops of a
+    fixed count, which the compiler vectorises; the tail of a block comes as a plain count. */
+template <typename Count>
+void convert_chunk (const float* in, Count n, std::uint16_t bits, unsigned char* out)
+{
+    if (bits == 16)
+    {
+        std::int16_t words[pcm_chunk];
+        for (std::size_t i = 0; i < n; ++i)
+            words[i] = static_cast<std::int16_t> (pcm_step (in[i], 32768.0f));
+        if constexpr (std::endian::native == std::endian::little)
+        {
+            std::memcpy (out, words, n * 2);
+        }
+        else
+        {
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                const auto pattern = static_cast<std::uint16_t> (words[i]);
+                out[2 * i] = static_cast<unsigned char> (pattern & 0xff);
+                out[2 * i + 1] = static_cast<unsigned char> (pattern >> 8);
+            }
+        }
+        return;
+    }
+    std::int32_t steps[pcm_chunk];
+    for (std::size_t i = 0; i < n; ++i)
+        steps[i] = pcm_step (in[i], 8388608.0f);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const auto pattern = static_cast<std::uint32_t> (steps[i]);
+        out[3 * i] = static_cast<unsigned char> (pattern & 0xff);
+        out[3 * i + 1] = static_cast<unsigned char> ((pattern >> 8) & 0xff);
+        out[3 * i + 2] = static_cast<unsigned char> ((pattern >> 16) & 0xff);
+    }
 }
 
 } // namespace
@@ -67,23 +127,19 @@ std::array<unsigned char, 44> wav_header (const WavFormat& format, std::uint64_t
     return header;
 }
 
+void write_pcm (std::span<const float> samples, std::uint16_t bits, unsigned char* out)
+{
+    const std::size_t whole = samples.size() - samples.size() % pcm_chunk;
+    for (std::size_t i = 0; i < whole; i += pcm_chunk, out += pcm_chunk * (bits / 8))
+        convert_chunk (samples.data() + i, std::integral_constant<std::size_t, pcm_chunk> {}, bits, out);
+    convert_chunk (samples.data() + whole, samples.size() - whole, bits, out);
+}
+
 void append_pcm (std::span<const float> samples, std::uint16_t bits, std::vector<unsigned char>& bytes)
 {
-    const bool wide = bits == 24;
-    const double scale = wide ? 8388608.0 : 32768.0;
-    const std::size_t width = wide ? 3 : 2;
-    bytes.reserve (bytes.size() + samples.size() * width);
-    for (const float x : samples)
-    {
-        double v = std::isfinite (x) ? std::round (static_cast<double> (x) * scale) : 0.0;
-        if (v > scale - 1.0)
-            v = scale - 1.0;
-        else if (v < -scale)
-            v = -scale;
-        const auto pattern = static_cast<std::uint32_t> (static_cast<std::int32_t> (v));
-        for (std::size_t b = 0; b < width; ++b)
-            bytes.push_back (static_cast<unsigned char> ((pattern >> (8 * b)) & 0xff));
-    }
+    const std::size_t at = bytes.size();
+    bytes.resize (at + samples.size() * (bits == 24 ? 3 : 2));
+    write_pcm (samples, bits == 24 ? 24 : 16, bytes.data() + at);
 }
 
 void check_audio_bits (unsigned bits)
@@ -117,12 +173,31 @@ std::uint64_t WavFileSink::write (std::span<const float> samples)
     if (format.channels != 0 && samples.size() % format.channels != 0)
         throw ExportError ("The WAV file got " + std::to_string (samples.size()) + " samples, which is not a whole number of frames of "
                            + std::to_string (format.channels) + " channels.");
-    buffer.clear();
-    append_pcm (samples, format.bits, buffer);
-    output.write (buffer.data(), buffer.size());
     const std::uint64_t frames = format.channels == 0 ? 0 : samples.size() / format.channels;
+    const std::size_t width = format.bits == 24 ? 3 : 2;
+    if (buffer == nullptr)
+        buffer = std::make_unique_for_overwrite<unsigned char[]> (sink_buffer_bytes);
+    while (! samples.empty())
+    {
+        const std::size_t room = (sink_buffer_bytes - filled) / width;
+        const std::size_t n = std::min (room, samples.size());
+        write_pcm (samples.first (n), static_cast<std::uint16_t> (8 * width), buffer.get() + filled);
+        filled += n * width;
+        samples = samples.subspan (n);
+        if (sink_buffer_bytes - filled < width)
+            flush();
+    }
     frames_written += frames;
     return frames;
+}
+
+void WavFileSink::flush()
+{
+    if (filled == 0)
+        return;
+    // Emptied first: a failed write discards the file, and nothing is written twice.
+    const std::size_t bytes = std::exchange (filled, 0);
+    output.write (buffer.get(), bytes);
 }
 
 void WavFileSink::finish()
@@ -130,10 +205,12 @@ void WavFileSink::finish()
     if (frames_written != frames_declared)
         throw ExportError ("The WAV file got " + std::to_string (frames_written) + " frames where "
                            + std::to_string (frames_declared) + " were said.");
+    flush();
 }
 
 void WavFileSink::commit()
 {
+    flush();
     output.commit();
 }
 

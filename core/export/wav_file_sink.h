@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
     infinite sample, clamped to the integer range. */
 void append_pcm (std::span<const float> samples, std::uint16_t bits, std::vector<unsigned char>& bytes);
 
+/** The same conversion into `out`, which has room for samples.size() x bits / 8 bytes. */
+void write_pcm (std::span<const float> samples, std::uint16_t bits, unsigned char* out);
+
 /** The audio plans' check of a sample width.
     @throws ExportError "An audio file is written with 16 or 24 bits, not <bits>." */
 void check_audio_bits (unsigned bits);
@@ -84,18 +88,26 @@ public:
     std::uint64_t write (std::span<const float> samples) override;
 
     /** @throws ExportError "The WAV file got <written> frames where <declared> were said." when
-        the counts differ. The file is not in place yet. */
+        the counts differ; then writes what is still buffered. @throws FileError. The file is not
+        in place yet. */
     void finish() override;
 
     /** Puts the finished file in place under its name. @throws FileError */
     void commit();
 
 private:
+    /** Samples are converted into one large buffer and written when it is full, so that a long
+        file costs few writes. */
+    static constexpr std::size_t sink_buffer_bytes = std::size_t { 1 } << 20;
+
+    void flush();
+
     OutputFile output;
     WavFormat format;
     std::uint64_t frames_declared = 0;
     std::uint64_t frames_written = 0;
-    std::vector<unsigned char> buffer;    // reused by every write
+    std::unique_ptr<unsigned char[]> buffer; // made by the first write
+    std::size_t filled = 0;
 };
 
 } // namespace velmora

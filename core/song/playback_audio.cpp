@@ -7,6 +7,8 @@
 #include "core/platform/text_conversion.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 namespace velmora
 {
@@ -33,9 +35,19 @@ std::shared_ptr<const PlaybackAudio> load_playback_audio (const std::filesystem:
     audio->sampleRate = decoded.sampleRate;
     audio->channels = decoded.channels;
     audio->frames = decoded.frames;
-    audio->samples.resize (decoded.samples.size());
-    std::transform (decoded.samples.begin(), decoded.samples.end(), audio->samples.begin(),
-                    [] (double sample) { return static_cast<float> (sample); });
+    // Appended a block at a time rather than sized first: sizing would fill the whole song with
+    // zeros just before every sample is written over.
+    audio->samples.reserve (decoded.samples.size());
+    constexpr std::size_t block = 16384;
+    std::vector<float> converted (block);
+    for (std::size_t at = 0; at < decoded.samples.size(); at += block)
+    {
+        const std::size_t n = std::min (block, decoded.samples.size() - at);
+        std::transform (decoded.samples.begin() + static_cast<std::ptrdiff_t> (at),
+                        decoded.samples.begin() + static_cast<std::ptrdiff_t> (at + n), converted.begin(),
+                        [] (double sample) { return static_cast<float> (sample); });
+        audio->samples.insert (audio->samples.end(), converted.begin(), converted.begin() + static_cast<std::ptrdiff_t> (n));
+    }
     if (file_sha != nullptr)
         *file_sha = std::move (file_digest);
     if (pcm_sha != nullptr)

@@ -145,7 +145,9 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     try
     {
         bytes = velmora::read_file (velmora::long_path (request.in, 0));
-        report.fileSha = velmora::sha256_hex (bytes);
+        // The program hashed the file just before it asked and sends the hash along, so that
+        // a long song is not hashed twice; asked without one, the helper hashes it itself.
+        report.fileSha = request.fileSha.has_value() ? *request.fileSha : velmora::sha256_hex (bytes);
     }
     catch (const velmora::FileError& e)
     {

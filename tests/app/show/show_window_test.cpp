@@ -70,3 +70,33 @@ TEST (ShowWindow, DrawsTheCountdownInBrightText)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST (ShowWindow, KeepsUpWithANewTitleAndANewMarker)
+{
+    ShowWindow w;
+    const auto before = w.fixture->snapshot();
+    const auto titleArea = w.view.areas().title;
+    const juce::Colour dim (0xffaab1bdu);
+    const int titleBefore = velmora::test::countNear (before, titleArea, dim, 24);
+
+    w.view.setTitle ("A much longer title for the evening's show, in the small text of the title band");
+    // A marker at 10 s, where the progress track had no tick: the knob is at 5.05 s.
+    w.processor->setPlayhead (10.0);
+    ASSERT_TRUE (w.processor->addMarkerAtPlayhead (true));
+    w.processor->setPlayhead (5.05);
+    WindowFixture::pump (80);
+    const auto after = w.fixture->snapshot();
+    EXPECT_GT (velmora::test::countNear (after, titleArea, dim, 24), titleBefore + 50) << "the new title is drawn";
+
+    const auto track = w.view.areas().track;
+    const float sp = w.view.areas().scale;
+    const float B = std::max (10.0f * sp, 6.0f);
+    const int x = juce::roundToInt (track.getX() + 10.0 / 32.0 * track.getWidth());
+    const int y = juce::roundToInt (track.getY() + track.getHeight() / 2.0f - B / 2.0f - 3.0f * sp);
+    EXPECT_NE (hexOf (pixelAt (after, x, y)), hexOf (pixelAt (before, x, y))) << "the new marker's tick above the track";
+}
+
+} // namespace

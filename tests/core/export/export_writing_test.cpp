@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace
 {
@@ -182,8 +187,32 @@ TEST (WriteExport, AFailingTimecodeFileCostsOnlyItself)
     EXPECT_EQ (entries_in (folder.path()), (std::vector<std::string> { "Song click.wav" }));
     EXPECT_EQ (outcome.notWritten, (std::vector<std::string> { "Song timecode.wav: The level of the timecode is from -60 to 0 dBFS." }));
     ASSERT_FALSE (fractions.empty());
-    EXPECT_DOUBLE_EQ (fractions.front(), 0.5 + 0.5 * 0.25 * 16384.0 / 32000.0) << "the click's share starts after the timecode's";
+    // The two files stream at the same time, so the timecode's failure may come before or after
+    // the click's blocks; either way its share counts as done and the progress reaches the end.
+    EXPECT_TRUE (std::is_sorted (fractions.begin(), fractions.end()));
     EXPECT_DOUBLE_EQ (fractions.back(), 1.0);
 }
 
 } // namespace
+
+TEST (WriteExportTogether, TheWavFilesStreamAtTheSameTimeAndReportOneAtATime)
+{
+    const TempFolder folder;
+    const auto plan = velmora::plan_export (song_map(), chosen (folder.path(), false, true, true), nullptr);
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    std::atomic<int> inside { 0 };
+    bool overlapped = false;
+    const auto outcome = velmora::write_export (plan, [&] (double, const std::string&) {
+        overlapped = overlapped || ++inside > 1;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            threads.insert (std::this_thread::get_id());
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        --inside;
+    }, nullptr);
+    EXPECT_EQ (outcome.written.size(), 2u);
+    EXPECT_EQ (threads.size(), 2u) << "the timecode and the click are rendered on two threads";
+    EXPECT_FALSE (overlapped) << "the progress function is called by one thread at a time";
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +79,51 @@ TEST (WavSamples, ConvertToClampedRoundedIntegers)
         velmora::append_pcm (std::span<const float> (&c.x, 1), c.bits, bytes);
         EXPECT_EQ (bytes, c.expected) << c.name;
     }
+}
+
+/** The conversion written out plainly, one sample at a time in double arithmetic. */
+Bytes plain_pcm (const std::vector<float>& samples, std::uint16_t bits)
+{
+    const double scale = bits == 24 ? 8388608.0 : 32768.0;
+    Bytes bytes;
+    for (const float x : samples)
+    {
+        const double v = std::isfinite (x) ? std::clamp (std::round (static_cast<double> (x) * scale), -scale, scale - 1.0) : 0.0;
+        const auto pattern = static_cast<std::uint32_t> (static_cast<std::int32_t> (v));
+        for (int b = 0; b < bits / 8; ++b)
+            bytes.push_back (static_cast<unsigned char> ((pattern >> (8 * b)) & 0xff));
+    }
+    return bytes;
+}
+
+TEST (WavSamples, BlocksOfEveryLengthConvertAsSamplesOneByOne)
+{
+    // Steps and half steps, the float just below a half step, tiny, huge and special values.
+    std::vector<float> pool = { 0.0f, -0.0f, 1.0f, -1.0f, 0.99999f, 1e-40f, -1e-40f, 3e38f, -3e38f,
+                                std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() };
+    for (const double scale : { 32768.0, 8388608.0 })
+        for (const double step : { 0.5, 1.5, 2.5, -0.5, -2.5, 100.5, -32767.5, 8388606.5 })
+        {
+            const auto x = static_cast<float> (step / scale);
+            pool.insert (pool.end(), { x, std::nextafter (x, 0.0f), std::nextafter (x, 2.0f * x) });
+        }
+    unsigned seed = 7;
+    for (int i = 0; i < 500; ++i)
+    {
+        seed = seed * 1103515245u + 12345u;
+        pool.push_back ((static_cast<float> (seed >> 8) / 8388608.0f - 1.0f) * 1.2f);
+    }
+    for (const std::uint16_t bits : { std::uint16_t { 16 }, std::uint16_t { 24 } })
+        for (const std::size_t length : { 0, 1, 63, 64, 65, 130, 700 })
+        {
+            std::vector<float> samples;
+            for (std::size_t i = 0; i < length; ++i)
+                samples.push_back (pool[(i * 37 + length) % pool.size()]);
+            Bytes bytes;
+            velmora::append_pcm (samples, bits, bytes);
+            EXPECT_EQ (bytes, plain_pcm (samples, bits)) << bits << " bits, " << length << " samples";
+        }
 }
 
 TEST (WavHeader, FollowsTheRiffLayout)

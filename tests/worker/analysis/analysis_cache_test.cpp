@@ -261,3 +261,29 @@ TEST (AnalysisInTheCache, AMissingVocalModelIsAWarningNotAFailure)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST (AnalysisInTheCache, TheFileHashOfTheRequestIsTakenAsItComes)
+{
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    const auto song = temp.path() / "song.wav";
+    write_song (song, { 3.0, 22050, 1, 100.0 });
+    const auto cache_root = temp.path() / "cache";
+    // The program sends the hash it made of the file; one that is not the file's own shows
+    // that the helper did not hash the file again.
+    const std::string sent = velmora::sha256_hex (std::string_view ("the program's hash of the file"));
+    auto request = cache_request (song, cache_root);
+    request.fileSha = sent;
+    const vm_worker::Report report = vm_worker::analyze (request, [] (std::string_view, int) {});
+    EXPECT_EQ (report.fileSha, sent);
+    EXPECT_TRUE (std::filesystem::exists (cache_root / "index" / (sent + ".json"))) << "the index entry is under the hash sent";
+
+    request.fileSha.reset();
+    const vm_worker::Report unsent = vm_worker::analyze (request, [] (std::string_view, int) {});
+    EXPECT_EQ (unsent.fileSha, velmora::sha256_hex (velmora::read_file (song))) << "without one the helper hashes the file";
+}
+
+} // namespace
