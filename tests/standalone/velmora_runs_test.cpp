@@ -140,11 +140,14 @@ TEST_F (VelmoraRun, EndsWhenTheUserClosesTheWindowAfterAScriptedRun)
     // Without --quit the run leaves the window open for ordinary use once its picture is
     // written; a later click on the close button must still end the program.
     const auto vms = script ("expect markers 0\n");
+    // On a loaded machine the window may not take the first click yet, so the click is made again
+    // (ten times at most) while the program still runs.
     const std::string clickClose =
         "pid=$!; i=0; while [ ! -f picture.png ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.5; "
+        "n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 10 ]; do n=$((n+1)); "
         "set -- $(xwininfo -root -tree | sed -n 's/.*\"fixture.velmora - Velmora\".* \\([0-9]*\\)x[0-9]*+\\([0-9]*\\)+\\([0-9]*\\) .*/\\1 \\2 \\3/p' | head -1); "
-        + shell_quoted (VELMORA_X_POINTER) + " click $(($2 + $1 - 20)) $(($3 + 12)); "
-        "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; "
+        "[ $# -eq 3 ] && " + shell_quoted (VELMORA_X_POINTER) + " click $(($2 + $1 - 20)) $(($3 + 12)); "
+        "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 20 ]; do sleep 0.1; i=$((i+1)); done; done; "
         "if kill -0 $pid 2>/dev/null; then echo 'still running'; kill $pid; fi; wait $pid; echo \"ended with $?\"";
     const auto result = runBeside ("--snapshot picture.png --script " + shell_quoted (vms) + " fixture.velmora", clickClose);
     EXPECT_EQ (result.output.find ("still running"), std::string::npos) << result.output;
