@@ -649,6 +649,9 @@ private:
     void tellHostStateChanged();
     /** Plug-in only: the host stores the state again. */
     void markStateChanged();
+    /** Keeps the song part of a state that cannot be shown to go back to the host, only while
+        no song is open: an open song stays what the host saves. Any thread. */
+    void keepRefused (std::span<const std::uint8_t> part);
     void dropAutoPreview();
     void setResult (std::string text);
     void playQueuedMatch();

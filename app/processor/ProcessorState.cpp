@@ -130,6 +130,16 @@ void Processor::getStateInformation (juce::MemoryBlock& destination)
     destination.replaceAll (chunk.data(), chunk.size());
 }
 
+void Processor::keepRefused (std::span<const std::uint8_t> part)
+{
+    const auto [current, revision] = currentSong();
+    if (current != nullptr && current->map != nullptr)
+        return;
+    const std::lock_guard<std::mutex> lock (pendingLock);
+    keptState.assign (part.begin(), part.end());
+    keptRevision = revision;
+}
+
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes < 4)
@@ -142,14 +152,9 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 
     if (! read.refusal.empty())
     {
-        // Kept rather than dropped: the user hears why, and the project's map survives the
-        // next save of the project.
-        const auto revision = currentSong().second;
-        {
-            const std::lock_guard<std::mutex> lock (pendingLock);
-            keptState.assign (part.begin(), part.end());
-            keptRevision = revision;
-        }
+        // Kept rather than dropped when no song is open, so that the project's map survives the
+        // next save of the project; an open song stays what the host saves. The user hears why.
+        keepRefused (part);
         postToOwner (link, [refusal = std::move (read.refusal)] (Processor& owner)
                      {
                          owner.progress.error = refusal;

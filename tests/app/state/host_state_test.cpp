@@ -179,6 +179,20 @@ TEST_F (HostState, AStateThatCannotBeShownIsKeptForTheHostAndExplained)
     EXPECT_EQ (p.songState(), vm_app::writeSongContainer (*p.currentSong().first->map, "", *std::make_unique<vm_app::StateEncoder>()));
 }
 
+TEST_F (HostState, ADamagedStateLeavesTheOpenSongInWhatTheHostSaves)
+{
+    auto& p = make (true);
+    install (p);
+    const auto before = stateOf (p);
+    Bytes damaged { 'V', 'L', 'M', 'R', 2, 0, 0, 0, 3, 0, 0, 0 };
+    const auto ui = vm_app::writeUiBlock ({}, {});
+    damaged.insert (damaged.end(), ui.begin(), ui.end());
+    give (p, damaged);
+    ASSERT_TRUE (pump_until ([&] { return ! p.openError().empty(); }));
+    EXPECT_EQ (songPart (stateOf (p)), songPart (before));
+    EXPECT_EQ (p.currentSong().first->map->doc.docId, velmora::test::state_map().doc.docId);
+}
+
 TEST_F (HostState, AHostThreadReadsWholeStatesWhileTheMapIsEdited)
 {
     auto& p = make (true);
