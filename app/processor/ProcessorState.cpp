@@ -154,7 +154,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     {
         // Kept rather than dropped when no song is open, so that the project's map survives the
         // next save of the project; an open song stays what the host saves. The user hears why.
-        keepRefused (part);
+        keepRefused ({ bytes, keptSongPartLength (bytes, size) });
         postToOwner (link, [refusal = std::move (read.refusal)] (Processor& owner)
                      {
                          owner.progress.error = refusal;

@@ -106,6 +106,20 @@ std::size_t songStateLength (const std::uint8_t* data, std::size_t size) noexcep
     return at;
 }
 
+std::size_t keptSongPartLength (const std::uint8_t* data, std::size_t size) noexcept
+{
+    const auto measured = songStateLength (data, size);
+    if (measured != size)
+        return measured;
+    for (std::size_t length = 0; length <= uiBlockTextLimit && headerBytes + length <= size; ++length)
+    {
+        const auto* block = data + size - headerBytes - length;
+        if (std::memcmp (block, "VMUI", 4) == 0 && readWord (block + 4, 4) == uiBlockVersion && readWord (block + 8, 4) == length)
+            return size - headerBytes - length;
+    }
+    return size;
+}
+
 std::vector<std::uint8_t> writeUiBlock (const UiLayout& layout, const ClickSettings& click)
 {
     auto* object = new juce::DynamicObject();

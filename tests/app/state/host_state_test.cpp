@@ -193,6 +193,28 @@ TEST_F (HostState, ADamagedStateLeavesTheOpenSongInWhatTheHostSaves)
     EXPECT_EQ (p.currentSong().first->map->doc.docId, velmora::test::state_map().doc.docId);
 }
 
+TEST_F (HostState, AStateWithDamagedFramingComesBackTheSameSizeOnEveryRoundTrip)
+{
+    auto& p = make (true);
+    // The map record says it is longer than what follows, so the chunk cannot be measured.
+    Bytes damaged { 'V', 'L', 'M', 'R', 1, 0, 0, 0, 3, 0, 0, 0, 0xff, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3 };
+    const auto ui = vm_app::writeUiBlock ({}, {});
+    damaged.insert (damaged.end(), ui.begin(), ui.end());
+    give (p, damaged);
+    ASSERT_TRUE (pump_until ([&] { return ! p.openError().empty(); }));
+    const auto first = stateOf (p);
+    EXPECT_EQ (Bytes (first.begin(), first.begin() + 23), Bytes (damaged.begin(), damaged.begin() + 23));
+    auto saved = first;
+    for (int round = 0; round < 3; ++round)
+    {
+        auto& again = make (true);
+        give (again, saved);
+        velmora::test::pump_for (50);
+        saved = stateOf (again);
+        EXPECT_EQ (saved, first) << "round " << round;
+    }
+}
+
 TEST_F (HostState, AHostThreadReadsWholeStatesWhileTheMapIsEdited)
 {
     auto& p = make (true);

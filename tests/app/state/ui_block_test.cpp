@@ -165,6 +165,17 @@ TEST (UiBlock, TheSongPartEndsAfterItsRecordsButAtMostSixteen)
     auto cut = container (3, 2);
     put_word (cut, 100, 8);
     EXPECT_EQ (size (cut), cut.size());
+
+    // What is kept of a chunk that cannot be shown leaves out a UI block that ends it, and only
+    // when the chunk cannot be measured.
+    const auto kept = [] (const Bytes& b) { return vm_app::keptSongPartLength (b.data(), b.size()); };
+    EXPECT_EQ (kept (chunk (cut, ui)), cut.size());
+    EXPECT_EQ (kept (chunk (cut, block (""))), cut.size());
+    EXPECT_EQ (kept (cut), cut.size());
+    EXPECT_EQ (kept (chunk (container (3, 3), ui)), 12u + 3 * 9);
+    auto longer = chunk (cut, ui);
+    longer.push_back ('x');
+    EXPECT_EQ (kept (longer), longer.size()) << "a UI block not at the end";
 }
 
 } // namespace
