@@ -813,6 +813,9 @@ private:
     std::vector<std::uint8_t> stateCache;
     std::optional<std::uint64_t> stateCacheRevision;
     StateEncoder stateEncoder;
+    /** The last whole chunk handed to the host or accepted from it, under stateCacheLock: what
+        goes back when a map cannot be written, as the host stores whatever the block holds. */
+    std::vector<std::uint8_t> lastChunk;
 
     struct PendingState
     {
