@@ -838,11 +838,17 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };
 
-/** The value of the environment variable as a path; empty when it is unset or empty. */
-[[nodiscard]] std::filesystem::path envPath (const char* name);
+/** The value of the environment variable, nothing when it is unset, empty or not UTF-8; a
+    value that is not UTF-8 also sets *unreadable when it is given. */
+[[nodiscard]] std::optional<std::string> envText (const char* name, bool* unreadable = nullptr);
 
-/** The XDG folder the variable names when it is absolute, else fallback in the home folder. */
-[[nodiscard]] std::filesystem::path xdgFolder (const char* variable, const char* fallback);
+/** The value of the environment variable as a path; empty when it is unset, empty or not
+    UTF-8 (which sets *unreadable when it is given). */
+[[nodiscard]] std::filesystem::path envPath (const char* name, bool* unreadable = nullptr);
+
+/** The XDG folder the variable names when it is absolute, else fallback in the home folder;
+    a variable read that is not UTF-8 counts as unset and sets *unreadable when it is given. */
+[[nodiscard]] std::filesystem::path xdgFolder (const char* variable, const char* fallback, bool* unreadable = nullptr);
 
 /** Where the settings file lies: VELMORA_SETTINGS when set (exactly "off": nothing), else
     Velmora/Velmora.settings in the XDG configuration folder. */

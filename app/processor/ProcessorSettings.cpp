@@ -8,6 +8,7 @@
 #include "core/time/timecode_text.h"
 
 #include <cmath>
+#include <system_error>
 
 namespace vm_app
 {
@@ -56,29 +57,50 @@ bool usableNamePattern (const juce::String& pattern)
 
 } // namespace
 
-std::filesystem::path envPath (const char* name)
+std::optional<std::string> envText (const char* name, bool* unreadable)
 {
-    const auto value = velmora::get_env (name);
+    try
+    {
+        return velmora::get_env (name);
+    }
+    catch (const std::system_error&)
+    {
+        // Not UTF-8: no path of ours can be built from it, so it counts as unset.
+        if (unreadable != nullptr)
+            *unreadable = true;
+        return std::nullopt;
+    }
+}
+
+std::filesystem::path envPath (const char* name, bool* unreadable)
+{
+    const auto value = envText (name, unreadable);
     return value.has_value() ? std::filesystem::path (*value) : std::filesystem::path();
 }
 
-std::filesystem::path xdgFolder (const char* variable, const char* fallback)
+std::filesystem::path xdgFolder (const char* variable, const char* fallback, bool* unreadable)
 {
-    const auto value = envPath (variable);
+    const auto value = envPath (variable, unreadable);
     if (value.is_absolute())
         return value;
-    return envPath ("HOME") / fallback;
+    return envPath ("HOME", unreadable) / fallback;
 }
 
 std::optional<std::filesystem::path> settingsPath()
 {
-    const auto value = velmora::get_env ("VELMORA_SETTINGS");
-    if (value == "off")
+    // A variable that is not UTF-8 leaves the file's place unknown: the settings are off for
+    // this run rather than read from, or written to, some other file.
+    bool unreadable = false;
+    const auto value = envText ("VELMORA_SETTINGS", &unreadable);
+    if (value == "off" || unreadable)
         return std::nullopt;
     if (value.has_value())
         return std::filesystem::path (*value);
     // JUCE's default file ignores XDG_CONFIG_HOME, so the folder is found here.
-    return xdgFolder ("XDG_CONFIG_HOME", ".config") / "Velmora" / "Velmora.settings";
+    auto path = xdgFolder ("XDG_CONFIG_HOME", ".config", &unreadable) / "Velmora" / "Velmora.settings";
+    if (unreadable)
+        return std::nullopt;
+    return path;
 }
 
 void Processor::loadSettings()

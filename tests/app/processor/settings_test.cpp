@@ -117,6 +117,35 @@ TEST (SettingsPath, RelativeOrUnsetConfigFolderMeansDotConfig)
     }
 }
 
+TEST (SettingsPath, AVariableThatIsNotUtf8IsUnsetAndTurnsTheSettingsOff)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    struct Case
+    {
+        const char* name;
+        const char* settings;
+        const char* config;
+        const char* home;
+    };
+    const Case cases[] = {
+        { "VELMORA_SETTINGS", "/tmp/velmora-\xff.settings", "/tmp/velmora-config", "/home/tester" },
+        { "XDG_CONFIG_HOME", nullptr, "/tmp/velmora-\xc3", "/home/tester" },
+        { "HOME", nullptr, nullptr, "/home/\xff" },
+    };
+    for (const Case& c : cases)
+    {
+        const ScopedEnv settings ("VELMORA_SETTINGS", c.settings);
+        const ScopedEnv config ("XDG_CONFIG_HOME", c.config);
+        const ScopedEnv home ("HOME", c.home);
+        EXPECT_EQ (vm_app::settingsPath(), std::nullopt) << c.name;
+        EXPECT_EQ (vm_app::envPath (c.name), std::filesystem::path()) << c.name;
+        std::unique_ptr<vm_app::Processor> made;
+        EXPECT_NO_THROW (made = make_plugin()) << c.name;
+        ASSERT_NE (made, nullptr) << c.name;
+        EXPECT_EQ (made->settingsFile(), nullptr) << c.name;
+    }
+}
+
 TEST (SettingsOff, OpensNoFile)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
