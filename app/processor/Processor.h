@@ -787,6 +787,9 @@ private:
     bool findVocals = true;
     bool fastAnalysis = false;
     std::unique_ptr<juce::PropertiesFile> settings;
+    /** A settings file refused unread (too deep for JUCE's reader): the settings then hold no
+        file of their own, every key reads as its default and the next save replaces it. */
+    juce::File damagedSettings;
     std::unique_ptr<AnalysisClient> analysis;
 
     UiLayout layout;

@@ -1,5 +1,7 @@
 #include "app/processor/Processor.h"
 
+#include "app/processor/SettingsNesting.h"
+
 #include "core/export/export_names.h"
 #include "core/export/midi_profile.h"
 #include "core/platform/environment.h"
@@ -115,7 +117,16 @@ void Processor::loadSettings()
     options.folderName = "Velmora";
     options.osxLibrarySubFolder = "Application Support";
     options.millisecondsBeforeSaving = -1;
-    settings = std::make_unique<juce::PropertiesFile> (juce::File (juce::String (path->string())), options);
+    const juce::File place (juce::String (path->string()));
+    if (settingsFileFits (place))
+    {
+        settings = std::make_unique<juce::PropertiesFile> (place, options);
+    }
+    else
+    {
+        damagedSettings = place;
+        settings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
+    }
     const auto& file = *settings;
 
     editor.nudgeSeconds = numberIn (file, "nudgeSeconds", 0.01, 0.0001, 10.0);
