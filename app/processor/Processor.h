@@ -649,6 +649,9 @@ private:
     void tellHostStateChanged();
     /** Plug-in only: the host stores the state again. */
     void markStateChanged();
+    /** Keeps the song part of a state that cannot be shown to go back to the host, only while
+        no song is open: an open song stays what the host saves. Any thread. */
+    void keepRefused (std::span<const std::uint8_t> part);
     void dropAutoPreview();
     void setResult (std::string text);
     void playQueuedMatch();
@@ -784,6 +787,9 @@ private:
     bool findVocals = true;
     bool fastAnalysis = false;
     std::unique_ptr<juce::PropertiesFile> settings;
+    /** A settings file refused unread (too deep for JUCE's reader): the settings then hold no
+        file of their own, every key reads as its default and the next save replaces it. */
+    juce::File damagedSettings;
     std::unique_ptr<AnalysisClient> analysis;
 
     UiLayout layout;
@@ -810,6 +816,9 @@ private:
     std::vector<std::uint8_t> stateCache;
     std::optional<std::uint64_t> stateCacheRevision;
     StateEncoder stateEncoder;
+    /** The last whole chunk handed to the host or accepted from it, under stateCacheLock: what
+        goes back when a map cannot be written, as the host stores whatever the block holds. */
+    std::vector<std::uint8_t> lastChunk;
 
     struct PendingState
     {
@@ -832,11 +841,17 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };
 
-/** The value of the environment variable as a path; empty when it is unset or empty. */
-[[nodiscard]] std::filesystem::path envPath (const char* name);
+/** The value of the environment variable, nothing when it is unset, empty or not UTF-8; a
+    value that is not UTF-8 also sets *unreadable when it is given. */
+[[nodiscard]] std::optional<std::string> envText (const char* name, bool* unreadable = nullptr);
 
-/** The XDG folder the variable names when it is absolute, else fallback in the home folder. */
-[[nodiscard]] std::filesystem::path xdgFolder (const char* variable, const char* fallback);
+/** The value of the environment variable as a path; empty when it is unset, empty or not
+    UTF-8 (which sets *unreadable when it is given). */
+[[nodiscard]] std::filesystem::path envPath (const char* name, bool* unreadable = nullptr);
+
+/** The XDG folder the variable names when it is absolute, else fallback in the home folder;
+    a variable read that is not UTF-8 counts as unset and sets *unreadable when it is given. */
+[[nodiscard]] std::filesystem::path xdgFolder (const char* variable, const char* fallback, bool* unreadable = nullptr);
 
 /** Where the settings file lies: VELMORA_SETTINGS when set (exactly "off": nothing), else
     Velmora/Velmora.settings in the XDG configuration folder. */

@@ -1,5 +1,7 @@
 #include "app/processor/Processor.h"
 
+#include "app/processor/SettingsNesting.h"
+
 #include "core/export/export_names.h"
 #include "core/export/midi_profile.h"
 #include "core/platform/environment.h"
@@ -8,6 +10,7 @@
 #include "core/time/timecode_text.h"
 
 #include <cmath>
+#include <system_error>
 
 namespace vm_app
 {
@@ -56,29 +59,50 @@ bool usableNamePattern (const juce::String& pattern)
 
 } // namespace
 
-std::filesystem::path envPath (const char* name)
+std::optional<std::string> envText (const char* name, bool* unreadable)
 {
-    const auto value = velmora::get_env (name);
+    try
+    {
+        return velmora::get_env (name);
+    }
+    catch (const std::system_error&)
+    {
+        // Not UTF-8: no path of ours can be built from it, so it counts as unset.
+        if (unreadable != nullptr)
+            *unreadable = true;
+        return std::nullopt;
+    }
+}
+
+std::filesystem::path envPath (const char* name, bool* unreadable)
+{
+    const auto value = envText (name, unreadable);
     return value.has_value() ? std::filesystem::path (*value) : std::filesystem::path();
 }
 
-std::filesystem::path xdgFolder (const char* variable, const char* fallback)
+std::filesystem::path xdgFolder (const char* variable, const char* fallback, bool* unreadable)
 {
-    const auto value = envPath (variable);
+    const auto value = envPath (variable, unreadable);
     if (value.is_absolute())
         return value;
-    return envPath ("HOME") / fallback;
+    return envPath ("HOME", unreadable) / fallback;
 }
 
 std::optional<std::filesystem::path> settingsPath()
 {
-    const auto value = velmora::get_env ("VELMORA_SETTINGS");
-    if (value == "off")
+    // A variable that is not UTF-8 leaves the file's place unknown: the settings are off for
+    // this run rather than read from, or written to, some other file.
+    bool unreadable = false;
+    const auto value = envText ("VELMORA_SETTINGS", &unreadable);
+    if (value == "off" || unreadable)
         return std::nullopt;
     if (value.has_value())
         return std::filesystem::path (*value);
     // JUCE's default file ignores XDG_CONFIG_HOME, so the folder is found here.
-    return xdgFolder ("XDG_CONFIG_HOME", ".config") / "Velmora" / "Velmora.settings";
+    auto path = xdgFolder ("XDG_CONFIG_HOME", ".config", &unreadable) / "Velmora" / "Velmora.settings";
+    if (unreadable)
+        return std::nullopt;
+    return path;
 }
 
 void Processor::loadSettings()
@@ -93,7 +117,16 @@ void Processor::loadSettings()
     options.folderName = "Velmora";
     options.osxLibrarySubFolder = "Application Support";
     options.millisecondsBeforeSaving = -1;
-    settings = std::make_unique<juce::PropertiesFile> (juce::File (juce::String (path->string())), options);
+    const juce::File place (juce::String (path->string()));
+    if (settingsFileFits (place))
+    {
+        settings = std::make_unique<juce::PropertiesFile> (place, options);
+    }
+    else
+    {
+        damagedSettings = place;
+        settings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
+    }
     const auto& file = *settings;
 
     editor.nudgeSeconds = numberIn (file, "nudgeSeconds", 0.01, 0.0001, 10.0);

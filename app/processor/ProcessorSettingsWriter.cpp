@@ -1,5 +1,7 @@
 #include "app/processor/Processor.h"
 
+#include "app/processor/SettingsNesting.h"
+
 #include "core/export/midi_profile.h"
 #include "core/time/frame_rate.h"
 #include "core/time/timecode_text.h"
@@ -24,7 +26,7 @@ void Processor::settingsChanged()
         auto& file = *settings;
         // JUCE saves the whole property set, so the plug-in keeps what the standalone wrote.
         // Its reload fills the set without the set's lock, which an earlier save job may hold.
-        if (! standalone)
+        if (! standalone && settingsFileFits (file.getFile()))
         {
             const juce::ScopedLock lock (file.getLock());
             file.reload();
@@ -99,9 +101,13 @@ void Processor::settingsChanged()
 
         // The file outlives every job: the destructor joins them before it goes.
         juce::PropertiesFile* target = settings.get();
-        if (! tryInBackground ([target]() -> Continuation
+        if (! tryInBackground ([target, damaged = damagedSettings]() -> Continuation
                                {
-                                   target->save();
+                                   // A refused file is replaced in the form JUCE reads back.
+                                   if (damaged == juce::File())
+                                       target->save();
+                                   else if (const auto xml = target->createXml ("PROPERTIES"))
+                                       (void) xml->writeTo (damaged);
                                    return [] (Processor&) {};
                                }))
             return; // tryInBackground set the status line and told the listeners

@@ -98,9 +98,12 @@ void Processor::getStateInformation (juce::MemoryBlock& destination)
     }
     catch (const std::exception&)
     {
-        // A map the writer refuses never reaches the history; should one do so, the host keeps
-        // the state it had rather than an empty one.
+        // A map the writer refuses never reaches the history. Should one do so, the host gets
+        // its last state back: JUCE hands over an empty block, and an empty one is stored.
         jassertfalse;
+        const std::lock_guard<std::mutex> lock (stateCacheLock);
+        if (! lastChunk.empty())
+            destination.replaceAll (lastChunk.data(), lastChunk.size());
         return;
     }
 
@@ -128,6 +131,18 @@ void Processor::getStateInformation (juce::MemoryBlock& destination)
     const auto block = writeUiBlock (layout, click);
     chunk.insert (chunk.end(), block.begin(), block.end());
     destination.replaceAll (chunk.data(), chunk.size());
+    const std::lock_guard<std::mutex> lock (stateCacheLock);
+    lastChunk = std::move (chunk);
+}
+
+void Processor::keepRefused (std::span<const std::uint8_t> part)
+{
+    const auto [current, revision] = currentSong();
+    if (current != nullptr && current->map != nullptr)
+        return;
+    const std::lock_guard<std::mutex> lock (pendingLock);
+    keptState.assign (part.begin(), part.end());
+    keptRevision = revision;
 }
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
@@ -142,14 +157,9 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 
     if (! read.refusal.empty())
     {
-        // Kept rather than dropped: the user hears why, and the project's map survives the
-        // next save of the project.
-        const auto revision = currentSong().second;
-        {
-            const std::lock_guard<std::mutex> lock (pendingLock);
-            keptState.assign (part.begin(), part.end());
-            keptRevision = revision;
-        }
+        // Kept rather than dropped when no song is open, so that the project's map survives the
+        // next save of the project; an open song stays what the host saves. The user hears why.
+        keepRefused ({ bytes, keptSongPartLength (bytes, size) });
         postToOwner (link, [refusal = std::move (read.refusal)] (Processor& owner)
                      {
                          owner.progress.error = refusal;
@@ -169,6 +179,10 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         pending.click = click;
         ++pending.generation;
         keptState.clear();
+    }
+    {
+        const std::lock_guard<std::mutex> lock (stateCacheLock);
+        lastChunk.assign (bytes, bytes + size);
     }
     postToOwner (link, [] (Processor& owner) { owner.applyPendingState(); });
 }

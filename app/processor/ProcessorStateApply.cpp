@@ -62,7 +62,6 @@ void Processor::applyPendingState()
         }
     }
 
-    const auto revision = currentSong().second;
     {
         const std::lock_guard<std::mutex> lock (pendingLock);
         if (pending.generation == taken.generation)
@@ -71,13 +70,10 @@ void Processor::applyPendingState()
             pending = {};
             pending.generation = generation;
         }
-        // What could not be shown still goes back to the host until a song is opened or edited.
-        if (taken.map != nullptr && ! installed)
-        {
-            keptState = std::move (taken.bytes);
-            keptRevision = revision;
-        }
     }
+    // What could not be shown still goes back to the host until a song is opened or edited.
+    if (taken.map != nullptr && ! installed)
+        keepRefused (taken.bytes);
 
     if (installed)
     {

@@ -118,7 +118,13 @@ velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, con
     {
         try
         {
-            unzipped = velmora::gunzip (record);
+            unzipped = velmora::gunzip (record, stateRecordLimit);
+        }
+        catch (const velmora::GzipLimitError&)
+        {
+            throw velmora::SchemaError (std::string ("The saved state of the plugin is damaged (") + part
+                                        + " would unpack to more than " + std::to_string (stateRecordLimit >> 20)
+                                        + " MiB, far more than any real map needs).");
         }
         catch (const std::runtime_error&)
         {

@@ -23,6 +23,12 @@ namespace vm_app
 /** The container format this program writes and reads. */
 inline constexpr std::uint32_t songContainerVersion = 1;
 
+/** The most bytes a compressed record (the map, the lanes) may unpack to. A dense three-hour
+    song needs about 6.5 MiB for its map and 8 MiB for its lanes (bench_state_bombs measures
+    them); this allows three times the larger, while a small crafted record can no longer make
+    the host's thread unpack hundreds of MiB. */
+inline constexpr std::size_t stateRecordLimit = std::size_t (24) << 20;
+
 /** The longest audio path record, in bytes, that is written or read. */
 inline constexpr std::size_t statePathLimit = 32768;
 

@@ -1,11 +1,15 @@
 #include "app/state/UiBlock.h"
 
+#include "core/json/json.h"
+#include "core/text/utf8.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace vm_app
 {
@@ -16,6 +20,7 @@ namespace
 constexpr std::uint32_t uiBlockVersion = 1;
 constexpr std::size_t headerBytes = 12;
 constexpr std::uint32_t recordsStepped = 16;
+constexpr std::uint64_t uiBlockNesting = 65; ///< the nesting limit every reader of ours passes
 
 std::uint64_t readWord (const std::uint8_t* at, int bytes) noexcept
 {
@@ -31,8 +36,9 @@ void appendWord (std::vector<std::uint8_t>& out, std::uint32_t value)
         out.push_back (static_cast<std::uint8_t> (value >> (8 * i)));
 }
 
-/** The parsed object of the chunk's UI block, or nothing when the framing or the text fails. */
-std::optional<juce::var> uiObject (const std::uint8_t* data, std::size_t size)
+/** The parsed object of the chunk's UI block, or nothing when the framing or the text fails.
+    Read by the program's own strict reader: the text comes from whatever the host stored. */
+std::optional<velmora::Json> uiObject (const std::uint8_t* data, std::size_t size)
 {
     const auto start = songStateLength (data, size);
     if (size - start < headerBytes)
@@ -43,43 +49,64 @@ std::optional<juce::var> uiObject (const std::uint8_t* data, std::size_t size)
     const auto length = readWord (block + 8, 4);
     if (length > uiBlockTextLimit || length > size - start - headerBytes)
         return std::nullopt;
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (block + headerBytes), static_cast<int> (length));
-    auto parsed = juce::JSON::parse (text);
-    // A JSON list is an object to JUCE's var too; only a JSON object has properties.
-    if (parsed.getDynamicObject() == nullptr)
+    const std::string_view text (reinterpret_cast<const char*> (block + headerBytes), static_cast<std::size_t> (length));
+    if (! velmora::is_valid_utf8 (text))
         return std::nullopt;
-    return parsed;
+    try
+    {
+        auto parsed = velmora::Json::parse (text, uiBlockNesting);
+        if (parsed.kind() != velmora::Json::Kind::object)
+            return std::nullopt;
+        return parsed;
+    }
+    catch (const std::exception&)
+    {
+        return std::nullopt;
+    }
 }
 
-/** A whole number of 1 to limit, else 0; a double is tested before it is cut, so 1e12 is no
+/** A number of any kind, or nothing for another kind or a missing key. */
+std::optional<double> numberOf (const velmora::Json& object, const char* key)
+{
+    const auto* value = object.find (key);
+    if (value == nullptr)
+        return std::nullopt;
+    switch (value->kind())
+    {
+        case velmora::Json::Kind::whole:
+        case velmora::Json::Kind::big_whole:
+        case velmora::Json::Kind::fraction:
+        {
+            bool lost = false;
+            return value->as_number (lost);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+/** A whole number of 1 to limit, else 0; a fraction is tested before it is cut, so 1e12 is no
     size rather than whatever the cut leaves. */
-std::int32_t sizeOf (const juce::var& object, const char* key, std::int64_t limit)
+std::int32_t sizeOf (const velmora::Json& object, const char* key, std::int64_t limit)
 {
-    const auto& value = object[key];
-    std::int64_t whole = 0;
-    if (value.isDouble())
-    {
-        const double number = value;
-        if (! (number >= 1.0 && number < static_cast<double> (limit + 1)))
-            return 0;
-        whole = static_cast<std::int64_t> (number);
-    }
-    else
-    {
-        whole = static_cast<juce::int64> (value);
-    }
-    return whole >= 1 && whole <= limit ? static_cast<std::int32_t> (whole) : 0;
+    const auto number = numberOf (object, key);
+    if (! number || ! (*number >= 1.0 && *number < static_cast<double> (limit + 1)))
+        return 0;
+    return static_cast<std::int32_t> (*number);
 }
 
-float levelOf (const juce::var& object, const char* key)
+bool flagOf (const velmora::Json& object, const char* key)
 {
-    const auto* properties = object.getDynamicObject();
-    if (properties == nullptr || ! properties->hasProperty (key))
+    const auto* value = object.find (key);
+    return value != nullptr && value->kind() == velmora::Json::Kind::boolean && value->as_bool();
+}
+
+float levelOf (const velmora::Json& object, const char* key)
+{
+    const auto level = numberOf (object, key);
+    if (! level || std::isnan (*level))
         return 1.0f;
-    const double level = object[key];
-    if (! std::isfinite (level))
-        return 1.0f;
-    return static_cast<float> (std::clamp (level, 0.0, 1.5));
+    return static_cast<float> (std::clamp (*level, 0.0, 1.5));
 }
 
 } // namespace
@@ -104,6 +131,20 @@ std::size_t songStateLength (const std::uint8_t* data, std::size_t size) noexcep
         at += 8 + static_cast<std::size_t> (length);
     }
     return at;
+}
+
+std::size_t keptSongPartLength (const std::uint8_t* data, std::size_t size) noexcept
+{
+    const auto measured = songStateLength (data, size);
+    if (measured != size)
+        return measured;
+    for (std::size_t length = 0; length <= uiBlockTextLimit && headerBytes + length <= size; ++length)
+    {
+        const auto* block = data + size - headerBytes - length;
+        if (std::memcmp (block, "VMUI", 4) == 0 && readWord (block + 4, 4) == uiBlockVersion && readWord (block + 8, 4) == length)
+            return size - headerBytes - length;
+    }
+    return size;
 }
 
 std::vector<std::uint8_t> writeUiBlock (const UiLayout& layout, const ClickSettings& click)
@@ -140,10 +181,10 @@ UiLayout readUiBlock (const std::uint8_t* data, std::size_t size)
         return {};
     UiLayout layout;
     layout.sideWidth = sizeOf (*object, "sideWidth", 4000);
-    layout.sideCollapsed = (*object)["sideCollapsed"];
+    layout.sideCollapsed = flagOf (*object, "sideCollapsed");
     layout.laneHeight = sizeOf (*object, "laneHeight", 1000);
     layout.listHeight = sizeOf (*object, "listHeight", 4000);
-    layout.hitsHidden = (*object)["hitsHidden"];
+    layout.hitsHidden = flagOf (*object, "hitsHidden");
     layout.present = true;
     return layout;
 }
@@ -151,12 +192,12 @@ UiLayout readUiBlock (const std::uint8_t* data, std::size_t size)
 ClickSettings readClickBlock (const std::uint8_t* data, std::size_t size)
 {
     const auto object = uiObject (data, size);
-    if (! object || ! object->getDynamicObject()->hasProperty ("clickBeats"))
+    if (! object || object->find ("clickBeats") == nullptr)
         return {};
     ClickSettings click;
-    click.beats = (*object)["clickBeats"];
-    click.hits = (*object)["clickHits"];
-    click.markers = (*object)["clickMarkers"];
+    click.beats = flagOf (*object, "clickBeats");
+    click.hits = flagOf (*object, "clickHits");
+    click.markers = flagOf (*object, "clickMarkers");
     click.beatLevel = levelOf (*object, "clickBeatLevel");
     click.hitLevel = levelOf (*object, "clickHitLevel");
     click.markerLevel = levelOf (*object, "clickMarkerLevel");

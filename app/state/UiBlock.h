@@ -22,6 +22,11 @@ inline constexpr std::uint32_t uiBlockTextLimit = 4096;
     chunk for anything shorter, unknown or cut short. */
 [[nodiscard]] std::size_t songStateLength (const std::uint8_t* data, std::size_t size) noexcept;
 
+/** How much of a chunk that cannot be shown is kept as its song part, to go back to the host
+    with a UI block after it: songStateLength, except that a chunk it measures as all song part
+    loses a UI block that ends it, so that a round trip through the host keeps its size. */
+[[nodiscard]] std::size_t keptSongPartLength (const std::uint8_t* data, std::size_t size) noexcept;
+
 /** The block: "VMUI", version 1, the text's length in bytes, then the JSON text with the five
     layout keys and, when click.present, the six click keys after them. */
 [[nodiscard]] std::vector<std::uint8_t> writeUiBlock (const UiLayout& layout, const ClickSettings& click);

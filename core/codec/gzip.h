@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace velmora
@@ -26,8 +27,18 @@ inline constexpr std::size_t gzip_output_limit = std::size_t (256) << 20;
     past gzip_output_limit; a single member's trailer sets its size at the start. */
 [[nodiscard]] std::vector<std::uint8_t> gzip_decompress (std::span<const std::uint8_t> bytes);
 
-/** The same as gzip_decompress; the saved plug-in state is read through it. */
-[[nodiscard]] std::vector<std::uint8_t> gunzip (std::span<const std::uint8_t> bytes);
+/** The refusal of gunzip when the output would pass its limit. */
+class GzipLimitError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/** The same as gzip_decompress with a lower limit, for the saved plug-in state, whose records
+    no real map fills beyond a few MiB. Inflating stops at the first byte past limit (never
+    more than gzip_output_limit), so a small crafted stream costs no more than limit.
+    @throws GzipLimitError past the limit, else as gzip_decompress. */
+[[nodiscard]] std::vector<std::uint8_t> gunzip (std::span<const std::uint8_t> bytes, std::size_t limit);
 
 /** One gzip member of bytes: the header 1F 8B 08 00 00 00 00 00 02 FF, raw deflate at level 9
     (window bits 15, memory level 8, default strategy), the CRC-32 and the length modulo 2^32,

@@ -99,28 +99,31 @@ std::size_t skip_header (std::span<const std::uint8_t> in, std::size_t p)
 /** Grows out so that `more` bytes fit after its end. Doubling past the limit would ask for
     twice the limit just before a refusal (a 305 KB stream took 528 MB so), so the capacity
     goes up to the limit and no further. */
-void make_room (std::vector<std::uint8_t>& out, std::size_t more)
+void make_room (std::vector<std::uint8_t>& out, std::size_t more, std::size_t limit)
 {
     const auto wanted = out.size() + more;
     if (wanted <= out.capacity())
         return;
-    out.reserve (std::min (gzip_output_limit, std::max (wanted, 2 * out.capacity())));
+    out.reserve (std::min (limit, std::max (wanted, 2 * out.capacity())));
 }
 
 /** The size that the last member's trailer gives, as far as the limit and as far as deflate
     can expand the input (at most 1032 to 1): for the usual single member it is the whole
     output, so the buffer is made once. Only a guess: another member or padding may stand
     there, and bytes that are no gzip stream at all must not reserve much. */
-std::size_t trailer_size (std::span<const std::uint8_t> in)
+std::size_t trailer_size (std::span<const std::uint8_t> in, std::size_t limit)
 {
     if (in.size() < 18)
         return 0;
-    const std::size_t most = std::min (gzip_output_limit, in.size() * 1032);
+    const std::size_t most = std::min (limit, in.size() * 1032);
     return std::min<std::size_t> (read_le32 (in.data() + in.size() - 4), most);
 }
 
-/** Inflates the deflate data at q onto the end of out; returns where the data ended. */
-std::size_t inflate_member (std::span<const std::uint8_t> in, std::size_t q, std::vector<std::uint8_t>& out)
+/** Inflates the deflate data at q onto the end of out; returns where the data ended. Stops at
+    the first byte past limit and calls past_limit, which throws. */
+template <typename PastLimit>
+std::size_t inflate_member (std::span<const std::uint8_t> in, std::size_t q, std::vector<std::uint8_t>& out,
+                            std::size_t limit, PastLimit past_limit)
 {
     Inflater inflater;
     auto& s = inflater.stream;
@@ -137,10 +140,10 @@ std::size_t inflate_member (std::span<const std::uint8_t> in, std::size_t q, std
 
         const auto before = out.size();
         int rc = Z_OK;
-        if (before < gzip_output_limit)
+        if (before < limit)
         {
-            const auto room = std::min (output_block, gzip_output_limit - before);
-            make_room (out, room);
+            const auto room = std::min (output_block, limit - before);
+            make_room (out, room, limit);
             out.resize (before + room);
             s.next_out = out.data() + before;
             s.avail_out = uInt (room);
@@ -155,7 +158,7 @@ std::size_t inflate_member (std::span<const std::uint8_t> in, std::size_t q, std
             s.avail_out = 1;
             rc = inflate (&s, Z_PARTIAL_FLUSH);
             if (s.avail_out == 0)
-                refuse ("The compressed data unpacks to more than 256 MiB, more than any real array holds.");
+                past_limit();
         }
 
         if (rc == Z_STREAM_END)
@@ -172,17 +175,17 @@ std::size_t inflate_member (std::span<const std::uint8_t> in, std::size_t q, std
     return std::size_t (s.next_in - in.data());
 }
 
-} // namespace
-
-std::vector<std::uint8_t> gzip_decompress (std::span<const std::uint8_t> bytes)
+/** The joined members of bytes, up to limit bytes in all. */
+template <typename PastLimit>
+std::vector<std::uint8_t> decompress (std::span<const std::uint8_t> bytes, std::size_t limit, PastLimit past_limit)
 {
     std::vector<std::uint8_t> out;
-    out.reserve (trailer_size (bytes));
+    out.reserve (trailer_size (bytes, limit));
     std::size_t p = 0;
     while (p < bytes.size())
     {
         const auto member_start = out.size();
-        const auto end = inflate_member (bytes, skip_header (bytes, p), out);
+        const auto end = inflate_member (bytes, skip_header (bytes, p), out, limit, past_limit);
 
         if (bytes.size() - end < 8)
             refuse (ended);
@@ -200,9 +203,19 @@ std::vector<std::uint8_t> gzip_decompress (std::span<const std::uint8_t> bytes)
     return out;
 }
 
-std::vector<std::uint8_t> gunzip (std::span<const std::uint8_t> bytes)
+} // namespace
+
+std::vector<std::uint8_t> gzip_decompress (std::span<const std::uint8_t> bytes)
 {
-    return gzip_decompress (bytes);
+    return decompress (bytes, gzip_output_limit, []
+                       { refuse ("The compressed data unpacks to more than 256 MiB, more than any real array holds."); });
+}
+
+std::vector<std::uint8_t> gunzip (std::span<const std::uint8_t> bytes, std::size_t limit)
+{
+    const auto most = std::min (limit, gzip_output_limit);
+    return decompress (bytes, most, [most]
+                       { throw GzipLimitError ("The compressed data unpacks to more than " + std::to_string (most) + " bytes."); });
 }
 
 } // namespace velmora

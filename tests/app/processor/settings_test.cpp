@@ -1,5 +1,6 @@
 #include "tests/app/processor/settings_fixture.h"
 
+#include "app/processor/SettingsNesting.h"
 #include "core/time/timecode_text.h"
 
 #include <cstdlib>
@@ -23,6 +24,61 @@ TEST_F (Settings, NumbersOutOfRangeOrNotNumbersTakeTheDefault)
     }
     store ({ { "nudgeSeconds", "0.25" } });
     EXPECT_DOUBLE_EQ (make_standalone()->editorModel().nudgeSeconds, 0.25);
+}
+
+/** A settings file of the keys given, then elements nested depth deep, as raw text. */
+std::string nestedSettings (int depth)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"nudgeSeconds\" val=\"0.5\"/>\n";
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text + "\n</PROPERTIES>\n";
+}
+
+TEST (SettingsNesting, OnlyTextsAsShallowAsTheFormatPass)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool fits;
+    } cases[] = {
+        { "the file JUCE writes", "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"a\" val=\"<b>\"/></PROPERTIES>", true },
+        { "a value kept as XML", "<PROPERTIES><VALUE name=\"a\"><b><c/></b></VALUE></PROPERTIES>", true },
+        { "63 elements inside the file's own", nestedSettings (63), true },
+        { "64 elements inside the file's own", nestedSettings (64), false },
+        { "50,000 elements", nestedSettings (50000), false },
+        { "tags in a comment", "<PROPERTIES><!--" + std::string (300, '<') + "--></PROPERTIES>", true },
+        { "tags in CDATA", "<PROPERTIES><![CDATA[" + std::string (300, '<') + "a>]]></PROPERTIES>", true },
+        { "a quoted '>'", "<PROPERTIES><VALUE name=\"a>\" val='>'/></PROPERTIES>", true },
+        { "a document type", "<!DOCTYPE PROPERTIES [<!ENTITY a \"b\">]><PROPERTIES/>", false },
+        { "no XML at all", "PROP\x01\x00", true },
+        { "a tag cut short", "<PROPERTIES><VALUE name=\"a", true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (vm_app::settingsTextFits (c.text), c.fits) << c.name;
+}
+
+TEST_F (Settings, AFileNestedDeeperThanTheFormatIsDamagedAndTheNextSaveReplacesIt)
+{
+    const juce::File file (juce::String (path.string()));
+    ASSERT_TRUE (file.replaceWithText (nestedSettings (50000)));
+    const auto text = file.loadFileAsString();
+    for (const bool plugin : { false, true })
+    {
+        const auto p = plugin ? make_plugin() : make_standalone();
+        ASSERT_NE (p, nullptr);
+        EXPECT_DOUBLE_EQ (p->editorModel().nudgeSeconds, 0.01) << "plug-in " << plugin;
+        EXPECT_TRUE (file.loadFileAsString() == text) << "left as it was";
+    }
+    {
+        auto writer = make_standalone();
+        writer->editorModel().nudgeSeconds = 0.25;
+        writer->settingsChanged();
+    } // the destructor joins the save job
+    EXPECT_DOUBLE_EQ (make_plugin()->editorModel().nudgeSeconds, 0.25);
 }
 
 TEST_F (Settings, SnapModeOutsideTheModesKeepsTheEditorsOwn)
@@ -114,6 +170,35 @@ TEST (SettingsPath, RelativeOrUnsetConfigFolderMeansDotConfig)
     {
         const ScopedEnv home ("XDG_CONFIG_HOME", value);
         EXPECT_EQ (vm_app::settingsPath(), std::filesystem::path ("/home/tester/.config/Velmora/Velmora.settings"));
+    }
+}
+
+TEST (SettingsPath, AVariableThatIsNotUtf8IsUnsetAndTurnsTheSettingsOff)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    struct Case
+    {
+        const char* name;
+        const char* settings;
+        const char* config;
+        const char* home;
+    };
+    const Case cases[] = {
+        { "VELMORA_SETTINGS", "/tmp/velmora-\xff.settings", "/tmp/velmora-config", "/home/tester" },
+        { "XDG_CONFIG_HOME", nullptr, "/tmp/velmora-\xc3", "/home/tester" },
+        { "HOME", nullptr, nullptr, "/home/\xff" },
+    };
+    for (const Case& c : cases)
+    {
+        const ScopedEnv settings ("VELMORA_SETTINGS", c.settings);
+        const ScopedEnv config ("XDG_CONFIG_HOME", c.config);
+        const ScopedEnv home ("HOME", c.home);
+        EXPECT_EQ (vm_app::settingsPath(), std::nullopt) << c.name;
+        EXPECT_EQ (vm_app::envPath (c.name), std::filesystem::path()) << c.name;
+        std::unique_ptr<vm_app::Processor> made;
+        EXPECT_NO_THROW (made = make_plugin()) << c.name;
+        ASSERT_NE (made, nullptr) << c.name;
+        EXPECT_EQ (made->settingsFile(), nullptr) << c.name;
     }
 }
 

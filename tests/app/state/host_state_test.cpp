@@ -8,6 +8,7 @@
 #include "core/song/loaded_song.h"
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 namespace
@@ -44,6 +45,18 @@ Bytes chunkOf (const velmora::BeatMap& map, const std::string& path, const vm_ap
     const auto ui = vm_app::writeUiBlock (layout, click);
     chunk.insert (chunk.end(), ui.begin(), ui.end());
     return chunk;
+}
+
+/** Installs a copy of the open song whose map holds a number that is not finite, which the
+    container writer refuses. */
+void installUnwritable (vm_app::Processor& p)
+{
+    auto song = std::make_shared<velmora::LoadedSong> (*p.currentSong().first);
+    auto map = *song->map;
+    map.cues.push_back (velmora::test::cue (1000, 1.0, "Not a number"));
+    map.cues.back().salience = std::numeric_limits<double>::quiet_NaN();
+    song->map = std::make_shared<const velmora::BeatMap> (std::move (map));
+    p.songLoaded (song, false);
 }
 
 TEST_F (HostState, WithoutASongTheChunkIsVlm0AndTheUiBlock)
@@ -177,6 +190,60 @@ TEST_F (HostState, AStateThatCannotBeShownIsKeptForTheHostAndExplained)
     // Opening a song ends the echo.
     install (p);
     EXPECT_EQ (p.songState(), vm_app::writeSongContainer (*p.currentSong().first->map, "", *std::make_unique<vm_app::StateEncoder>()));
+}
+
+TEST_F (HostState, ADamagedStateLeavesTheOpenSongInWhatTheHostSaves)
+{
+    auto& p = make (true);
+    install (p);
+    const auto before = stateOf (p);
+    Bytes damaged { 'V', 'L', 'M', 'R', 2, 0, 0, 0, 3, 0, 0, 0 };
+    const auto ui = vm_app::writeUiBlock ({}, {});
+    damaged.insert (damaged.end(), ui.begin(), ui.end());
+    give (p, damaged);
+    ASSERT_TRUE (pump_until ([&] { return ! p.openError().empty(); }));
+    EXPECT_EQ (songPart (stateOf (p)), songPart (before));
+    EXPECT_EQ (p.currentSong().first->map->doc.docId, velmora::test::state_map().doc.docId);
+}
+
+TEST_F (HostState, AStateWithDamagedFramingComesBackTheSameSizeOnEveryRoundTrip)
+{
+    auto& p = make (true);
+    // The map record says it is longer than what follows, so the chunk cannot be measured.
+    Bytes damaged { 'V', 'L', 'M', 'R', 1, 0, 0, 0, 3, 0, 0, 0, 0xff, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3 };
+    const auto ui = vm_app::writeUiBlock ({}, {});
+    damaged.insert (damaged.end(), ui.begin(), ui.end());
+    give (p, damaged);
+    ASSERT_TRUE (pump_until ([&] { return ! p.openError().empty(); }));
+    const auto first = stateOf (p);
+    EXPECT_EQ (Bytes (first.begin(), first.begin() + 23), Bytes (damaged.begin(), damaged.begin() + 23));
+    auto saved = first;
+    for (int round = 0; round < 3; ++round)
+    {
+        auto& again = make (true);
+        give (again, saved);
+        velmora::test::pump_for (50);
+        saved = stateOf (again);
+        EXPECT_EQ (saved, first) << "round " << round;
+    }
+}
+
+TEST_F (HostState, WhenTheWriterRefusesTheMapTheLastStateGoesBackToTheHost)
+{
+    // JUCE's VST3 wrapper hands over a fresh empty block: writing nothing stores nothing.
+    auto& p = make (true);
+    auto map = velmora::test::state_map();
+    map.doc.docId = "33333333-3333-4333-8333-333333333333";
+    const auto given = chunkOf (map, "");
+    give (p, given);
+    ASSERT_TRUE (pump_until ([&] { return p.currentSong().first != nullptr; })) << p.openError();
+    installUnwritable (p);
+    EXPECT_EQ (songPart (stateOf (p)), songPart (given)) << "the state the host gave";
+
+    install (p);
+    const auto written = stateOf (p);
+    installUnwritable (p);
+    EXPECT_EQ (stateOf (p), written) << "the state written since";
 }
 
 TEST_F (HostState, AHostThreadReadsWholeStatesWhileTheMapIsEdited)

@@ -155,6 +155,32 @@ TEST (SongContainer, DamageIsRefusedWithItsSentence)
         EXPECT_EQ (refusal (c.bytes), c.expected) << c.name;
 }
 
+TEST (SongContainer, ARecordThatUnpacksPastTheBoundIsRefusedWithoutReadingIt)
+{
+    // Blanks that a JSON reader would pass over, then an object: one byte past the bound.
+    std::string text (vm_app::stateRecordLimit - 1, ' ');
+    text += "{}";
+    const auto bomb = zipped (text);
+    ASSERT_LT (bomb.size(), vm_app::stateRecordLimit / 100);
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        std::string expected;
+    } cases[] = {
+        { "the map", container (1, 3, { bomb, Bytes { '{', '}' }, zipped ("{}") }),
+          "The saved state of the plugin is damaged (the map would unpack to more than 24 MiB, far more than any real map needs)." },
+        { "the lanes", container (1, 3, { zipped ("{}"), Bytes { '{', '}' }, bomb }),
+          "The saved state of the plugin is damaged (the lanes would unpack to more than 24 MiB, far more than any real map needs)." },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (refusal (c.bytes), c.expected) << c.name;
+
+    // Exactly the bound is still read.
+    text.erase (0, 1);
+    EXPECT_EQ (refusal (container (1, 3, { zipped ("{}"), Bytes { '{', '}' }, zipped (text) })).find ("unpack"), std::string::npos);
+}
+
 TEST (SongContainer, AReaderRefusalOfTheDocumentPassesThroughUnchanged)
 {
     const auto bytes = container (1, 3, { zipped (R"({"schema": "other"})"), Bytes { '{', '}' }, zipped ("{}") });

@@ -77,6 +77,8 @@ TEST (UiBlock, SizesOutOfTheirRangeReadAsZero)
         { R"({"sideWidth":5000,"laneHeight":-3,"listHeight":4001})", 0, 0, 0 },
         { R"({"sideWidth":4001,"laneHeight":0,"listHeight":1e12})", 0, 0, 0 },
         { R"({"sideWidth":4294967297})", 0, 0, 0 },
+        { R"({"sideWidth": 99999999999999999999, "laneHeight": -99999999999999999999, "listHeight": 9223372036854775808})", 0, 0, 0 },
+        { R"({"sideWidth": true, "laneHeight": 12.9, "listHeight": "300"})", 0, 12, 0 },
         { R"({})", 0, 0, 0 },
     };
     for (const auto& c : cases)
@@ -100,6 +102,13 @@ TEST (UiBlock, LevelsAreClampedAndDefaultToOne)
 
     const auto absent = clickOf (chunk (noSong, block (R"({"clickHits":true,"clickBeatLevel":0.5})")));
     EXPECT_FALSE (absent.present);
+
+    // Numbers past every range read as the nearest end; a number that is no number reads as 1.
+    const auto huge = clickOf (chunk (noSong, block (R"({"clickBeats":true,"clickBeatLevel":99999999999999999999,"clickHitLevel":null,"clickMarkerLevel":"0.5"})")));
+    ASSERT_TRUE (huge.present);
+    EXPECT_EQ (huge.beatLevel, 1.5f);
+    EXPECT_EQ (huge.hitLevel, 1.0f);
+    EXPECT_EQ (huge.markerLevel, 1.0f);
 }
 
 TEST (UiBlock, ABlockThatDoesNotFitIsAbsent)
@@ -122,6 +131,9 @@ TEST (UiBlock, ABlockThatDoesNotFitIsAbsent)
         { "another tag", [&] { auto b = chunk (noSong, block (text)); b[4] = 'X'; return b; }(), false },
         { "a list", chunk (noSong, block ("[1]")), false },
         { "not JSON", chunk (noSong, block ("{side")), false },
+        { "not UTF-8", chunk (noSong, block ("{\"a\": \"\xff\"}")), false },
+        { "a number past a double", chunk (noSong, block ("{\"sideWidth\": 1e400}")), false },
+        { "JSON with a comment", chunk (noSong, block ("{\"sideWidth\": 10 /* */}")), false },
         { "nothing after the song part", noSong, false },
         { "an unknown song part", chunk (Bytes { 'A', 'B', 'C', 'D' }, block (text)), false },
     };
@@ -165,6 +177,17 @@ TEST (UiBlock, TheSongPartEndsAfterItsRecordsButAtMostSixteen)
     auto cut = container (3, 2);
     put_word (cut, 100, 8);
     EXPECT_EQ (size (cut), cut.size());
+
+    // What is kept of a chunk that cannot be shown leaves out a UI block that ends it, and only
+    // when the chunk cannot be measured.
+    const auto kept = [] (const Bytes& b) { return vm_app::keptSongPartLength (b.data(), b.size()); };
+    EXPECT_EQ (kept (chunk (cut, ui)), cut.size());
+    EXPECT_EQ (kept (chunk (cut, block (""))), cut.size());
+    EXPECT_EQ (kept (cut), cut.size());
+    EXPECT_EQ (kept (chunk (container (3, 3), ui)), 12u + 3 * 9);
+    auto longer = chunk (cut, ui);
+    longer.push_back ('x');
+    EXPECT_EQ (kept (longer), longer.size()) << "a UI block not at the end";
 }
 
 } // namespace

@@ -96,12 +96,12 @@ TEST (EncodeBinary, RoundTripsAndRepeatsExactly)
         const auto first = velmora::encode_binary (c.bytes);
         EXPECT_EQ (velmora::encode_binary (c.bytes), first) << c.name;
         EXPECT_EQ (velmora::gzip_decompress (first), c.bytes) << c.name;
-        EXPECT_EQ (velmora::gunzip (first), c.bytes) << c.name;
+        EXPECT_EQ (velmora::gunzip (first, velmora::gzip_output_limit), c.bytes) << c.name;
         for (const int level : { 1, 6 })
         {
             const auto faster = velmora::encode_binary (c.bytes, level);
             EXPECT_EQ (faster[8], level == 1 ? 0x04 : 0x00) << c.name << " at level " << level;
-            EXPECT_EQ (velmora::gunzip (faster), c.bytes) << c.name << " at level " << level;
+            EXPECT_EQ (velmora::gunzip (faster, velmora::gzip_output_limit), c.bytes) << c.name << " at level " << level;
         }
     }
 }
@@ -235,6 +235,30 @@ TEST (GzipDecompress, RefusesOutputBeyondTheLimit)
     // The limit is on all members together, so one more byte in a second member is refused.
     EXPECT_EQ (refusal_of (joined ({ whole_limit, velmora::encode_binary (Bytes { 0 }) })),
                "The compressed data unpacks to more than 256 MiB, more than any real array holds.");
+}
+
+TEST (Gunzip, StopsAtItsOwnLimitOverAllMembers)
+{
+    const Bytes kibibyte (1024, 'x');
+    const auto four = codec_test::gzip_member (codec_test::plain_header, codec_test::deflate_repeated (kibibyte, 4, 9));
+    EXPECT_EQ (velmora::gunzip (four, 4096), Bytes (4096, 'x')) << "exactly the limit";
+
+    const auto past = [] (const Bytes& stream, std::size_t limit) -> std::string
+    {
+        try
+        {
+            (void) velmora::gunzip (stream, limit);
+        }
+        catch (const velmora::GzipLimitError& error)
+        {
+            return error.what();
+        }
+        return "read";
+    };
+    EXPECT_EQ (past (four, 4095), "The compressed data unpacks to more than 4095 bytes.");
+    EXPECT_EQ (past (joined ({ four, velmora::encode_binary (Bytes { 0 }) }), 4096), "The compressed data unpacks to more than 4096 bytes.");
+    // Other damage is refused as gzip_decompress refuses it.
+    EXPECT_THROW ((void) velmora::gunzip (Bytes { 1, 2, 3 }, 4096), std::runtime_error);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -119,4 +119,52 @@ TEST_F (HostedPlugin, AStateSetIntoASecondInstanceComesBackTheSame)
     EXPECT_EQ (applied, saved) << "after the state is applied";
 }
 
+/** The plug-in's own chunk inside a state the host stored. */
+std::string componentBytes (const juce::MemoryBlock& saved)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    if (xml == nullptr)
+        return {};
+    juce::MemoryBlock component;
+    if (! component.fromBase64Encoding (xml->getChildElementAllSubText ("IComponent", {})))
+        return {};
+    return std::string (static_cast<const char*> (component.getData()), component.getSize());
+}
+
+/** A state as the host stores it, around the plug-in's chunk. */
+juce::MemoryBlock hostState (const std::string& chunk)
+{
+    juce::XmlElement state ("VST3PluginState");
+    juce::MemoryBlock component (chunk.data(), chunk.size());
+    state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary (state, out);
+    return out;
+}
+
+TEST_F (HostedPlugin, ADamagedStateKeepsItsSizeThroughEverySaveAndReload)
+{
+    // A container whose first record runs past the end, then a UI block.
+    std::string chunk ("VLMR\x01\x00\x00\x00\x03\x00\x00\x00\xff\x00\x00\x00\x00\x00\x00\x00\x01\x02\x03", 23);
+    const std::string ui = "{}";
+    chunk += std::string ("VMUI\x01\x00\x00\x00", 8) + std::string (1, static_cast<char> (ui.size())) + std::string (3, '\0') + ui;
+
+    auto state = hostState (chunk);
+    std::size_t first = 0;
+    for (int round = 0; round < 4; ++round)
+    {
+        const auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        state.reset();
+        plugin->getStateInformation (state);
+        const auto bytes = componentBytes (state);
+        EXPECT_EQ (bytes.substr (0, 23), chunk.substr (0, 23)) << "round " << round;
+        if (round == 0)
+            first = bytes.size();
+        EXPECT_EQ (bytes.size(), first) << "round " << round;
+    }
+}
+
 } // namespace
