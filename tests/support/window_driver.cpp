@@ -25,6 +25,7 @@ void WindowDriver::post (juce::Point<float> at, juce::ModifierKeys mods)
 
 void WindowDriver::drag (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods)
 {
+    activate();
     const auto keys = mods.withoutMouseButtons();
     post (from, keys);
     time += 20;
@@ -40,8 +41,24 @@ void WindowDriver::drag (juce::Point<float> from, juce::Point<float> to, juce::M
     WindowFixture::pump (20);
 }
 
+void WindowDriver::activate()
+{
+    // The test display has no window manager, and on a loaded machine a late focus event can
+    // leave the window without the X focus, which also takes the keys from the component that
+    // had them. A person's click or key goes to an active window, so the window is made active
+    // again first; JUCE then gives the keys back to the component that last had them.
+    auto* peer = target.getPeer();
+    for (int i = 0; peer != nullptr && i < 100 && ! peer->isFocused(); ++i)
+    {
+        peer->grabFocus();
+        target.repaint();
+        WindowFixture::pump (20);
+    }
+}
+
 void WindowDriver::press (juce::Point<float> at, juce::ModifierKeys mods, bool right)
 {
+    activate();
     const auto keys = mods.withoutMouseButtons();
     post (at, keys);
     time += 20;
@@ -71,6 +88,7 @@ void WindowDriver::doubleClick (juce::Point<float> at, juce::ModifierKeys mods)
 
 bool WindowDriver::key (const juce::KeyPress& key)
 {
+    activate();
     auto* peer = target.getPeer();
     if (peer == nullptr)
         return false;

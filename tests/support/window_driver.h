@@ -29,6 +29,7 @@ public:
 
 private:
     void post (juce::Point<float> at, juce::ModifierKeys mods);
+    void activate();
 
     juce::Component& target;
     juce::int64 time = 0;
