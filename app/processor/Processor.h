@@ -173,6 +173,9 @@ public:
     [[nodiscard]] juce::VST3ClientExtensions* getVST3ClientExtensions();
 
     //==============================================================================================
+    // JUCE's own listeners stay reachable beside ours, rather than hidden by these.
+    using juce::AudioProcessor::addListener;
+    using juce::AudioProcessor::removeListener;
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
     /** Calls every listener in list order; one that removes itself or another meanwhile is
