@@ -104,6 +104,7 @@ EditorComponent::EditorComponent (Processor& owner)
 EditorComponent::~EditorComponent()
 {
     stopTimer();
+    retiredListWindow.reset();
     listWindow.reset();
     processor.removeListener (this);
     setLookAndFeel (nullptr);

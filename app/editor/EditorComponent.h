@@ -415,6 +415,9 @@ private:
     std::unique_ptr<Painter> dimmingLayer;
     std::unique_ptr<MarkerListPanel> markerList;
     std::unique_ptr<ListWindow> listWindow; ///< shows markerList without owning it, so it goes first
+    /** A docked list's window, hidden and empty, kept until the call that docked it has
+        returned: that call may be the window's own (its close button, a key it hands on). */
+    std::unique_ptr<ListWindow> retiredListWindow;
     bool listDocked = false;
     bool listFloats = false;
 

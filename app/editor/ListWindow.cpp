@@ -70,7 +70,16 @@ void EditorComponent::syncListWindow()
     listFloats = floating;
     if (! floating)
     {
-        listWindow.reset();
+        if (listWindow != nullptr)
+        {
+            listWindow->clearContentComponent();
+            listWindow->setVisible (false);
+            retiredListWindow = std::move (listWindow);
+            juce::MessageManager::callAsync ([owner = juce::Component::SafePointer<EditorComponent> (this)] {
+                if (owner != nullptr)
+                    owner->retiredListWindow.reset();
+            });
+        }
         markerList->setLookAndFeel (nullptr);
         addChildComponent (*markerList);
         markerList->setVisible (docked);

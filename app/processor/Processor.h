@@ -173,6 +173,9 @@ public:
     [[nodiscard]] juce::VST3ClientExtensions* getVST3ClientExtensions();
 
     //==============================================================================================
+    // JUCE's own listeners stay reachable beside ours, rather than hidden by these.
+    using juce::AudioProcessor::addListener;
+    using juce::AudioProcessor::removeListener;
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
     /** Calls every listener in list order; one that removes itself or another meanwhile is
@@ -537,8 +540,8 @@ public:
     /** The text command interface's reply for a line not carried out: the status line, or
         "there was nothing to do" when it is empty. Always false. */
     [[nodiscard]] static bool statusReply (const Processor& processor, std::string& reply);
-    /** Reads one word of a command line as a number with JUCE's locale-free reading (the
-        longest leading number, 0 for none) when every character is one of "0123456789.-+eE"
+    /** Reads one word of a command line as a number, locale-free, with std::from_chars (the
+        longest leading number, 0 for none; a magnitude too small to hold reads as 0) when every character is one of "0123456789.-+eE"
         and the value is finite; otherwise replaces reply with "'<word>' is not a number",
         leaves number alone and gives false. */
     [[nodiscard]] static bool readNumberWord (std::string& reply, const std::string& word, double& number);

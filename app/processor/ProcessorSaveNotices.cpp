@@ -1,5 +1,7 @@
 #include "app/processor/Processor.h"
 
+#include "core/numbers/reference_numbers.h"
+
 #include <cmath>
 #include <string_view>
 
@@ -65,11 +67,17 @@ bool Processor::statusReply (const Processor& processor, std::string& reply)
 
 bool Processor::readNumberWord (std::string& reply, const std::string& word, double& number)
 {
-    // Only the characters are tested; JUCE's reading then takes the longest leading number.
+    // Only the characters are tested; the longest leading number then gives the value. One
+    // leading '+' is taken as a sign (from_chars takes none), and a second sign after it reads
+    // as no number at all.
     const bool numberCharacters = ! word.empty() && word.find_first_not_of ("0123456789.-+eE") == std::string::npos;
     if (numberCharacters)
     {
-        const double value = juce::String::fromUTF8 (word.c_str()).getDoubleValue();
+        std::string_view body (word);
+        if (body.front() == '+')
+            body.remove_prefix (1);
+        const bool secondSign = ! body.empty() && (body.front() == '+' || (body.front() == '-' && body.size() < word.size()));
+        const double value = secondSign ? 0.0 : velmora::parse_double (body).value;
         // "1e999" reads as infinity, which no setting or export can take.
         if (std::isfinite (value))
         {

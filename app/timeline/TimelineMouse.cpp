@@ -4,6 +4,7 @@
 
 #include "app/timeline/TimelineView.h"
 
+#include "app/look/GrabCursor.h"
 #include "app/processor/Processor.h"
 #include "core/editor/editor_model.h"
 
@@ -175,7 +176,7 @@ void TimelineView::mouseDoubleClick (const juce::MouseEvent& e) { doubleClickAt 
 
 void TimelineView::mouseMove (const juce::MouseEvent& e)
 {
-    auto cursor = juce::MouseCursor::NormalCursor;
+    juce::MouseCursor cursor;
     const auto& m = model();
     if (m.view != nullptr)
     {
@@ -183,7 +184,11 @@ void TimelineView::mouseMove (const juce::MouseEvent& e)
         if (target == sections && m.nearest_section_start (e.position.x))
             cursor = juce::MouseCursor::LeftRightResizeCursor;
         else if (target == markers && m.flag_at (e.position.x))
-            cursor = juce::MouseCursor::DraggingHandCursor;
+        {
+            if (! grabCursor.has_value())
+                grabCursor = makeGrabCursor();
+            cursor = *grabCursor;
+        }
         else if (m.clickAddsMarkers && (target == bar || target == song || target == hitLanes))
             cursor = juce::MouseCursor::CrosshairCursor;
     }

@@ -371,6 +371,8 @@ private:
     float pressX = 0.0f;
     bool pressedTop = false;
     bool selectingTime = false;
+    /** The hand over a flag that can be dragged, made the first time it is shown. */
+    std::optional<juce::MouseCursor> grabCursor;
 
     struct CachedRun
     {

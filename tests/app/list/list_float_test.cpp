@@ -25,6 +25,7 @@ TEST (ListFloat, TheFloatingWindowOpensAndDocksBack)
     EXPECT_EQ (panel.getParentComponent(), &editor);
     EXPECT_TRUE (panel.isVisible()) << "docked";
 
+    const int desktopWindows = juce::Desktop::getInstance().getNumComponents();
     panel.onFloat();
     WindowFixture::pump (100);
     auto* window = editor.floatingListWindow();
@@ -42,6 +43,7 @@ TEST (ListFloat, TheFloatingWindowOpensAndDocksBack)
     EXPECT_FALSE (e.processor->markerListFloating());
     EXPECT_EQ (panel.getParentComponent(), &editor);
     EXPECT_TRUE (panel.isVisible()) << "docked again";
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopWindows) << "the closed window is gone";
 
     panel.onClose();
     EXPECT_FALSE (e.processor->markerListShown());

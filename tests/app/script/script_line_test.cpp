@@ -53,6 +53,8 @@ TEST_F (ScriptLine, EveryGroupRepliesToWhatItCannotDo)
         { "Marker 1", "the line 'Marker 1' is not understood" },
         { "marker x", "'x' is not a number" },
         { "playhead 1,5", "'1,5' is not a number" },
+        { "playhead 1e99999999999", "'1e99999999999' is not a number" },
+        { "marker 1e4294967297", "'1e4294967297' is not a number" },
         { "speed fast", "'fast' is not a number" },
         { "select 99999999999999999999", "'99999999999999999999' is not a number" },
         { "focus 99999999999999999999", "'99999999999999999999' is not a number" },

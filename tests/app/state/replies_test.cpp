@@ -7,7 +7,7 @@ namespace
 
 using Replies = velmora::test::StateProcessor;
 
-TEST_F (Replies, NumberWordsReadAsJuceReadsThemAndOthersAreRefused)
+TEST_F (Replies, NumberWordsReadTheirLeadingNumberAndOthersAreRefused)
 {
     const struct
     {
@@ -21,6 +21,10 @@ TEST_F (Replies, NumberWordsReadAsJuceReadsThemAndOthersAreRefused)
         // Only the characters are tested: a word in them that is no whole number reads its lead.
         { "1e-3", true, 0.001 }, { "3E2", true, 300.0 }, { "1.2.3", true, 1.2 }, { "e", true, 0.0 },
         { "-", true, 0.0 },      { "12 ", false, 0.0 }, { "inf", false, 0.0 },
+        { "+-1", true, 0.0 },    { "--1", true, 0.0 },  { "+.5e1", true, 5.0 },
+        // An exponent longer than any integer holds: too large is no number, too small is 0.
+        { "1e99999999999", false, 0.0 }, { "1e4294967297", false, 0.0 }, { "-1e4294967297", false, 0.0 },
+        { "1e-4294967297", true, 0.0 },  { "123456789012345678901234567890e-4294967297", true, 0.0 },
     };
     for (const auto& c : cases)
     {

@@ -74,6 +74,19 @@ TEST (TimelineGestures, DragsMoveAMarkerOrSelectTime)
     EXPECT_EQ (editLabels (*w.processor).size(), 1u);
 }
 
+TEST (TimelineGestures, AFlagShowsAHandThatIsNotJucesDecodedOne)
+{
+    TimelineWindow w;
+    WindowDriver driver (w.view);
+    driver.click ({ 516.0f, flagY });
+    const auto overFlag = w.view.getMouseCursor();
+    EXPECT_TRUE (overFlag != juce::MouseCursor::NormalCursor) << "a hand over the flag";
+    EXPECT_TRUE (overFlag != juce::MouseCursor::DraggingHandCursor) << "JUCE's hand comes from a damaged GIF reader";
+    driver.click ({ 600.0f, flagY });
+    driver.click ({ 516.0f, flagY });
+    EXPECT_TRUE (w.view.getMouseCursor() == overFlag) << "the hand is made once";
+}
+
 TEST (TimelineGestures, DoubleClicksAddAMarkerOrRenameOne)
 {
     TimelineWindow w;

@@ -268,9 +268,9 @@ TEST (CompoundMeters, PhasesOfStrongDownbeatsAddNineOrTwelve)
 {
     auto params = bars_test::full_params();
     params.delta_cmp = 1.0;
-    const std::int64_t q = 65536;
+    constexpr std::int64_t q = 65536;
     // A segment of `count` bars of `meter` beats whose bar starts have LD1 - LD0 = v[k] (units).
-    const auto run = [q] (std::int32_t meter, const std::vector<double>& v, std::uint8_t evidence)
+    const auto run = [] (std::int32_t meter, const std::vector<double>& v, std::uint8_t evidence)
     {
         std::vector<double> times;
         std::vector<std::int64_t> ld1, ld0;

@@ -408,6 +408,9 @@ TEST (HalfToFloat, ConvertsBinary16)
 
 TEST (HalfToFloat, AgreesWithTheCompilersHalfTypeForEveryPattern)
 {
+#ifndef __FLT16_MAX__
+    GTEST_SKIP() << "this compiler has no half type on this machine";
+#else
     for (std::uint32_t pattern = 0; pattern <= 0xFFFF; ++pattern)
     {
         const auto half = static_cast<std::uint16_t> (pattern);
@@ -425,6 +428,7 @@ TEST (HalfToFloat, AgreesWithTheCompilersHalfTypeForEveryPattern)
             ASSERT_EQ (std::bit_cast<std::uint32_t> (got), std::bit_cast<std::uint32_t> (expected)) << std::hex << pattern;
         }
     }
+#endif
 }
 
 //==============================================================================

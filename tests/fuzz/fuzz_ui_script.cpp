@@ -1,0 +1,96 @@
+// The UI script runner of the standalone program (Velmora --script): every line of an input,
+// trimmed, blank lines and comments left out as the script reader leaves them, goes to the
+// runner of one program, hidden and without audio, whose song is reinstalled for each input.
+// A line is carried out, or refused with an error that says why; it never throws. Lines that
+// would end the program, open a dialogue, write files or start the helper are left out.
+
+#include "app/editor/EditorComponent.h"
+#include "app/script/ScriptWords.h"
+#include "standalone/StandaloneApp.h"
+#include "tests/fuzz/fuzz_app_support.h"
+#include "tests/fuzz/fuzz_support.h"
+
+#include <X11/Xlib.h>
+
+namespace juce
+{
+extern int juce_argc;
+extern const char* const* juce_argv;
+}
+
+using velmora_fuzz::require;
+
+namespace
+{
+
+// JUCE installs its forgiving X error handler only in a JUCEApplication started by its own
+// main; without it Xlib's handler ends the run on the atoms the virtual display lacks.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+bool leftOut (const std::string& line)
+{
+    const auto words = vm_app::splitScriptLine (line);
+    const auto& word = words.word1;
+    if (word == "close" || word == "save" || word == "reanalyse")
+        return true;
+    // Keys with ctrl or alt are the menu's: open, save as, export, quit.
+    if (word == "key")
+        return words.rest1.find ("ctrl") != std::string::npos || words.rest1.find ("alt") != std::string::npos;
+    return word == "export" && (words.word2 == "run" || words.word2 == "replace");
+}
+
+struct Program
+{
+    Program()
+    {
+        static const char* const arguments[] { "Velmora", "--no-audio", "--hidden" };
+        juce::juce_argc = 3;
+        juce::juce_argv = arguments;
+        XSetErrorHandler (ignoreXError);
+        app.initialise ({});
+        auto* window = dynamic_cast<juce::DocumentWindow*> (juce::TopLevelWindow::getTopLevelWindow (0));
+        require (window != nullptr, "no main window");
+        auto* editor = dynamic_cast<vm_app::EditorComponent*> (window->getContentComponent());
+        require (editor != nullptr, "no editor in the main window");
+        processor = dynamic_cast<vm_app::Processor*> (editor->getAudioProcessor());
+        require (processor != nullptr, "no processor behind the editor");
+    }
+
+    vm_app::StandaloneApp app;
+    vm_app::Processor* processor = nullptr;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    velmora_fuzz::setUpJuce();
+    static auto& program = velmora_fuzz::keptForTheRun (std::make_unique<Program>());
+    program.processor->songLoaded (velmora_fuzz::smallSong(), false);
+    velmora_fuzz::drainMessages();
+
+    auto text = velmora_fuzz::text_of (data, size);
+    for (int lines = 0; ! text.empty() && lines < 16; ++lines)
+    {
+        const auto end = std::min (text.find ('\n'), text.size());
+        const auto line = juce::String::fromUTF8 (text.data(), static_cast<int> (end)).trim().toStdString();
+        text.remove_prefix (std::min (end + 1, text.size()));
+        if (line.empty() || line.front() == '#' || leftOut (line))
+            continue;
+        std::string error;
+        try
+        {
+            const bool done = program.app.runScriptLine (line, error);
+            require (done || ! error.empty(), "a refused line without an error");
+        }
+        catch (...)
+        {
+            require (false, "a line threw");
+        }
+    }
+    velmora_fuzz::drainMessages();
+    return 0;
+}
