@@ -7,6 +7,7 @@
 #include "app/script/ScriptLine.h"
 #include "app/script/ScriptWords.h"
 #include "standalone/ScriptTokens.h"
+#include "core/text/utf8.h"
 
 #include <algorithm>
 #include <optional>
@@ -100,6 +101,12 @@ bool StandaloneApp::advanceScript()
 
 bool StandaloneApp::runScriptLine (const std::string& line, std::string& error)
 {
+    // Every word reaches JUCE's text classes, which read past the end of a broken UTF-8 sequence.
+    if (! velmora::is_valid_utf8 (line))
+    {
+        error = "the line is not UTF-8 text";
+        return false;
+    }
     const auto blank = line.find (' ');
     const auto word = line.substr (0, blank);
     const auto rest = blank == std::string::npos ? std::string() : trimmedText (std::string_view (line).substr (blank + 1));

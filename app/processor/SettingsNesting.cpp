@@ -1,76 +1,189 @@
 #include "app/processor/SettingsNesting.h"
 
+#include "core/text/utf8.h"
+
+#include <cctype>
+
 namespace vm_app
 {
 
 namespace
 {
 
-/** Where the text after from first holds end, past it; the end of the text when it never does. */
-std::size_t after (std::string_view text, std::size_t from, std::string_view end) noexcept
+/** A reader of the XML JUCE writes for a settings file, strict enough that JUCE's own reader is
+    handed only well-formed text: its handling of broken tags, stray declarations and open quotes
+    can read past the text or loop for ever. */
+class StrictXml
 {
-    const auto at = text.find (end, from);
-    return at == std::string_view::npos ? text.size() : at + end.size();
-}
+public:
+    explicit StrictXml (std::string_view textToRead) noexcept : text (textToRead) {}
 
-/** Past the '>' that closes the tag opened at from, quoted values passed over; sets selfClosing
-    when a '/' stands just before it. */
-std::size_t tagEnd (std::string_view text, std::size_t from, bool& selfClosing) noexcept
-{
-    char quote = 0;
-    for (auto i = from; i < text.size(); ++i)
+    bool wellFormed() noexcept
     {
-        const char c = text[i];
-        if (quote != 0)
+        // The prolog: declarations, comments and blanks before the one root element.
+        for (;;)
         {
-            if (c == quote)
-                quote = 0;
+            skipBlanks();
+            if (startsWith ("<?"))
+            {
+                if (! skipPast ("?>"))
+                    return false;
+            }
+            else if (startsWith ("<!--"))
+            {
+                if (! skipPast ("-->"))
+                    return false;
+            }
+            else
+                break;
         }
-        else if (c == '"' || c == '\'')
+        if (! element())
+            return false;
+        for (;;)
         {
-            quote = c;
-        }
-        else if (c == '>')
-        {
-            selfClosing = i > from && text[i - 1] == '/';
-            return i + 1;
+            skipBlanks();
+            if (at >= text.size())
+                return true;
+            if (! startsWith ("<!--") || ! skipPast ("-->"))
+                return false;
         }
     }
-    selfClosing = true;
-    return text.size();
-}
+
+private:
+    [[nodiscard]] bool startsWith (std::string_view s) const noexcept { return text.substr (at).starts_with (s); }
+
+    bool skipPast (std::string_view end) noexcept
+    {
+        const auto found = text.find (end, at);
+        if (found == std::string_view::npos)
+            return false;
+        at = found + end.size();
+        return true;
+    }
+
+    void skipBlanks() noexcept
+    {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+            ++at;
+    }
+
+    static bool nameByte (unsigned char c, bool first) noexcept
+    {
+        return std::isalpha (c) != 0 || c == '_' || c == ':' || c >= 0x80 || (! first && (std::isdigit (c) != 0 || c == '.' || c == '-'));
+    }
+
+    std::string_view name() noexcept
+    {
+        const auto from = at;
+        while (at < text.size() && nameByte (static_cast<unsigned char> (text[at]), at == from))
+            ++at;
+        return text.substr (from, at - from);
+    }
+
+    /** The start tag's attributes up to its '>' or '/>'; sets empty for '/>'. */
+    bool attributes (bool& empty) noexcept
+    {
+        for (;;)
+        {
+            const auto before = at;
+            skipBlanks();
+            if (startsWith ("/>"))
+            {
+                at += 2;
+                empty = true;
+                return true;
+            }
+            if (startsWith (">"))
+            {
+                ++at;
+                empty = false;
+                return true;
+            }
+            if (at == before || name().empty())
+                return false;
+            skipBlanks();
+            if (! startsWith ("="))
+                return false;
+            ++at;
+            skipBlanks();
+            if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
+                return false;
+            const char quote = text[at++];
+            const auto close = text.find (quote, at);
+            if (close == std::string_view::npos)
+                return false;
+            at = close + 1;
+        }
+    }
+
+    bool element() noexcept
+    {
+        std::string_view open[settingsNestingLimit];
+        int depth = 0;
+        do
+        {
+            if (! startsWith ("<"))
+                return false;
+            ++at;
+            const auto tag = name();
+            bool empty = false;
+            if (tag.empty() || ! attributes (empty))
+                return false;
+            if (! empty)
+            {
+                if (depth == settingsNestingLimit)
+                    return false;
+                open[depth++] = tag;
+            }
+            // Character data, comments, CDATA and child elements, until the tag that closes.
+            while (depth > 0)
+            {
+                const auto next = text.find ('<', at);
+                if (next == std::string_view::npos)
+                    return false;
+                at = next;
+                if (startsWith ("<!--"))
+                {
+                    if (! skipPast ("-->"))
+                        return false;
+                }
+                else if (startsWith ("<![CDATA["))
+                {
+                    if (! skipPast ("]]>"))
+                        return false;
+                }
+                else if (startsWith ("</"))
+                {
+                    at += 2;
+                    if (name() != open[depth - 1])
+                        return false;
+                    skipBlanks();
+                    if (! startsWith (">"))
+                        return false;
+                    ++at;
+                    --depth;
+                }
+                else
+                    break;
+            }
+        } while (depth > 0);
+        return true;
+    }
+
+    std::string_view text;
+    std::size_t at = 0;
+};
 
 } // namespace
 
 bool settingsTextFits (std::string_view text) noexcept
 {
-    int depth = 0;
-    std::size_t i = 0;
-    while ((i = text.find ('<', i)) != std::string_view::npos)
-    {
-        const auto rest = text.substr (i);
-        if (rest.starts_with ("<!--"))
-            i = after (text, i + 4, "-->");
-        else if (rest.starts_with ("<![CDATA["))
-            i = after (text, i + 9, "]]>");
-        else if (rest.starts_with ("<?"))
-            i = after (text, i + 2, "?>");
-        else if (rest.starts_with ("<!"))
-            return false;
-        else if (rest.starts_with ("</"))
-        {
-            depth = depth > 0 ? depth - 1 : 0;
-            i = after (text, i + 2, ">");
-        }
-        else
-        {
-            bool selfClosing = false;
-            i = tagEnd (text, i + 1, selfClosing);
-            if (! selfClosing && ++depth > settingsNestingLimit)
-                return false;
-        }
-    }
-    return true;
+    // JUCE's reader takes a broken UTF-8 sequence's length from its first byte and reads past
+    // the end of the text, and a NUL ends its text short; the file JUCE writes is UTF-8
+    // throughout and holds no NUL.
+    if (! velmora::is_valid_utf8 (text) || text.find ('\0') != std::string_view::npos)
+        return false;
+    return StrictXml (text).wellFormed();
 }
 
 bool settingsFileFits (const juce::File& file)

@@ -54,8 +54,14 @@ TEST (SettingsNesting, OnlyTextsAsShallowAsTheFormatPass)
         { "tags in CDATA", "<PROPERTIES><![CDATA[" + std::string (300, '<') + "a>]]></PROPERTIES>", true },
         { "a quoted '>'", "<PROPERTIES><VALUE name=\"a>\" val='>'/></PROPERTIES>", true },
         { "a document type", "<!DOCTYPE PROPERTIES [<!ENTITY a \"b\">]><PROPERTIES/>", false },
-        { "no XML at all", "PROP\x01\x00", true },
-        { "a tag cut short", "<PROPERTIES><VALUE name=\"a", true },
+        { "no XML at all", "PROP\x01", false },
+        { "a NUL inside a tag", std::string ("<PROPERTIES><VAL\0\0E/></PROPERTIES>", 34), false },
+        { "a tag cut short", "<PROPERTIES><VALUE name=\"a", false },
+        { "a declaration inside an element", "<PROPERTIES><VALUE name=\"a<?xml version=\"1.0\"?>\" val=\"1\"/></PROPERTIES>", false },
+        { "an element that is not closed", "<PROPERTIES><VALUE name=\"a\" val=\"1\"></PROPERTIES>", false },
+        { "a second root", "<PROPERTIES/><PROPERTIES/>", false },
+        { "an empty file", "", false },
+        { "bytes that are not UTF-8", "<PROPERTIES><VALUE na\xf5\xf5\xf5\xf5/></PROPERTIES>", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (vm_app::settingsTextFits (c.text), c.fits) << c.name;
