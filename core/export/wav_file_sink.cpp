@@ -65,7 +65,9 @@ void convert_chunk (const float* in, Count n, std::uint16_t bits, unsigned char*
             words[i] = static_cast<std::int16_t> (pcm_step (in[i], 32768.0f));
         if constexpr (std::endian::native == std::endian::little)
         {
-            std::memcpy (out, words, n * 2);
+            // An empty block may come with no buffer at all, which memcpy must not be given.
+            if (n != 0)
+                std::memcpy (out, words, n * 2);
         }
         else
         {
