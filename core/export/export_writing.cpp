@@ -68,11 +68,11 @@ class SharedProgress
 public:
     SharedProgress (const ExportProgress& progress_, const ExportPlan& plan, const std::vector<std::size_t>& streamed,
                     const std::vector<double>& weights_)
-        : progress (progress_), files (streamed), weights (weights_), fractions (streamed.size(), 0.0)
+        : progress (progress_), weights (weights_), fractions (streamed.size(), 0.0)
     {
         for (const double w : weights)
             total += w;
-        for (const std::size_t j : files)
+        for (const std::size_t j : streamed)
             texts.push_back ("Writing " + file_name_text (plan.files[j].path));
     }
 
@@ -95,7 +95,6 @@ public:
 
 private:
     const ExportProgress& progress;
-    std::vector<std::size_t> files;
     std::vector<double> weights;
     std::vector<double> fractions;
     std::vector<std::string> texts;
