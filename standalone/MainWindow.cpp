@@ -248,6 +248,14 @@ void MainWindow::sendDeactivate()
         peer->handleFocusLoss();
 }
 
+void MainWindow::focusGained (FocusChangeType)
+{
+    // The system's focus can arrive after the editor's first grab, which a window not yet on
+    // the screen cannot take; JUCE then gives the keys to the window itself, which reads none.
+    if (editor.isShowing())
+        editor.grabKeyboardFocus();
+}
+
 void MainWindow::paint (juce::Graphics& g)
 {
     g.fillAll (background);

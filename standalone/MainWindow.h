@@ -55,6 +55,8 @@ public:
     juce::BorderSize<int> getBorderThickness() override;
     /** @internal */
     void closeButtonPressed() override;
+    /** @internal */
+    void focusGained (FocusChangeType cause) override;
 
 private:
     class FrameLayer;

@@ -1,6 +1,7 @@
 // The main window in this process under a virtual X display without a window manager: its
 // caption moves it, its edges resize it and a right press on the caption opens the window
-// menu, all through the events its peer receives.
+// menu, all through the events its peer receives; the focus the window itself is given goes on to
+// the editor.
 
 #include "standalone/MainWindow.h"
 
@@ -112,6 +113,22 @@ TEST_F (MainWindowTest, ARightPressOnTheCaptionOpensTheWindowMenuUnderTheCaption
     EXPECT_GT (menuPixels (shot), before + 3000) << "no menu below the caption";
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "no menu was up";
     EXPECT_EQ (window->getScreenPosition(), origin) << "a right press does not move the window";
+}
+
+TEST_F (MainWindowTest, TheFocusGivenToTheWindowItselfGoesOnToTheEditor)
+{
+    // As when the system's focus reaches the window after the editor's first grab missed it.
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (int i = 0; i < 100 && ! peer->isFocused(); ++i)
+    {
+        peer->grabFocus();
+        WindowFixture::pump (20);
+    }
+    ASSERT_TRUE (peer->isFocused());
+    peer->handleFocusLoss();
+    window->grabKeyboardFocus();
+    EXPECT_TRUE (t.editor->hasKeyboardFocus (false)) << "the keys would go to the window, which reads none";
 }
 
 } // namespace
