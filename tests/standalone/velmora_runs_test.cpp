@@ -37,7 +37,7 @@ protected:
     velmora::test::CommandOutput runBeside (const std::string& arguments, const std::string& commands)
     {
         return velmora::test::run_command (
-            "cd " + shell_quoted (folder.path()) + " && VELMORA_SETTINGS=off xvfb-run -a -s '-screen 0 1920x1080x24' sh -c "
+            "cd " + shell_quoted (folder.path()) + " && VELMORA_SETTINGS=off " + virtualDisplay() + " sh -c "
             + shell_quoted (shell_quoted (build / "bin/Velmora") + " --no-audio " + arguments + " >status.txt & " + commands + "; wait; cat status.txt"));
     }
 
@@ -52,7 +52,14 @@ protected:
     [[nodiscard]] std::string launch (const std::string& environment = {}) const
     {
         return "cd " + shell_quoted (folder.path()) + " && " + environment + "VELMORA_SETTINGS=off VELMORA_WORKER_EXE=" + shell_quoted (build / "bin/vm-worker")
-             + " xvfb-run -a -s '-screen 0 1920x1080x24' " + shell_quoted (build / "bin/Velmora") + " --no-audio";
+             + " " + virtualDisplay() + " " + shell_quoted (build / "bin/Velmora") + " --no-audio";
+    }
+
+    /** xvfb-run with an X authority file in the test's folder: the folder of its own that it
+        makes otherwise is sometimes gone when it removes it, which ends the run with code 5. */
+    [[nodiscard]] std::string virtualDisplay() const
+    {
+        return "xvfb-run -a -f " + shell_quoted (folder.path() / "Xauthority") + " -s '-screen 0 1920x1080x24'";
     }
 
     std::filesystem::path script (const std::string& text)
@@ -91,7 +98,7 @@ TEST_F (VelmoraRun, EndsWithTheCodeOfWhatWentWrong)
     for (const auto& [arguments, code, error] : cases)
     {
         const auto result = run (arguments);
-        EXPECT_EQ (result.status, code) << arguments;
+        EXPECT_EQ (result.status, code) << arguments << ": " << result.output << errors();
         EXPECT_NE ((result.output + errors()).find (error), std::string::npos) << arguments << ": " << result.output << errors();
     }
 }

@@ -1,15 +1,54 @@
 #include "tests/support/window_fixture.h"
 #include "tests/support/message_pump.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <string>
 
 namespace velmora::test
 {
 
+namespace
+{
+
+/** Stands in for the program's main window, which hands the keys to its content when the
+    window itself is given the focus. */
+class Frame final : public juce::DocumentWindow
+{
+public:
+    Frame() : juce::DocumentWindow ("Velmora test", juce::Colours::black, 0, false) {}
+
+    void focusGained (FocusChangeType) override
+    {
+        if (auto* content = getContentComponent(); content != nullptr && content->isShowing())
+            content->grabKeyboardFocus();
+    }
+};
+
+/** JUCE reads its X connection only when the server sends something, so an event that a check
+    made outside its loop has already read into Xlib's queue waits there until then: a late focus
+    event, say, that takes the keys from the component that has them in the middle of a test. A
+    property change on one of JUCE's windows, made through a connection of our own, is such a
+    something. */
+void bringOnQueuedEvents()
+{
+    static Display* const display = XOpenDisplay (nullptr);
+    if (display == nullptr || juce::ComponentPeer::getNumPeers() == 0)
+        return;
+    static const Atom nudge = XInternAtom (display, "VELMORA_TEST_NUDGE", False);
+    const auto window = static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (juce::ComponentPeer::getPeer (0)->getNativeHandle()));
+    long value = 0;
+    XChangeProperty (display, window, nudge, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*> (&value), 1);
+    XFlush (display);
+}
+
+} // namespace
+
 WindowFixture::WindowFixture (juce::Component& contentToShow, int width, int height)
     : content (contentToShow),
-      frame (std::make_unique<juce::DocumentWindow> ("Velmora test", juce::Colours::black, 0, false))
+      frame (std::make_unique<Frame>())
 {
     // The native title bar leaves the frame to the window manager, and the test display has
     // none: the content starts at the screen's (0, 0) with no border of JUCE's own.
@@ -23,10 +62,7 @@ WindowFixture::WindowFixture (juce::Component& contentToShow, int width, int hei
     frame->toFront (true);
     for (int i = 0; i < 100 && ! frame->isShowing(); ++i)
         pump (20);
-    // Without a window manager nobody gives the new window the X input focus. Until JUCE has seen
-    // the focus arrive, a component's keyboard focus would be taken back by the window when the
-    // event is read; Xlib may hold that event in its queue until more X traffic comes, which a
-    // repaint makes.
+    // Without a window manager nobody gives the new window the X input focus.
     if (auto* peer = frame->getPeer())
         for (int i = 0; i < 100 && ! (i >= 10 && peer->isFocused() && frame->hasKeyboardFocus (true)); ++i)
         {
@@ -46,6 +82,7 @@ WindowFixture::~WindowFixture()
 
 void WindowFixture::pump (int milliseconds)
 {
+    bringOnQueuedEvents();
     pump_for (milliseconds);
 }
 
