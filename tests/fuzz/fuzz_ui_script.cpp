@@ -12,6 +12,8 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
+
 namespace juce
 {
 extern int juce_argc;
@@ -72,12 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     program.processor->songLoaded (velmora_fuzz::smallSong(), false);
     velmora_fuzz::drainMessages();
 
-    auto text = velmora_fuzz::text_of (data, size);
-    for (int lines = 0; ! text.empty() && lines < 16; ++lines)
+    // Read as the program reads a script file, which takes text that is not UTF-8 as Latin-1:
+    // JUCE's UTF-8 reader itself reads past the end of a broken sequence.
+    juce::StringArray lines;
+    lines.addLines (juce::String::createStringFromData (data, static_cast<int> (std::min<std::size_t> (size, 1 << 20))));
+    for (int i = 0; i < std::min (lines.size(), 16); ++i)
     {
-        const auto end = std::min (text.find ('\n'), text.size());
-        const auto line = juce::String::fromUTF8 (text.data(), static_cast<int> (end)).trim().toStdString();
-        text.remove_prefix (std::min (end + 1, text.size()));
+        const auto line = lines[i].trim().toStdString();
         if (line.empty() || line.front() == '#' || leftOut (line))
             continue;
         std::string error;
