@@ -259,10 +259,12 @@ TEST_F (VelmoraRun, ShowsTheScreenItsPictureShows)
                                    "sleep 2; import -window root screen.png");
     std::smatch window;
     ASSERT_TRUE (std::regex_search (result.output, window, std::regex (R"("window": "([0-9]+) ([0-9]+) 1322 762")"))) << result.output;
-    // The editor lies inside the window's 1-pixel frame.
+    // The editor lies inside the window's 1-pixel frame. A region repainted on the screen can
+    // round a faint line one level apart from the picture's whole paint, which is no difference
+    // a person sees.
     const auto crop = "1320x760+" + std::to_string (std::stoi (window[1]) + 1) + "+" + std::to_string (std::stoi (window[2]) + 1);
-    const auto differing = velmora::test::run_command (
-        "cd " + shell_quoted (folder.path()) + " && convert screen.png -crop " + crop + " +repage shown.png && compare -metric AE shown.png picture.png null: 2>&1");
+    const auto differing = velmora::test::run_command ("cd " + shell_quoted (folder.path()) + " && convert screen.png -crop " + crop
+                                                       + " +repage shown.png && compare -metric AE -fuzz 1% shown.png picture.png null: 2>&1");
     EXPECT_EQ (differing.output, "0") << result.output;
 }
 
