@@ -22,7 +22,7 @@ public:
     ~WindowFixture();
 
     /** Runs the message loop for the given time, so that timers, asynchronous calls and
-        repaints happen. */
+        repaints happen, and the X events already waiting in Xlib's queue are read. */
     static void pump (int milliseconds = 50);
 
     /** The content as it paints now (createComponentSnapshot), at scale 1. */
