@@ -8,8 +8,8 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/processor_maker.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/x_errors.h"
 
-#include <X11/Xlib.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -25,13 +25,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-
-// As in the user-interface tests: the virtual display has no window manager, and Xlib's own
-// handler would end the program on the first atom JUCE sets that it lacks.
-int ignoreXError (Display*, XErrorEvent*)
-{
-    return 0;
-}
 
 /** Seconds of processor time this process has used, every thread together. */
 double processorSeconds()
@@ -68,7 +61,7 @@ int main()
 {
     // The settings of whoever runs the benchmark stay untouched.
     const velmora::test::ScopedEnv noSettings ("VELMORA_SETTINGS", "off");
-    XSetErrorHandler (ignoreXError);
+    velmora::test::ignore_x_errors();
     const juce::ScopedJuceInitialiser_GUI gui;
     const auto processor = velmora::test::make_processor (juce::AudioProcessor::wrapperType_Standalone);
     processor->songLoaded (velmora::bench::marker_song(), false);

@@ -9,8 +9,7 @@
 #include "standalone/StandaloneApp.h"
 #include "tests/fuzz/fuzz_app_support.h"
 #include "tests/fuzz/fuzz_support.h"
-
-#include <X11/Xlib.h>
+#include "tests/support/x_errors.h"
 
 #include <algorithm>
 
@@ -24,13 +23,6 @@ using velmora_fuzz::require;
 
 namespace
 {
-
-// JUCE installs its forgiving X error handler only in a JUCEApplication started by its own
-// main; without it Xlib's handler ends the run on the atoms the virtual display lacks.
-int ignoreXError (Display*, XErrorEvent*)
-{
-    return 0;
-}
 
 bool leftOut (const std::string& line)
 {
@@ -51,7 +43,7 @@ struct Program
         static const char* const arguments[] { "Velmora", "--no-audio", "--hidden" };
         juce::juce_argc = 3;
         juce::juce_argv = arguments;
-        XSetErrorHandler (ignoreXError);
+        velmora::test::ignore_x_errors();
         app.initialise ({});
         auto* window = dynamic_cast<juce::DocumentWindow*> (juce::TopLevelWindow::getTopLevelWindow (0));
         require (window != nullptr, "no main window");
