@@ -7,11 +7,11 @@
 //
 //   bench_long_songs
 
+#include "bench/support/stereo_wav.h"
 #include "core/beatmap/constraint.h"
 #include "core/decoder/analysis_params.h"
 #include "core/decoder/cached_analysis.h"
 #include "core/decoder/decode_full.h"
-#include "core/export/wav_file_sink.h"
 #include "core/version/version.h"
 
 #include <algorithm>
@@ -141,23 +141,10 @@ std::vector<float> make_recording()
 /** The recording repeated (and cut) to `seconds`, as a 16-bit stereo WAV. */
 void write_song (const std::filesystem::path& path, const std::vector<float>& recording, double seconds)
 {
-    const auto frames = static_cast<std::uint64_t> (seconds * rate_hz);
     const std::uint64_t period = recording.size() / 2;
-    velmora::WavFileSink sink (path);
-    sink.begin ({ rate_hz, 2, 16 }, frames);
-    std::vector<float> block;
-    for (std::uint64_t first = 0; first < frames; first += 65536)
-    {
-        block.clear();
-        for (std::uint64_t f = first; f < std::min (frames, first + 65536); ++f)
-        {
-            block.push_back (recording[2 * (f % period)]);
-            block.push_back (recording[2 * (f % period) + 1]);
-        }
-        (void) sink.write (block);
-    }
-    sink.finish();
-    sink.commit();
+    velmora::bench::write_stereo_wav (path, rate_hz, static_cast<std::uint64_t> (seconds * rate_hz), [&] (std::uint64_t f) {
+        return std::pair { recording[2 * (f % period)], recording[2 * (f % period) + 1] };
+    });
 }
 
 struct Run

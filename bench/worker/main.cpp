@@ -6,7 +6,7 @@
 //
 //   bench_worker [SONG]    SONG defaults to a synthesised 4-minute click track
 
-#include "core/export/wav_file_sink.h"
+#include "bench/support/stereo_wav.h"
 #include "core/platform/child_process.h"
 
 #include <chrono>
@@ -33,30 +33,17 @@ constexpr std::uint32_t song_rate_hz = 44100;
 void write_song (const std::filesystem::path& path)
 {
     constexpr double pi = 3.14159265358979323846;
-    const auto frames = static_cast<std::uint64_t> (song_seconds * song_rate_hz);
     const double beat = 60.0 / 124.0;
-    velmora::WavFileSink sink (path);
-    sink.begin ({ song_rate_hz, 2, 16 }, frames);
-    std::vector<float> block;
-    for (std::uint64_t first = 0; first < frames; first += 65536)
-    {
-        block.clear();
-        for (std::uint64_t f = first; f < std::min (frames, first + 65536); ++f)
-        {
-            const double t = static_cast<double> (f) / song_rate_hz;
-            const auto index = static_cast<std::uint64_t> (t / beat);
-            const double since = t - static_cast<double> (index) * beat;
-            double x = 0.04 * (std::sin (2.0 * pi * 220.0 * t) + std::sin (2.0 * pi * 277.2 * t) + std::sin (2.0 * pi * 329.6 * t));
-            x += 0.4 * std::exp (-since / 0.01) * std::sin (2.0 * pi * 1200.0 * since);
-            if (index % 4 == 0)
-                x += 0.4 * std::exp (-since / 0.05) * std::sin (2.0 * pi * 60.0 * since);
-            block.push_back (static_cast<float> (x));
-            block.push_back (static_cast<float> (x * 0.9));
-        }
-        (void) sink.write (block);
-    }
-    sink.finish();
-    sink.commit();
+    velmora::bench::write_stereo_wav (path, song_rate_hz, static_cast<std::uint64_t> (song_seconds * song_rate_hz), [&] (std::uint64_t f) {
+        const double t = static_cast<double> (f) / song_rate_hz;
+        const auto index = static_cast<std::uint64_t> (t / beat);
+        const double since = t - static_cast<double> (index) * beat;
+        double x = 0.04 * (std::sin (2.0 * pi * 220.0 * t) + std::sin (2.0 * pi * 277.2 * t) + std::sin (2.0 * pi * 329.6 * t));
+        x += 0.4 * std::exp (-since / 0.01) * std::sin (2.0 * pi * 1200.0 * since);
+        if (index % 4 == 0)
+            x += 0.4 * std::exp (-since / 0.05) * std::sin (2.0 * pi * 60.0 * since);
+        return std::pair { static_cast<float> (x), static_cast<float> (x * 0.9) };
+    });
 }
 
 struct RunResult
