@@ -178,7 +178,6 @@ private:
     mutable std::vector<std::pair<juce::Rectangle<float>, juce::Colour>> ticks;
     mutable TickKey tickKey;
 
-
     std::unique_ptr<juce::VBlankAttachment> vblank;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShowView)

@@ -36,6 +36,26 @@ float drawRun (juce::Graphics& g, const juce::String& text, const juce::Font& f,
     return x + w;
 }
 
+/** The progress track's place: its bar's height and top, and where a time falls along it. */
+struct TrackPlace
+{
+    juce::Rectangle<float> strip, track;
+    float bar = 0.0f; ///< the bar's height
+    float y = 0.0f;   ///< the bar's top
+    double length = 0.0;
+
+    TrackPlace (juce::Rectangle<int> stripArea, juce::Rectangle<int> trackArea, float scale, double songLength)
+        : strip (stripArea.toFloat()), track (trackArea.toFloat()), bar (std::max (10.0f * scale, 6.0f)),
+          y (strip.getY() + strip.getHeight() / 2.0f - bar / 2.0f), length (songLength)
+    {
+    }
+
+    [[nodiscard]] float xAt (double t) const
+    {
+        return length > 0.0 ? track.getX() + static_cast<float> (std::clamp (t / length, 0.0, 1.0)) * track.getWidth() : track.getX();
+    }
+};
+
 } // namespace
 
 void ShowView::paint (juce::Graphics& g)
@@ -378,15 +398,14 @@ void ShowView::paintTrack (juce::Graphics& g) const
 {
     const auto& model = processor.editorModel();
     const float sp = area.scale;
-    const auto strip = area.strip.toFloat();
-    const auto track = area.track.toFloat();
+    const TrackPlace place (area.strip, area.track, sp, songLength());
+    const auto& strip = place.strip;
+    const auto& track = place.track;
+    const float B = place.bar;
+    const float y = place.y;
+    const double length = place.length;
+    const auto xAt = [&place] (double t) { return place.xAt (t); };
     const float Lf = floorSize (13.0f * sp, 11.0f);
-    const float B = std::max (10.0f * sp, 6.0f);
-    const float y = strip.getY() + strip.getHeight() / 2.0f - B / 2.0f;
-    const double length = songLength();
-    const auto xAt = [&] (double t) {
-        return length > 0.0 ? track.getX() + static_cast<float> (std::clamp (t / length, 0.0, 1.0)) * track.getWidth() : track.getX();
-    };
 
     g.setFont (font (Lf, 1));
     g.setColour (palette::textFaint);
@@ -416,14 +435,11 @@ void ShowView::paintStrip (juce::Graphics& g) const
 {
     const auto& model = processor.editorModel();
     const float sp = area.scale;
-    const auto strip = area.strip.toFloat();
-    const auto track = area.track.toFloat();
-    const float B = std::max (10.0f * sp, 6.0f);
-    const float y = strip.getY() + strip.getHeight() / 2.0f - B / 2.0f;
-    const double length = songLength();
-    const auto xAt = [&] (double t) {
-        return length > 0.0 ? track.getX() + static_cast<float> (std::clamp (t / length, 0.0, 1.0)) * track.getWidth() : track.getX();
-    };
+    const TrackPlace place (area.strip, area.track, sp, songLength());
+    const auto& track = place.track;
+    const float B = place.bar;
+    const float y = place.y;
+    const auto xAt = [&place] (double t) { return place.xAt (t); };
 
     const double t = std::max (key.t, 0.0);
     const float px = xAt (t);
