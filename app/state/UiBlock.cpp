@@ -36,6 +36,12 @@ void appendWord (std::vector<std::uint8_t>& out, std::uint32_t value)
         out.push_back (static_cast<std::uint8_t> (value >> (8 * i)));
 }
 
+/** Whether a UI block of this program's version starts at block, which holds headerBytes. */
+bool isUiBlockHeader (const std::uint8_t* block) noexcept
+{
+    return std::memcmp (block, "VMUI", 4) == 0 && readWord (block + 4, 4) == uiBlockVersion;
+}
+
 /** The parsed object of the chunk's UI block, or nothing when the framing or the text fails.
     Read by the program's own strict reader: the text comes from whatever the host stored. */
 std::optional<velmora::Json> uiObject (const std::uint8_t* data, std::size_t size)
@@ -44,7 +50,7 @@ std::optional<velmora::Json> uiObject (const std::uint8_t* data, std::size_t siz
     if (size - start < headerBytes)
         return std::nullopt;
     const auto* block = data + start;
-    if (std::memcmp (block, "VMUI", 4) != 0 || readWord (block + 4, 4) != uiBlockVersion)
+    if (! isUiBlockHeader (block))
         return std::nullopt;
     const auto length = readWord (block + 8, 4);
     if (length > uiBlockTextLimit || length > size - start - headerBytes)
@@ -141,7 +147,7 @@ std::size_t keptSongPartLength (const std::uint8_t* data, std::size_t size) noex
     for (std::size_t length = 0; length <= uiBlockTextLimit && headerBytes + length <= size; ++length)
     {
         const auto* block = data + size - headerBytes - length;
-        if (std::memcmp (block, "VMUI", 4) == 0 && readWord (block + 4, 4) == uiBlockVersion && readWord (block + 8, 4) == length)
+        if (isUiBlockHeader (block) && readWord (block + 8, 4) == length)
             return size - headerBytes - length;
     }
     return size;
