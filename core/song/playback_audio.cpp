@@ -6,9 +6,7 @@
 #include "core/hash/sha256.h"
 #include "core/platform/text_conversion.h"
 
-#include <algorithm>
-#include <cstddef>
-#include <vector>
+#include <utility>
 
 namespace velmora
 {
@@ -35,19 +33,9 @@ std::shared_ptr<const PlaybackAudio> load_playback_audio (const std::filesystem:
     audio->sampleRate = decoded.sampleRate;
     audio->channels = decoded.channels;
     audio->frames = decoded.frames;
-    // Appended a block at a time rather than sized first: sizing would fill the whole song with
-    // zeros just before every sample is written over.
-    audio->samples.reserve (decoded.samples.size());
-    constexpr std::size_t block = 16384;
-    std::vector<float> converted (block);
-    for (std::size_t at = 0; at < decoded.samples.size(); at += block)
-    {
-        const std::size_t n = std::min (block, decoded.samples.size() - at);
-        std::transform (decoded.samples.begin() + static_cast<std::ptrdiff_t> (at),
-                        decoded.samples.begin() + static_cast<std::ptrdiff_t> (at + n), converted.begin(),
-                        [] (double sample) { return static_cast<float> (sample); });
-        audio->samples.insert (audio->samples.end(), converted.begin(), converted.begin() + static_cast<std::ptrdiff_t> (n));
-    }
+    // Each sample made straight from its decoded value, each to the nearest float: sizing first
+    // would fill the whole song with zeros just before every sample is written over.
+    audio->samples.assign (decoded.samples.begin(), decoded.samples.end());
     if (file_sha != nullptr)
         *file_sha = std::move (file_digest);
     if (pcm_sha != nullptr)
