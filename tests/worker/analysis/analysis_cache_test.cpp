@@ -260,11 +260,6 @@ TEST (AnalysisInTheCache, AMissingVocalModelIsAWarningNotAFailure)
     EXPECT_FALSE (progress.saw ("vocals"));
 }
 
-} // namespace
-
-namespace
-{
-
 TEST (AnalysisInTheCache, TheFileHashOfTheRequestIsTakenAsItComes)
 {
     REQUIRE_ONNX_RUNTIME();
