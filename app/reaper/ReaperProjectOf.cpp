@@ -3,7 +3,6 @@
 #include "app/reaper/ApiTable.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -15,6 +14,10 @@ namespace
 
 constexpr const char* section = "Velmora";
 constexpr int extStateSize = 65536;
+// The longest values are a song's tempo maps (189 KB for three hours) and marker lists, each
+// with up to eight earlier ones in its history: a few megabytes. Past this the read stops
+// growing and keeps what fitted.
+constexpr int extStateLimit = 64 * 1024 * 1024;
 constexpr int guidSize = 256;
 constexpr int positionSize = 128;
 constexpr int ownColourFlag = 0x1000000;
@@ -122,14 +125,20 @@ std::string ReaperBridge::ProjectOf::ext_state (const std::string& key)
 {
     const auto& api = bridge.api();
     auto* const project = bridge.findProject();
-    std::vector<char> value (extStateSize, '\0');
-    int length = api.GetProjExtState (project, section, key.c_str(), value.data(), extStateSize);
-    // REAPER answers the value's whole length: one that did not fit is read again, whole.
-    if (length >= extStateSize - 1)
+    // Whether REAPER answers a value's whole length or only what it copied is not written down,
+    // so a value that fills the buffer is read again in a larger one until it fits: at the length
+    // REAPER gave and a margin when that is more than the buffer held, else at twice the size.
+    int size = extStateSize;
+    std::vector<char> value;
+    int length = 0;
+    for (;;)
     {
-        const auto size = std::min<std::int64_t> (std::int64_t { length } + 1024, INT_MAX);
         value.assign (static_cast<std::size_t> (size), '\0');
-        length = api.GetProjExtState (project, section, key.c_str(), value.data(), static_cast<int> (size));
+        length = api.GetProjExtState (project, section, key.c_str(), value.data(), size);
+        if (length < size - 1 || size >= extStateLimit)
+            break;
+        const auto next = length > size ? std::int64_t { length } + 1024 : std::int64_t { size } * 2;
+        size = static_cast<int> (std::min<std::int64_t> (next, extStateLimit));
     }
     if (length < 1)
         return {};

@@ -50,6 +50,9 @@ bool is_read_only (const std::filesystem::path& path) noexcept
 
 void write_file_atomically (const std::filesystem::path& path, const void* data, std::size_t size, bool durable)
 {
+    // Leftovers of killed writers can be what fills the disk; a sweep only after a save that
+    // succeeded would then never come.
+    remove_stale_temporaries (path);
     const std::filesystem::path temporary = temporary_path_for (path);
 
     // write_new removes what it made itself when it fails, and a file it refused as already
@@ -99,7 +102,7 @@ void write_file_atomically (const std::filesystem::path& path, const void* data,
             fail_flush (path, folder_error);
     }
 
-    // A writer killed before its rename leaves its temporary file; the next save clears it.
+    // A writer killed before its rename leaves its temporary file; this save or the next clears it.
     remove_stale_temporaries (path);
 }
 

@@ -23,9 +23,9 @@ public:
 /** Writes the bytes to a new temporary file beside `path` (the path's text, ".", eight hex digits,
     ".tmp") and renames it onto `path`, replacing what stood there. With `durable` the file is
     synced to the disk before the rename, the rename is retried briefly on transient errors, and
-    the folder is synced after it. No temporary file is left behind on any path, and a save
-    removes the temporary files of `path` that killed writers left (unchanged for a minute and
-    held by no writer).
+    the folder is synced after it. No temporary file is left behind on any path, and every write,
+    before it starts and again after a success, removes the temporary files of `path` that killed
+    writers left (unchanged for a minute and held by no writer), so that they cannot fill the disk.
     Throws FileError (the text conversions may throw std::system_error). */
 void write_file_atomically (const std::filesystem::path& path, const void* data, std::size_t size, bool durable);
 
@@ -60,7 +60,8 @@ void write_new_file (const std::filesystem::path& path, const void* data, std::s
 class OutputFile
 {
 public:
-    /** Creates the temporary file exclusively. Throws FileError. */
+    /** Creates the temporary file exclusively, after removing the target's temporary files that
+        killed writers left, as write_file_atomically does. Throws FileError. */
     explicit OutputFile (const std::filesystem::path& target);
     ~OutputFile();
 

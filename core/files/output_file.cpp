@@ -16,6 +16,8 @@ using namespace file_support;
 OutputFile::OutputFile (const std::filesystem::path& target)
     : target_ (target), temporary_ (temporary_path_for (target))
 {
+    // Leftovers of killed writers can be what fills the disk, so they go before this file is made.
+    remove_stale_temporaries (target_);
     // Exclusive creation: a file already at the temporary name is another writer's, and is
     // neither shared nor removed.
     const int fd = ::open (temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -132,6 +132,79 @@ TEST_F (VelmoraRun, ReportsFailedScriptLines)
     EXPECT_NE (result.output.find ("\"lines\": 6"), std::string::npos) << result.output;
 }
 
+/** The text in UTF-16 with its byte-order mark, in little- or big-endian order. */
+std::string utf16 (std::u16string_view text, bool littleEnd)
+{
+    std::string bytes = littleEnd ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text)
+    {
+        const char low = static_cast<char> (unit & 0xFF);
+        const char high = static_cast<char> (unit >> 8);
+        bytes += littleEnd ? std::string { low, high } : std::string { high, low };
+    }
+    return bytes;
+}
+
+TEST_F (VelmoraRun, RefusesAScriptFileThatIsNotTextBeforeRunningAnyOfIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string problem; ///< after the script's path
+    };
+    using namespace std::string_literals;
+    const Case cases[] {
+        { "a NUL in a name", "marker 1\nmarker 2 a\0b\nmarker 3\nmarker 4\nexpect markers 99\n"s,
+          " is not text: line 2 holds a NUL byte." },
+        { "a NUL on a line of its own", "marker 1\n\0\nexpect markers 1\n"s, " is not text: line 2 holds a NUL byte." },
+        { "a character cut short", "marker 1 \xE2\x82\nexpect markers 1\n", " is not UTF-8 text: line 1 holds bytes that are not UTF-8." },
+        { "Latin-1", "marker 1\r\nmarker 2 Caf\xE9\r\n", " is not UTF-8 text: line 2 holds bytes that are not UTF-8." },
+        { "UTF-8 after its byte-order mark", "\xEF\xBB\xBFmarker 1\nmarker 2 \xC0\xAF\n",
+          " is not UTF-8 text: line 2 holds bytes that are not UTF-8." },
+        { "UTF-16 with half of a character pair", utf16 (u"marker 1 \xD83D\nexpect markers 1\n", true),
+          " is not text: it begins as UTF-16 but holds half of a character pair." },
+        { "UTF-16 with a NUL", utf16 (u"marker 1\nmarker 2\nmarker 3 a"s + u'\0' + u"b\n", false),
+          " is not text: line 3 holds a NUL byte." },
+        { "UTF-16 cut in half a character", utf16 (u"marker 1\n", true) + "m",
+          " is not text: it begins as UTF-16 but ends in half a character." },
+    };
+    for (const auto& c : cases)
+    {
+        const auto path = script (c.bytes);
+        const auto result = run ("--quit --script " + shell_quoted (path) + " fixture.velmora");
+        EXPECT_EQ (result.status, 2) << c.name << ": " << result.output;
+        EXPECT_EQ (result.output, "") << c.name << ": no line may run, so there is no status line";
+        EXPECT_EQ (errors(), "Velmora: the script " + path.string() + c.problem + "\n") << c.name;
+    }
+}
+
+TEST_F (VelmoraRun, ReadsAScriptFileInUtf8OrUtf16)
+{
+    // A name outside ASCII shows whether the text arrived as it was written.
+    const std::u16string text = u"marker 1 Caf\u00e9 \u266b\r\n# a comment\n\nexpect cue-source Caf\u00e9 \u266b user\nexpect markers 1\n";
+    const std::string utf8 = "marker 1 Caf\xC3\xA9 \xE2\x99\xAB\r\n# a comment\n\nexpect cue-source Caf\xC3\xA9 \xE2\x99\xAB user\nexpect markers 1\n";
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] {
+        { "UTF-8", utf8 },
+        { "UTF-8 after its byte-order mark", "\xEF\xBB\xBF" + utf8 },
+        { "UTF-16, little-endian", utf16 (text, true) },
+        { "UTF-16, big-endian", utf16 (text, false) },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = run ("--quit --script " + shell_quoted (script (c.bytes)) + " fixture.velmora");
+        EXPECT_EQ (result.status, 0) << c.name << ": " << result.output << errors();
+        EXPECT_NE (result.output.find ("\"ok\": true"), std::string::npos) << c.name << ": " << result.output;
+        EXPECT_NE (result.output.find ("\"lines\": 3"), std::string::npos) << c.name << ": " << result.output;
+        EXPECT_NE (result.output.find ("\"failed\": []"), std::string::npos) << c.name << ": " << result.output;
+    }
+}
+
 TEST_F (VelmoraRun, AsksAboutUnsavedChangesBeforeClosing)
 {
     // Without --quit the run ends once the window is closed, and a save answers the question.

@@ -125,6 +125,10 @@ public:
     void refuse (const std::string& name, int after = 0) { refusals[name] = after; }
     /** False: texts longer than a buffer fill all of it, without a zero byte. */
     bool terminateTexts = true;
+    /** What GetProjExtState answers for a value: its whole length, however much of it fitted
+        (true), or only the number of its bytes copied into the buffer (false). REAPER's
+        documentation does not say which, so the bridge must be right either way. */
+    bool extStateAnswersWholeLength = true;
 
     /** One line per call: the name and its arguments, "GetProjExtState(Velmora, songs, 65536)". */
     std::vector<std::string> calls;

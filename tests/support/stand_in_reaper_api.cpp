@@ -35,19 +35,21 @@ Reaper::Project& project_of (void* project)
 
 Reaper::State& state_of (void* project) { return project_of (project).state; }
 
-void copy_text (const std::string& text, char* buffer, int size)
+/** Copies as much of the text as the buffer holds; returns the number of its bytes copied. */
+std::size_t copy_text (const std::string& text, char* buffer, int size)
 {
     if (buffer == nullptr || size <= 0)
-        return;
+        return 0;
     const auto room = static_cast<std::size_t> (size);
     if (! Reaper::active().terminateTexts && text.size() >= room)
     {
         std::memcpy (buffer, text.data(), room);
-        return;
+        return room;
     }
     const auto count = std::min (text.size(), room - 1);
     std::memcpy (buffer, text.data(), count);
     buffer[count] = '\0';
+    return count;
 }
 
 template <typename Value>
@@ -261,8 +263,8 @@ int GetProjExtState (void* project, const char* section, const char* key, char* 
     const auto entry = found->second.find (key);
     if (entry == found->second.end())
         return 0;
-    copy_text (entry->second, value, size);
-    return static_cast<int> (entry->second.size());
+    const auto copied = copy_text (entry->second, value, size);
+    return static_cast<int> (Reaper::active().extStateAnswersWholeLength ? entry->second.size() : copied);
 }
 
 int SetProjExtState (void* project, const char* section, const char* key, const char* value)

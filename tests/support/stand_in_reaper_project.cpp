@@ -63,12 +63,16 @@ public:
 
     std::string ext_state (const std::string& key) override
     {
-        const int length = GetProjExtState (here(), "Velmora", key.c_str(), nullptr, 0);
-        if (length < 1)
-            return {};
-        std::vector<char> value (static_cast<std::size_t> (length) + 1, '\0');
-        GetProjExtState (here(), "Velmora", key.c_str(), value.data(), length + 1);
-        return value.data();
+        // Grows until the value fits, whichever way GetProjExtState answers.
+        for (int size = 256;; size *= 2)
+        {
+            std::vector<char> value (static_cast<std::size_t> (size), '\0');
+            const int length = GetProjExtState (here(), "Velmora", key.c_str(), value.data(), size);
+            if (length < 1)
+                return {};
+            if (length < size - 1)
+                return value.data();
+        }
     }
     int set_ext_state (const std::string& key, const std::string& value) override
     {

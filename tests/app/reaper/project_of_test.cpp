@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vm_app
 {
@@ -19,40 +20,77 @@ using velmora::test::StandInReaper;
 struct Scene : test::ConnectedBridge
 {
     Scene() { connect(); }
+
+    /** The extended-state reads REAPER saw, in order. */
+    [[nodiscard]] std::vector<std::string> extStateReads() const
+    {
+        std::vector<std::string> reads;
+        for (const auto& call : reaper.calls)
+            if (call.starts_with ("GetProjExtState("))
+                reads.push_back (call);
+        return reads;
+    }
 };
 
-TEST (ReaperProjectOf, ReadsExtendedStateOfAnyLength)
+TEST (ReaperProjectOf, ReadsExtendedStateOfAnyLengthWhicheverLengthREAPERAnswers)
 {
+    // REAPER may answer a value's whole length or only what it copied; the reads differ, the
+    // value read may not.
     struct Case
     {
         const char* name;
         std::size_t length;
-        std::size_t reads;
-        const char* secondRead;
+        std::size_t readsWhole;  ///< when REAPER answers the whole length
+        std::size_t readsCopied; ///< when it answers what it copied
+        const char* lastReadWhole;
     };
-    const Case cases[] = {{"short", 10, 1, nullptr},
-                          {"one below the first buffer's limit", 65534, 1, nullptr},
-                          {"at the limit", 65535, 2, "GetProjExtState(Velmora, key, 66559)"},
-                          {"longer", 100000, 2, "GetProjExtState(Velmora, key, 101024)"}};
-    for (const auto& c : cases)
-    {
-        Scene scene;
-        std::string value (c.length, 'x');
-        value.back() = 'y';
-        scene.reaper.current().state.extState["Velmora"]["key"] = value;
-        EXPECT_EQ (scene.project().ext_state ("key"), value) << c.name;
-        EXPECT_EQ (scene.reaper.countCalls ("GetProjExtState"), c.reads) << c.name;
-        EXPECT_TRUE (scene.reaper.called ("GetProjExtState(Velmora, key, 65536)")) << c.name;
-        if (c.secondRead != nullptr)
+    const Case cases[] = {
+        {"short", 10, 1, 1, "GetProjExtState(Velmora, key, 65536)"},
+        {"one below the first buffer's limit", 65534, 1, 1, "GetProjExtState(Velmora, key, 65536)"},
+        {"at the limit", 65535, 2, 2, "GetProjExtState(Velmora, key, 131072)"},
+        {"the first buffer's size", 65536, 2, 2, "GetProjExtState(Velmora, key, 131072)"},
+        {"longer", 100000, 2, 2, "GetProjExtState(Velmora, key, 101024)"},
+        {"a three-hour song's tempo map", 188877, 2, 3, "GetProjExtState(Velmora, key, 189901)"},
+        {"its history of eight", 8 * 188878, 2, 6, "GetProjExtState(Velmora, key, 1512048)"},
+    };
+    for (const bool whole : {true, false})
+        for (const auto& c : cases)
         {
-            EXPECT_TRUE (scene.reaper.called (c.secondRead)) << c.name;
+            const auto name = std::string (c.name) + (whole ? ", whole length" : ", length copied");
+            Scene scene;
+            scene.reaper.extStateAnswersWholeLength = whole;
+            std::string value (c.length, 'x');
+            value.back() = 'y';
+            scene.reaper.current().state.extState["Velmora"]["key"] = value;
+            EXPECT_EQ (scene.project().ext_state ("key"), value) << name;
+            const auto reads = scene.extStateReads();
+            ASSERT_EQ (reads.size(), whole ? c.readsWhole : c.readsCopied) << name;
+            EXPECT_EQ (reads.front(), "GetProjExtState(Velmora, key, 65536)") << name;
+            if (whole)
+            {
+                EXPECT_EQ (reads.back(), c.lastReadWhole) << name;
+            }
         }
-    }
 
     Scene scene;
     EXPECT_EQ (scene.project().ext_state ("never written"), "");
     scene.project().set_ext_state ("songs", "a;b");
     EXPECT_EQ (scene.reaper.current().state.extState["Velmora"]["songs"], "a;b");
+}
+
+TEST (ReaperProjectOf, StopsGrowingItsBufferAt64MiB)
+{
+    constexpr std::size_t limit = 64 * 1024 * 1024;
+    for (const bool whole : {true, false})
+    {
+        Scene scene;
+        scene.reaper.extStateAnswersWholeLength = whole;
+        scene.reaper.current().state.extState["Velmora"]["key"] = std::string (limit + 4096, 'x');
+        EXPECT_EQ (scene.project().ext_state ("key").size(), limit - 1) << "whole " << whole;
+        const auto reads = scene.extStateReads();
+        ASSERT_EQ (reads.size(), whole ? 2u : 11u) << "whole " << whole;
+        EXPECT_EQ (reads.back(), "GetProjExtState(Velmora, key, 67108864)") << "whole " << whole;
+    }
 }
 
 TEST (ReaperProjectOf, FormatsTheMeasureAsReapersDisplayShowsIt)

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <ctime>
+#include <functional>
 #include <thread>
 
 #include <pwd.h>
@@ -173,6 +174,71 @@ TEST_F (StaleTemporaries, ACommittedOutputFileClearsThemToo)
     file.write ("RIFF", 4);
     file.commit();
     EXPECT_EQ (names(), (std::vector<std::string> { "click.wav", "doc.velmora.0a0b0c0d.tmp" }));
+}
+
+TEST_F (StaleTemporaries, OnesThatFillTheDiskMakeWayForTheSave)
+{
+    // Two killed writers' leftovers take the whole of a small disk: a save that only swept
+    // after writing could never succeed again, since it fails before its sweep.
+    const auto disk = folder / "disk";
+    const auto target = disk / "doc.velmora";
+    const std::string saved (20000, 's');
+    struct Case { const char* name; int age_seconds; std::function<void()> save; std::string expected; };
+    const std::string full = target.string() + " cannot be written: the disk is full.|old|";
+    const std::string leftovers = "doc.velmora doc.velmora.0123abcd.tmp doc.velmora.89abcdef.tmp ";
+    const Case cases[] = {
+        { "written whole", 300, [&] { velmora::write_file_atomically (target, saved, false); }, "|new|doc.velmora " },
+        { "written whole, durable", 300, [&] { velmora::write_file_atomically (target, saved, true); },
+          "|new|doc.velmora " },
+        { "streamed", 300,
+          [&] {
+              velmora::OutputFile file (target);
+              file.write (saved.data(), saved.size());
+              file.commit();
+          },
+          "|new|doc.velmora " },
+        // Within a minute they could still be slow writers' files: they stay, and the disk is full.
+        { "written a moment ago", 30, [&] { velmora::write_file_atomically (target, saved, false); }, full + leftovers },
+    };
+    for (const auto& c : cases)
+    {
+        const auto seen = file_tests::on_small_disk (disk, "size=128k", [&]() -> std::string {
+            put (target, "old");
+            for (const char* name : { "doc.velmora.0123abcd.tmp", "doc.velmora.89abcdef.tmp" })
+            {
+                put (disk / name, std::string (96 * 1024, 'l'));
+                timespec times[2] {};
+                ::clock_gettime (CLOCK_REALTIME, &times[0]);
+                times[0].tv_sec -= c.age_seconds;
+                times[1] = times[0];
+                if (::utimensat (AT_FDCWD, (disk / name).c_str(), times, 0) != 0)
+                    return "the leftovers could not be aged";
+            }
+            if (const int probe = ::open ((disk / "probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644); probe >= 0)
+            {
+                const std::string page (4096, 'p');
+                const bool fits = ::write (probe, page.data(), page.size()) == static_cast<ssize_t> (page.size());
+                ::close (probe);
+                ::unlink ((disk / "probe").c_str());
+                if (fits)
+                    return "the leftovers did not fill the disk";
+            }
+            std::string message;
+            try
+            {
+                c.save();
+            }
+            catch (const velmora::FileError& e)
+            {
+                message = e.what();
+            }
+            const std::string now = contents (target);
+            return message + "|" + (now == saved ? "new" : now) + "|" + file_tests::listing (disk);
+        });
+        if (! seen.has_value())
+            GTEST_SKIP() << "this system lets no test mount a small disk of its own";
+        EXPECT_EQ (*seen, c.expected) << c.name;
+    }
 }
 
 TEST_F (StaleTemporaries, AFileInTheWorkingFolderIsSavedAndSweptThere)

@@ -1,5 +1,6 @@
 // The stand-in REAPER answers as the bridge's tests and the apply's tests rely on: measure starts
-// worked out from its own tempo markers, undo taking a block back, and refusals on demand.
+// worked out from its own tempo markers, undo taking a block back, extended state answered in
+// either of the ways REAPER may answer it, and refusals on demand.
 
 #include "tests/support/stand_in_reaper.h"
 #include "tests/support/stand_in_reaper_functions.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace velmora::test
 {
@@ -96,6 +98,23 @@ TEST (StandInReaper, UndoTakesTheWholeBlockBack)
     EXPECT_EQ (project.count_tempo_markers(), 0);
     EXPECT_EQ (project.undo_label(), "");
     EXPECT_FALSE (project.undo());
+}
+
+TEST (StandInReaper, AnswersAnExtendedStateValuesWholeLengthOrWhatItCopied)
+{
+    StandInReaper reaper;
+    const std::string value (1000, 'v');
+    reaper.current().state.extState["Velmora"]["k"] = value;
+    std::string buffer (100, '\0');
+    for (const bool whole : {true, false})
+    {
+        reaper.extStateAnswersWholeLength = whole;
+        EXPECT_EQ (stand_in::GetProjExtState (nullptr, "Velmora", "k", buffer.data(), 100), whole ? 1000 : 99);
+        EXPECT_EQ (std::string (buffer.c_str()), value.substr (0, 99));
+        EXPECT_EQ (stand_in::GetProjExtState (nullptr, "Velmora", "k", nullptr, 0), whole ? 1000 : 0);
+        // The core's view of the project reads it whole either way.
+        EXPECT_EQ (reaper.project().ext_state ("k"), value) << "whole " << whole;
+    }
 }
 
 TEST (StandInReaper, RefusesAfterTheCallsAllowed)
