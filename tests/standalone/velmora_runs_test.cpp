@@ -159,6 +159,30 @@ TEST_F (VelmoraRun, PrintsTheUsageTheReadmeGivesForHelpAndEndsWithZero)
         }
 }
 
+TEST_F (VelmoraRun, KnowsEveryFactTheScriptGuideSaysExpectCanCheck)
+{
+    std::ifstream in (std::filesystem::path (VELMORA_SOURCE_DIR) / "docs/UI-SCRIPTS.md");
+    std::string text;
+    bool inTable = false;
+    int targets = 0;
+    const std::regex quoted ("`([^`]*)`");
+    for (std::string line; std::getline (in, line);)
+    {
+        if (line.starts_with ("## "))
+            inTable = line == "## What `expect` can check";
+        else if (inTable && line.starts_with ("| `"))
+        {
+            const auto cell = line.substr (2, line.find (" |", 2) - 2);
+            for (std::sregex_iterator it (cell.begin(), cell.end(), quoted), end; it != end; ++it, ++targets)
+                text += "expect " + (*it)[1].str() + " 999 nothing\n";
+        }
+    }
+    ASSERT_GE (targets, 40) << "the guide's table of facts";
+    const auto result = run ("--quit --script " + shell_quoted (script (text)) + " fixture.velmora");
+    EXPECT_EQ (result.status, 4) << result.output << errors();
+    EXPECT_EQ (result.output.find ("cannot be expected"), std::string::npos) << result.output;
+}
+
 TEST_F (VelmoraRun, PrintsTheStatusLineOfAMapWithoutItsAudio)
 {
     const auto result = run ("--quit fixture.velmora");
