@@ -117,6 +117,14 @@ void StandaloneApp::fail (const juce::String& text)
 void StandaloneApp::initialise (const juce::String&)
 {
     options = parseCommandLine (getCommandLineParameterArray());
+    // Asked for help, the program says how to use it whatever else the line holds.
+    if (options.help)
+    {
+        std::cout << usage() << std::flush;
+        setApplicationReturnValue (0);
+        quit();
+        return;
+    }
     if (options.error.isNotEmpty())
     {
         fail (options.error);

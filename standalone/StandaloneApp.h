@@ -39,6 +39,7 @@ public:
         bool quit = false;
         bool noAudio = false;
         bool hidden = false;
+        bool help = false; ///< "--help" or "-h": print the usage and end
         int width = 1320;
         int height = 760;
         double view = 0.0;
@@ -58,6 +59,8 @@ public:
 
     /** Reads the parameters as the system hands them to the program, one argument each. */
     [[nodiscard]] static Options parseCommandLine (const juce::StringArray& parameters);
+    /** What "--help" prints: the program's options and return values, as the README gives them. */
+    [[nodiscard]] static const char* usage() noexcept;
     /** The path made absolute against the current working folder. */
     [[nodiscard]] static juce::File absolutePath (const juce::String& path);
 

@@ -72,6 +72,8 @@ StandaloneApp::Options StandaloneApp::parseCommandLine (const juce::StringArray&
             options.noAudio = true;
         else if (name == "--hidden")
             options.hidden = true;
+        else if (name == "--help" || name == "-h")
+            options.help = true;
         else if (name == "--view")
             takeNumber (options.view);
         else if (name == "--at")
@@ -103,6 +105,28 @@ StandaloneApp::Options StandaloneApp::parseCommandLine (const juce::StringArray&
         }
     }
     return options;
+}
+
+const char* StandaloneApp::usage() noexcept
+{
+    return "Usage: Velmora [OPTION]... [SONG]\n"
+           "Opens SONG (WAV, AIFF, FLAC or MP3) or a beat map (.velmora).\n"
+           "\n"
+           "  --no-audio             opens no audio device\n"
+           "  --hidden               never shows the window\n"
+           "  --size WxH             the window's size (1320x760 unless given; 1000x640 to 3840x2160)\n"
+           "  --script FILE          runs a UI script (one command a line, as in scripts/standalone.vms)\n"
+           "  --snapshot PNG         after the script, saves a picture of the window\n"
+           "  --export-map FILE      after the script, writes the song's beat map there\n"
+           "  --export-state FILE    after the script, writes the plug-in's saved state of the song there\n"
+           "  --view SECONDS, --at SECONDS, --level LEVEL\n"
+           "                         the timeline's visible length, the playhead and the hit sensitivity for the picture\n"
+           "  --timeout SECONDS      the scripted run's time limit (900 unless given)\n"
+           "  --quit                 ends the program after the scripted run and prints its status line\n"
+           "  --help, -h             prints these options and ends\n"
+           "\n"
+           "A scripted run ends with 0 when all went well, 1 when the song could not be opened or a file could not be "
+           "written, 2 for a wrong command line or script file, 3 when the time ran out and 4 when script lines failed.\n";
 }
 
 juce::File StandaloneApp::absolutePath (const juce::String& path)

@@ -7,6 +7,7 @@
 #include "app/editor/StatusPanel.h"
 #include "app/look/ColourHelpers.h"
 #include "app/look/Palette.h"
+#include "app/look/PopupMenus.h"
 #include "core/editor/timeline_ticks.h"
 
 namespace vm_app
@@ -36,7 +37,7 @@ void EditorComponent::installTopBarActions()
         menu.addItem (1, "Open a song or a beat map...");
         menu.addItem (2, "Use this track's audio");
         juce::Component::SafePointer<EditorComponent> editor (this);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&openButton), [editor] (int item) {
+        showMenu (std::move (menu), *this, juce::PopupMenu::Options().withTargetComponent (&openButton), [editor] (int item) {
             if (editor == nullptr)
                 return;
             if (item == 1)
@@ -241,13 +242,17 @@ void EditorComponent::findSimilarFromKeys()
 void EditorComponent::showColourMenu()
 {
     juce::PopupMenu menu;
+    // A colour carried by an item is drawn as its swatch.
     for (int i = 0; i < 8; ++i)
-        menu.addItem (i + 1, markerSwatches[static_cast<std::size_t> (i)].name);
+    {
+        const auto& swatch = markerSwatches[static_cast<std::size_t> (i)];
+        menu.addColouredItem (i + 1, swatch.name, colourFromHex (swatch.hex, palette::text));
+    }
     menu.addSeparator();
-    menu.addItem (100, "No colour");
+    menu.addColouredItem (100, "No colour", palette::noColour);
     menu.addItem (101, "Another colour...");
     juce::Component::SafePointer<EditorComponent> editor (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (swatchButton.get()), [editor] (int item) {
+    showMenu (std::move (menu), *this, juce::PopupMenu::Options().withTargetComponent (swatchButton.get()), [editor] (int item) {
         if (editor != nullptr)
             editor->colourMenuChosen (item);
     });

@@ -8,6 +8,7 @@
 #include "app/editor/ReadoutBox.h"
 #include "app/editor/SettingsBox.h"
 #include "app/list/MarkerListPanel.h"
+#include "app/look/PopupMenus.h"
 #include "app/look/TempoMenu.h"
 #include "core/editor/timeline_ticks.h"
 #include "core/playback/speed.h"
@@ -105,12 +106,11 @@ void EditorComponent::mouseDown (const juce::MouseEvent& event)
 
 void EditorComponent::showReadoutMenu()
 {
-    const auto menu = tempoMenu (processor);
-    menu->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (readoutBox.get()),
-                         [safe = juce::Component::SafePointer<EditorComponent> (this)] (int item) {
-                             if (safe != nullptr && runTempoMenuItem (safe->processor, item))
-                                 safe->refresh();
-                         });
+    showMenu (*tempoMenu (processor), *this, juce::PopupMenu::Options().withTargetComponent (readoutBox.get()),
+              [safe = juce::Component::SafePointer<EditorComponent> (this)] (int item) {
+                  if (safe != nullptr && runTempoMenuItem (safe->processor, item))
+                      safe->refresh();
+              });
 }
 
 bool EditorComponent::keyPressed (const juce::KeyPress& key)

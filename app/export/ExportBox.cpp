@@ -316,7 +316,14 @@ void ExportBox::refresh()
     for (auto* c : { &rate44, &rate48, &bits16, &bits24 })
         c->setEnabled (s.ltc || s.click);
 
-    frameRate.setSelectedId (s.timecode.rate + 1, juce::dontSendNotification);
+    // Only a rate that changed in the processor is put in: the box announces an item chosen from
+    // its list only after it has selected it, and putting the old rate back in between would
+    // lose the choice.
+    if (s.timecode.rate != shownRate)
+    {
+        frameRate.setSelectedId (s.timecode.rate + 1, juce::dontSendNotification);
+        shownRate = s.timecode.rate;
+    }
     const bool timecodeUsed = (s.markers && (cueList || magicq)) || s.ltc;
     frameRate.setEnabled (timecodeUsed);
     start.setEnabled (timecodeUsed);

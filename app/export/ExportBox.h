@@ -80,6 +80,7 @@ private:
     juce::TextButton apply { "Apply to REAPER project" }, checkGrid { "Check REAPER's grid" };
 
     juce::String status, notes, files, folderLine, startText;
+    int shownRate = -1; ///< the frame-rate index last put into the frame-rate box
     std::vector<Description> descriptions;
     bool reaperShown = false;
     juce::String reaperKey, reaperDescription, reaperPlacement, reaperResultText;

@@ -2,6 +2,7 @@
 
 #include "app/look/Cards.h"
 #include "app/look/Look.h"
+#include "app/look/PopupMenus.h"
 #include "app/look/TextMeasures.h"
 #include "app/processor/Processor.h"
 #include "core/markerlist/marker_list_model.h"
@@ -154,14 +155,12 @@ juce::PopupMenu MarkerListPanel::nameMenu()
 void MarkerListPanel::showNameMenu()
 {
     juce::Component::SafePointer<MarkerListPanel> safe (this);
-    nameMenu().showMenuAsync (juce::PopupMenu::Options()
-                                  .withTargetComponent (&nameBox)
-                                  .withMinimumWidth (nameBox.getWidth())
-                                  .withStandardItemHeight (26),
-                              [safe] (int) {
-                                  if (safe != nullptr)
-                                      safe->nameBox.hidePopup();
-                              });
+    showMenu (nameMenu(), *this,
+              juce::PopupMenu::Options().withTargetComponent (&nameBox).withMinimumWidth (nameBox.getWidth()).withStandardItemHeight (26),
+              [safe] (int) {
+                  if (safe != nullptr)
+                      safe->nameBox.hidePopup();
+              });
 }
 
 } // namespace vm_app

@@ -1,6 +1,7 @@
 #include "app/list/MarkerListPanel.h"
 
 #include "app/look/Look.h"
+#include "app/look/PopupMenus.h"
 #include "app/look/TextMeasures.h"
 #include "app/processor/Processor.h"
 #include "core/editor/editor_model.h"
@@ -495,7 +496,7 @@ void MarkerListPanel::showRowMenu (int row)
     item.shortcutKeyDescription = "Delete";
     menu.addItem (item);
     juce::Component::SafePointer<MarkerListPanel> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(), [safe] (int result) {
+    showMenu (std::move (menu), *this, juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(), [safe] (int result) {
         if (result == 1 && safe != nullptr)
             safe->deleteTicked();
     });

@@ -31,6 +31,11 @@ int shortcutWidth (const juce::String& shortcut)
     return juce::roundToInt (shortcutFont().getStringWidthFloat (shortcut)) + 2;
 }
 
+juce::Colour comboTextColour (juce::ComboBox& box)
+{
+    return ! box.isEnabled() ? palette::textDisabled : hasStyle (box, "ghost") ? palette::textDim : palette::text;
+}
+
 } // namespace
 
 void Look::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
@@ -133,6 +138,11 @@ void Look::drawComboBox (juce::Graphics& g, int width, int height, bool, int, in
     }
     drawIcon (g, 5, { (float) width - 20.5f, ((float) height - 13.0f) / 2.0f, 13.0f, 13.0f },
               enabled ? palette::textFaint : palette::textDisabled);
+    // The text is the box's label, coloured when the box is laid out; a box switched on or off
+    // later repaints but is not laid out again, so its label takes the colour here too.
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            label->setColour (juce::Label::textColourId, comboTextColour (box));
 }
 
 juce::Font Look::getComboBoxFont (juce::ComboBox&)
@@ -144,8 +154,7 @@ void Look::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
     label.setBounds (1, 1, box.getWidth() - 24, box.getHeight() - 2);
     label.setFont (getComboBoxFont (box));
-    const auto colour = ! box.isEnabled() ? palette::textDisabled : hasStyle (box, "ghost") ? palette::textDim : palette::text;
-    label.setColour (juce::Label::textColourId, colour);
+    label.setColour (juce::Label::textColourId, comboTextColour (box));
 }
 
 juce::PopupMenu::Options Look::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)

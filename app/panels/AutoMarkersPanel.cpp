@@ -3,6 +3,7 @@
 #include "app/look/ColourHelpers.h"
 #include "app/look/Look.h"
 #include "app/look/Palette.h"
+#include "app/look/PopupMenus.h"
 #include "app/look/Styles.h"
 #include "app/panels/TypedNumber.h"
 #include "core/hits/hit_names.h"
@@ -199,7 +200,6 @@ void AutoMarkersPanel::commitField (const juce::String& key, const juce::String&
 void AutoMarkersPanel::pickColour()
 {
     juce::PopupMenu menu;
-    menu.setLookAndFeel (&getLookAndFeel()); // the menu window has no parent to take the look from
     int id = 1;
     for (const auto& item : markerSwatches)
     {
@@ -208,15 +208,15 @@ void AutoMarkersPanel::pickColour()
         entry.colour = colourFromHex (item.hex, juce::Colour (0xffe3e6ecu));
         menu.addItem (entry);
     }
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&swatch),
-                        [weak = juce::Component::SafePointer<AutoMarkersPanel> (this)] (int result) {
-                            if (weak == nullptr || result < 1 || result > 8)
-                                return;
-                            auto& form = weak->processor.autoMarkerForm();
-                            form.colour = markerSwatches[static_cast<std::size_t> (result - 1)].hex;
-                            form.colouring = 1;
-                            weak->changed();
-                        });
+    showMenu (std::move (menu), *this, juce::PopupMenu::Options().withTargetComponent (&swatch),
+              [weak = juce::Component::SafePointer<AutoMarkersPanel> (this)] (int result) {
+                  if (weak == nullptr || result < 1 || result > 8)
+                      return;
+                  auto& form = weak->processor.autoMarkerForm();
+                  form.colour = markerSwatches[static_cast<std::size_t> (result - 1)].hex;
+                  form.colouring = 1;
+                  weak->changed();
+              });
 }
 
 void AutoMarkersPanel::makeChips()

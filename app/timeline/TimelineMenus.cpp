@@ -4,6 +4,7 @@
 #include "app/look/ColourHelpers.h"
 #include "app/look/Look.h"
 #include "app/look/Palette.h"
+#include "app/look/PopupMenus.h"
 #include "app/look/TempoMenu.h"
 #include "app/timeline/TimelineDrawing.h"
 #include "app/timeline/TimelineView.h"
@@ -73,23 +74,23 @@ void TimelineView::showSectionMenu (juce::Point<float> position)
     if (const auto index = m.section_at_x (position.x))
         sectionId = m.sections[*index].id;
     juce::Component::SafePointer<TimelineView> safe (this);
-    sectionMenu (position).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
-                                          [safe, sectionId, t] (int id)
-                                          {
-                                              if (safe != nullptr && id != 0)
-                                                  safe->sectionMenuChosen (id, sectionId, t);
-                                          });
+    showMenu (sectionMenu (position), *this, juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+              [safe, sectionId, t] (int id)
+              {
+                  if (safe != nullptr && id != 0)
+                      safe->sectionMenuChosen (id, sectionId, t);
+              });
 }
 
 void TimelineView::showTempoMenu()
 {
     juce::Component::SafePointer<TimelineView> safe (this);
-    tempoMenu (processor)->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
-                        [safe] (int id)
-                        {
-                            if (safe != nullptr && id != 0 && runTempoMenuItem (safe->processor, id))
-                                safe->repaint();
-                        });
+    showMenu (*tempoMenu (processor), *this, juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+              [safe] (int id)
+              {
+                  if (safe != nullptr && id != 0 && runTempoMenuItem (safe->processor, id))
+                      safe->repaint();
+              });
 }
 
 void TimelineView::sectionMenuChosen (int id, std::optional<std::int64_t> sectionId, double t)

@@ -4,6 +4,7 @@
 #include "app/look/Icons.h"
 #include "app/look/Look.h"
 #include "app/look/Palette.h"
+#include "app/look/PopupMenus.h"
 #include "app/look/TextMeasures.h"
 #include "app/processor/Processor.h"
 #include "app/timeline/TimelineView.h"
@@ -418,7 +419,8 @@ void TrackStrip::showLaneMenu()
     const auto header = timeline.rowLayout().hitsHeader;
     const auto area = localAreaToGlobal (juce::Rectangle<int> (0, header.getY(), getWidth(), header.getHeight()));
     juce::Component::SafePointer<TrackStrip> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (area), [safe] (int result) {
+    const auto options = juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (area);
+    showMenu (std::move (menu), *this, options, [safe] (int result) {
         if (result > 0 && safe != nullptr)
             safe->toggleLane (static_cast<std::size_t> (result - 1));
     });

@@ -8,6 +8,7 @@
 #include "core/editing/field_checks.h"
 #include "core/editing/tempo_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -25,6 +26,35 @@ constexpr double least_apart_seconds = 0.01;
     throw Refused { "The start of '" + moved.name + "' cannot be moved to " + seconds_text (t) + ": the section " + which
                     + " it ('" + neighbour.name + "') starts at " + seconds_text (neighbour.t)
                     + ". Move or delete that one first." };
+}
+
+// A section is there to name the beats it holds: one that would start before the first beat,
+// or hold none before the next section or the song's end, would be a sliver that no one sees
+// on the timeline and that every export carries all the same.
+void check_holds_a_beat (const BeatMap& map, double t)
+{
+    const auto& beats = *map.beats;
+    if (beats.empty())
+        return;
+    double first = beats.front().t;
+    for (const auto& beat : beats)
+        first = std::min (first, beat.t);
+    if (t < first)
+        throw Refused { "A section cannot start at " + seconds_text (t) + ", before the song's first beat ("
+                        + seconds_text (first) + "): it would hold no beat. Put the playhead on a beat first." };
+
+    const Section* next = nullptr;
+    for (const auto& other : map.sections)
+        if (other.t > t && (next == nullptr || other.t < next->t))
+            next = &other;
+    const double end = next != nullptr ? next->t : map.source.durationSec;
+    for (const auto& beat : beats)
+        if (beat.t >= t && beat.t < end)
+            return;
+    const std::string until = next != nullptr ? "the next section ('" + next->name + "', at " + seconds_text (next->t) + ")"
+                                              : "the end of the song (" + seconds_text (end) + ")";
+    throw Refused { "A section cannot start at " + seconds_text (t) + ": no beat lies between there and " + until
+                    + ", so it would hold none. Put the playhead on a beat first." };
 }
 
 void hand_over (CommandOutcome& work, const TempoChange& change)
@@ -49,6 +79,7 @@ void apply_kind (CommandOutcome& work, const AddSection& c)
         if (std::abs (other.t - c.t) < least_apart_seconds)
             throw Refused { "A section ('" + other.name + "') already starts at " + seconds_text (other.t)
                             + ". Two sections cannot start at the same place." };
+    check_holds_a_beat (map, c.t);
     Section section;
     section.id = check_section_id (map.sections, map.nextIds.sections, c.id);
     section.t = c.t;

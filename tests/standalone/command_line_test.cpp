@@ -89,6 +89,33 @@ TEST (CommandLine, KeepsDefaultsAndQuotes)
     EXPECT_EQ (parsed ({ "--snapshot", "--quit" }).snapshot, "--quit");
 }
 
+TEST (CommandLine, TakesHelpInEitherSpellingAndNoOtherOneDashWord)
+{
+    struct Case
+    {
+        std::vector<const char*> parameters;
+        bool help;
+        const char* file;
+    };
+    const Case cases[] {
+        { { "--help" }, true, "" },
+        { { "-h" }, true, "" },
+        { { "song.wav", "-h" }, true, "song.wav" },
+        { { "-help" }, false, "-help" },
+        { { "-H" }, false, "-H" },
+        { { "--snapshot", "-h" }, false, "" }, // a value, whatever it looks like
+    };
+    for (const auto& [parameters, help, file] : cases)
+    {
+        juce::StringArray array;
+        for (const auto* parameter : parameters)
+            array.add (parameter);
+        const auto options = StandaloneApp::parseCommandLine (array);
+        EXPECT_EQ (options.help, help) << array.joinIntoString (" ");
+        EXPECT_EQ (options.file, juce::String (file)) << array.joinIntoString (" ");
+    }
+}
+
 TEST (MainWindowFrame, FindsEdgesAndCorners)
 {
     using vm_app::FrameZone;

@@ -113,6 +113,76 @@ TEST_F (VelmoraRun, SaysItNeedsADisplayWhenThereIsNone)
                          "virtual display, for example xvfb-run -a Velmora SONG.\n");
 }
 
+/** The README's table of the desktop program's options: each row's backquoted options and what
+    it says they do. */
+std::vector<std::pair<std::vector<std::string>, std::string>> readmeOptions()
+{
+    std::ifstream in (std::filesystem::path (VELMORA_SOURCE_DIR) / "README.md");
+    std::vector<std::pair<std::vector<std::string>, std::string>> rows;
+    const std::regex row (R"(^\| (`-[^|]*) \| (.*) \|$)"), quoted ("`([^`]*)`");
+    for (std::string line; std::getline (in, line);)
+        if (std::smatch cells; std::regex_match (line, cells, row))
+        {
+            std::vector<std::string> names;
+            const std::string first = cells[1];
+            for (std::sregex_iterator it (first.begin(), first.end(), quoted), end; it != end; ++it)
+                names.push_back ((*it)[1]);
+            rows.push_back ({ names, std::regex_replace (std::string (cells[2]), std::regex ("`"), "") });
+        }
+    return rows;
+}
+
+TEST_F (VelmoraRun, PrintsTheUsageTheReadmeGivesForHelpAndEndsWithZero)
+{
+    const auto rows = readmeOptions();
+    ASSERT_GE (rows.size(), 11u) << "the README's option table";
+    for (const bool display : { true, false })
+        for (const std::string arguments : { "--help", "-h", "song.wav -h --bad" })
+        {
+            SCOPED_TRACE ((display ? "" : "without a display: ") + arguments);
+            // Without a display too: a user reads the usage wherever the program is. A program
+            // that took the word for a file to open would wait for its window to be closed.
+            const auto result = velmora::test::run_command (
+                "cd " + shell_quoted (folder.path()) + " && " + (display ? "" : "env -u DISPLAY -u WAYLAND_DISPLAY ")
+                + "VELMORA_SETTINGS=off timeout 60 " + (display ? virtualDisplay() + " " : "") + shell_quoted (build / "bin/Velmora")
+                + " " + arguments + " 2>" + shell_quoted (folder.path() / "errors.txt"));
+            EXPECT_EQ (result.status, 0) << result.output << errors();
+            EXPECT_EQ (errors(), "");
+            EXPECT_EQ (result.output.rfind ("Usage: Velmora ", 0), 0u) << result.output;
+            for (const auto& [names, meaning] : rows)
+            {
+                for (const auto& name : names)
+                    EXPECT_NE (result.output.find (name), std::string::npos) << name;
+                EXPECT_NE (result.output.find (meaning), std::string::npos) << meaning;
+            }
+            EXPECT_NE (result.output.find ("A scripted run ends with 0 when all went well"), std::string::npos);
+        }
+}
+
+TEST_F (VelmoraRun, KnowsEveryFactTheScriptGuideSaysExpectCanCheck)
+{
+    std::ifstream in (std::filesystem::path (VELMORA_SOURCE_DIR) / "docs/UI-SCRIPTS.md");
+    std::string text;
+    bool inTable = false;
+    int targets = 0;
+    const std::regex quoted ("`([^`]*)`");
+    for (std::string line; std::getline (in, line);)
+    {
+        if (line.starts_with ("## "))
+            inTable = line == "## What `expect` can check";
+        else if (inTable && line.starts_with ("| `"))
+        {
+            const auto cell = line.substr (2, line.find (" |", 2) - 2);
+            for (std::sregex_iterator it (cell.begin(), cell.end(), quoted), end; it != end; ++it, ++targets)
+                text += "expect " + (*it)[1].str() + " 999 nothing\n";
+        }
+    }
+    ASSERT_GE (targets, 40) << "the guide's table of facts";
+    const auto result = run ("--quit --script " + shell_quoted (script (text)) + " fixture.velmora");
+    EXPECT_EQ (result.status, 4) << result.output << errors();
+    EXPECT_EQ (result.output.find ("cannot be expected"), std::string::npos) << result.output;
+}
+
 TEST_F (VelmoraRun, PrintsTheStatusLineOfAMapWithoutItsAudio)
 {
     const auto result = run ("--quit fixture.velmora");

@@ -1,6 +1,8 @@
 // Test support: the X pointer as a person moves it. "x_pointer click X Y" moves the pointer of
 // the display in DISPLAY to the screen point and clicks the left button there, through the XTest
 // extension, so that the program under test receives the events a real click gives.
+// "x_pointer follow" lets the keyboard focus follow the pointer, as it does on a display whose
+// window manager has not given it to a window (or that has none).
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -11,9 +13,10 @@
 
 int main (int argc, char** argv)
 {
-    if (argc != 4 || std::strcmp (argv[1], "click") != 0)
+    const bool follow = argc == 2 && std::strcmp (argv[1], "follow") == 0;
+    if (! follow && (argc != 4 || std::strcmp (argv[1], "click") != 0))
     {
-        std::fprintf (stderr, "Usage: x_pointer click X Y\n");
+        std::fprintf (stderr, "Usage: x_pointer click X Y | x_pointer follow\n");
         return 2;
     }
     Display* display = XOpenDisplay (nullptr);
@@ -21,6 +24,13 @@ int main (int argc, char** argv)
     {
         std::fprintf (stderr, "The X display could not be opened.\n");
         return 1;
+    }
+    if (follow)
+    {
+        XSetInputFocus (display, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync (display, False);
+        XCloseDisplay (display);
+        return 0;
     }
     int event = 0, error = 0, major = 0, minor = 0;
     if (! XTestQueryExtension (display, &event, &error, &major, &minor))

@@ -6,9 +6,12 @@
 #include "app/editor/PromptBox.h"
 #include "app/export/ExportBox.h"
 #include "app/list/MarkerListPanel.h"
+#include "app/look/Palette.h"
+#include "core/time/frame_rate.h"
 #include "tests/app/export/other_readers.h"
 #include "tests/app/panels/panels_support.h"
 #include "tests/app/reaper/reaper_scene.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_fixture.h"
 
@@ -144,6 +147,106 @@ TEST (EditorExport, sixKindsAreWrittenWithProgressThenAGreenResultAndAgainOnlyAf
     EXPECT_LT (w.editor->getIndexOfChildComponent (&w.box()), w.editor->getIndexOfChildComponent (&w.editor->promptBox()))
         << "the question lies over the box";
     EXPECT_TRUE (w.editor->answerPrompt ("Cancel"));
+}
+
+/** How many pixels of the frame-rate box, as the window shows it, are near colour: its text
+    and its arrow are the only things drawn there in the text colours (the arrow in a fainter
+    one than palette::text). */
+int frameRatePixelsNear (ExportEditor& w, juce::Colour colour)
+{
+    const auto& rate = childNamed<juce::Component> (w.box(), "frame rate");
+    return countNear (w.window->snapshot(), w.inEditor (rate.getBounds()), colour, 24);
+}
+
+TEST (EditorExport, theFrameRateBoxIsDrawnAsEnabledOnceTheTimecodeWavIsTickedAndAfterReopening)
+{
+    ExportEditor w;
+    w.editor->showExport (true);
+    WindowFixture::pump (30);
+    auto& rate = childNamed<juce::ComboBox> (w.box(), "frame rate");
+    ASSERT_FALSE (rate.isEnabled()) << "REAPER markers alone use no timecode";
+    EXPECT_EQ (frameRatePixelsNear (w, vm_app::palette::text), 0);
+
+    w.clickInBox ("Timecode (LTC) WAV");
+    ASSERT_TRUE (rate.isEnabled());
+    for (const bool reopened : { false, true })
+    {
+        SCOPED_TRACE (reopened ? "reopened" : "just ticked");
+        if (reopened)
+        {
+            w.clickInBox ("Close");
+            w.editor->showExport (true);
+            WindowFixture::pump (30);
+        }
+        velmora::test::keepSnapshot (w.window->snapshot(), reopened ? "export_rate_reopened" : "export_rate_ticked");
+        EXPECT_GT (frameRatePixelsNear (w, vm_app::palette::text), 12) << "the rate's text in the text colour";
+    }
+}
+
+/** A click of the X pointer at a screen point, through the XTest extension as a person's hand
+    gives it: the pointer moves there, and the button goes down and up 100 ms apart. */
+void xPointer (const juce::StringArray& words)
+{
+    juce::StringArray command (VELMORA_X_POINTER);
+    command.addArray (words);
+    juce::ChildProcess pointer;
+    ASSERT_TRUE (pointer.start (command));
+    while (pointer.isRunning())
+        WindowFixture::pump (10);
+    ASSERT_EQ (pointer.getExitCode(), 0u);
+    WindowFixture::pump (100);
+}
+
+void xClick (juce::Point<int> at) { xPointer ({ "click", juce::String (at.x), juce::String (at.y) }); }
+
+TEST (EditorExport, aQuickClickOnAFrameRateOfTheOpenBoxChoosesIt)
+{
+    ExportEditor w;
+    w.editor->showExport (true);
+    WindowFixture::pump (30);
+    w.clickInBox ("Timecode (LTC) WAV");
+    auto& rate = childNamed<juce::ComboBox> (w.box(), "frame rate");
+    auto& desktop = juce::Desktop::getInstance();
+    // The keyboard focus follows the pointer, as on a display where no window manager gave it
+    // to the window; then every rate in turn, each chosen by one click of the X pointer.
+    xPointer ({ "follow" });
+    for (const int index : { 5, 1, 6, 0, 3, 4, 2, 5 })
+    {
+        SCOPED_TRACE (velmora::frame_rate_name (index));
+        const int before = desktop.getNumComponents();
+        xClick (rate.getScreenBounds().getCentre());
+        ASSERT_TRUE (velmora::test::pump_until ([&] { return desktop.getNumComponents() > before; })) << "no list of rates";
+        auto* menu = desktop.getComponent (desktop.getNumComponents() - 1);
+        ASSERT_EQ (menu->getNumChildComponents(), 7);
+        WindowFixture::pump (400); // a person reads the list before choosing
+        xClick (menu->getChildComponent (index)->getScreenBounds().getCentre());
+        EXPECT_TRUE (velmora::test::pump_until ([&] { return w.processor->exportSettings().timecode.rate == index; }, 300))
+            << "the rate is " << w.processor->exportSettings().timecode.rate;
+        EXPECT_EQ (rate.getText(), juce::String (velmora::frame_rate_name (index)));
+        juce::PopupMenu::dismissAllActiveMenus();
+        WindowFixture::pump (50);
+    }
+}
+
+TEST (EditorExport, aRateChosenInTheListSurvivesTheEditorsRefreshBeforeItsChangeArrives)
+{
+    ExportEditor w;
+    w.editor->showExport (true);
+    WindowFixture::pump (30);
+    w.clickInBox ("Timecode (LTC) WAV");
+    auto& rate = childNamed<juce::ComboBox> (w.box(), "frame rate");
+    // What the list does with a chosen item: it selects it and announces the change later. The
+    // editor's timer can refresh the box in between.
+    rate.setSelectedId (6, juce::sendNotificationAsync);
+    w.editor->refresh();
+    WindowFixture::pump (50);
+    EXPECT_EQ (w.processor->exportSettings().timecode.rate, 5);
+    EXPECT_EQ (rate.getText(), "50 fps");
+
+    // The box still follows a rate changed elsewhere, as the marker list changes it.
+    w.processor->setTimecodeRate (1);
+    w.editor->refresh();
+    EXPECT_EQ (rate.getText(), "25 fps");
 }
 
 TEST (EditorExport, theReaperButtonsShowOnlyWithTheBridgeConnected)

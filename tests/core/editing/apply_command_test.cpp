@@ -72,6 +72,12 @@ TEST (ApplyCommand, EachKindAppliesWithItsIdsOrRefusesWithItsSentence)
     BeatMap reserved = song;
     reserved.nextIds.cues = 20;
     const std::string outside = ", outside the song (0 to 23.000 s).";
+    // Beats every half second from 0.5 to 8 s of a 10 s song, with sections at 0.5 and 4.5 s.
+    BeatMap late = velmora::test::build_map (std::vector<velmora::test::BarSpec> (4), 0.5, 0.5, 10.0);
+    late.sections = { marker_test::section (1, 0.5, "Verse", "#009E73"), marker_test::section (2, 4.5, "Chorus") };
+    late.nextIds.sections = 3;
+    refresh_positions (late);
+    const std::string onABeat = " Put the playhead on a beat first.";
 
     AddMarkersFromMatches matches;
     matches.queryT0 = 0.0;
@@ -117,6 +123,16 @@ TEST (ApplyCommand, EachKindAppliesWithItsIdsOrRefusesWithItsSentence)
         { "add section at the end", &song, add_section (22.995),
           "A section cannot start at the end of the song (23.000 s): it would have no length. Put the playhead before "
           "the end first." },
+        { "add section before the first beat", &late, add_section (0.0),
+          "A section cannot start at 0.000 s, before the song's first beat (0.500 s): it would hold no beat." + onABeat },
+        { "add section just after the first beat", &late, add_section (0.52), "", {}, { 3 } },
+        { "add section holding no beat before the next", &late, add_section (4.25),
+          "A section cannot start at 4.250 s: no beat lies between there and the next section ('Chorus', at 4.500 s), so it "
+          "would hold none." + onABeat },
+        { "add section on the beat before the next", &late, add_section (4.0), "", {}, { 3 } },
+        { "add section after the last beat", &late, add_section (8.5),
+          "A section cannot start at 8.500 s: no beat lies between there and the end of the song (10.000 s), so it would "
+          "hold none." + onABeat },
         { "move section past the one before", &song, MoveSection { 2, 1.005 },
           "The start of 'Chorus' cannot be moved to 1.005 s: the section before it ('Verse') starts at 1.000 s. Move or "
           "delete that one first." },
