@@ -212,7 +212,7 @@ private:
     }
 
     std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> parser;
-    juce::StringPairArray values;
+    juce::StringPairArray values { false }; ///< keys compared with their capitals, as the property set does
     int depth = 0;
     bool sawRoot = false;
     bool refused = false;
