@@ -7,6 +7,7 @@
 
 #include "app/analysis/AnalysisClient.h"
 #include "app/processor/PlayheadFollower.h"
+#include "app/processor/SettingsFile.h"
 #include "app/processor/UiLayout.h"
 #include "app/state/ClickSettings.h"
 #include "app/state/SongContainer.h"
@@ -229,8 +230,9 @@ public:
         marker list's timecode settings and, with a song open, the name start made from the
         song's path and, when no folder is stored, the song's folder. */
     [[nodiscard]] velmora::ExportSettings exportSettings() const;
-    /** The open settings file; null when VELMORA_SETTINGS is "off". */
-    [[nodiscard]] juce::PropertiesFile* settingsFile() const noexcept { return settings.get(); }
+    /** The open settings file; null when the settings are off for this run (VELMORA_SETTINGS
+        is "off", or no home folder or configuration folder can be found). */
+    [[nodiscard]] SettingsFile* settingsFile() const noexcept { return settings.get(); }
 
     /** Writes every setting into the settings file, saves it on a job thread and tells the
         listeners; with settings off it only tells them. The plug-in first re-reads the file,
@@ -789,10 +791,7 @@ private:
     bool sectionsOnOpen = true; ///< the detectSections setting
     bool findVocals = true;
     bool fastAnalysis = false;
-    std::unique_ptr<juce::PropertiesFile> settings;
-    /** A settings file refused unread (too deep for JUCE's reader): the settings then hold no
-        file of their own, every key reads as its default and the next save replaces it. */
-    juce::File damagedSettings;
+    std::unique_ptr<SettingsFile> settings;
     std::unique_ptr<AnalysisClient> analysis;
 
     UiLayout layout;
@@ -852,12 +851,18 @@ private:
     UTF-8 (which sets *unreadable when it is given). */
 [[nodiscard]] std::filesystem::path envPath (const char* name, bool* unreadable = nullptr);
 
+/** The user's home folder: HOME when it is set, else the home folder the password database
+    gives this user when that is an absolute UTF-8 path; empty when there is none, which sets
+    *unknown when it is given (as does a HOME that is not UTF-8). */
+[[nodiscard]] std::filesystem::path homeFolder (bool* unknown = nullptr);
+
 /** The XDG folder the variable names when it is absolute, else fallback in the home folder;
-    a variable read that is not UTF-8 counts as unset and sets *unreadable when it is given. */
-[[nodiscard]] std::filesystem::path xdgFolder (const char* variable, const char* fallback, bool* unreadable = nullptr);
+    a variable read that is not UTF-8, or no home folder, sets *unknown when it is given. */
+[[nodiscard]] std::filesystem::path xdgFolder (const char* variable, const char* fallback, bool* unknown = nullptr);
 
 /** Where the settings file lies: VELMORA_SETTINGS when set (exactly "off": nothing), else
-    Velmora/Velmora.settings in the XDG configuration folder. */
+    Velmora/Velmora.settings in the XDG configuration folder; nothing when that folder cannot
+    be known (a variable that is not UTF-8, or no home folder). */
 [[nodiscard]] std::optional<std::filesystem::path> settingsPath();
 
 /** The helper's options when the running module lies in programFolder: the helper program,

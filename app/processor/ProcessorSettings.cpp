@@ -1,16 +1,22 @@
 #include "app/processor/Processor.h"
 
-#include "app/processor/SettingsNesting.h"
-
 #include "core/export/export_names.h"
 #include "core/export/midi_profile.h"
+#include "core/numbers/reference_numbers.h"
 #include "core/platform/environment.h"
 #include "core/song/loaded_song.h"
+#include "core/text/utf8.h"
 #include "core/time/frame_rate.h"
 #include "core/time/timecode_text.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <system_error>
+#include <vector>
 
 namespace vm_app
 {
@@ -20,28 +26,44 @@ namespace
 
 constexpr int longestNamePattern = 200; ///< code points
 
-/** A number key inside [low, high], else fallback (also for a missing or non-finite value). */
-double numberIn (const juce::PropertiesFile& file, const char* key, double fallback, double low, double high)
+/** The key's value as UTF-8; fallback when the key is missing. */
+std::string text (const juce::PropertySet& file, const char* key, const char* fallback)
 {
-    const double value = file.getDoubleValue (key, fallback);
-    return std::isfinite (value) && value >= low && value <= high ? value : fallback;
+    return file.getValue (key, fallback).toStdString();
+}
+
+/** A number key inside [low, high], else fallback (also for a missing value or one that is not
+    a finite number). Read as the text commands read numbers: JUCE's reader wraps a long
+    exponent round ("1e2147483648" reads as 0). */
+double numberIn (const juce::PropertySet& file, const char* key, double fallback, double low, double high)
+{
+    if (! file.containsKey (key))
+        return fallback;
+    const auto parsed = velmora::parse_double (text (file, key, ""));
+    const double value = parsed.value;
+    return parsed.ok && std::isfinite (value) && value >= low && value <= high ? value : fallback;
+}
+
+/** An integer key, else fallback (also for a missing value or one past the range of int). */
+std::int32_t integer (const juce::PropertySet& file, const char* key, std::int32_t fallback)
+{
+    const auto value = text (file, key, "");
+    std::int32_t number = 0;
+    const auto [end, error] = std::from_chars (value.data(), value.data() + value.size(), number);
+    return error == std::errc() && end == value.data() + value.size() ? number : fallback;
 }
 
 /** A size key inside [1, high], else 0 (not set). */
-std::int32_t sizeIn (const juce::PropertiesFile& file, const char* key, std::int32_t high)
+std::int32_t sizeIn (const juce::PropertySet& file, const char* key, std::int32_t high)
 {
-    const int value = file.getIntValue (key, 0);
+    const auto value = integer (file, key, 0);
     return value >= 1 && value <= high ? value : 0;
 }
 
-bool flag (const juce::PropertiesFile& file, const char* key, bool fallback)
+bool flag (const juce::PropertySet& file, const char* key, bool fallback)
 {
-    return file.getBoolValue (key, fallback);
-}
-
-std::string text (const juce::PropertiesFile& file, const char* key, const char* fallback)
-{
-    return file.getValue (key, fallback).toStdString();
+    const auto value = text (file, key, "");
+    return value == "1" ? true : value == "0" ? false : fallback;
 }
 
 /** A pattern that names no marker the editor accepts would make every added marker fail. */
@@ -80,27 +102,58 @@ std::filesystem::path envPath (const char* name, bool* unreadable)
     return value.has_value() ? std::filesystem::path (*value) : std::filesystem::path();
 }
 
-std::filesystem::path xdgFolder (const char* variable, const char* fallback, bool* unreadable)
+std::filesystem::path homeFolder (bool* unknown)
 {
-    const auto value = envPath (variable, unreadable);
+    if (auto home = envPath ("HOME", unknown); ! home.empty())
+        return home;
+    // Without HOME the home folder is the one the password database gives this user; without
+    // that too there is none, rather than the folder the program happened to start in.
+    const long suggested = ::sysconf (_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer (suggested > 0 ? static_cast<std::size_t> (suggested) : 16384);
+    for (;;)
+    {
+        passwd entry {};
+        passwd* found = nullptr;
+        const int error = ::getpwuid_r (::geteuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (std::size_t (1) << 20))
+        {
+            buffer.resize (buffer.size() * 2);
+            continue;
+        }
+        if (error == 0 && found != nullptr && found->pw_dir != nullptr)
+        {
+            const std::string_view dir (found->pw_dir);
+            if (velmora::is_valid_utf8 (dir) && std::filesystem::path (dir).is_absolute())
+                return std::filesystem::path (dir);
+        }
+        break;
+    }
+    if (unknown != nullptr)
+        *unknown = true;
+    return {};
+}
+
+std::filesystem::path xdgFolder (const char* variable, const char* fallback, bool* unknown)
+{
+    const auto value = envPath (variable, unknown);
     if (value.is_absolute())
         return value;
-    return envPath ("HOME", unreadable) / fallback;
+    return homeFolder (unknown) / fallback;
 }
 
 std::optional<std::filesystem::path> settingsPath()
 {
-    // A variable that is not UTF-8 leaves the file's place unknown: the settings are off for
-    // this run rather than read from, or written to, some other file.
-    bool unreadable = false;
-    const auto value = envText ("VELMORA_SETTINGS", &unreadable);
-    if (value == "off" || unreadable)
+    // A variable that is not UTF-8, or no home folder at all, leaves the file's place unknown:
+    // the settings are off for this run rather than read from, or written to, some other file.
+    bool unknown = false;
+    const auto value = envText ("VELMORA_SETTINGS", &unknown);
+    if (value == "off" || unknown)
         return std::nullopt;
     if (value.has_value())
         return std::filesystem::path (*value);
     // JUCE's default file ignores XDG_CONFIG_HOME, so the folder is found here.
-    auto path = xdgFolder ("XDG_CONFIG_HOME", ".config", &unreadable) / "Velmora" / "Velmora.settings";
-    if (unreadable)
+    auto path = xdgFolder ("XDG_CONFIG_HOME", ".config", &unknown) / "Velmora" / "Velmora.settings";
+    if (unknown)
         return std::nullopt;
     return path;
 }
@@ -111,23 +164,8 @@ void Processor::loadSettings()
     if (! path.has_value())
         return;
 
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Velmora";
-    options.filenameSuffix = "settings";
-    options.folderName = "Velmora";
-    options.osxLibrarySubFolder = "Application Support";
-    options.millisecondsBeforeSaving = -1;
-    const juce::File place (juce::String (path->string()));
-    if (settingsFileFits (place))
-    {
-        settings = std::make_unique<juce::PropertiesFile> (place, options);
-    }
-    else
-    {
-        damagedSettings = place;
-        settings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
-    }
-    const auto& file = *settings;
+    settings = std::make_unique<SettingsFile> (*path);
+    const auto& file = settings->values();
 
     editor.nudgeSeconds = numberIn (file, "nudgeSeconds", 0.01, 0.0001, 10.0);
     editor.nudgeLargeSeconds = numberIn (file, "nudgeLargeSeconds", 0.1, 0.0001, 60.0);
@@ -136,7 +174,7 @@ void Processor::loadSettings()
     editor.latencyTrimSeconds = numberIn (file, "latencyTrimSeconds", 0.0, -1.0, 1.0);
     const auto pattern = file.getValue ("markerNamePattern", "M{n}");
     editor.markerNamePattern = usableNamePattern (pattern) ? pattern.toStdString() : "M{n}";
-    const int snapMode = file.getIntValue ("snapMode", 0);
+    const auto snapMode = integer (file, "snapMode", 0);
     if (snapMode >= 0 && snapMode <= 4)
         editor.set_snap_mode (snapMode);
 
@@ -197,8 +235,8 @@ void Processor::loadSettings()
     e.clickMarker = numberIn (file, "exportClickMarker", e.clickMarker, 0.0, 1.0);
     e.clickWithSong = flag (file, "exportClickWithSong", false);
     e.clickSong = numberIn (file, "exportClickSong", e.clickSong, 0.0, 1.0);
-    const std::uint32_t rate = file.getIntValue ("exportWavRate", 48000) == 44100 ? 44100u : 48000u;
-    const std::uint16_t bits = file.getIntValue ("exportWavBits", 16) == 24 ? 24 : 16;
+    const std::uint32_t rate = integer (file, "exportWavRate", 48000) == 44100 ? 44100u : 48000u;
+    const std::uint16_t bits = integer (file, "exportWavBits", 16) == 24 ? 24 : 16;
     e.ltcRate = e.clickRate = rate;
     e.ltcBits = e.clickBits = bits;
 

@@ -1,8 +1,7 @@
 #include "app/processor/Processor.h"
 
-#include "app/processor/SettingsNesting.h"
-
 #include "core/export/midi_profile.h"
+#include "core/files/files.h"
 #include "core/time/frame_rate.h"
 #include "core/time/timecode_text.h"
 
@@ -23,14 +22,10 @@ void Processor::settingsChanged()
 {
     if (settings != nullptr)
     {
-        auto& file = *settings;
-        // JUCE saves the whole property set, so the plug-in keeps what the standalone wrote.
-        // Its reload fills the set without the set's lock, which an earlier save job may hold.
-        if (! standalone && settingsFileFits (file.getFile()))
-        {
-            const juce::ScopedLock lock (file.getLock());
-            file.reload();
-        }
+        // The whole set is saved, so the plug-in first takes in what the standalone wrote.
+        if (! standalone)
+            settings->reload();
+        auto& file = settings->values();
 
         file.setValue ("nudgeSeconds", editor.nudgeSeconds);
         file.setValue ("nudgeLargeSeconds", editor.nudgeLargeSeconds);
@@ -100,14 +95,21 @@ void Processor::settingsChanged()
         }
 
         // The file outlives every job: the destructor joins them before it goes.
-        juce::PropertiesFile* target = settings.get();
-        if (! tryInBackground ([target, damaged = damagedSettings]() -> Continuation
+        SettingsFile* target = settings.get();
+        if (! tryInBackground ([target]() -> Continuation
                                {
-                                   // A refused file is replaced in the form JUCE reads back.
-                                   if (damaged == juce::File())
+                                   // A save that fails leaves the file as it was, and the next
+                                   // change tries again.
+                                   try
+                                   {
                                        target->save();
-                                   else if (const auto xml = target->createXml ("PROPERTIES"))
-                                       (void) xml->writeTo (damaged);
+                                   }
+                                   catch (const velmora::FileError&)
+                                   {
+                                   }
+                                   catch (const std::system_error&)
+                                   {
+                                   }
                                    return [] (Processor&) {};
                                }))
             return; // tryInBackground set the status line and told the listeners

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <regex>
 
@@ -430,6 +432,62 @@ TEST_F (VelmoraRun, WritesThePictureBesideWhatWasThere)
     const auto size = velmora::test::run_command ("identify -format '%w %h' " + shell_quoted (folder.path() / "picture.png"));
     EXPECT_EQ (size.output, "1000 640");
     EXPECT_FALSE (std::filesystem::exists (folder.path() / "picture.png.tmp"));
+}
+
+TEST_F (VelmoraRun, StartsAndSavesWhateverTheSettingsFileHolds)
+{
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+    std::string deepMarkup, deepElements;
+    for (int i = 0; i < 50000; ++i)
+        deepMarkup += "&lt;a&gt;";
+    for (int i = 0; i < 50000; ++i)
+        deepElements += "<a>";
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        // JUCE's reader looped on this for ever at the start.
+        { "an ampersand before a comment", "<PROPERTIES>&<!--;<?" "?>--></PROPERTIES>" },
+        // JUCE's writer parsed the value as XML at every save and ran out of stack.
+        { "escaped deep markup in a value", declaration + "<PROPERTIES>\r\n  <VALUE name=\"zz\" val=\"" + deepMarkup + "\"/>\r\n</PROPERTIES>\r\n" },
+        { "50,000 nested elements", declaration + "<PROPERTIES>" + deepElements + "</PROPERTIES>" },
+    };
+    const auto settings = folder.path() / "Velmora.settings";
+    const auto vms = script ("setting nudge 20\n");
+    for (const auto& c : cases)
+    {
+        std::ofstream (settings, std::ios::binary | std::ios::trunc) << c.text;
+        const auto result = velmora::test::run_command (
+            "cd " + shell_quoted (folder.path()) + " && VELMORA_SETTINGS=" + shell_quoted (settings) + " timeout -k 5 60 " + virtualDisplay()
+            + " " + shell_quoted (build / "bin/Velmora") + " --hidden --no-audio --quit --script " + shell_quoted (vms)
+            + " fixture.velmora 2>" + shell_quoted (folder.path() / "errors.txt"));
+        EXPECT_EQ (result.status, 0) << c.name << ": " << result.output << errors();
+        EXPECT_NE (result.output.find ("\"failed\": []"), std::string::npos) << c.name << ": " << result.output;
+        std::ifstream in (settings, std::ios::binary);
+        const std::string saved { std::istreambuf_iterator<char> (in), {} };
+        EXPECT_NE (saved.find ("<VALUE name=\"nudgeSeconds\" val=\"0.02\"/>"), std::string::npos) << c.name;
+        EXPECT_EQ (saved.find ("zz"), std::string::npos) << c.name;
+    }
+}
+
+TEST_F (VelmoraRun, KeepsNoSettingsWithoutAHomeFolder)
+{
+    // A user the password database does not know, without HOME, as a bare uid in a container.
+    constexpr const char* stranger = "54321";
+    if (::geteuid() != 0 || ! velmora::test::program_present ("setpriv"))
+        GTEST_SKIP() << "only root can run the program as a user without a home folder";
+    if (velmora::test::run_command (std::string ("getent passwd ") + stranger + " >/dev/null").status == 0)
+        GTEST_SKIP() << "user " << stranger << " has an entry in the password database";
+    std::filesystem::permissions (folder.path(), std::filesystem::perms::all);
+    const auto result = velmora::test::run_command (
+        "cd " + shell_quoted (folder.path()) + " && env -u HOME -u XDG_CONFIG_HOME -u VELMORA_SETTINGS setpriv --reuid=" + stranger
+        + " --regid=" + stranger + " --clear-groups " + virtualDisplay() + " " + shell_quoted (build / "bin/Velmora")
+        + " --hidden --no-audio --quit --script " + shell_quoted (script ("setting nudge 20\n")) + " fixture.velmora 2>"
+        + shell_quoted (folder.path() / "errors.txt"));
+    EXPECT_EQ (result.status, 0) << result.output << errors();
+    EXPECT_NE (result.output.find ("\"failed\": []"), std::string::npos) << result.output;
+    EXPECT_FALSE (std::filesystem::exists (folder.path() / ".config")) << "the settings were written where the program started";
 }
 
 TEST (MainJob, RefusesASongInsideItsOwnRunFolder)

@@ -1,10 +1,13 @@
 #include "tests/app/processor/settings_fixture.h"
 
-#include "app/processor/SettingsNesting.h"
+#include "tests/support/command_output.h"
+
 #include "core/time/timecode_text.h"
 
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -15,15 +18,45 @@ using velmora::test::ScopedEnv;
 
 using Settings = velmora::test::SettingsFile;
 
-TEST_F (Settings, NumbersOutOfRangeOrNotNumbersTakeTheDefault)
+TEST_F (Settings, ValuesOutOfRangeOrNotOfTheirKindTakeTheDefault)
 {
-    for (const char* stored : { "0.00005", "11", "x", "inf" })
+    struct Case
     {
-        store ({ { "nudgeSeconds", stored } });
-        EXPECT_DOUBLE_EQ (make_standalone()->editorModel().nudgeSeconds, 0.01) << stored;
-    }
-    store ({ { "nudgeSeconds", "0.25" } });
-    EXPECT_DOUBLE_EQ (make_standalone()->editorModel().nudgeSeconds, 0.25);
+        const char* key;
+        const char* stored;
+        double expected; ///< what the processor holds: the value read, or the key's default
+    };
+    const auto nudge = [] (vm_app::Processor& p) { return p.editorModel().nudgeSeconds; };
+    const auto volume = [] (vm_app::Processor& p) { return static_cast<double> (p.playback().songVolume()); };
+    const auto pulse = [] (vm_app::Processor& p) { return p.pulseShown() ? 1.0 : 0.0; };
+    const auto side = [] (vm_app::Processor& p) { return static_cast<double> (p.uiLayout().sideWidth); };
+    const struct
+    {
+        const char* name;
+        std::function<double (vm_app::Processor&)> read;
+        std::vector<Case> cases;
+    } groups[] = {
+        { "nudge", nudge,
+          { { "nudgeSeconds", "0.00005", 0.01 }, { "nudgeSeconds", "11", 0.01 }, { "nudgeSeconds", "x", 0.01 },
+            { "nudgeSeconds", "inf", 0.01 }, { "nudgeSeconds", "1e99999999999", 0.01 }, { "nudgeSeconds", "0.25", 0.25 },
+            { "nudgeSeconds", "2.5e-1", 0.25 } } },
+        // JUCE's number reader wraps a long exponent round: the first read as 0 (a muted
+        // song), the second as 0.1; the nearest number to the second is 0.
+        { "volume", volume,
+          { { "songVolume", "1e2147483648", static_cast<double> (0.7f) }, { "songVolume", "1e-4294967297", 0.0 },
+            { "songVolume", "0.3", static_cast<double> (0.3f) } } },
+        { "pulse", pulse, { { "showPulse", "0", 0.0 }, { "showPulse", "yes", 1.0 }, { "showPulse", "2", 1.0 } } },
+        { "side", side,
+          { { "layoutSideWidth", "812", 812.0 }, { "layoutSideWidth", "4294967608", 0.0 }, { "layoutSideWidth", "8.12e2", 0.0 } } },
+    };
+    for (const auto& group : groups)
+        for (const auto& c : group.cases)
+        {
+            store ({ { c.key, c.stored } });
+            const auto processor = make_standalone();
+            ASSERT_NE (processor, nullptr);
+            EXPECT_EQ (group.read (*processor), c.expected) << c.key << " " << c.stored;
+        }
 }
 
 /** A settings file of the keys given, then elements nested depth deep, as raw text. */
@@ -37,54 +70,70 @@ std::string nestedSettings (int depth)
     return text + "\n</PROPERTIES>\n";
 }
 
-TEST (SettingsNesting, OnlyTextsAsShallowAsTheFormatPass)
+TEST_F (Settings, AFileExpatRefusesIsDamagedAndTheNextSaveReplacesIt)
 {
     const struct
     {
         const char* name;
         std::string text;
-        bool fits;
     } cases[] = {
-        { "the file JUCE writes", "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"a\" val=\"<b>\"/></PROPERTIES>", true },
-        { "a value kept as XML", "<PROPERTIES><VALUE name=\"a\"><b><c/></b></VALUE></PROPERTIES>", true },
-        { "63 elements inside the file's own", nestedSettings (63), true },
-        { "64 elements inside the file's own", nestedSettings (64), false },
-        { "50,000 elements", nestedSettings (50000), false },
-        { "tags in a comment", "<PROPERTIES><!--" + std::string (300, '<') + "--></PROPERTIES>", true },
-        { "tags in CDATA", "<PROPERTIES><![CDATA[" + std::string (300, '<') + "a>]]></PROPERTIES>", true },
-        { "a quoted '>'", "<PROPERTIES><VALUE name=\"a>\" val='>'/></PROPERTIES>", true },
-        { "a document type", "<!DOCTYPE PROPERTIES [<!ENTITY a \"b\">]><PROPERTIES/>", false },
-        { "no XML at all", "PROP\x01", false },
-        { "a NUL inside a tag", std::string ("<PROPERTIES><VAL\0\0E/></PROPERTIES>", 34), false },
-        { "a tag cut short", "<PROPERTIES><VALUE name=\"a", false },
-        { "a declaration inside an element", "<PROPERTIES><VALUE name=\"a<?xml version=\"1.0\"?>\" val=\"1\"/></PROPERTIES>", false },
-        { "an element that is not closed", "<PROPERTIES><VALUE name=\"a\" val=\"1\"></PROPERTIES>", false },
-        { "a second root", "<PROPERTIES/><PROPERTIES/>", false },
-        { "an empty file", "", false },
-        { "bytes that are not UTF-8", "<PROPERTIES><VALUE na\xf5\xf5\xf5\xf5/></PROPERTIES>", false },
+        { "50,000 nested elements", nestedSettings (50000) },
+        // JUCE's reader looped on this for ever.
+        { "an ampersand before a comment", "<PROPERTIES><VALUE name=\"nudgeSeconds\" val=\"0.5\"/>&<!--;<?" "?>--></PROPERTIES>" },
+        { "a document type", "<!DOCTYPE PROPERTIES><PROPERTIES><VALUE name=\"nudgeSeconds\" val=\"0.5\"/></PROPERTIES>" },
+        { "a broken sequence", "<PROPERTIES><VALUE name=\"nudgeSeconds\" val=\"0.5\"/><VALUE name=\"a\xe2\x82\"/></PROPERTIES>" },
     };
+    const juce::File file (juce::String (path.string()));
     for (const auto& c : cases)
-        EXPECT_EQ (vm_app::settingsTextFits (c.text), c.fits) << c.name;
+    {
+        ASSERT_TRUE (file.replaceWithData (c.text.data(), c.text.size())) << c.name;
+        for (const bool plugin : { false, true })
+        {
+            const auto p = plugin ? make_plugin() : make_standalone();
+            ASSERT_NE (p, nullptr) << c.name;
+            EXPECT_DOUBLE_EQ (p->editorModel().nudgeSeconds, 0.01) << c.name << ", plug-in " << plugin;
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes));
+            EXPECT_EQ (bytes.toString().toStdString(), c.text) << c.name << ": left as it was";
+        }
+        for (const bool plugin : { false, true })
+        {
+            {
+                auto writer = plugin ? make_plugin() : make_standalone();
+                writer->editorModel().nudgeSeconds = 0.25;
+                writer->settingsChanged();
+            } // the destructor joins the save job
+            EXPECT_DOUBLE_EQ (make_plugin()->editorModel().nudgeSeconds, 0.25) << c.name << ", plug-in " << plugin;
+            ASSERT_TRUE (file.replaceWithData (c.text.data(), c.text.size())) << c.name;
+        }
+    }
 }
 
-TEST_F (Settings, AFileNestedDeeperThanTheFormatIsDamagedAndTheNextSaveReplacesIt)
+TEST_F (Settings, ASaveNeverParsesAValueAgain)
 {
+    // The escaped markup of 50,000 nested elements under a key of no one's and under one of
+    // ours: JUCE's writer parsed every value as XML and recursed until the stack ran out.
+    std::string deep;
+    for (int i = 0; i < 50000; ++i)
+        deep += "&lt;a&gt;";
+    const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n  <VALUE name=\"zz\" val=\"" + deep
+                    + "\"/>\r\n  <VALUE name=\"exportFolder\" val=\"" + deep + "\"/>\r\n  <VALUE name=\"showPulse\" val=\"0\"/>\r\n</PROPERTIES>\r\n";
     const juce::File file (juce::String (path.string()));
-    ASSERT_TRUE (file.replaceWithText (nestedSettings (50000)));
-    const auto text = file.loadFileAsString();
     for (const bool plugin : { false, true })
     {
-        const auto p = plugin ? make_plugin() : make_standalone();
-        ASSERT_NE (p, nullptr);
-        EXPECT_DOUBLE_EQ (p->editorModel().nudgeSeconds, 0.01) << "plug-in " << plugin;
-        EXPECT_TRUE (file.loadFileAsString() == text) << "left as it was";
+        ASSERT_TRUE (file.replaceWithText (text));
+        {
+            const auto p = plugin ? make_plugin() : make_standalone();
+            ASSERT_NE (p, nullptr);
+            EXPECT_FALSE (p->pulseShown()) << "the plain value beside them is read";
+            EXPECT_EQ (p->storedExportSettings().folder, std::filesystem::path()) << "plug-in " << plugin;
+            p->settingsChanged();
+        } // the destructor joins the save job
+        const auto saved = file.loadFileAsString();
+        EXPECT_TRUE (saved.contains ("<VALUE name=\"showPulse\" val=\"0\"/>")) << "plug-in " << plugin;
+        EXPECT_FALSE (saved.contains ("zz")) << "plug-in " << plugin;
+        EXPECT_FALSE (saved.contains ("&lt;")) << "plug-in " << plugin;
     }
-    {
-        auto writer = make_standalone();
-        writer->editorModel().nudgeSeconds = 0.25;
-        writer->settingsChanged();
-    } // the destructor joins the save job
-    EXPECT_DOUBLE_EQ (make_plugin()->editorModel().nudgeSeconds, 0.25);
 }
 
 TEST_F (Settings, SnapModeOutsideTheModesKeepsTheEditorsOwn)
@@ -177,6 +226,18 @@ TEST (SettingsPath, RelativeOrUnsetConfigFolderMeansDotConfig)
         const ScopedEnv home ("XDG_CONFIG_HOME", value);
         EXPECT_EQ (vm_app::settingsPath(), std::filesystem::path ("/home/tester/.config/Velmora/Velmora.settings"));
     }
+}
+
+TEST (SettingsPath, WithoutHomeTheHomeFolderIsThePasswordDatabasesOne)
+{
+    const auto entry = velmora::test::run_command ("getent passwd \"$(id -u)\" | cut -d: -f6");
+    ASSERT_EQ (entry.status, 0);
+    const auto home = entry.output.substr (0, entry.output.find ('\n'));
+    ASSERT_FALSE (home.empty());
+    const ScopedEnv settings ("VELMORA_SETTINGS", nullptr);
+    const ScopedEnv config ("XDG_CONFIG_HOME", nullptr);
+    const ScopedEnv unset ("HOME", nullptr);
+    EXPECT_EQ (vm_app::settingsPath(), std::filesystem::path (home) / ".config" / "Velmora" / "Velmora.settings");
 }
 
 TEST (SettingsPath, AVariableThatIsNotUtf8IsUnsetAndTurnsTheSettingsOff)

@@ -1,0 +1,40 @@
+#pragma once
+
+// The settings file's text: an XML document whose PROPERTIES root holds one VALUE element a key,
+// <VALUE name="key" val="value"/>, in the form JUCE's PropertiesFile writes. It is read with
+// expat and written here, so that JUCE's own XML code never sees the file's bytes: its reader
+// recurses once per nested element and loops on some broken texts, and its writer parses every
+// value as XML again before it writes it.
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vm_app
+{
+
+/** The deepest nesting of elements a settings text may hold; the format itself needs two. */
+inline constexpr int settingsNestingLimit = 16;
+
+/** The keys and values of a settings text in the order of the text (a key given twice keeps
+    its last value), holding only the keys Velmora keeps whose values are of the key's kind (see
+    settingsValueIsOurs). Nothing when the text is damaged: not well-formed UTF-8 XML, a NUL, a
+    document type or an entity of its own, nesting deeper than settingsNestingLimit, or a root
+    other than PROPERTIES. */
+[[nodiscard]] std::optional<juce::StringPairArray> readSettingsText (std::string_view text);
+
+/** Whether the value is of the kind Velmora stores under the key: a number, an integer, a flag
+    ("0" or "1"), a name or a folder path. Every other key, and a value with child elements or
+    text inside its VALUE element, is no setting of Velmora's. */
+[[nodiscard]] bool settingsValueIsOurs (std::string_view key, std::string_view value);
+
+/** The text of the settings file for the values, byte for byte as JUCE's PropertiesFile writes
+    them when no value looks like XML: the XML declaration, CR LF line ends, two blanks before
+    each VALUE, every character outside JUCE's small set of plain ones written as a reference.
+    A value holding a character that XML cannot carry (a control character other than tab, line
+    feed and carriage return) is left out, so that the file always reads back. */
+[[nodiscard]] std::string settingsText (const juce::StringPairArray& values);
+
+} // namespace vm_app
