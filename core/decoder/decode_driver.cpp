@@ -55,12 +55,15 @@ void append_regrid_constraints (std::vector<Constraint>& constraints, const std:
 
 FullDecode run_decoder (const Evidence& evidence, const DecoderParams& params, double duration,
                         const std::vector<Constraint>& constraints, bool use_evidence_meters,
-                        const std::function<void()>& cancel, const std::optional<MeterChoice>& choice)
+                        const std::function<void()>& cancel, const std::optional<MeterChoice>& choice,
+                        unsigned threads)
 {
     const OnsetCodes full = onset_view (evidence, evidence.onset.full);
     const OnsetCodes low = onset_view (evidence, evidence.onset.low);
 
-    auto stage_a = decode_stage_a (evidence, constraints, params, duration, full, low);
+    const bool may_regrid = ! use_evidence_meters && regrid_enabled (params);
+    // The regrid step's decodes take the states of this first search where they agree with it.
+    auto stage_a = decode_stage_a (evidence, constraints, params, duration, full, low, { nullptr, may_regrid });
 
     FullDecode result;
     result.constraints = constraints;
@@ -68,11 +71,11 @@ FullDecode run_decoder (const Evidence& evidence, const DecoderParams& params, d
     const std::optional<MeterChoice> meters = use_evidence_meters ? std::optional (evidence_meters (evidence)) : choice;
     auto stage_b = decode_bars (stage_a.segments, params, meters, ranges);
 
-    if (! use_evidence_meters && regrid_enabled (params))
+    if (may_regrid)
     {
         RegridResult regrid;
         if (auto regridded = regrid_step (evidence, params, duration, full, low, stage_a, stage_b, stage_a.segments, regrid,
-                                          cancel, constraints))
+                                          cancel, constraints, threads))
         {
             stage_b = decode_bars (regridded->segments, params, MeterChoice { stage_b.dominant_meter, stage_b.meters },
                                    ranges);
@@ -84,6 +87,7 @@ FullDecode run_decoder (const Evidence& evidence, const DecoderParams& params, d
         append_regrid_constraints (result.constraints, regrid.constraints, largest);
         result.regrid = std::move (regrid);
     }
+    stage_a.search.reset();
 
     const auto shapes = bar_shapes (stage_b.bars, stage_a.segments, params, full, low);
     result.bars = bars_from_stage_b (stage_b, shapes, stage_a.beats, result.constraints, params);

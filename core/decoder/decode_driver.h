@@ -39,10 +39,12 @@ struct FullDecode
     are not used and the set enables it (kind "full", regrid not 0), the regrid step and a
     second bar decode on its beats, and last the bar shapes. Constraints the regrid step adds
     are numbered on from the largest id among the given ones (when that is above 0). The
-    driver never calls `cancel` itself; the regrid step does, before each trial.
+    driver never calls `cancel` itself; the regrid step does, before each trial. The regrid
+    step's trials run on up to `threads` threads; the result is the same for every count.
     @throws every exception of the stages and of cancel, unchanged. */
 [[nodiscard]] FullDecode run_decoder (const Evidence& evidence, const DecoderParams& params, double duration,
                                       const std::vector<Constraint>& constraints, bool use_evidence_meters,
-                                      const std::function<void()>& cancel, const std::optional<MeterChoice>& choice);
+                                      const std::function<void()>& cancel, const std::optional<MeterChoice>& choice,
+                                      unsigned threads = 1);
 
 } // namespace velmora
