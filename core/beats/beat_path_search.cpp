@@ -70,6 +70,9 @@ struct BeatSearchRecord
 
     Programme programme;
     std::vector<Pointers> before_step; // the pointers as candidate i's step began
+    // Per candidate whose step could start afresh, the gap value it chose over a fresh start
+    // (the lowest score when it started afresh); the highest score for the others.
+    std::vector<std::int64_t> chosen_gap;
     // Per candidate j, the least over j' >= j (whose step could start afresh) of the gap value
     // the step chose over a fresh start; the lowest score when it started afresh, the highest
     // past the end. A shifted programme keeps its choices while this stays above -shift.
@@ -321,8 +324,45 @@ std::int64_t Search::take_prefix()
     if (e.a_cap != a_cap)
         return 0;
     std::int64_t m = 0;
-    while (m < n && m < earlier_n && graph.span_of (m) < 0 && e.span_index[at (m)] < 0 && same_candidate (graph, m, e, m))
+    while (m < n && m < earlier_n && same_candidate (graph, m, e, m))
         ++m;
+    // A span's gap sources are kept as its candidates come, and a user span's sparseness looks
+    // ahead: go back before any span that still has candidates at m, or whose sparseness could
+    // read past m, in either graph.
+    for (bool again = true; again && m > 0;)
+    {
+        again = false;
+        const auto back_off = [&] (std::int64_t count, auto&& time_of, auto&& span_of, const std::vector<TempoSpan>& spans) {
+            std::vector<std::int64_t> first (spans.size(), -1);
+            std::vector<std::int64_t> last (spans.size(), -1);
+            for (std::int64_t k = 0; k < m; ++k)
+                if (const auto r = span_of (k); r >= 0)
+                {
+                    if (first[at (r)] < 0)
+                        first[at (r)] = k;
+                    last[at (r)] = k;
+                }
+            for (std::size_t r = 0; r < spans.size(); ++r)
+            {
+                if (first[r] < 0)
+                    continue;
+                bool open = false;
+                for (std::int64_t k = m; k < count && time_of (k) <= spans[r].t1 && ! open; ++k)
+                    open = span_of (k) == static_cast<std::int32_t> (r);
+                if (spans[r].user && m < count)
+                    open = open || time_of (last[r]) + std::min (spans[r].pMax, i_hi) >= time_of (m);
+                if (open && first[r] < m)
+                {
+                    m = first[r];
+                    again = true;
+                }
+            }
+        };
+        back_off (n, [&] (std::int64_t k) { return graph.time (k); }, [&] (std::int64_t k) { return graph.span_of (k); },
+                  graph.spans());
+        back_off (earlier_n, [&] (std::int64_t k) { return e.time[at (k)]; },
+                  [&] (std::int64_t k) { return e.span_index[at (k)]; }, e.spans);
+    }
     if (m == 0)
         return 0;
 
@@ -340,6 +380,11 @@ std::int64_t Search::take_prefix()
     p.groups.assign (q.groups.begin(), q.groups.begin() + static_cast<std::ptrdiff_t> (groups));
     p.slots.assign (q.slots.begin(), q.slots.begin() + static_cast<std::ptrdiff_t> (groups * cap));
     s = e.before_step[at (m)];
+    if (keeping)
+    {
+        std::copy (e.before_step.begin(), e.before_step.begin() + m, before_step.begin());
+        std::copy (e.chosen_gap.begin(), e.chosen_gap.begin() + m, chosen_gap.begin());
+    }
     return m;
 }
 
@@ -443,6 +488,10 @@ bool Search::splice (std::int64_t i, std::int64_t shift_score)
     const std::int64_t first = i + 1 - offset;
     const std::int64_t lowest = aligned - offset;
     const auto ok = [lowest] (std::int64_t theirs) { return theirs < 0 || theirs >= lowest; };
+    if (keeping)
+        for (std::int64_t j = first; j <= earlier_n; ++j)
+            if (earlier->before_step[at (j)].far_known && ! ok (earlier->before_step[at (j)].far_source))
+                return false;
     for (std::int64_t j = first; j < earlier_n; ++j)
     {
         if (! ok (q.back[at (j)]) || ! ok (q.best_pred[at (j)]))
@@ -478,6 +527,36 @@ bool Search::splice (std::int64_t i, std::int64_t shift_score)
             }
         }
         p.groups_from[mine + 1] = p.groups.size();
+    }
+
+    if (keeping)
+    {
+        // A gap source's key holds the skips before it, which differ by what the two graphs
+        // hold before the part where they agree.
+        std::int64_t mine_skips = 0;
+        for (std::int64_t k = 0; k < aligned; ++k)
+            mine_skips += graph.skip (k);
+        std::int64_t their_skips = 0;
+        for (std::int64_t k = 0; k < lowest; ++k)
+            their_skips += earlier->skip[at (k)];
+        const std::int64_t key_shift = shift_score + mine_skips - their_skips;
+        for (std::int64_t j = first; j <= earlier_n; ++j)
+        {
+            const auto& theirs = earlier->before_step[at (j)];
+            Pointers& mine = before_step[at (j + offset)];
+            mine.far_pointer = moved (theirs.far_pointer);
+            mine.far_known = theirs.far_known;
+            mine.far_key = theirs.far_known ? theirs.far_key + key_shift : theirs.far_key;
+            mine.far_source = moved (theirs.far_source);
+            mine.last_pin = moved (theirs.last_pin);
+            mine.chain_pointer = moved (theirs.chain_pointer);
+        }
+        for (std::int64_t j = first; j < earlier_n; ++j)
+        {
+            const auto chosen = earlier->chosen_gap[at (j)];
+            const bool a_gap = chosen != std::numeric_limits<std::int64_t>::max() && is_reachable (chosen);
+            chosen_gap[at (j + offset)] = a_gap ? chosen + shift_score : chosen;
+        }
     }
     return true;
 }
@@ -548,15 +627,19 @@ BeatPath Search::run()
     // A convergence test costs about a step's work over the frontier, so it is made every so
     // many steps once the graphs agree again.
     constexpr std::int64_t test_every = 16;
+    bool spliced = false;
     for (; i < n; ++i)
     {
         step (i);
         std::int64_t shift_score = 0;
         if (can_splice && i >= aligned && (i - aligned) % test_every == 0 && converged (i, shift_score)
             && splice (i, shift_score))
+        {
+            spliced = true;
             break;
+        }
     }
-    if (keeping)
+    if (keeping && ! spliced)
         before_step[at (n)] = s;
     return trace();
 }
@@ -585,6 +668,7 @@ std::shared_ptr<const BeatSearchRecord> Search::record()
     r->a_cap = a_cap;
     r->programme = std::move (p);
     r->before_step = std::move (before_step);
+    r->chosen_gap = chosen_gap;
     r->least_gap_after.assign (count + 1, std::numeric_limits<std::int64_t>::max());
     for (std::size_t j = count; j-- > 0;)
         r->least_gap_after[j] = std::min (r->least_gap_after[j + 1], chosen_gap[j] > 0 ? chosen_gap[j] : unreachable_score);
@@ -600,7 +684,7 @@ BeatPath search_beat_path (const BeatGraph& graph)
 BeatPath search_beat_path (const BeatGraph& graph, const BeatSearchRecord* earlier,
                            std::shared_ptr<const BeatSearchRecord>* record)
 {
-    Search search (graph, record != nullptr ? nullptr : earlier, record != nullptr);
+    Search search (graph, earlier, record != nullptr);
     auto path = search.run();
     if (record != nullptr)
         *record = search.record();

@@ -28,7 +28,7 @@ struct BeatSearchRecord;
     rest of the programme reads is the earlier one's plus one and the same score (and no fresh
     start could change its mind), the remaining states are the earlier search's shifted by that
     score. `earlier` may be null. When `record` is not null, it receives this search's own
-    record (and `earlier` is then not used).
+    record.
     @throws as search_beat_path. */
 [[nodiscard]] BeatPath search_beat_path (const BeatGraph& graph, const BeatSearchRecord* earlier,
                                          std::shared_ptr<const BeatSearchRecord>* record);

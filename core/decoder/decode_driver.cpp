@@ -56,14 +56,15 @@ void append_regrid_constraints (std::vector<Constraint>& constraints, const std:
 FullDecode run_decoder (const Evidence& evidence, const DecoderParams& params, double duration,
                         const std::vector<Constraint>& constraints, bool use_evidence_meters,
                         const std::function<void()>& cancel, const std::optional<MeterChoice>& choice,
-                        unsigned threads)
+                        unsigned threads, const BeatSearchRecord* earlier)
 {
     const OnsetCodes full = onset_view (evidence, evidence.onset.full);
     const OnsetCodes low = onset_view (evidence, evidence.onset.low);
 
     const bool may_regrid = ! use_evidence_meters && regrid_enabled (params);
-    // The regrid step's decodes take the states of this first search where they agree with it.
-    auto stage_a = decode_stage_a (evidence, constraints, params, duration, full, low, { nullptr, may_regrid });
+    // The regrid step's decodes take the states of this first search where they agree with it,
+    // and the relevel pass's those of the decode that comes out of the step.
+    auto stage_a = decode_stage_a (evidence, constraints, params, duration, full, low, { earlier, may_regrid });
 
     FullDecode result;
     result.constraints = constraints;
@@ -87,7 +88,6 @@ FullDecode run_decoder (const Evidence& evidence, const DecoderParams& params, d
         append_regrid_constraints (result.constraints, regrid.constraints, largest);
         result.regrid = std::move (regrid);
     }
-    stage_a.search.reset();
 
     const auto shapes = bar_shapes (stage_b.bars, stage_a.segments, params, full, low);
     result.bars = bars_from_stage_b (stage_b, shapes, stage_a.beats, result.constraints, params);

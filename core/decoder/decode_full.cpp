@@ -143,7 +143,7 @@ DecodeResult decode_full (const CachedAnalysis& analysis, const AudioSource& aud
     if (relevel_enabled (params))
     {
         RelevelReport report;
-        map = relevel_map (map, params, report, cancel);
+        map = relevel_map (map, params, report, cancel, decode.stageA.search.get());
         result.relevel = std::move (report);
     }
 
@@ -189,7 +189,7 @@ DecodeResult redecode_tempo_ranges (const BeatMap& map, const std::vector<Constr
     if (relevel_enabled (params))
     {
         RelevelReport report;
-        result_map = relevel_map (result_map, params, report, {});
+        result_map = relevel_map (result_map, params, report, {}, decode.stageA.search.get());
         result.relevel = std::move (report);
     }
     result.map = std::move (result_map);

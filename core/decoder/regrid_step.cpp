@@ -104,7 +104,7 @@ std::optional<BeatsAndSegments> regrid_step (const Evidence& evidence, const Dec
         [&] (std::size_t k) {
             auto& trial = trials[k];
             trial.decode = decode_stage_a (evidence, followed_by (constraints, { regrid_constraint (attempts[k], 1) }),
-                                           params, duration, full_band, low_band, { first.search.get(), false });
+                                           params, duration, full_band, low_band, { first.search.get(), true });
             trial.times = decoded_times (*trial.decode);
             trial.beat_score = beat_score (*trial.decode, params);
             trial.bar_score = bar_score (trial.decode->segments, meters, stage_b.dominant_meter, params, ranges);
@@ -140,7 +140,7 @@ std::optional<BeatsAndSegments> regrid_step (const Evidence& evidence, const Dec
         if (cancel)
             cancel();
         joint = decode_stage_a (evidence, followed_by (constraints, kept_constraints), params, duration, full_band, low_band,
-                                { first.search.get(), false });
+                                { first.search.get(), true });
         return decoded_times (*joint);
     };
     result.combine (decode_jointly, old_starts, params);

@@ -125,7 +125,7 @@ RelevelKeep relevel_keep_beat (const BeatMap& map, double t0, double t1)
 }
 
 BeatMap relevel_map (const BeatMap& map, const DecoderParams& params, RelevelReport& report,
-                     const std::function<void()>& cancel)
+                     const std::function<void()>& cancel, const BeatSearchRecord* earlier)
 {
     report = RelevelReport {};
     if (! relevel_enabled (params) || map.beats->size() < 2)
@@ -173,7 +173,7 @@ BeatMap relevel_map (const BeatMap& map, const DecoderParams& params, RelevelRep
         change.t0 = step.t0;
         change.t1 = step.t1;
         change.keep = step.keep;
-        TempoOutcome outcome = apply_tempo_change (work, change);
+        TempoOutcome outcome = apply_tempo_change (work, change, earlier);
         if (! outcome.ok)
             step.code = outcome.code;
         else if (std::any_of (outcome.droppedIds.begin(), outcome.droppedIds.end(),
@@ -194,17 +194,17 @@ BeatMap relevel_map (const BeatMap& map, const DecoderParams& params, RelevelRep
 
     if (! any_applied)
         return map;
-    return finish_relevel (work, map, map.nextIds.constraints, params);
+    return finish_relevel (work, map, map.nextIds.constraints, params, earlier);
 }
 
 BeatMap finish_relevel (const BeatMap& edited, const BeatMap& given, std::int64_t first_new_id,
-                        const DecoderParams& params)
+                        const DecoderParams& params, const BeatSearchRecord* earlier)
 {
     BeatMap result = edited;
     if (mark_relevel_constraints (result, first_new_id))
     {
         const std::vector<Constraint> constraints = result.constraints;
-        result = redecode_with_constraints (result, constraints);
+        result = redecode_with_constraints (result, constraints, nullptr, earlier);
     }
 
     renumber_ids (result);
