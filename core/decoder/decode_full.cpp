@@ -143,7 +143,7 @@ DecodeResult decode_full (const CachedAnalysis& analysis, const AudioSource& aud
     if (relevel_enabled (params))
     {
         RelevelReport report;
-        map = relevel_map (map, params, report, cancel, decode.stageA.search.get());
+        map = relevel_map (map, params, report, cancel, decode.stageA.search.get(), threads);
         result.relevel = std::move (report);
     }
 

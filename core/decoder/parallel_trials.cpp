@@ -19,7 +19,7 @@ std::vector<std::exception_ptr> run_trials (std::size_t count, unsigned threads,
     const auto take_trials = [&] (bool caller) {
         for (;;)
         {
-            if (stop.load())
+            if (stop.load() || next.load() >= count)
                 return;
             if (caller && before_each)
                 before_each();

@@ -36,9 +36,13 @@ struct RelevelKeep
     beats, or no interval is usable). The given map is not changed.
     @throws whatever cancel throws, and the failures of the tempo edits' re-fits, of the
     finishing re-decode and of renumbering. `earlier`, when set, is the path search of the
-    decode the map came from, handed to every re-decode (redecode_with_constraints). */
+    decode the map came from, handed to every re-decode (redecode_with_constraints). With
+    `threads` above 1 the tries are made ahead on up to that many threads and taken in order,
+    so the map and the report are the same for every count; cancel is then called on the
+    calling thread before every try it makes itself. */
 [[nodiscard]] BeatMap relevel_map (const BeatMap& map, const DecoderParams& params, RelevelReport& report,
-                                   const std::function<void()>& cancel, const BeatSearchRecord* earlier = nullptr);
+                                   const std::function<void()>& cancel, const BeatSearchRecord* earlier = nullptr,
+                                   unsigned threads = 1);
 
 /** The beat that halving t0..t1 keeps. With four or more beats in the range, the positions
     of the same parity whose strongest beat code (within -2..+2 frames of its model time, else
