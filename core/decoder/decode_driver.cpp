@@ -70,7 +70,7 @@ FullDecode run_decoder (const Evidence& evidence, const DecoderParams& params, d
     result.constraints = constraints;
     const auto ranges = meter_ranges (constraints);
     const std::optional<MeterChoice> meters = use_evidence_meters ? std::optional (evidence_meters (evidence)) : choice;
-    auto stage_b = decode_bars (stage_a.segments, params, meters, ranges);
+    auto stage_b = decode_bars (stage_a.segments, params, meters, ranges, threads);
 
     if (may_regrid)
     {
@@ -79,7 +79,10 @@ FullDecode run_decoder (const Evidence& evidence, const DecoderParams& params, d
                                           cancel, constraints, threads))
         {
             stage_b = decode_bars (regridded->segments, params, MeterChoice { stage_b.dominant_meter, stage_b.meters },
-                                   ranges);
+                                   ranges, threads);
+            // A kept trial's own search is not kept; the first one serves the later re-fits.
+            if (! regridded->search)
+                regridded->search = stage_a.search;
             stage_a = std::move (*regridded);
         }
         std::int64_t largest = 0;

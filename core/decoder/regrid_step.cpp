@@ -7,7 +7,7 @@
 #include "core/beats/beat_graph.h"
 #include "core/beats/stage_a.h"
 #include "core/decoder/meter_ranges.h"
-#include "core/decoder/parallel_trials.h"
+#include "core/platform/parallel_trials.h"
 #include "core/params/decoder_params.h"
 
 #include <algorithm>
@@ -104,7 +104,7 @@ std::optional<BeatsAndSegments> regrid_step (const Evidence& evidence, const Dec
         [&] (std::size_t k) {
             auto& trial = trials[k];
             trial.decode = decode_stage_a (evidence, followed_by (constraints, { regrid_constraint (attempts[k], 1) }),
-                                           params, duration, full_band, low_band, { first.search.get(), true });
+                                           params, duration, full_band, low_band, { first.search.get(), false });
             trial.times = decoded_times (*trial.decode);
             trial.beat_score = beat_score (*trial.decode, params);
             trial.bar_score = bar_score (trial.decode->segments, meters, stage_b.dominant_meter, params, ranges);

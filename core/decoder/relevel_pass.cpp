@@ -3,7 +3,7 @@
 #include "core/decoder/map_bars.h"
 #include "core/decoder/map_queries.h"
 #include "core/decoder/map_renumbering.h"
-#include "core/decoder/parallel_trials.h"
+#include "core/platform/parallel_trials.h"
 #include "core/decoder/redecode.h"
 #include "core/decoder/relevel_proposals.h"
 #include "core/decoder/tempo_segments.h"

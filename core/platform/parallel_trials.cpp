@@ -1,4 +1,4 @@
-#include "core/decoder/parallel_trials.h"
+#include "core/platform/parallel_trials.h"
 
 #include <algorithm>
 #include <atomic>
