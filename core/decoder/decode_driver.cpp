@@ -92,7 +92,7 @@ FullDecode run_decoder (const Evidence& evidence, const DecoderParams& params, d
         result.regrid = std::move (regrid);
     }
 
-    const auto shapes = bar_shapes (stage_b.bars, stage_a.segments, params, full, low);
+    const auto shapes = bar_shapes (stage_b.bars, stage_a.segments, params, full, low, threads);
     result.bars = bars_from_stage_b (stage_b, shapes, stage_a.beats, result.constraints, params);
     result.beats = std::move (stage_a.beats);
     result.segments = std::move (stage_a.segments);
