@@ -66,7 +66,15 @@ struct BeatSearchRecord
     std::vector<std::int64_t> pins_before; // one more than candidates
     std::vector<std::int32_t> span_index;
     std::vector<TempoSpan> spans;
+    // What the programme's costs come from besides the candidates.
     std::int64_t a_cap = 0;
+    std::int64_t gap = 0;
+    std::int64_t isolation = 0;
+    double i_lo = 0.0;
+    double i_hi = 0.0;
+    double lambda_T = 0.0;
+    double c_add = 0.0;
+    double c_oct = 0.0;
 
     Programme programme;
     std::vector<Pointers> before_step; // the pointers as candidate i's step began
@@ -100,6 +108,17 @@ bool same_candidate (const BeatGraph& graph, std::int64_t i, const BeatSearchRec
     return span < 0 || same_span (graph.spans()[at (span)], earlier.spans[at (earlier_span)]);
 }
 
+// Whether the earlier search charged what this graph charges, apart from its candidates.
+bool same_costs (const BeatGraph& graph, const BeatSearchRecord& earlier) noexcept
+{
+    const auto& params = graph.params();
+    return earlier.a_cap == params.A_cap && earlier.gap == graph.gap_cost() && earlier.isolation == graph.isolation_cost()
+           && earlier.i_lo == graph.interval_low() && earlier.i_hi == graph.interval_high()
+           && earlier.lambda_T == params.lambda_T && earlier.c_add == params.c_add && earlier.c_oct == params.c_oct;
+}
+
+// One run of the programme over a graph, from the song's start or from an earlier search's
+// states; record() may follow run() once.
 class Search
 {
 public:
@@ -321,7 +340,7 @@ std::int64_t Search::take_prefix()
 {
     const auto& e = *earlier;
     const auto earlier_n = static_cast<std::int64_t> (e.time.size());
-    if (e.a_cap != a_cap)
+    if (! same_costs (graph, e))
         return 0;
     std::int64_t m = 0;
     while (m < n && m < earlier_n && same_candidate (graph, m, e, m))
@@ -402,7 +421,7 @@ void Search::align()
     aligned = i;
     offset = n - static_cast<std::int64_t> (e.time.size());
     // Pins before the agreeing part decide whether its steps may start afresh.
-    can_splice = e.a_cap == a_cap && aligned < n
+    can_splice = same_costs (graph, e) && aligned < n
                  && (graph.pins_before (aligned) > 0) == (e.pins_before[at (aligned - offset)] > 0);
 }
 
@@ -666,6 +685,13 @@ std::shared_ptr<const BeatSearchRecord> Search::record()
         r->pins_before.push_back (graph.pins_before (i));
     r->spans = graph.spans();
     r->a_cap = a_cap;
+    r->gap = gap;
+    r->isolation = isolation;
+    r->i_lo = i_lo;
+    r->i_hi = i_hi;
+    r->lambda_T = graph.params().lambda_T;
+    r->c_add = graph.params().c_add;
+    r->c_oct = graph.params().c_oct;
     r->programme = std::move (p);
     r->before_step = std::move (before_step);
     r->chosen_gap = chosen_gap;
