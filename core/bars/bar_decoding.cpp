@@ -4,6 +4,7 @@
 #include "core/bars/bar_posteriors.h"
 #include "core/beats/bar_segments.h"
 #include "core/params/decoder_params.h"
+#include "core/platform/parallel_trials.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -16,12 +17,15 @@ namespace
     const std::vector<std::int32_t> simple_meters { 2, 3, 4, 5, 6, 7 };
 
     std::vector<BarTiling> first_pass (const std::vector<BarSegment>& segments, const std::vector<std::int32_t>& meters,
-                                       const DecoderParams& params)
+                                       const DecoderParams& params, unsigned threads)
     {
-        std::vector<BarTiling> tilings;
-        tilings.reserve (segments.size());
-        for (const auto& segment : segments)
-            tilings.push_back (search_bars (BarLattice (segment, meters, params, std::nullopt)));
+        std::vector<BarTiling> tilings (segments.size());
+        const auto failures = run_trials (
+            segments.size(), threads,
+            [&] (std::size_t i) { tilings[i] = search_bars (BarLattice (segments[i], meters, params, std::nullopt)); }, {});
+        for (const auto& failure : failures)
+            if (failure)
+                std::rethrow_exception (failure);
         return tilings;
     }
 
@@ -64,7 +68,8 @@ namespace
 } // namespace
 
 StageBResult decode_bars (const std::vector<BarSegment>& segments, const DecoderParams& params,
-                          const std::optional<MeterChoice>& choice, const std::vector<MeterRange>& ranges)
+                          const std::optional<MeterChoice>& choice, const std::vector<MeterRange>& ranges,
+                          unsigned threads)
 {
     if (params.decoder != "full")
         throw ParamsError ("The parameter set '" + params.paramsId + "' holds Stage A only; Stage B needs a set of kind 'full'.");
@@ -81,65 +86,83 @@ StageBResult decode_bars (const std::vector<BarSegment>& segments, const Decoder
     else
     {
         candidates = simple_meters;
-        result.first_pass_tilings = first_pass (segments, candidates, params);
+        result.first_pass_tilings = first_pass (segments, candidates, params, threads);
         const auto compound = compound_meters (segments, result.first_pass_tilings, params);
         if (! compound.empty())
         {
             candidates.insert (candidates.end(), compound.begin(), compound.end());
             std::sort (candidates.begin(), candidates.end());
             candidates.erase (std::unique (candidates.begin(), candidates.end()), candidates.end());
-            result.first_pass_tilings = first_pass (segments, candidates, params);
+            result.first_pass_tilings = first_pass (segments, candidates, params, threads);
         }
         dominant = choose_dominant_meter (segments, result.first_pass_tilings, candidates);
     }
 
+    // Each segment is decoded on its own, so the segments may be decoded at once; their bars
+    // are then put together in segment order.
+    struct Decoded
+    {
+        BarTiling tiling;
+        std::vector<StageBBar> bars;
+    };
+    std::vector<Decoded> decoded (segments.size());
+    const auto failures = run_trials (
+        segments.size(), threads,
+        [&] (std::size_t i) {
+            const auto& segment = segments[i];
+            const auto segment_index = static_cast<std::int64_t> (i);
+            auto& bars = decoded[i].bars;
+            const BarLattice lattice (segment, candidates, params, dominant, ranges);
+            const std::int64_t n = lattice.size;
+            auto tiling = search_bars (lattice);
+            const Posteriors posteriors (lattice, params.tau_B);
+
+            std::optional<Posteriors> ideal;
+            if (params.conf_relative == 1)
+            {
+                const auto ideal_beats = ideal_segment (segment, tiling, params);
+                const BarLattice ideal_lattice (ideal_beats, candidates, params, dominant, ranges);
+                ideal.emplace (ideal_lattice, params.tau_B);
+            }
+            const RelativeConfidence confidence (posteriors, ideal, n);
+
+            if (tiling.bars.empty())
+            {
+                std::int32_t meter = dominant;
+                if (n >= dominant)
+                {
+                    const auto longer = std::upper_bound (lattice.meters.begin(), lattice.meters.end(), n,
+                                                          [] (std::int64_t beats, std::int32_t m) { return beats < m; });
+                    if (longer == lattice.meters.end())
+                        throw std::logic_error ("decode_bars: no meter is longer than the segment.");
+                    meter = *longer;
+                }
+                bars.push_back ({ segment.first, n, meter, 1, posteriors.p_none, segment_index, confidence.of_no_bar() });
+            }
+            else
+            {
+                const auto& b1 = tiling.bars.front();
+                if (tiling.pickup > 0)
+                    bars.push_back ({ segment.first, tiling.pickup, b1.meter, 1,
+                                      posteriors.probability (b1.start, b1.meter, b1.length != b1.meter), segment_index,
+                                      confidence.of_span (b1.start, b1.length) });
+                for (const auto& bar : tiling.bars)
+                {
+                    const bool is_final = bar.length != bar.meter;
+                    bars.push_back ({ segment.first + bar.start, bar.length, bar.meter, is_final ? 2 : 0,
+                                      posteriors.probability (bar.start, bar.meter, is_final), segment_index,
+                                      confidence.of_span (bar.start, bar.length) });
+                }
+            }
+            decoded[i].tiling = std::move (tiling);
+        },
+        {});
     for (std::size_t i = 0; i < segments.size(); ++i)
     {
-        const auto& segment = segments[i];
-        const auto segment_index = static_cast<std::int64_t> (i);
-        const BarLattice lattice (segment, candidates, params, dominant, ranges);
-        const std::int64_t n = lattice.size;
-        auto tiling = search_bars (lattice);
-        const Posteriors posteriors (lattice, params.tau_B);
-
-        std::optional<Posteriors> ideal;
-        if (params.conf_relative == 1)
-        {
-            const auto ideal_beats = ideal_segment (segment, tiling, params);
-            const BarLattice ideal_lattice (ideal_beats, candidates, params, dominant, ranges);
-            ideal.emplace (ideal_lattice, params.tau_B);
-        }
-        const RelativeConfidence confidence (posteriors, ideal, n);
-
-        if (tiling.bars.empty())
-        {
-            std::int32_t meter = dominant;
-            if (n >= dominant)
-            {
-                const auto longer = std::upper_bound (lattice.meters.begin(), lattice.meters.end(), n,
-                                                      [] (std::int64_t beats, std::int32_t m) { return beats < m; });
-                if (longer == lattice.meters.end())
-                    throw std::logic_error ("decode_bars: no meter is longer than the segment.");
-                meter = *longer;
-            }
-            result.bars.push_back ({ segment.first, n, meter, 1, posteriors.p_none, segment_index, confidence.of_no_bar() });
-        }
-        else
-        {
-            const auto& b1 = tiling.bars.front();
-            if (tiling.pickup > 0)
-                result.bars.push_back ({ segment.first, tiling.pickup, b1.meter, 1,
-                                         posteriors.probability (b1.start, b1.meter, b1.length != b1.meter), segment_index,
-                                         confidence.of_span (b1.start, b1.length) });
-            for (const auto& bar : tiling.bars)
-            {
-                const bool is_final = bar.length != bar.meter;
-                result.bars.push_back ({ segment.first + bar.start, bar.length, bar.meter, is_final ? 2 : 0,
-                                         posteriors.probability (bar.start, bar.meter, is_final), segment_index,
-                                         confidence.of_span (bar.start, bar.length) });
-            }
-        }
-        result.tilings.push_back (std::move (tiling));
+        if (failures[i])
+            std::rethrow_exception (failures[i]);
+        result.bars.insert (result.bars.end(), decoded[i].bars.begin(), decoded[i].bars.end());
+        result.tilings.push_back (std::move (decoded[i].tiling));
     }
 
     result.meters = std::move (candidates);

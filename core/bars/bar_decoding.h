@@ -41,14 +41,16 @@ struct StageBResult
 
 /** Stage B. Without a choice the candidates are 2 to 7 (plus 9 or 12 when a first pass finds
     compound bars) and the dominant meter is the one covering the most seconds; with one, its
-    meters (sorted, duplicates kept) and its dominant meter are used. Pure.
+    meters (sorted, duplicates kept) and its dominant meter are used. Pure. The segments are
+    decoded on up to `threads` threads (0 or 1: the calling thread alone); the result is the
+    same for every count.
     @throws ParamsError when the set is not of kind "full".
     @throws std::logic_error "decode_bars: no meter is longer than the segment." for a lattice
     that cannot be consistent; errors of the lattice, the search and the posteriors pass through
     (among them the refusal of a meter outside 1 to 12). */
 [[nodiscard]] StageBResult decode_bars (const std::vector<BarSegment>& segments, const DecoderParams& params,
                                         const std::optional<MeterChoice>& choice = std::nullopt,
-                                        const std::vector<MeterRange>& ranges = {});
+                                        const std::vector<MeterRange>& ranges = {}, unsigned threads = 1);
 
 /** The tiling's whole bars cut into runs of one meter; cut final bars are left out. */
 [[nodiscard]] std::vector<std::vector<TiledBar>> meter_runs (const BarTiling& tiling);

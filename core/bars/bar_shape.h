@@ -40,10 +40,12 @@ struct BarShape
 /** One shape per decoded bar, in the same order. Runs of whole bars of one meter in one segment
     form groups (with lone_bar_plain set, a single bar between runs is plain and the runs around
     it share a group); a group's shape comes from group_shape, and a pickup or final bar borrows
-    its whole neighbour's shape cut to its beats.
+    its whole neighbour's shape cut to its beats. The groups are shaped on up to `threads`
+    threads (0 or 1: the calling thread alone); the shapes are the same for every count.
     @throws std::out_of_range when a bar's segment is not an index into `segments`. */
 [[nodiscard]] std::vector<BarShape> bar_shapes (const std::vector<StageBBar>& bars, const std::vector<BarSegment>& segments,
-                                                const DecoderParams& params, const OnsetCodes& full, const OnsetCodes& low);
+                                                const DecoderParams& params, const OnsetCodes& full, const OnsetCodes& low,
+                                                unsigned threads = 1);
 
 /** The shape of a group of bars of m beats in one segment. `starts` are the bars' first beats
     counted within the segment; either onset view may be absent (nullptr). Steady beats give a

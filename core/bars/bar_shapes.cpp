@@ -3,6 +3,7 @@
 #include "core/bars/bar_decoding.h"
 #include "core/beats/bar_segments.h"
 #include "core/params/decoder_params.h"
+#include "core/platform/parallel_trials.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -43,7 +44,8 @@ BarShape partial_shape (const BarShape& full, std::int64_t v, std::int32_t parti
 }
 
 std::vector<BarShape> bar_shapes (const std::vector<StageBBar>& bars, const std::vector<BarSegment>& segments,
-                                  const DecoderParams& params, const OnsetCodes& full, const OnsetCodes& low)
+                                  const DecoderParams& params, const OnsetCodes& full, const OnsetCodes& low,
+                                  unsigned threads)
 {
     for (const auto& bar : bars)
         if (bar.segment < 0 || static_cast<std::size_t> (bar.segment) >= segments.size())
@@ -77,16 +79,23 @@ std::vector<BarShape> bar_shapes (const std::vector<StageBBar>& bars, const std:
         k = end;
     }
 
-    for (const auto& group : groups)
-    {
-        const auto& segment = segments[static_cast<std::size_t> (group.segment)];
-        std::vector<std::int64_t> starts;
-        for (const auto k : group.bars)
-            starts.push_back (bars[k].first_beat - segment.first);
-        const auto shape = group_shape (segment, starts, group.meter, params, &full, &low);
-        for (const auto k : group.bars)
-            shapes[k] = shape;
-    }
+    // Each group's shape depends on its own bars alone, so the groups may be shaped at once.
+    const auto failures = run_trials (
+        groups.size(), threads,
+        [&] (std::size_t g) {
+            const auto& group = groups[g];
+            const auto& segment = segments[static_cast<std::size_t> (group.segment)];
+            std::vector<std::int64_t> starts;
+            for (const auto k : group.bars)
+                starts.push_back (bars[k].first_beat - segment.first);
+            const auto shape = group_shape (segment, starts, group.meter, params, &full, &low);
+            for (const auto k : group.bars)
+                shapes[k] = shape;
+        },
+        {});
+    for (const auto& failure : failures)
+        if (failure)
+            std::rethrow_exception (failure);
 
     for (std::size_t k = 0; k < bars.size(); ++k)
     {

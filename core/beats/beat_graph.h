@@ -71,6 +71,8 @@ public:
     [[nodiscard]] double time (std::int64_t i) const { return times[index (i)]; }
     /** Candidate i's emission, Q16. */
     [[nodiscard]] std::int64_t emission (std::int64_t i) const { return emissions[index (i)]; }
+    /** Candidate i's skip value (what passing over it costs), Q16. */
+    [[nodiscard]] std::int64_t skip (std::int64_t i) const { return skip_prefix[index (i) + 1] - skip_prefix[index (i)]; }
     /** Whether candidate i is a pin. */
     [[nodiscard]] bool is_pin (std::int64_t i) const { return pins[index (i)] != 0; }
     /** The index of the first tempo span holding candidate i's time (both ends), or -1. */

@@ -80,7 +80,8 @@ void set_confidence (DecodedBeat& beat, std::span<const BeatPeak> peaks, const S
 } // namespace
 
 StageAResult decode_beats (std::span<const std::uint8_t> beat_codes, double fps, const OnsetCodes& full,
-                           const StageAConstraints& constraints, const DecoderParams& params)
+                           const StageAConstraints& constraints, const DecoderParams& params,
+                           const SearchReuse& reuse)
 {
     params.check();
     StageAResult result;
@@ -94,7 +95,7 @@ StageAResult decode_beats (std::span<const std::uint8_t> beat_codes, double fps,
     result.candidates = sort_candidates (assemble_candidates (pinned.peaks, gap_fills, range_fills, pinned.pins, params));
 
     const BeatGraph graph (result.candidates, constraints.tempo_spans, params);
-    result.path = search_beat_path (graph);
+    result.path = search_beat_path (graph, reuse.earlier, reuse.keep ? &result.search : nullptr);
 
     const auto costs = graph.step_costs (result.path);
     std::vector<DecodedBeat> on_path;

@@ -13,6 +13,7 @@
 #include "core/params/decoder_params.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,9 +21,17 @@
 namespace velmora
 {
 
+struct BeatSearchRecord;
 struct Constraint;
 struct Evidence;
 struct OnsetCodes;
+
+/** How a beat decode may reuse the path search of an earlier decode of the same song. */
+struct SearchReuse
+{
+    const BeatSearchRecord* earlier = nullptr; ///< the earlier search to take states from, or none
+    bool keep = false;                         ///< keep this search's record in the result
+};
 
 /** The beat decode proper. */
 struct StageAResult
@@ -32,6 +41,7 @@ struct StageAResult
     std::vector<BeatPeak> peaks;            ///< every peak of the beat codes, before the constraints
     BeatCandidates candidates;              ///< in search order
     BeatPath path;                          ///< the path the search chose over the candidates
+    std::shared_ptr<const BeatSearchRecord> search; ///< the search's record, when asked to keep it
 
     /** Gives every range fill in a span the user holds the confidence of its neighbouring
         model beat in the same segment: the one before, or the one after when that is strictly
@@ -51,17 +61,17 @@ struct BeatsAndSegments : StageAResult
     @throws ParamsError for a set that fails its checks (or has no downbeat tables);
     std::invalid_argument when the evidence was quantised over another range than the set's;
     DecodeError "E_CONSTRAINTS" for a tempo range without usable interval limits;
-    std::range_error from the rounding helpers. */
+    std::range_error from the rounding helpers. The result is the same whatever `reuse` says. */
 [[nodiscard]] BeatsAndSegments decode_stage_a (const Evidence& evidence, const std::vector<Constraint>& constraints,
                                                const DecoderParams& params, double duration, const OnsetCodes& full,
-                                               const OnsetCodes& low);
+                                               const OnsetCodes& low, const SearchReuse& reuse = {});
 
 /** Checks the set and the evidence's quantisation range, splits the constraints and decodes
     the beats over the evidence's beat codes, frame rate and full-band onset view.
     @throws as decode_stage_a. */
 [[nodiscard]] StageAResult prepare_and_decode_beats (const Evidence& evidence,
                                                      const std::vector<Constraint>& constraints,
-                                                     const DecoderParams& params);
+                                                     const DecoderParams& params, const SearchReuse& reuse = {});
 
 /** Peaks, pins, fills, the path search, bridging, snapping and confidences over the beat
     codes (fps frames a second).
@@ -69,7 +79,7 @@ struct BeatsAndSegments : StageAResult
     helpers. */
 [[nodiscard]] StageAResult decode_beats (std::span<const std::uint8_t> beat_codes, double fps,
                                          const OnsetCodes& full, const StageAConstraints& constraints,
-                                         const DecoderParams& params);
+                                         const DecoderParams& params, const SearchReuse& reuse = {});
 
 /** One map beat per decoded beat: ids from 1, sources, locks and flags; a pinned beat's tModel
     is the nearest peak within delta_ev (seconds), and no tModel lies past duration (seconds). */

@@ -28,7 +28,7 @@ void require_range (const Evidence& evidence, const DecoderParams& params)
 } // namespace
 
 StageAResult prepare_and_decode_beats (const Evidence& evidence, const std::vector<Constraint>& constraints,
-                                       const DecoderParams& params)
+                                       const DecoderParams& params, const SearchReuse& reuse)
 {
     params.check();
     require_range (evidence, params);
@@ -37,14 +37,14 @@ StageAResult prepare_and_decode_beats (const Evidence& evidence, const std::vect
     const auto& full = evidence.onset.full.data.bytes;
     const OnsetCodes view { full.data(), static_cast<std::int64_t> (full.size()), evidence.onset.hop,
                             evidence.onset.sampleRate };
-    return decode_beats (evidence.beat.bytes, evidence.fps, view, split, params);
+    return decode_beats (evidence.beat.bytes, evidence.fps, view, split, params, reuse);
 }
 
 BeatsAndSegments decode_stage_a (const Evidence& evidence, const std::vector<Constraint>& constraints,
                                  const DecoderParams& params, double duration, const OnsetCodes& full,
-                                 const OnsetCodes& low)
+                                 const OnsetCodes& low, const SearchReuse& reuse)
 {
-    BeatsAndSegments stage { prepare_and_decode_beats (evidence, constraints, params), {}, {} };
+    BeatsAndSegments stage { prepare_and_decode_beats (evidence, constraints, params, reuse), {}, {} };
     stage.beats = make_map_beats (stage, duration, params.delta_ev);
 
     std::vector<double> model_times;

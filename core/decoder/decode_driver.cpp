@@ -55,27 +55,34 @@ void append_regrid_constraints (std::vector<Constraint>& constraints, const std:
 
 FullDecode run_decoder (const Evidence& evidence, const DecoderParams& params, double duration,
                         const std::vector<Constraint>& constraints, bool use_evidence_meters,
-                        const std::function<void()>& cancel, const std::optional<MeterChoice>& choice)
+                        const std::function<void()>& cancel, const std::optional<MeterChoice>& choice,
+                        unsigned threads, const BeatSearchRecord* earlier)
 {
     const OnsetCodes full = onset_view (evidence, evidence.onset.full);
     const OnsetCodes low = onset_view (evidence, evidence.onset.low);
 
-    auto stage_a = decode_stage_a (evidence, constraints, params, duration, full, low);
+    const bool may_regrid = ! use_evidence_meters && regrid_enabled (params);
+    // The regrid step's decodes take the states of this first search where they agree with it,
+    // and the relevel pass's those of the decode that comes out of the step.
+    auto stage_a = decode_stage_a (evidence, constraints, params, duration, full, low, { earlier, may_regrid });
 
     FullDecode result;
     result.constraints = constraints;
     const auto ranges = meter_ranges (constraints);
     const std::optional<MeterChoice> meters = use_evidence_meters ? std::optional (evidence_meters (evidence)) : choice;
-    auto stage_b = decode_bars (stage_a.segments, params, meters, ranges);
+    auto stage_b = decode_bars (stage_a.segments, params, meters, ranges, threads);
 
-    if (! use_evidence_meters && regrid_enabled (params))
+    if (may_regrid)
     {
         RegridResult regrid;
         if (auto regridded = regrid_step (evidence, params, duration, full, low, stage_a, stage_b, stage_a.segments, regrid,
-                                          cancel, constraints))
+                                          cancel, constraints, threads))
         {
             stage_b = decode_bars (regridded->segments, params, MeterChoice { stage_b.dominant_meter, stage_b.meters },
-                                   ranges);
+                                   ranges, threads);
+            // A kept trial's own search is not kept; the first one serves the later re-fits.
+            if (! regridded->search)
+                regridded->search = stage_a.search;
             stage_a = std::move (*regridded);
         }
         std::int64_t largest = 0;
@@ -85,7 +92,7 @@ FullDecode run_decoder (const Evidence& evidence, const DecoderParams& params, d
         result.regrid = std::move (regrid);
     }
 
-    const auto shapes = bar_shapes (stage_b.bars, stage_a.segments, params, full, low);
+    const auto shapes = bar_shapes (stage_b.bars, stage_a.segments, params, full, low, threads);
     result.bars = bars_from_stage_b (stage_b, shapes, stage_a.beats, result.constraints, params);
     result.beats = std::move (stage_a.beats);
     result.segments = std::move (stage_a.segments);

@@ -39,10 +39,15 @@ struct FullDecode
     are not used and the set enables it (kind "full", regrid not 0), the regrid step and a
     second bar decode on its beats, and last the bar shapes. Constraints the regrid step adds
     are numbered on from the largest id among the given ones (when that is above 0). The
-    driver never calls `cancel` itself; the regrid step does, before each trial.
+    driver never calls `cancel` itself; the regrid step does, before each trial. The regrid
+    step's trials run on up to `threads` threads; the result is the same for every count.
+    `earlier`, when set, is the path search of an earlier decode of the same evidence: the
+    first beat decode takes its states where the graphs agree, which changes nothing in the
+    result. The result's stageA keeps its own search when the regrid step ran.
     @throws every exception of the stages and of cancel, unchanged. */
 [[nodiscard]] FullDecode run_decoder (const Evidence& evidence, const DecoderParams& params, double duration,
                                       const std::vector<Constraint>& constraints, bool use_evidence_meters,
-                                      const std::function<void()>& cancel, const std::optional<MeterChoice>& choice);
+                                      const std::function<void()>& cancel, const std::optional<MeterChoice>& choice,
+                                      unsigned threads = 1, const BeatSearchRecord* earlier = nullptr);
 
 } // namespace velmora

@@ -80,7 +80,7 @@ std::vector<std::int64_t> wide_meters (const std::vector<std::int32_t>& meters)
 
 DecodeResult decode_full (const CachedAnalysis& analysis, const AudioSource& audio, const DecoderParams& params,
                           const DecodeIdentity& identity, bool pick_hits_wanted, const std::function<void()>& cancel,
-                          const std::vector<Constraint>& constraints)
+                          const std::vector<Constraint>& constraints, unsigned threads)
 {
     require_full (params);
     std::optional<std::vector<LaneFileHits>> lanes;
@@ -90,7 +90,7 @@ DecodeResult decode_full (const CachedAnalysis& analysis, const AudioSource& aud
 
     const Json& manifest = analysis.manifest;
     const double duration = manifest_number (manifest, "durationSec");
-    FullDecode decode = run_decoder (evidence, params, duration, constraints, false, cancel, std::nullopt);
+    FullDecode decode = run_decoder (evidence, params, duration, constraints, false, cancel, std::nullopt, threads);
 
     BeatMap map;
 
@@ -143,7 +143,7 @@ DecodeResult decode_full (const CachedAnalysis& analysis, const AudioSource& aud
     if (relevel_enabled (params))
     {
         RelevelReport report;
-        map = relevel_map (map, params, report, cancel);
+        map = relevel_map (map, params, report, cancel, decode.stageA.search.get(), threads);
         result.relevel = std::move (report);
     }
 
@@ -189,7 +189,7 @@ DecodeResult redecode_tempo_ranges (const BeatMap& map, const std::vector<Constr
     if (relevel_enabled (params))
     {
         RelevelReport report;
-        result_map = relevel_map (result_map, params, report, {});
+        result_map = relevel_map (result_map, params, report, {}, decode.stageA.search.get());
         result.relevel = std::move (report);
     }
     result.map = std::move (result_map);

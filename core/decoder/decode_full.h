@@ -49,14 +49,17 @@ struct DecodeResult
     engine provenance (the source's timingVerified copied from the manifest, true when it does
     not say), beats, bars, constraints, tempo segments under "follow"/"auto", the relevel pass
     when the set enables it, and last the drum hits of the analysis's lanes when pick_hits is
-    set. cancel (may be empty) is handed to the regrid step and the relevel pass.
+    set. cancel (may be empty) is handed to the regrid step and the relevel pass. The decode may
+    use up to `threads` threads (0 or 1: the calling thread alone); the map is the same for
+    every count.
     @throws ParamsError "The parameter set '<id>' holds Stage A only; the full decode needs a
     set of kind 'full'." before anything else; DecodeError (code "E_IO") for empty onset
     envelopes and for a manifest member that is missing or of the wrong kind ("durationSec"
     before the decode runs, the others after it); whatever the stages and cancel throw. */
 [[nodiscard]] DecodeResult decode_full (const CachedAnalysis& analysis, const AudioSource& audio,
                                         const DecoderParams& params, const DecodeIdentity& identity, bool pick_hits,
-                                        const std::function<void()>& cancel, const std::vector<Constraint>& constraints);
+                                        const std::function<void()>& cancel, const std::vector<Constraint>& constraints,
+                                        unsigned threads = 1);
 
 /** Decodes map (fresh from a new analysis) once more under constraints carried over from the
     map it replaces, with the map's stored parameter set and evidence: without meter ranges

@@ -22,10 +22,11 @@ DecoderParams full_params_of_map (const BeatMap& map)
 }
 
 BeatMap redecode_with_constraints (const BeatMap& map, const std::vector<Constraint>& constraints,
-                                   std::vector<std::string>* warnings)
+                                   std::vector<std::string>* warnings, const BeatSearchRecord* earlier)
 {
     const auto params = full_params_of_map (map);
-    auto decode = run_decoder (*map.evidence, params, map.source.durationSec, constraints, true, {}, std::nullopt);
+    auto decode = run_decoder (*map.evidence, params, map.source.durationSec, constraints, true, {}, std::nullopt, 1,
+                               earlier);
     if (warnings != nullptr)
         warnings->insert (warnings->end(), decode.stageA.warnings.begin(), decode.stageA.warnings.end());
 

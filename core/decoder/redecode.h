@@ -13,6 +13,7 @@
 namespace velmora
 {
 
+struct BeatSearchRecord;
 struct FullDecode;
 
 /** The bar decoder's parameter set stored in the map's engine.
@@ -25,10 +26,12 @@ struct FullDecode;
     the meters its first decode found (so no regrid step runs and no engine constraint is
     added); beats and bars that did not move keep their ids. The beat stage's warnings are
     appended to `warnings` when it is given. The map is not changed, and the re-decode cannot
-    be cancelled.
+    be cancelled. `earlier`, when set, is the path search of an earlier decode of the same
+    evidence, whose states the re-decode takes where its graph agrees; the result is the same.
     @throws as full_params_of_map, and every error of the decode. */
 [[nodiscard]] BeatMap redecode_with_constraints (const BeatMap& map, const std::vector<Constraint>& constraints,
-                                                 std::vector<std::string>* warnings = nullptr);
+                                                 std::vector<std::string>* warnings = nullptr,
+                                                 const BeatSearchRecord* earlier = nullptr);
 
 /** A copy of the old map with the decode's beats, bars and constraints, tempo segments made
     afresh (mode, mode source and further keys kept), cues and sections anchored to the new

@@ -7,6 +7,7 @@
 #include "core/beats/beat_graph.h"
 #include "core/beats/stage_a.h"
 #include "core/decoder/meter_ranges.h"
+#include "core/platform/parallel_trials.h"
 #include "core/params/decoder_params.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ std::optional<BeatsAndSegments> regrid_step (const Evidence& evidence, const Dec
                                              const BeatsAndSegments& first, const StageBResult& stage_b,
                                              const std::vector<BarSegment>& segments, RegridResult& result,
                                              const std::function<void()>& cancel,
-                                             const std::vector<Constraint>& constraints)
+                                             const std::vector<Constraint>& constraints, unsigned threads)
 {
     auto candidates = collect_regrid_candidates (segments, stage_b.tilings, stage_b.dominant_meter, params);
     std::erase_if (candidates, [&] (const RegridCandidate& c) { return c.inside_user_range (constraints); });
@@ -85,22 +86,43 @@ std::optional<BeatsAndSegments> regrid_step (const Evidence& evidence, const Dec
     const auto old_starts = segment_start_times (first);
     const auto peaks = peak_times (first.peaks);
 
-    std::optional<BeatsAndSegments> best;
-    for (const auto& candidate : candidates)
+    // The trials depend only on the first decode, so they may run at once; they are judged
+    // afterwards in candidate order, as one thread running them in turn would judge them.
+    struct Trial
     {
-        if (cancel)
-            cancel();
-        auto attempt = RegridAttempt::from_candidate (candidate, params);
-        auto trial = decode_stage_a (evidence, followed_by (constraints, { regrid_constraint (attempt, 1) }), params,
-                                     duration, full_band, low_band);
-        const auto times = decoded_times (trial);
-        const RegridScores beat_scores { old_beat_score, beat_score (trial, params) };
-        const RegridScores bar_scores { old_bar_score,
-                                        bar_score (trial.segments, meters, stage_b.dominant_meter, params, ranges) };
-        judge_regrid_attempt (attempt, beat_scores, bar_scores, times.beats, old_beats, peaks, params,
-                              times.segment_starts, old_starts);
+        std::optional<BeatsAndSegments> decode;
+        DecodedTimes times;
+        std::int64_t beat_score = 0;
+        std::int64_t bar_score = 0;
+    };
+    std::vector<RegridAttempt> attempts;
+    for (const auto& candidate : candidates)
+        attempts.push_back (RegridAttempt::from_candidate (candidate, params));
+    std::vector<Trial> trials (attempts.size());
+    const auto failures = run_trials (
+        attempts.size(), threads,
+        [&] (std::size_t k) {
+            auto& trial = trials[k];
+            trial.decode = decode_stage_a (evidence, followed_by (constraints, { regrid_constraint (attempts[k], 1) }),
+                                           params, duration, full_band, low_band, { first.search.get(), false });
+            trial.times = decoded_times (*trial.decode);
+            trial.beat_score = beat_score (*trial.decode, params);
+            trial.bar_score = bar_score (trial.decode->segments, meters, stage_b.dominant_meter, params, ranges);
+        },
+        cancel);
+
+    std::optional<BeatsAndSegments> best;
+    for (std::size_t k = 0; k < attempts.size(); ++k)
+    {
+        if (failures[k])
+            std::rethrow_exception (failures[k]);
+        auto& attempt = attempts[k];
+        auto& trial = trials[k];
+        judge_regrid_attempt (attempt, { old_beat_score, trial.beat_score }, { old_bar_score, trial.bar_score },
+                              trial.times.beats, old_beats, peaks, params, trial.times.segment_starts, old_starts);
         if (attempt.accepted)
-            best = std::move (trial);
+            best = std::move (trial.decode);
+        trial = Trial {};
         result.attempts.push_back (std::move (attempt));
     }
 
@@ -117,7 +139,8 @@ std::optional<BeatsAndSegments> regrid_step (const Evidence& evidence, const Dec
     const auto decode_jointly = [&] (const std::vector<Constraint>& kept_constraints) {
         if (cancel)
             cancel();
-        joint = decode_stage_a (evidence, followed_by (constraints, kept_constraints), params, duration, full_band, low_band);
+        joint = decode_stage_a (evidence, followed_by (constraints, kept_constraints), params, duration, full_band, low_band,
+                                { first.search.get(), true });
         return decoded_times (*joint);
     };
     result.combine (decode_jointly, old_starts, params);

@@ -66,8 +66,10 @@ struct StageBResult;
 /** The regrid step. Tries every candidate of the first decode outside the user's tempo ranges
     (at most regrid_max of them) with one beat-stage decode each, records every trial in
     `result` and returns the decode the kept trials give (that trial's own decode when one was
-    kept, a joint decode of them when several were), or nothing when none was kept. `cancel`,
-    when set, is called before every trial and every joint decode.
+    kept, a joint decode of them when several were), or nothing when none was kept. The trials
+    run on up to `threads` threads (0 or 1: the calling thread alone) and are judged in order,
+    so the outcome is the same for every thread count. `cancel`, when set, is called on the
+    calling thread before every trial it runs itself and before every joint decode.
     @throws whatever cancel, the beat stage or the bar search throws; std::range_error for a
     context bar of length 0. */
 [[nodiscard]] std::optional<BeatsAndSegments> regrid_step (const Evidence& evidence, const DecoderParams& params,
@@ -76,6 +78,7 @@ struct StageBResult;
                                                            const StageBResult& stage_b,
                                                            const std::vector<BarSegment>& segments, RegridResult& result,
                                                            const std::function<void()>& cancel,
-                                                           const std::vector<Constraint>& constraints);
+                                                           const std::vector<Constraint>& constraints,
+                                                           unsigned threads = 1);
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "core/decoder/map_bars.h"
 #include "core/decoder/map_queries.h"
 #include "core/decoder/map_renumbering.h"
+#include "core/platform/parallel_trials.h"
 #include "core/decoder/redecode.h"
 #include "core/decoder/relevel_proposals.h"
 #include "core/decoder/tempo_segments.h"
@@ -125,7 +126,7 @@ RelevelKeep relevel_keep_beat (const BeatMap& map, double t0, double t1)
 }
 
 BeatMap relevel_map (const BeatMap& map, const DecoderParams& params, RelevelReport& report,
-                     const std::function<void()>& cancel)
+                     const std::function<void()>& cancel, const BeatSearchRecord* earlier, unsigned threads)
 {
     report = RelevelReport {};
     if (! relevel_enabled (params) || map.beats->size() < 2)
@@ -145,66 +146,98 @@ BeatMap relevel_map (const BeatMap& map, const DecoderParams& params, RelevelRep
         if (c.origin == "user")
             user_ids.insert (c.id);
 
+    std::vector<const RelevelProposal*> allowed;
+    for (const auto& proposal : report.proposals)
+        if (proposal.reason.empty())
+            allowed.push_back (&proposal);
+
+    // Each try edits the map as the kept edits before it left it. With threads to spare, every
+    // remaining try is made at once on the working map as it stands, and the tries are then
+    // taken in order: up to the first kept edit they are what one thread would have made; the
+    // ones after it are made again on the edited map.
     BeatMap work = map;
     bool any_applied = false;
-    for (const auto& proposal : report.proposals)
+    std::size_t next = 0;
+    while (next < allowed.size())
     {
-        if (! proposal.reason.empty())
-            continue;
-        if (cancel)
-            cancel();
+        const std::size_t count = threads > 1 ? allowed.size() - next : 1;
+        std::vector<RelevelStep> steps (count);
+        std::vector<std::optional<TempoOutcome>> outcomes (count);
+        const auto failures = run_trials (
+            count, threads,
+            [&] (std::size_t k) {
+                RelevelStep& step = steps[k];
+                step = step_of (*allowed[next + k]);
+                if (step.action == 1)
+                {
+                    auto keep = relevel_keep_beat (work, step.t0, step.t1);
+                    step.keep = keep.time;
+                    step.keep_from = std::move (keep.from);
+                    if (! step.keep.has_value())
+                    {
+                        step.code = "E_KEEP";
+                        return;
+                    }
+                }
+                TempoChange change;
+                change.kind = step.action;
+                change.t0 = step.t0;
+                change.t1 = step.t1;
+                change.keep = step.keep;
+                outcomes[k] = apply_tempo_change (work, change, earlier);
+            },
+            cancel);
 
-        RelevelStep step = step_of (proposal);
-        if (step.action == 1)
+        std::size_t taken = count;
+        for (std::size_t k = 0; k < count; ++k)
         {
-            auto keep = relevel_keep_beat (work, step.t0, step.t1);
-            step.keep = keep.time;
-            step.keep_from = std::move (keep.from);
-            if (! step.keep.has_value())
+            if (failures[k])
+                std::rethrow_exception (failures[k]);
+            RelevelStep& step = steps[k];
+            bool applied = false;
+            if (outcomes[k].has_value())
             {
-                step.code = "E_KEEP";
-                report.steps.push_back (std::move (step));
-                continue;
+                TempoOutcome& outcome = *outcomes[k];
+                if (! outcome.ok)
+                    step.code = outcome.code;
+                else if (std::any_of (outcome.droppedIds.begin(), outcome.droppedIds.end(),
+                                      [&] (std::int64_t id) { return user_ids.count (id) != 0; }))
+                    step.code = "E_USER";
+                else
+                {
+                    step.fit = outcome.fit;
+                    step.applied = outcome.fit.fits();
+                    if (step.applied)
+                    {
+                        work = std::move (outcome.map);
+                        any_applied = true;
+                        applied = true;
+                    }
+                }
+            }
+            report.steps.push_back (std::move (step));
+            if (applied)
+            {
+                taken = k + 1;
+                break;
             }
         }
-
-        TempoChange change;
-        change.kind = step.action;
-        change.t0 = step.t0;
-        change.t1 = step.t1;
-        change.keep = step.keep;
-        TempoOutcome outcome = apply_tempo_change (work, change);
-        if (! outcome.ok)
-            step.code = outcome.code;
-        else if (std::any_of (outcome.droppedIds.begin(), outcome.droppedIds.end(),
-                              [&] (std::int64_t id) { return user_ids.count (id) != 0; }))
-            step.code = "E_USER";
-        else
-        {
-            step.fit = outcome.fit;
-            step.applied = outcome.fit.fits();
-            if (step.applied)
-            {
-                work = std::move (outcome.map);
-                any_applied = true;
-            }
-        }
-        report.steps.push_back (std::move (step));
+        next += taken;
     }
 
     if (! any_applied)
         return map;
-    return finish_relevel (work, map, map.nextIds.constraints, params);
+    return finish_relevel (work, map, map.nextIds.constraints, params, earlier);
 }
 
 BeatMap finish_relevel (const BeatMap& edited, const BeatMap& given, std::int64_t first_new_id,
-                        const DecoderParams& params)
+                        const DecoderParams& params, const BeatSearchRecord* earlier)
 {
     BeatMap result = edited;
     if (mark_relevel_constraints (result, first_new_id))
     {
         const std::vector<Constraint> constraints = result.constraints;
-        result = redecode_with_constraints (result, constraints);
+        result = redecode_with_constraints (result, constraints, nullptr, earlier);
     }
 
     renumber_ids (result);

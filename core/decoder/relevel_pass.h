@@ -20,6 +20,8 @@ namespace velmora
 /** Whether a set asks for the relevel pass: kind "full" and relevel not 0. */
 [[nodiscard]] bool relevel_enabled (const DecoderParams& params) noexcept;
 
+struct BeatSearchRecord;
+
 /** The beat a halving keeps, and how it was chosen. */
 struct RelevelKeep
 {
@@ -33,9 +35,14 @@ struct RelevelKeep
     an unchanged copy (also when the set does not enable the pass, the map has fewer than two
     beats, or no interval is usable). The given map is not changed.
     @throws whatever cancel throws, and the failures of the tempo edits' re-fits, of the
-    finishing re-decode and of renumbering. */
+    finishing re-decode and of renumbering. `earlier`, when set, is the path search of the
+    decode the map came from, handed to every re-decode (redecode_with_constraints). With
+    `threads` above 1 the tries are made ahead on up to that many threads and taken in order,
+    so the map and the report are the same for every count; cancel is then called on the
+    calling thread before every try it makes itself. */
 [[nodiscard]] BeatMap relevel_map (const BeatMap& map, const DecoderParams& params, RelevelReport& report,
-                                   const std::function<void()>& cancel);
+                                   const std::function<void()>& cancel, const BeatSearchRecord* earlier = nullptr,
+                                   unsigned threads = 1);
 
 /** The beat that halving t0..t1 keeps. With four or more beats in the range, the positions
     of the same parity whose strongest beat code (within -2..+2 frames of its model time, else
@@ -52,6 +59,6 @@ struct RelevelKeep
     and cue and section positions are refreshed.
     @throws the re-decode's failures and renumber_ids' std::out_of_range. */
 [[nodiscard]] BeatMap finish_relevel (const BeatMap& edited, const BeatMap& given, std::int64_t first_new_id,
-                                      const DecoderParams& params);
+                                      const DecoderParams& params, const BeatSearchRecord* earlier = nullptr);
 
 } // namespace velmora

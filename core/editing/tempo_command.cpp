@@ -140,7 +140,7 @@ TempoCorrection check_tempo_command (const BeatMap& map, const TempoChange& chan
     return correction;
 }
 
-TempoResult apply_tempo_change (const BeatMap& map, const TempoChange& change)
+TempoResult apply_tempo_change (const BeatMap& map, const TempoChange& change, const BeatSearchRecord* earlier)
 {
     DecoderParams params;
     try
@@ -172,10 +172,10 @@ TempoResult apply_tempo_change (const BeatMap& map, const TempoChange& change)
         return refusal (r.code, r.message);
     }
 
-    TempoResult chosen = refit_after_tempo (map, params, plain);
+    TempoResult chosen = refit_after_tempo (map, params, plain, earlier);
     if (shifted.has_value())
     {
-        TempoResult other = refit_after_tempo (map, params, *shifted);
+        TempoResult other = refit_after_tempo (map, params, *shifted, earlier);
         if (prefer_second_phase (chosen.fit, other.fit))
             chosen = std::move (other);
     }

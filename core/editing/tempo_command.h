@@ -14,15 +14,18 @@ namespace velmora
 {
 
 struct BeatMap;
+struct BeatSearchRecord;
 
 /** Applies a tempo correction to a copy of map. Refusals come back in the result, in this
     order: "E_NO_BARS" (no bar decoder parameter set; the failure's own sentence),
     "E_CONSTRAINTS" (a user correction other than TempoRange and PinBeat), then the refusals
     of check_tempo_command. A halving tries the second phase of its pins too, when they differ,
     and takes the better fit (both fit: the second; neither: the second only with strictly
-    more beats found). The given map is not changed.
+    more beats found). The given map is not changed. `earlier` is handed to the re-fits
+    (refit_after_tempo).
     @throws the failures of the re-fit, unchanged. */
-[[nodiscard]] TempoResult apply_tempo_change (const BeatMap& map, const TempoChange& change);
+[[nodiscard]] TempoResult apply_tempo_change (const BeatMap& map, const TempoChange& change,
+                                              const BeatSearchRecord* earlier = nullptr);
 
 /** Whether a halving takes the re-fit of its second pin phase over that of its first: when the
     second fits its range; when neither fits, only when the second found strictly more beats

@@ -9,13 +9,14 @@
 namespace velmora
 {
 
-TempoResult refit_after_tempo (const BeatMap& map, const DecoderParams& params, const TempoCorrection& correction)
+TempoResult refit_after_tempo (const BeatMap& map, const DecoderParams& params, const TempoCorrection& correction,
+                               const BeatSearchRecord* earlier)
 {
     const std::int64_t next_id = constraint_id_after (correction.range.id, correction.pins.size() + 1);
     ConstraintMerge merge = merge_tempo_constraints (map.constraints, correction.range, correction.pins, next_id, map);
 
     TempoResult result;
-    result.map = redecode_with_constraints (map, merge.constraints, &result.warnings);
+    result.map = redecode_with_constraints (map, merge.constraints, &result.warnings, earlier);
     result.ok = true;
     result.range = correction.range;
     result.pins = correction.pins;

@@ -1,8 +1,10 @@
 #include "core/checks/map_checks.h"
 #include "core/decoder/analysis_params.h"
 #include "core/decoder/decode_full.h"
+#include "core/platform/cpu_cores.h"
 #include "core/platform/text_conversion.h"
 #include "core/song/open_error.h"
+#include "core/song/helper_client.h"
 #include "core/song/problem_summary.h"
 #include "core/song/song_job.h"
 #include "core/song/song_texts.h"
@@ -51,7 +53,9 @@ BeatMap decode_analysis (const HelperResult& helper, const std::filesystem::path
         if (cancelled.load())
             throw OpenCancelled();
     };
-    return decode_full (analysis, source, params, identity, analysis.lanes.has_value(), check, {}).map;
+    // The helper has ended, so the decode may use the threads it was given.
+    const auto threads = static_cast<unsigned> (helper_thread_count (options.threads, physical_core_count()));
+    return decode_full (analysis, source, params, identity, analysis.lanes.has_value(), check, {}, threads).map;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/decoder/cached_analysis.h"
 #include "core/decoder/decode_full.h"
 #include "core/document/beat_map_file.h"
+#include "core/platform/cpu_cores.h"
 #include "core/songview/song_view.h"
 #include "core/version/version.h"
 
@@ -70,6 +71,13 @@ namespace
         return "no tempo";
     }
 
+    /** One decode thread per physical core (one when they cannot be counted): the map is the
+        same whatever the count. */
+    unsigned decode_threads()
+    {
+        return static_cast<unsigned> (std::max (1, velmora::physical_core_count()));
+    }
+
     std::string summary (const velmora::BeatMap& map)
     {
         return counted (map.beats->size(), "beat", "beats") + ", " + counted (map.bars->size(), "bar", "bars") + ", "
@@ -97,7 +105,7 @@ int main (int argc, char** argv)
         identity.engineName = std::string (velmora::engine_name);
 
         const auto result = velmora::decode_full (analysis, audio, velmora::params_for_analysis (analysis.manifest), identity,
-                                                  true, {}, {});
+                                                  true, {}, {}, decode_threads());
         velmora::save_beat_map (result.map, argv[2], true);
         std::cout << summary (result.map) << "\n";
         return 0;

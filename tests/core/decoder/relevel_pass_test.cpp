@@ -1,6 +1,7 @@
 #include "click_analysis.h"
 
 #include "core/checks/map_checks.h"
+#include "core/decoder/decode_driver.h"
 #include "core/decoder/decode_full.h"
 #include "core/decoder/map_renumbering.h"
 #include "core/decoder/relevel_pass.h"
@@ -217,6 +218,58 @@ TEST (RelevelPass, ARunAtTheWrongTempoIsCorrected)
 
 // An edit is thrown away when it would take away a correction of the user's, or when its
 // re-fit leaves the range without the beats it should hold; the map stays as given.
+// Tries made ahead on several threads, and re-fits that start from an earlier search of the
+// song, must give the map and the report that tries made one by one from the song's start give.
+TEST (RelevelPass, TheResultIsTheSameOnAnyThreadsAndFromAnEarlierSearch)
+{
+    struct Case
+    {
+        const char* name;
+        double run_period;
+        double run_end;
+    };
+    const Case cases[] = { { "slow run doubled", 1.0, 20.5 }, { "fast run halved", 0.25, 17.0 } };
+    const auto set = velmora::DecoderParams::builtin ("stage-ab-6");
+    for (const auto& c : cases)
+    {
+        const AnalysisFolder folder;
+        const auto given = decoded_with_run (folder, 8.3, c.run_end + 0.2, c.run_period);
+        velmora::RelevelReport one_by_one;
+        const auto expected = velmora::relevel_map (given, set, one_by_one, {});
+        ASSERT_EQ (one_by_one.steps.size(), 1U) << c.name;
+        ASSERT_TRUE (one_by_one.steps[0].applied) << c.name;
+
+        // Any earlier decode of the same evidence will do: one without the run's range.
+        const auto earlier = velmora::run_decoder (*given.evidence, set, given.source.durationSec, {}, false, {},
+                                                   std::nullopt);
+        ASSERT_NE (earlier.stageA.search, nullptr) << c.name;
+        for (const unsigned threads : { 1U, 4U })
+        {
+            const auto name = std::string (c.name) + ", " + std::to_string (threads) + " threads";
+            velmora::RelevelReport report;
+            const auto result = velmora::relevel_map (given, set, report, {}, earlier.stageA.search.get(), threads);
+            ASSERT_EQ (report.steps.size(), one_by_one.steps.size()) << name;
+            EXPECT_EQ (report.steps[0].applied, one_by_one.steps[0].applied) << name;
+            EXPECT_EQ (report.steps[0].keep, one_by_one.steps[0].keep) << name;
+            ASSERT_EQ (result.beats->size(), expected.beats->size()) << name;
+            for (std::size_t i = 0; i < expected.beats->size(); ++i)
+            {
+                EXPECT_EQ ((*result.beats)[i].t, (*expected.beats)[i].t) << name << ", beat " << i;
+                EXPECT_EQ ((*result.beats)[i].conf, (*expected.beats)[i].conf) << name << ", beat " << i;
+            }
+            ASSERT_EQ (result.bars->size(), expected.bars->size()) << name;
+            for (std::size_t i = 0; i < expected.bars->size(); ++i)
+            {
+                EXPECT_EQ ((*result.bars)[i].startBeatId, (*expected.bars)[i].startBeatId) << name << ", bar " << i;
+                EXPECT_EQ ((*result.bars)[i].flags, (*expected.bars)[i].flags) << name << ", bar " << i;
+            }
+            ASSERT_EQ (result.constraints.size(), expected.constraints.size()) << name;
+            for (std::size_t i = 0; i < expected.constraints.size(); ++i)
+                EXPECT_EQ (result.constraints[i].t, expected.constraints[i].t) << name << ", constraint " << i;
+        }
+    }
+}
+
 TEST (RelevelPass, AnEditThatWouldDropAUsersPinOrNotFillItsRangeIsNotKept)
 {
     const auto params = velmora::DecoderParams::builtin ("stage-ab-6");

@@ -1,0 +1,278 @@
+// The decoder on real music: two songs from Debian's free-music package
+// fretsonfire-songs-muldjord (scripts/real-song converts them with sox), each once (about 3.5
+// minutes) and repeated to 30 and to 120 minutes. Each is analysed by vm-worker with three
+// views (the generated test models, whose beat evidence follows the loudness of the song's
+// bands, so the decoder's regrid step and relevel pass have real work), then decoded by
+// velmora-decode. Prints, per length, velmora-decode's time (the fastest of a few runs), the
+// number of beat-stage decodes one analysis makes (counted at the candidate sort every beat
+// decode runs once), and the ratio of the 30-minute time to the single song's beside its aim.
+//
+//   bench_real_decode [OLD_DECODE]      (TMPDIR names where the songs are written; default /tmp)
+//
+// With OLD_DECODE (another build of velmora-decode), each folder is also decoded by it: its
+// time is printed beside, and the two maps are compared byte for byte apart from the
+// document's random ids and time. Skipped with a line when the songs are not installed.
+
+#include "core/decoder/analysis_params.h"
+#include "core/decoder/cached_analysis.h"
+#include "core/decoder/decode_full.h"
+#include "core/beats/beat_candidates.h"
+#include "core/platform/cpu_cores.h"
+#include "core/version/version.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace
+{
+std::atomic<std::int64_t> beat_decodes { 0 };
+} // namespace
+
+// Linked in place of velmora::sort_candidates (see CMakeLists.txt): counts, then sorts. The
+// linker names both by the function's mangled name, so they are declared without mangling;
+// the calling convention is the C++ function's own.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
+extern "C" velmora::BeatCandidates __real__ZN7velmora15sort_candidatesERKNS_14BeatCandidatesE (const velmora::BeatCandidates&);
+extern "C" velmora::BeatCandidates __wrap__ZN7velmora15sort_candidatesERKNS_14BeatCandidatesE (
+    const velmora::BeatCandidates& candidates)
+{
+    ++beat_decodes;
+    return __real__ZN7velmora15sort_candidatesERKNS_14BeatCandidatesE (candidates);
+}
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
+namespace
+{
+
+/** Runs a program with `input` on its standard input, kept open until it ends (the worker reads
+    a closed input as a request to stop), its output to `out`; returns its exit status and wall
+    time in seconds. */
+std::pair<int, double> run_program (const std::vector<std::string>& command, const std::string& input,
+                                    const std::filesystem::path& out)
+{
+    int pipe_ends[2];
+    if (::pipe (pipe_ends) != 0)
+        throw std::runtime_error ("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, pipe_ends[0], 0);
+    posix_spawn_file_actions_addclose (&actions, pipe_ends[0]);
+    posix_spawn_file_actions_addclose (&actions, pipe_ends[1]);
+    posix_spawn_file_actions_addopen (&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const auto& word : command)
+        argv.push_back (const_cast<char*> (word.c_str()));
+    argv.push_back (nullptr);
+
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int failed = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (pipe_ends[0]);
+    if (failed != 0)
+    {
+        ::close (pipe_ends[1]);
+        throw std::runtime_error ("could not start " + command[0]);
+    }
+    if (! input.empty() && ::write (pipe_ends[1], input.data(), input.size()) != static_cast<ssize_t> (input.size()))
+        throw std::runtime_error ("the request could not be written");
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    ::close (pipe_ends[1]);
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, seconds };
+}
+
+std::string last_line (const std::filesystem::path& path)
+{
+    std::ifstream in (path);
+    std::string line, last;
+    while (std::getline (in, line))
+        if (! line.empty())
+            last = line;
+    return last;
+}
+
+std::string read_text (const std::filesystem::path& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+/** A map's text without the document's random ids and modification time. */
+std::string without_identity (const std::string& text)
+{
+    static const std::regex identity ("\"(docId|revisionId|modified)\": *\"[^\"]*\"");
+    return std::regex_replace (text, identity, "\"\":\"\"");
+}
+
+/** Writes the song repeated to `minutes` (0: once) and analyses it cold; returns the folder.
+    The WAV is removed again: the 120-minute one takes 1.3 GB. */
+std::filesystem::path analyse (const std::filesystem::path& work, const std::string& song, int minutes)
+{
+    const auto name = song + "-" + std::to_string (minutes);
+    const auto wav = work / (name + ".wav");
+    const auto [made, made_seconds] = run_program ({ VELMORA_BENCH_REAL_SONG, wav.string(), std::to_string (minutes), song },
+                                                   {}, work / "real-song.txt");
+    (void) made_seconds;
+    if (made != 0)
+        throw std::runtime_error ("scripts/real-song failed for " + name);
+    const nlohmann::json request = { { "protocol", 1 },         { "cmd", "analyze" },
+                                     { "requestId", "bench" },  { "in", wav.string() },
+                                     { "cacheRoot", (work / "cache").string() }, { "model", "full" },
+                                     { "threads", 0 },          { "modelDir", VELMORA_BENCH_MODELS },
+                                     { "views", 3 } };
+    const auto events = work / "events.jsonl";
+    const auto [status, seconds] = run_program ({ VELMORA_BENCH_WORKER, "run" }, request.dump() + "\n", events);
+    std::filesystem::remove (wav);
+    const auto done = nlohmann::json::parse (last_line (events));
+    if (status != 0 || done.value ("ev", "") != "done")
+        throw std::runtime_error ("vm-worker failed: " + done.dump());
+    std::printf ("  %s: analysed in %.1f s\n", name.c_str(), seconds);
+    return done.at ("cacheDir").get<std::string>();
+}
+
+/** The fastest of `runs` runs of a velmora-decode build on the folder, in seconds. */
+double decode_seconds (const std::string& program, const std::filesystem::path& folder, const std::filesystem::path& map,
+                       int runs)
+{
+    double best = 1e300;
+    for (int run = 0; run < runs; ++run)
+    {
+        const auto [status, seconds] = run_program ({ program, folder.string(), map.string() }, {}, map.string() + ".txt");
+        if (status != 0)
+            throw std::runtime_error (program + " could not decode " + folder.string());
+        best = std::min (best, seconds);
+    }
+    return best;
+}
+
+/** The beat decodes one decode of the folder makes, as velmora-decode makes it. */
+std::int64_t count_beat_decodes (const std::filesystem::path& folder, double& length)
+{
+    const auto analysis = velmora::read_cached_analysis (folder, false);
+    length = analysis.manifest.find ("durationSec")->as_double();
+    velmora::DecodeIdentity identity;
+    identity.engineName = std::string (velmora::engine_name);
+    const auto before = beat_decodes.load();
+    (void) velmora::decode_full (analysis, {}, velmora::params_for_analysis (analysis.manifest), identity, true, {}, {},
+                                 static_cast<unsigned> (std::max (1, velmora::physical_core_count())));
+    return beat_decodes.load() - before;
+}
+
+struct Figures
+{
+    double seconds = 0.0;
+    double old_seconds = 0.0;
+    double length = 0.0; ///< the song's, seconds
+    std::int64_t decodes = 0;
+};
+
+Figures measure (const std::filesystem::path& work, const std::string& song, int minutes,
+                 const std::optional<std::string>& old_decode, bool& all_same)
+{
+    const auto folder = analyse (work, song, minutes);
+    const int runs = minutes == 0 ? 5 : 3;
+    Figures f;
+    const auto map = work / "new.velmora";
+    f.seconds = decode_seconds (VELMORA_BENCH_DECODE, folder, map, runs);
+    f.decodes = count_beat_decodes (folder, f.length);
+    std::string line = "  " + song + " " + (minutes == 0 ? std::string ("once") : std::to_string (minutes) + " min") + ": "
+                       + std::to_string (f.decodes) + " beat decodes, velmora-decode ";
+    char number[64];
+    std::snprintf (number, sizeof number, "%.3f s", f.seconds);
+    line += number;
+    if (old_decode)
+    {
+        const auto old_map = work / "old.velmora";
+        f.old_seconds = decode_seconds (*old_decode, folder, old_map, runs);
+        const bool same = without_identity (read_text (map)) == without_identity (read_text (old_map));
+        all_same = all_same && same;
+        std::snprintf (number, sizeof number, "; the old build %.3f s (%.1fx)", f.old_seconds, f.old_seconds / f.seconds);
+        line += number;
+        line += same ? ", the same map" : ", A DIFFERENT MAP";
+    }
+    std::printf ("%s\n", line.c_str());
+    std::filesystem::remove_all (work / "cache");
+    return f;
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::setvbuf (stdout, nullptr, _IOLBF, 0); // each line as it comes: a run takes minutes
+    try
+    {
+        if (! std::filesystem::exists ("/usr/share/games/fretsonfire/data/songs/muldjord"))
+        {
+            std::printf ("bench_real_decode: skipped, the songs are not installed (apt-get install fretsonfire-songs-muldjord)\n");
+            return 0;
+        }
+        const std::optional<std::string> old_decode = argc > 1 ? std::optional<std::string> (argv[1]) : std::nullopt;
+        // The 120-minute WAV takes 1.3 GB while it is analysed: TMPDIR may name a roomier place.
+        const char* tmp = std::getenv ("TMPDIR");
+        std::string name = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/velmora-bench-real-decode-XXXXXX";
+        if (::mkdtemp (name.data()) == nullptr)
+            throw std::runtime_error ("no temporary folder");
+        const std::filesystem::path work = name;
+        std::printf ("velmora-decode on %d threads (one per physical core)\n", std::max (1, velmora::physical_core_count()));
+
+        bool all_same = true;
+        for (const char* song : { "internal_degeneration", "armygeddon" })
+        {
+            std::printf ("%s:\n", song);
+            const auto once = measure (work, song, 0, old_decode, all_same);
+            const auto thirty = measure (work, song, 30, old_decode, all_same);
+            const auto long_one = measure (work, song, 120, old_decode, all_same);
+            // The aim allows 10x for 8.5x the length: the same rate of growth for the length at hand.
+            const double length = thirty.length / once.length;
+            std::printf ("  30 minutes over once: %.1fx the time for %.1fx the length (aim: at most %.1fx)",
+                         thirty.seconds / once.seconds, length, 10.0 / 8.5 * length);
+            if (old_decode)
+                std::printf ("; the old build %.1fx", thirty.old_seconds / once.old_seconds);
+            std::printf ("\n  120 minutes over once: %.1fx the time for %.1fx the length", long_one.seconds / once.seconds,
+                         long_one.length / once.length);
+            if (old_decode)
+                std::printf ("; the old build %.1fx", long_one.old_seconds / once.old_seconds);
+            std::printf ("\n");
+        }
+        if (old_decode)
+            std::printf ("%s\n", all_same ? "every map is the same as the old build's" : "SOME MAPS DIFFER FROM THE OLD BUILD'S");
+        std::filesystem::remove_all (work);
+        return all_same ? 0 : 1;
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "bench_real_decode: %s\n", e.what());
+        return 1;
+    }
+}
