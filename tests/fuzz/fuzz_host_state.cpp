@@ -68,8 +68,13 @@ std::vector<std::uint8_t> stateOf (vm_app::Processor& processor)
     return { bytes, bytes + block.getSize() };
 }
 
-/** Text of a record past the reader's unpacking limit is reachable, so that its refusal is too. */
-constexpr std::size_t recordTextLimit = vm_app::stateRecordLimit + 4096;
+/** How long a record's text may grow: mostly to the reader's unpacking limit, since a repeat
+    that reaches the limit stops there and what is longer is refused unread; now and then a
+    little past it, so that the refusal is reached too. */
+std::size_t recordTextLimit (velmora_fuzz::Random& random)
+{
+    return vm_app::stateRecordLimit + (velmora_fuzz::pick (random, 4) == 0 ? 4096 : 0);
+}
 
 /** Changes one record of the chunk, or the UI block's text; false when nothing was changed. */
 bool mutatePart (velmora_fuzz::StateChunk& chunk, velmora_fuzz::Random& random, std::size_t maxSize, int shrink)
@@ -77,7 +82,10 @@ bool mutatePart (velmora_fuzz::StateChunk& chunk, velmora_fuzz::Random& random, 
     using namespace velmora_fuzz;
     const bool uiBlock = chunk.after.size() >= 12 && std::memcmp (chunk.after.data(), "VMUI", 4) == 0
                       && wordAt (chunk.after, 8, 4) <= chunk.after.size() - 12;
-    const auto part = pick (random, chunk.records.size() + (uiBlock ? 1 : 0));
+    const auto parts = chunk.records.size() + (uiBlock ? 1 : 0);
+    if (parts == 0)
+        return false;
+    const auto part = pick (random, parts);
     if (part == chunk.records.size())
     {
         const auto length = static_cast<std::size_t> (wordAt (chunk.after, 8, 4));
@@ -92,7 +100,7 @@ bool mutatePart (velmora_fuzz::StateChunk& chunk, velmora_fuzz::Random& random, 
     }
     auto& record = chunk.records[part];
     const bool zipped = part == mapRecord || part == lanesRecord;
-    const auto text = zipped ? unpacked (record) : std::optional (record);
+    const auto text = zipped ? unpacked (record, vm_app::stateRecordLimit + 4096) : std::optional (record);
     if (! text)
     {
         // A damaged member: its bytes are what the reader sees first.
@@ -100,7 +108,7 @@ bool mutatePart (velmora_fuzz::StateChunk& chunk, velmora_fuzz::Random& random, 
         return true;
     }
     auto changed = velmora_fuzz::textOf (*text);
-    mutateJsonText (changed, random, zipped ? recordTextLimit : maxSize, shrink);
+    mutateJsonText (changed, random, zipped ? recordTextLimit (random) : maxSize, shrink);
     record = zipped ? velmora::encode_binary (bytesOf (changed), part == mapRecord ? 1 : 9) : Bytes (changed.begin(), changed.end());
     return true;
 }
@@ -177,14 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         // Before the message loop installs it, the host gets back what it gave.
         if (size >= 4 && accepted)
             require (same (songPart (stateOf (*processor)), part), "an accepted state is not handed back as given");
-        velmora_fuzz::drainMessages();
+        velmora_fuzz::settle (*processor);
 
         const auto after = stateOf (*processor);
         if (accepted && ! noSong)
             require (textOf (mapOf (songPart (after))) == textOf (read), "a state written again reads as another map");
 
         processor->setStateInformation (after.data(), static_cast<int> (after.size()));
-        velmora_fuzz::drainMessages();
+        velmora_fuzz::settle (*processor);
         require (same (songPart (stateOf (*processor)), songPart (after)), "a state given back changes on its way round");
     }
     catch (...)

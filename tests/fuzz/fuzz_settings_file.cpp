@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         }
         // The processor is gone, and with it the save job it started.
         const auto again = velmora::test::make_plugin();
+        require (again != nullptr && again->settingsFile() != nullptr, "no plug-in processor with its settings");
         require (again->settingsFile()->getAllProperties() == saved, "the saved settings read back as others");
         velmora_fuzz::drainMessages();
     }

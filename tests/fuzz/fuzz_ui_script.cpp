@@ -1,13 +1,13 @@
 // The UI script runner of the standalone program (Velmora --script): every line of an input,
 // trimmed, blank lines and comments left out as the script reader leaves them, goes to the
-// runner of one program, hidden and without audio, whose song is reinstalled for each input.
-// The lines are paced as the program's timer paces them: a line waits while the program is
-// busy (an open, a search), a "wait" holds the next line (here for at most 50 ms), and the
-// message loop turns between two lines, so that what a line leaves for later (a window it
-// retired, a repaint) happens before the next line runs. A line is carried out, or refused with
-// an error in our words that says why (a library's text in it is a finding); it never throws.
-// Lines that would end the program, open a dialogue, write files or start the helper are left
-// out.
+// runner of one program, shown on a virtual display and without audio, whose song is
+// reinstalled for each input. The lines are paced as the program's timer paces them: a line
+// waits while the program is busy (an open, a search), a "wait" holds the next line (here for
+// at most 50 ms), and the message loop turns between two lines and the window paints, so that
+// what a line leaves for later (a window it retired, a repaint) happens before the next line
+// runs. A line is carried out, or refused with an error in our words that says why (a
+// library's text in it is a finding); it never throws. Lines that would end the program, open
+// a dialogue, write files or start the helper are left out.
 
 #include "app/editor/EditorComponent.h"
 #include "app/script/ScriptWords.h"
@@ -46,12 +46,14 @@ struct Program
 {
     Program()
     {
-        static const char* const arguments[] { "Velmora", "--no-audio", "--hidden" };
-        juce::juce_argc = 3;
+        // Shown on the virtual display, so that what a line changes is painted before the next;
+        // the smallest the program takes, since painting is most of what a line costs here.
+        static const char* const arguments[] { "Velmora", "--no-audio", "--size", "1000x640" };
+        juce::juce_argc = 4;
         juce::juce_argv = arguments;
         velmora::test::ignore_x_errors();
         app.initialise ({});
-        auto* window = dynamic_cast<juce::DocumentWindow*> (juce::TopLevelWindow::getTopLevelWindow (0));
+        window = dynamic_cast<juce::DocumentWindow*> (juce::TopLevelWindow::getTopLevelWindow (0));
         require (window != nullptr, "no main window");
         editor = dynamic_cast<vm_app::EditorComponent*> (window->getContentComponent());
         require (editor != nullptr, "no editor in the main window");
@@ -66,19 +68,23 @@ struct Program
             || processor->reanalysing() || processor->opening() || editor->isSendingFeedback();
     }
 
+    /** Turns the message loop for about ms milliseconds, handling at least what is posted so
+        far, then paints what waits to be painted, as the window's repaint timer would. */
+    void turnMessageLoop (int ms) const
+    {
+        velmora_fuzz::drainMessages();
+        const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+        while (juce::Time::getMillisecondCounterHiRes() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        if (auto* peer = window->getPeer())
+            peer->performAnyPendingRepaintsNow();
+    }
+
     vm_app::StandaloneApp app;
+    juce::DocumentWindow* window = nullptr;
     vm_app::EditorComponent* editor = nullptr;
     vm_app::Processor* processor = nullptr;
 };
-
-/** Turns the message loop for about ms milliseconds, handling at least what is posted so far. */
-void turnMessageLoop (int ms)
-{
-    velmora_fuzz::drainMessages();
-    const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < until)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-}
 
 } // namespace
 
@@ -101,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         if (line.empty() || line.front() == '#' || leftOut (line))
             continue;
         while (program.busy())
-            turnMessageLoop (1);
+            program.turnMessageLoop (1);
         // The runner refreshes the editor around each line, as it looks for a question.
         program.editor->refresh();
         std::string error;
@@ -118,9 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         program.editor->refresh();
         const auto words = vm_app::splitScriptLine (line);
         const auto wait = words.word1 == "wait" ? vm_app::wholeNumberOf (words.rest1).value_or (0) : 0;
-        turnMessageLoop (static_cast<int> (std::clamp (wait, 0LL, 50LL)));
+        program.turnMessageLoop (static_cast<int> (std::clamp (wait, 0LL, 50LL)));
     }
     while (program.busy())
-        turnMessageLoop (1);
+        program.turnMessageLoop (1);
     return 0;
 }
