@@ -54,4 +54,15 @@ inline void drainMessages()
         juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
 }
 
+/** Runs the message loop until the processor has no open running (a state it installs starts
+    one, to look for the song's audio) and every message posted by then has been delivered, so
+    that no open of one input is still running, or holding what it made, when the next begins. */
+inline void settle (vm_app::Processor& processor)
+{
+    drainMessages();
+    while (processor.opening())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    drainMessages();
+}
+
 } // namespace velmora_fuzz

@@ -1,14 +1,20 @@
 // The beat-map file: a text that reads as a map must pass the rule checks without a fault,
 // write, and read back as a map that writes byte for byte the same text with the same problems.
+// A text that costs more than a map of its size needs (scripts/fuzz sets the limit of one
+// allocation) is a finding. The byte arrays of the evidence are base64 of gzip members whose
+// CRC the reader checks, so a custom mutator now and then unpacks one, changes its bytes and
+// packs it again as the writer does; otherwise it changes the text.
 
 #include "core/checks/map_checks.h"
 #include "core/document/beat_map_file.h"
 #include "core/document/migration.h"
 #include "core/document/schema_error.h"
 #include "core/text/utf8.h"
+#include "tests/fuzz/fuzz_mutation.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +62,22 @@ namespace
         return {};
     }
 } // namespace
+
+extern "C" std::size_t LLVMFuzzerCustomMutator (std::uint8_t* data, std::size_t size, std::size_t maxSize, unsigned int seed)
+{
+    velmora_fuzz::Random random (seed);
+    const std::string text (velmora_fuzz::text_of (data, size));
+    for (int shrink = 0; shrink < 4; ++shrink)
+    {
+        auto changed = text;
+        velmora_fuzz::mutateJsonText (changed, random, maxSize, shrink);
+        if (changed.size() > maxSize)
+            continue;
+        std::memcpy (data, changed.data(), changed.size());
+        return changed.size();
+    }
+    return LLVMFuzzerMutate (data, size, maxSize);
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {

@@ -2,7 +2,12 @@
 // place of the audio and the lengths that frame them) and the UI block after it. The readers
 // refuse damaged bytes with one sentence; a processor given the bytes never throws, hands an
 // accepted state back as given until it has installed it, a state it gives back reads as the
-// map it was given, and given back to it again, comes back the same.
+// map it was given, and given back to it again, comes back the same. An input that costs more
+// than a map of its size needs (scripts/fuzz sets the limit of one allocation) is a finding.
+//
+// The map and the lanes are gzip members whose CRC the reader checks, so a custom mutator
+// unpacks a record (or the UI block's text, or a byte array of the evidence), changes it and
+// packs it again as the processor writes it; a crossover takes each record from either input.
 
 #include "app/state/SongContainer.h"
 #include "app/state/UiBlock.h"
@@ -11,8 +16,10 @@
 #include "core/document/beat_map_file.h"
 #include "core/document/schema_error.h"
 #include "tests/fuzz/fuzz_app_support.h"
+#include "tests/fuzz/fuzz_state_chunk.h"
 #include "tests/fuzz/fuzz_support.h"
 
+#include <cstring>
 #include <optional>
 
 using velmora_fuzz::require;
@@ -61,7 +68,102 @@ std::vector<std::uint8_t> stateOf (vm_app::Processor& processor)
     return { bytes, bytes + block.getSize() };
 }
 
+/** How long a record's text may grow: mostly to the reader's unpacking limit, since a repeat
+    that reaches the limit stops there and what is longer is refused unread; now and then a
+    little past it, so that the refusal is reached too. */
+std::size_t recordTextLimit (velmora_fuzz::Random& random)
+{
+    return vm_app::stateRecordLimit + (velmora_fuzz::pick (random, 4) == 0 ? 4096 : 0);
+}
+
+/** Changes one record of the chunk, or the UI block's text; false when nothing was changed. */
+bool mutatePart (velmora_fuzz::StateChunk& chunk, velmora_fuzz::Random& random, std::size_t maxSize, int shrink)
+{
+    using namespace velmora_fuzz;
+    const bool uiBlock = chunk.after.size() >= 12 && std::memcmp (chunk.after.data(), "VMUI", 4) == 0
+                      && wordAt (chunk.after, 8, 4) <= chunk.after.size() - 12;
+    const auto parts = chunk.records.size() + (uiBlock ? 1 : 0);
+    if (parts == 0)
+        return false;
+    const auto part = pick (random, parts);
+    if (part == chunk.records.size())
+    {
+        const auto length = static_cast<std::size_t> (wordAt (chunk.after, 8, 4));
+        Bytes text (chunk.after.begin() + 12, chunk.after.begin() + 12 + static_cast<std::ptrdiff_t> (length));
+        mutateUnit (text, random, maxSize, shrink);
+        Bytes after (chunk.after.begin(), chunk.after.begin() + 8);
+        appendWord (after, text.size(), 4);
+        after.insert (after.end(), text.begin(), text.end());
+        after.insert (after.end(), chunk.after.begin() + 12 + static_cast<std::ptrdiff_t> (length), chunk.after.end());
+        chunk.after = std::move (after);
+        return true;
+    }
+    auto& record = chunk.records[part];
+    const bool zipped = part == mapRecord || part == lanesRecord;
+    const auto text = zipped ? unpacked (record, vm_app::stateRecordLimit + 4096) : std::optional (record);
+    if (! text)
+    {
+        // A damaged member: its bytes are what the reader sees first.
+        mutateUnit (record, random, maxSize, shrink);
+        return true;
+    }
+    auto changed = velmora_fuzz::textOf (*text);
+    mutateJsonText (changed, random, zipped ? recordTextLimit (random) : maxSize, shrink);
+    record = zipped ? velmora::encode_binary (bytesOf (changed), part == mapRecord ? 1 : 9) : Bytes (changed.begin(), changed.end());
+    return true;
+}
+
 } // namespace
+
+extern "C" std::size_t LLVMFuzzerCustomMutator (std::uint8_t* data, std::size_t size, std::size_t maxSize, unsigned int seed)
+{
+    velmora_fuzz::Random random (seed);
+    // Now and then the framing itself, as libFuzzer changes it.
+    if (const auto chunk = velmora_fuzz::splitChunk ({ data, size }); chunk && velmora_fuzz::pick (random, 8) != 0)
+        for (int shrink = 0; shrink < 4; ++shrink)
+        {
+            auto changed = *chunk;
+            if (! mutatePart (changed, random, maxSize, shrink))
+                continue;
+            const auto bytes = velmora_fuzz::joinChunk (changed);
+            if (bytes.size() > maxSize)
+                continue;
+            std::memcpy (data, bytes.data(), bytes.size());
+            return bytes.size();
+        }
+    return LLVMFuzzerMutate (data, size, maxSize);
+}
+
+extern "C" std::size_t LLVMFuzzerCustomCrossOver (const std::uint8_t* data1, std::size_t size1, const std::uint8_t* data2,
+                                                  std::size_t size2, std::uint8_t* out, std::size_t maxOutSize, unsigned int seed)
+{
+    velmora_fuzz::Random random (seed);
+    const auto first = velmora_fuzz::splitChunk ({ data1, size1 });
+    const auto second = velmora_fuzz::splitChunk ({ data2, size2 });
+    velmora_fuzz::Bytes bytes;
+    if (first && second && first->records.size() == second->records.size())
+    {
+        // Each record from either: a list of zeros in one map and in the other's lanes come together.
+        auto mixed = *first;
+        for (std::size_t i = 0; i < mixed.records.size(); ++i)
+            if (velmora_fuzz::pick (random, 2) != 0)
+                mixed.records[i] = second->records[i];
+        if (velmora_fuzz::pick (random, 2) != 0)
+            mixed.after = second->after;
+        bytes = velmora_fuzz::joinChunk (mixed);
+    }
+    else
+    {
+        const auto cut1 = velmora_fuzz::pick (random, size1 + 1);
+        const auto cut2 = velmora_fuzz::pick (random, size2 + 1);
+        bytes.assign (data1, data1 + cut1);
+        bytes.insert (bytes.end(), data2 + cut2, data2 + size2);
+    }
+    if (bytes.size() > maxOutSize)
+        bytes.resize (maxOutSize);
+    std::memcpy (out, bytes.data(), bytes.size());
+    return bytes.size();
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
@@ -83,14 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         // Before the message loop installs it, the host gets back what it gave.
         if (size >= 4 && accepted)
             require (same (songPart (stateOf (*processor)), part), "an accepted state is not handed back as given");
-        velmora_fuzz::drainMessages();
+        velmora_fuzz::settle (*processor);
 
         const auto after = stateOf (*processor);
         if (accepted && ! noSong)
             require (textOf (mapOf (songPart (after))) == textOf (read), "a state written again reads as another map");
 
         processor->setStateInformation (after.data(), static_cast<int> (after.size()));
-        velmora_fuzz::drainMessages();
+        velmora_fuzz::settle (*processor);
         require (same (songPart (stateOf (*processor)), songPart (after)), "a state given back changes on its way round");
     }
     catch (...)

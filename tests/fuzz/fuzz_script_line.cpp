@@ -1,7 +1,8 @@
 // The text command interface: every line of an input goes to runScriptLine of one processor
 // holding a small song, reinstalled for each input. A line is carried out, or refused with a
-// reply that says why; it never throws. Lines that would write files or start the helper are
-// left out, since what they do is not reading a line.
+// reply in our words that says why (a library's text in it is a finding); it never throws.
+// Lines that would write files or start the helper are left out, since what they do is not
+// reading a line.
 
 #include "app/script/ScriptLine.h"
 #include "app/script/ScriptWords.h"
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         {
             const bool done = vm_app::runScriptLine (*processor, line, reply);
             require (done || ! reply.empty(), "a refused line without a reply");
+            velmora_fuzz::requireOwnWords (reply, velmora_fuzz::text_of (data, size));
         }
         catch (...)
         {

@@ -1,11 +1,17 @@
 // The UI script runner of the standalone program (Velmora --script): every line of an input,
 // trimmed, blank lines and comments left out as the script reader leaves them, goes to the
-// runner of one program, hidden and without audio, whose song is reinstalled for each input.
-// A line is carried out, or refused with an error that says why; it never throws. Lines that
-// would end the program, open a dialogue, write files or start the helper are left out.
+// runner of one program, shown on a virtual display and without audio, whose song is
+// reinstalled for each input. The lines are paced as the program's timer paces them: a line
+// waits while the program is busy (an open, a search), a "wait" holds the next line (here for
+// at most 50 ms), and the message loop turns between two lines and the window paints, so that
+// what a line leaves for later (a window it retired, a repaint) happens before the next line
+// runs. A line is carried out, or refused with an error in our words that says why (a
+// library's text in it is a finding); it never throws. Lines that would end the program, open
+// a dialogue, write files or start the helper are left out.
 
 #include "app/editor/EditorComponent.h"
 #include "app/script/ScriptWords.h"
+#include "standalone/ScriptTokens.h"
 #include "standalone/StandaloneApp.h"
 #include "tests/fuzz/fuzz_app_support.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -40,20 +46,43 @@ struct Program
 {
     Program()
     {
-        static const char* const arguments[] { "Velmora", "--no-audio", "--hidden" };
-        juce::juce_argc = 3;
+        // Shown on the virtual display, so that what a line changes is painted before the next;
+        // the smallest the program takes, since painting is most of what a line costs here.
+        static const char* const arguments[] { "Velmora", "--no-audio", "--size", "1000x640" };
+        juce::juce_argc = 4;
         juce::juce_argv = arguments;
         velmora::test::ignore_x_errors();
         app.initialise ({});
-        auto* window = dynamic_cast<juce::DocumentWindow*> (juce::TopLevelWindow::getTopLevelWindow (0));
+        window = dynamic_cast<juce::DocumentWindow*> (juce::TopLevelWindow::getTopLevelWindow (0));
         require (window != nullptr, "no main window");
-        auto* editor = dynamic_cast<vm_app::EditorComponent*> (window->getContentComponent());
+        editor = dynamic_cast<vm_app::EditorComponent*> (window->getContentComponent());
         require (editor != nullptr, "no editor in the main window");
         processor = dynamic_cast<vm_app::Processor*> (editor->getAudioProcessor());
         require (processor != nullptr, "no processor behind the editor");
     }
 
+    /** What holds the runner's next line while it lasts: the runner's own rule. */
+    [[nodiscard]] bool busy() const
+    {
+        return processor->isSaving() || processor->exportState().running || processor->runningSearch() != nullptr
+            || processor->reanalysing() || processor->opening() || editor->isSendingFeedback();
+    }
+
+    /** Turns the message loop for about ms milliseconds, handling at least what is posted so
+        far, then paints what waits to be painted, as the window's repaint timer would. */
+    void turnMessageLoop (int ms) const
+    {
+        velmora_fuzz::drainMessages();
+        const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+        while (juce::Time::getMillisecondCounterHiRes() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        if (auto* peer = window->getPeer())
+            peer->performAnyPendingRepaintsNow();
+    }
+
     vm_app::StandaloneApp app;
+    juce::DocumentWindow* window = nullptr;
+    vm_app::EditorComponent* editor = nullptr;
     vm_app::Processor* processor = nullptr;
 };
 
@@ -68,24 +97,36 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     // Read as the program reads a script file, which takes text that is not UTF-8 as Latin-1:
     // JUCE's UTF-8 reader itself reads past the end of a broken sequence.
+    const auto text = juce::String::createStringFromData (data, static_cast<int> (std::min<std::size_t> (size, 1 << 20)));
+    const auto typed = text.toStdString();
     juce::StringArray lines;
-    lines.addLines (juce::String::createStringFromData (data, static_cast<int> (std::min<std::size_t> (size, 1 << 20))));
+    lines.addLines (text);
     for (int i = 0; i < std::min (lines.size(), 16); ++i)
     {
         const auto line = lines[i].trim().toStdString();
         if (line.empty() || line.front() == '#' || leftOut (line))
             continue;
+        while (program.busy())
+            program.turnMessageLoop (1);
+        // The runner refreshes the editor around each line, as it looks for a question.
+        program.editor->refresh();
         std::string error;
         try
         {
             const bool done = program.app.runScriptLine (line, error);
             require (done || ! error.empty(), "a refused line without an error");
+            velmora_fuzz::requireOwnWords (error, typed);
         }
         catch (...)
         {
             require (false, "a line threw");
         }
+        program.editor->refresh();
+        const auto words = vm_app::splitScriptLine (line);
+        const auto wait = words.word1 == "wait" ? vm_app::wholeNumberOf (words.rest1).value_or (0) : 0;
+        program.turnMessageLoop (static_cast<int> (std::clamp (wait, 0LL, 50LL)));
     }
-    velmora_fuzz::drainMessages();
+    while (program.busy())
+        program.turnMessageLoop (1);
     return 0;
 }

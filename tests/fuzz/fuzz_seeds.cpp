@@ -1,0 +1,178 @@
+// Makes the seeds of the targets whose inputs are made to cost memory: a saved plug-in state
+// for fuzz_host_state and a map file for fuzz_beat_map_round_trip, each built from a map file
+// given on the command line with one hostile shape added: an unknown member holding a long list
+// of zeros (in the map or in its lanes), nested lists, many keys, long numbers, or a byte array
+// of the evidence that unpacks to far more than its frame count. Each shape comes small, which
+// reads at once, and, where the input can hold it, at the size that once cost a host its
+// memory; those last ones are named "bomb-" and stay findings until the readers refuse them.
+//
+// Usage: fuzz_seeds MAP_FILE FOLDER (writes FOLDER/fuzz_host_state and
+// FOLDER/fuzz_beat_map_round_trip)
+
+#include "core/codec/base64.h"
+#include "core/codec/gzip.h"
+#include "core/json/json.h"
+#include "tests/fuzz/fuzz_state_chunk.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+namespace
+{
+
+using velmora::Json;
+
+std::string zeros (std::size_t count)
+{
+    std::string text = "[";
+    text.reserve (2 * count + 1);
+    for (std::size_t i = 0; i < count; ++i)
+        text += i == 0 ? "0" : ",0";
+    return text + "]";
+}
+
+/** copies lists of depth lists each, in one list: the map object and that list leave 62 of the
+    reader's 64 levels. */
+std::string nested (std::size_t depth, std::size_t copies)
+{
+    const auto one = std::string (depth, '[') + "0" + std::string (depth, ']');
+    std::string text = "[";
+    for (std::size_t i = 0; i < copies; ++i)
+        text += (i == 0 ? "" : ",") + one;
+    return text + "]";
+}
+
+std::string keys (std::size_t count)
+{
+    std::string text = "{";
+    for (std::size_t i = 0; i < count; ++i)
+        text += (i == 0 ? "\"k" : ",\"k") + std::to_string (i) + "\":0";
+    return text + "}";
+}
+
+/** A whole number of the most digits the reader takes (4300), and a fraction and an exponent of
+    digits digits each, within the double range. */
+std::string longNumbers (std::size_t digits)
+{
+    const std::string zeros (digits, '0');
+    return "[1" + std::string (4299, '0') + ",1." + zeros + "1,1e-" + zeros + "1]";
+}
+
+/** An object's compact text with the member "zz" added at its end. */
+std::string withMember (const std::string& object, const std::string& value)
+{
+    const auto inside = object.substr (0, object.size() - 1);
+    return inside + (inside.size() > 1 ? "," : "") + "\"zz\":" + value + "}";
+}
+
+/** A byte array of count zero bytes as the document writer writes it. */
+std::string zeroField (std::size_t count)
+{
+    const std::vector<std::uint8_t> bytes (count, 0);
+    return velmora::base64_encode (velmora::encode_binary (bytes));
+}
+
+/** The evidence with its four per-frame arrays of frames bytes each, all counts saying so. */
+Json fullEvidence (Json evidence, std::int64_t frames)
+{
+    const Json field (zeroField (static_cast<std::size_t> (frames)));
+    evidence.set ("nFrames", Json (frames));
+    evidence.set ("beat", field);
+    evidence.set ("downbeat", field);
+    auto& onset = *evidence.find ("onset");
+    onset.set ("n", Json (frames));
+    onset.find ("full")->set ("data", field);
+    onset.find ("low")->set ("data", field);
+    return evidence;
+}
+
+/** The evidence with a beat array of bytes bytes against the frame count it has. */
+Json longBeat (Json evidence, std::size_t bytes)
+{
+    evidence.set ("beat", Json (zeroField (bytes)));
+    return evidence;
+}
+
+struct Shape
+{
+    std::string name;
+    std::string map;      ///< the map document without its evidence and lanes, compact
+    std::string evidence; ///< compact
+    std::string lanes;    ///< compact
+    bool fileToo = true;  ///< whether a map file of it fits the target's input
+};
+
+void write (const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream out (path, std::ios::binary | std::ios::trunc);
+    out.write (bytes.data(), static_cast<std::streamsize> (bytes.size()));
+    if (! out)
+        throw std::runtime_error ("fuzz_seeds: " + path.string() + " could not be written.");
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::cerr << "usage: fuzz_seeds MAP_FILE FOLDER" << std::endl;
+        return 2;
+    }
+    try
+    {
+        std::ifstream in (argv[1], std::ios::binary);
+        const std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+        auto document = Json::parse (text, 65);
+        const auto evidence = *document.find ("evidence");
+        const auto lanes = *document.find ("lanes");
+        document.set ("evidence", Json());
+        document.set ("lanes", Json());
+        const auto map = document.dump();
+        const auto plainEvidence = evidence.dump();
+        const auto plainLanes = lanes.dump();
+
+        // 12.5 million zeros are 25 MB of text, inside the 24 MiB a state's record may unpack to.
+        const std::size_t bombZeros = 12'500'000;
+        const std::vector<Shape> shapes {
+            { "map-zeros", withMember (map, zeros (20'000)), plainEvidence, plainLanes },
+            { "lanes-zeros", map, plainEvidence, withMember (plainLanes, zeros (20'000)) },
+            { "map-nested-lists", withMember (map, nested (60, 500)), plainEvidence, plainLanes },
+            { "map-many-keys", withMember (map, keys (5'000)), plainEvidence, plainLanes },
+            { "map-long-numbers", withMember (map, longNumbers (20'000)), plainEvidence, plainLanes },
+            { "evidence-long-beat", map, longBeat (evidence, 1 << 20).dump(), plainLanes },
+            { "bomb-map-zeros", withMember (map, zeros (bombZeros)), plainEvidence, plainLanes, false },
+            { "bomb-map-and-lanes-zeros", withMember (map, zeros (bombZeros)), plainEvidence,
+              withMember (plainLanes, zeros (bombZeros)), false },
+            { "bomb-evidence-kept", map, fullEvidence (evidence, std::int64_t (1) << 28).dump(), plainLanes },
+            { "bomb-evidence-refused", map, longBeat (evidence, std::size_t (250) << 20).dump(), plainLanes },
+        };
+
+        const std::filesystem::path folder (argv[2]);
+        const auto stateFolder = folder / "fuzz_host_state";
+        const auto fileFolder = folder / "fuzz_beat_map_round_trip";
+        std::filesystem::create_directories (stateFolder);
+        std::filesystem::create_directories (fileFolder);
+        const std::string ui = R"({"sideWidth":300,"sideCollapsed":false,"laneHeight":0,"listHeight":0,"hitsHidden":false})";
+        for (const auto& shape : shapes)
+        {
+            const auto chunk = velmora_fuzz::makeChunk (shape.map, shape.evidence, shape.lanes, ui);
+            write (stateFolder / shape.name, velmora_fuzz::textOf (chunk));
+            if (! shape.fileToo)
+                continue;
+            auto whole = Json::parse (shape.map, 65);
+            whole.set ("evidence", Json::parse (shape.evidence, 65));
+            whole.set ("lanes", Json::parse (shape.lanes, 65));
+            write (fileFolder / (shape.name + ".velmora"), whole.dump());
+        }
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << "fuzz_seeds: " << error.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}
