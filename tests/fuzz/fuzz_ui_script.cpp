@@ -1,5 +1,5 @@
 // The UI script runner of the standalone program (Velmora --script): every line of an input,
-// trimmed, blank lines and comments left out as the script reader leaves them, goes to the
+// read as the program reads a script file (trimmed, blank lines and comments left out), goes to the
 // runner of one program, shown on a virtual display and without audio, whose song is
 // reinstalled for each input. The lines are paced as the program's timer paces them: a line
 // waits while the program is busy (an open, a search), a "wait" holds the next line (here for
@@ -11,6 +11,7 @@
 
 #include "app/editor/EditorComponent.h"
 #include "app/script/ScriptWords.h"
+#include "standalone/ScriptFile.h"
 #include "standalone/ScriptTokens.h"
 #include "standalone/StandaloneApp.h"
 #include "tests/fuzz/fuzz_app_support.h"
@@ -18,6 +19,8 @@
 #include "tests/support/x_errors.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace juce
 {
@@ -95,16 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     program.processor->songLoaded (velmora_fuzz::smallSong(), false);
     velmora_fuzz::drainMessages();
 
-    // Read as the program reads a script file, which takes text that is not UTF-8 as Latin-1:
-    // JUCE's UTF-8 reader itself reads past the end of a broken sequence.
-    const auto text = juce::String::createStringFromData (data, static_cast<int> (std::min<std::size_t> (size, 1 << 20)));
-    const auto typed = text.toStdString();
-    juce::StringArray lines;
-    lines.addLines (text);
-    for (int i = 0; i < std::min (lines.size(), 16); ++i)
+    // Read as the program reads a script file: one that is not text runs no line at all.
+    const auto bytes = std::string_view (reinterpret_cast<const char*> (data), std::min<std::size_t> (size, 1 << 20));
+    const auto script = vm_app::scriptFileLines (bytes);
+    const auto typed = std::string (bytes);
+    for (std::size_t i = 0; i < std::min<std::size_t> (script.lines.size(), 16); ++i)
     {
-        const auto line = lines[i].trim().toStdString();
-        if (line.empty() || line.front() == '#' || leftOut (line))
+        const auto& line = script.lines[i];
+        if (leftOut (line))
             continue;
         while (program.busy())
             program.turnMessageLoop (1);
