@@ -263,14 +263,14 @@ StructureFeatures structure_features (std::span<const float> samples, int channe
         };
         for (std::size_t part = 1; part < parts; ++part)
         {
-            const auto [first, end] = range_of (part);
+            const auto range = range_of (part);
             try
             {
-                helpers.emplace_back ([&frames, &pieces, part, first, end] { add_frames (frames, first, end, pieces[part]); });
+                helpers.emplace_back ([&frames, &pieces, part, range] { add_frames (frames, range.first, range.second, pieces[part]); });
             }
             catch (const std::system_error&)
             {
-                add_frames (frames, first, end, pieces[part]); // no thread to be had: this one does it
+                add_frames (frames, range.first, range.second, pieces[part]); // no thread to be had: this one does it
             }
         }
         const auto [first, end] = range_of (0);
