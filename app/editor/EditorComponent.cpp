@@ -98,12 +98,14 @@ EditorComponent::EditorComponent (Processor& owner)
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setSize (1320, 760);
     refresh();
-    startTimerHz (30);
+    addMouseListener (&inputWaker, true);
+    wakeTimer();
 }
 
 EditorComponent::~EditorComponent()
 {
     stopTimer();
+    removeMouseListener (&inputWaker);
     retiredListWindow.reset();
     listWindow.reset();
     processor.removeListener (this);
@@ -341,6 +343,7 @@ void EditorComponent::paintLevelLight (juce::Graphics& g, juce::Rectangle<float>
 void EditorComponent::processorChanged()
 {
     refresh();
+    wakeTimer();
 }
 
 void EditorComponent::timerCallback()
@@ -348,6 +351,27 @@ void EditorComponent::timerCallback()
     updateHeldKeys();
     processor.followPlayback();
     refresh();
+    ++stillTicks;
+    // With nothing moving the window waits for the processor's word or the user's hand.
+    if (! keepsTicking())
+        stopTimer();
+}
+
+bool EditorComponent::keepsTicking() const
+{
+    constexpr int ticksAfterWake = 30;
+    if (stillTicks < ticksAfterWake || processor.somethingMoves() || heldArrow != 0 || ! heldKeys.empty())
+        return true;
+    if (songPeak > 0.0f || juce::Time::getMillisecondCounterHiRes() - lastClipMs < 1500.0)
+        return true;
+    return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+}
+
+void EditorComponent::wakeTimer()
+{
+    stillTicks = 0;
+    if (! isTimerRunning())
+        startTimerHz (30);
 }
 
 } // namespace vm_app

@@ -342,6 +342,11 @@ private:
     void makeMarkerList();
     void processorChanged() override;
     void timerCallback() override;
+    /** Whether the next tick may find something moved: the processor says so, a key or a mouse
+        button is held, the level meter still falls, or the last wake was under a second ago. */
+    [[nodiscard]] bool keepsTicking() const;
+    /** Starts the 30 Hz timer again after it stopped with nothing moving. */
+    void wakeTimer();
     void addChildren();
     void setTooltips();
     void setFirstStates();
@@ -521,6 +526,24 @@ private:
     [[nodiscard]] bool commonKey (const juce::KeyPress& key, int letter);
     std::vector<int> heldKeys;
     int heldArrow = 0;
+
+    /** Wakes the editor's timer at every mouse event over any of its components. */
+    struct InputWaker : public juce::MouseListener
+    {
+        explicit InputWaker (EditorComponent& editorToWake) : editor (editorToWake) {}
+        void mouseMove (const juce::MouseEvent&) override { editor.wakeTimer(); }
+        void mouseEnter (const juce::MouseEvent&) override { editor.wakeTimer(); }
+        void mouseExit (const juce::MouseEvent&) override { editor.wakeTimer(); }
+        void mouseDown (const juce::MouseEvent&) override { editor.wakeTimer(); }
+        void mouseDrag (const juce::MouseEvent&) override { editor.wakeTimer(); }
+        void mouseUp (const juce::MouseEvent&) override { editor.wakeTimer(); }
+        void mouseDoubleClick (const juce::MouseEvent&) override { editor.wakeTimer(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { editor.wakeTimer(); }
+        void mouseMagnify (const juce::MouseEvent&, float) override { editor.wakeTimer(); }
+        EditorComponent& editor;
+    };
+    InputWaker inputWaker { *this };
+    int stillTicks = 0; ///< ticks in a row since the last wake
     bool differencesAsked = false;
 
     // Refresh (EditorRefresh.cpp): what the last run left, so that the next touches only changes.

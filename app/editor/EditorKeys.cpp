@@ -76,6 +76,7 @@ bool EditorComponent::updateHeldKeys()
 
 bool EditorComponent::keyStateChanged (bool)
 {
+    wakeTimer();
     updateHeldKeys();
     return false;
 }
@@ -115,6 +116,7 @@ void EditorComponent::showReadoutMenu()
 
 bool EditorComponent::keyPressed (const juce::KeyPress& key)
 {
+    wakeTimer();
     const auto m = key.getModifiers();
     const int code = key.getKeyCode();
     const int letter = letterOf (key);

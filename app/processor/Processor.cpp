@@ -110,6 +110,7 @@ std::pair<std::shared_ptr<const velmora::LoadedSong>, std::uint64_t> Processor::
 #endif
 void Processor::tellListeners()
 {
+    wakeTimer();
     listeners.call ([] (Listener& listener) { listener.processorChanged(); });
 }
 #if defined(__GNUC__) && ! defined(__clang__)

@@ -201,6 +201,11 @@ public:
     [[nodiscard]] double hostTempo() const noexcept { return hostBpm.load(); }
     [[nodiscard]] bool hostPlaying() const noexcept { return hostIsPlaying.load(); }
     void timerCallback() override;
+    /** Something the window shows may move without a word from the processor: playback, a
+        job or an open running, matches playing, or a host whose transport the plug-in polls. */
+    [[nodiscard]] bool somethingMoves() const noexcept;
+    /** Starts the processor's own timer again after it stopped with nothing moving. */
+    void wakeTimer();
 
     //==============================================================================================
     /** Reaps finished jobs and runs job on a thread of its own; its continuation runs later on

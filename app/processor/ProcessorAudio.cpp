@@ -117,6 +117,7 @@ void Processor::rebuildClicks()
         player.handover.publish (std::move (schedule));
     else
         liveClick.handover.publish (std::move (schedule));
+    wakeTimer(); // the one it replaces comes back to be freed
 }
 
 bool Processor::followPlayback()
@@ -155,11 +156,26 @@ bool Processor::followPlayback()
 
 void Processor::timerCallback()
 {
-    player.handover.collect();
-    liveClick.handover.collect();
+    const int freed = player.handover.collect() + liveClick.handover.collect();
     if (! standalone)
         refreshPlacement (false);
     playNextMatch();
+    // Idle, the timer stops; a change, a new schedule or playback starts it again.
+    if (freed == 0 && ! somethingMoves())
+        stopTimer();
+}
+
+bool Processor::somethingMoves() const noexcept
+{
+    if (! standalone || isPlaying() || playingMatches() || opening() || reanalysing() || saving)
+        return true;
+    return std::any_of (jobs.begin(), jobs.end(), [] (const std::unique_ptr<Job>& job) { return ! job->finished.load(); });
+}
+
+void Processor::wakeTimer()
+{
+    if (! isTimerRunning())
+        startTimerHz (10);
 }
 
 } // namespace vm_app

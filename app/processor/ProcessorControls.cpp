@@ -236,6 +236,7 @@ void Processor::setPlaying (bool on)
     player.seek (editor.playhead);
     player.playing = true;
     follower.started (editor.playhead, steadyNow());
+    tellListeners(); // the window follows playback again
 }
 
 void Processor::setSongVolume (float value, bool persist)

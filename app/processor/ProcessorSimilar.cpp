@@ -195,6 +195,7 @@ void Processor::playQueuedMatch()
     player.setStopAt (end);
     player.playing = true;
     matchPlaying = true;
+    tellListeners(); // the window follows playback again
 }
 
 void Processor::compareVersions()

@@ -111,7 +111,10 @@ LtcGenerator::LtcGenerator (int rate_index_, std::uint32_t sample_rate_hz_, std:
     const std::int64_t r = sample_rate_hz * denominator;
     remainder_step = std::gcd (numerator * 160, r);
     if (const std::int64_t places = r / remainder_step; places <= max_shape_places)
+    {
         shapes.assign (static_cast<std::size_t> (places), std::numeric_limits<double>::quiet_NaN());
+        edge_samples.assign (static_cast<std::size_t> (places) * 8, std::numeric_limits<float>::quiet_NaN());
+    }
 
     // Where in a half-bit the edges lie, as remainders: the share grows with the remainder, so
     // "share < o" holds below one remainder and "1 - share < o" from another on.
@@ -209,6 +212,19 @@ double LtcGenerator::edge_shape (std::int64_t remainder, std::int64_t place)
     return known;
 }
 
+float LtcGenerator::edge_sample (std::int64_t frame, std::size_t p, std::int64_t remainder, std::int64_t place)
+{
+    // What level_at gives depends on the place and on three things of the half-bit: its level,
+    // whether it begins with a transition and whether the level it falls to differs from its own.
+    const double m = levels[p];
+    const bool falls = (p == 159 ? 1.0 : (transitions[p + 1] ? levels[p + 1] : m)) != m;
+    const auto which = static_cast<std::size_t> (place) * 8 + (m > 0.0 ? 4 : 0) + (transitions[p] ? 2 : 0) + (falls ? 1 : 0);
+    float& known = edge_samples[which];
+    if (std::isnan (known))
+        known = level_at (frame, p, remainder, place);
+    return known;
+}
+
 void LtcGenerator::fill (std::int64_t first, std::span<float> out)
 {
     // sample() for every place, with the division by the rate carried from one sample to the
@@ -228,8 +244,14 @@ void LtcGenerator::fill (std::int64_t first, std::span<float> out)
     {
         if (! cached || frame != cached_frame)
             cache_frame (frame);
-        // Between its edges a half-bit holds its level.
-        x = remainder >= rise_end && remainder < fall_start ? plain[p] : level_at (frame, p, remainder, place);
+        // Between its edges a half-bit holds its level; on an edge the sample is one of the few
+        // an edge of that place can have, kept once worked out.
+        if (remainder >= rise_end && remainder < fall_start)
+            x = plain[p];
+        else if (edge_samples.empty())
+            x = level_at (frame, p, remainder, place);
+        else
+            x = edge_sample (frame, p, remainder, place);
         remainder += step;
         place += place_step;
         if (remainder >= r)

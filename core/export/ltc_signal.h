@@ -77,6 +77,7 @@ private:
     static constexpr std::int64_t max_shape_places = std::int64_t { 1 } << 18;
     std::int64_t remainder_step = 1;  ///< every remainder of a place in a half-bit is a multiple
     std::vector<double> shapes;       ///< edge shapes by remainder / remainder_step; NaN: not yet
+    std::vector<float> edge_samples;  ///< level_at by place and half-bit kind (edge_sample); NaN: not yet
     std::int64_t rise_end = 0;        ///< below it a place lies on the edge into its half-bit
     std::int64_t fall_start = 0;      ///< from it on a place lies on the edge out of it
 
@@ -85,6 +86,8 @@ private:
         `place` is the remainder / remainder_step. */
     [[nodiscard]] float level_at (std::int64_t frame, std::size_t p, std::int64_t remainder, std::int64_t place);
     [[nodiscard]] double edge_shape (std::int64_t remainder, std::int64_t place);
+    /** level_at for a place on an edge, worked out once for each kind of half-bit. */
+    [[nodiscard]] float edge_sample (std::int64_t frame, std::size_t p, std::int64_t remainder, std::int64_t place);
     /** How far into its half-bit a place of this remainder lies, 0 to 1. */
     [[nodiscard]] double share_of (std::int64_t remainder) const noexcept;
 };

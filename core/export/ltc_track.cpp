@@ -8,6 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace velmora
@@ -26,6 +32,128 @@ std::string count_text_of (std::int64_t frame, int rate_index)
 {
     return format_timecode (frames_to_timecode (frame, rate_index), rate_index);
 }
+
+/** Makes the blocks of an LTC file ahead of its writer, on a few threads that each make every
+    lanes-th block with a generator of their own (a generator keeps one frame's bits), and hands
+    them over in order. Making the signal costs about twice what writing it does; the blocks are
+    the same as one generator makes them one after another. */
+class BlockMaker
+{
+public:
+    BlockMaker (const LtcGenerator& generator, std::uint64_t frames_) : frames (frames_)
+    {
+        const std::size_t lanes = std::clamp<std::size_t> (std::thread::hardware_concurrency(), 1, max_lanes);
+        for (std::size_t w = 0; w < lanes; ++w)
+            lane_list.push_back (std::make_unique<Lane> (generator));
+        try
+        {
+            for (std::size_t w = 0; w < lanes; ++w)
+                threads.emplace_back ([this, w] { make_blocks (w); });
+        }
+        catch (const std::system_error&)
+        {
+            // Not a thread to be had for every lane: this thread makes each block as it is asked.
+            stop();
+            lane_list.resize (1);
+            lane_list[0]->ring.resize (1);
+            on_demand = true;
+        }
+    }
+
+    ~BlockMaker() { stop(); }
+
+    /** The next block of the file, valid until the next call. @throws what a generator threw */
+    std::span<const float> next()
+    {
+        const std::size_t b = taken++;
+        const std::uint64_t first = b * export_block_frames;
+        const std::size_t n = static_cast<std::size_t> (std::min<std::uint64_t> (export_block_frames, frames - first));
+        if (on_demand)
+        {
+            auto& block = lane_list[0]->ring[0];
+            block.resize (n);
+            lane_list[0]->generator.fill (static_cast<std::int64_t> (first), block);
+            return block;
+        }
+        std::unique_lock<std::mutex> lock (mutex);
+        if (b > 0)
+        {
+            ++lane_list[(b - 1) % lane_list.size()]->freed;
+            changed.notify_all();
+        }
+        Lane& lane = *lane_list[b % lane_list.size()];
+        const std::size_t k = b / lane_list.size();
+        changed.wait (lock, [&] { return lane.made > k || lane.failure; });
+        if (lane.made <= k)
+            std::rethrow_exception (lane.failure);
+        return { lane.ring[k % ring_size].data(), n };
+    }
+
+private:
+    static constexpr std::size_t max_lanes = 4;
+    static constexpr std::size_t ring_size = 4;
+
+    struct Lane
+    {
+        explicit Lane (const LtcGenerator& g) : generator (g), ring (ring_size, std::vector<float> (export_block_frames)) {}
+        LtcGenerator generator;
+        std::vector<std::vector<float>> ring;
+        std::size_t made = 0;  ///< blocks of this lane made so far
+        std::size_t freed = 0; ///< of them, those the writer is done with
+        std::exception_ptr failure;
+    };
+
+    void make_blocks (std::size_t w)
+    {
+        Lane& lane = *lane_list[w];
+        for (std::size_t k = 0;; ++k)
+        {
+            const std::uint64_t first = (w + k * lane_list.size()) * export_block_frames;
+            if (first >= frames)
+                return;
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                changed.wait (lock, [&] { return stopping || k - lane.freed < ring_size; });
+                if (stopping)
+                    return;
+            }
+            const std::size_t n = static_cast<std::size_t> (std::min<std::uint64_t> (export_block_frames, frames - first));
+            try
+            {
+                lane.generator.fill (static_cast<std::int64_t> (first), std::span<float> (lane.ring[k % ring_size].data(), n));
+            }
+            catch (...)
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                lane.failure = std::current_exception();
+                changed.notify_all();
+                return;
+            }
+            const std::lock_guard<std::mutex> lock (mutex);
+            lane.made = k + 1;
+            changed.notify_all();
+        }
+    }
+
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopping = true;
+            changed.notify_all();
+        }
+        threads.clear(); // joins
+    }
+
+    std::uint64_t frames;
+    std::vector<std::unique_ptr<Lane>> lane_list;
+    std::size_t taken = 0;
+    bool on_demand = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopping = false;
+    std::vector<std::jthread> threads;
+};
 
 } // namespace
 
@@ -95,18 +223,17 @@ void write_ltc (const BeatMap& map, const LtcOptions& options, const std::shared
 {
     const LtcPlan plan = plan_ltc (map, options, audio);
     const double amplitude = std::pow (10.0, options.level / 20.0);
-    LtcGenerator generator (options.timecode.rate, plan.format.sample_rate_hz, plan.startFrame, plan.preroll, amplitude,
-                            rise_seconds);
+    const LtcGenerator generator (options.timecode.rate, plan.format.sample_rate_hz, plan.startFrame, plan.preroll, amplitude,
+                                  rise_seconds);
     sink.begin (plan.format, plan.frames);
 
-    std::vector<float> ltc (export_block_frames);
+    BlockMaker maker (generator, plan.frames);
     std::vector<float> both;
     for (std::uint64_t f = 0; f < plan.frames; f += export_block_frames)
     {
         throw_if_cancelled (cancel);
-        const std::size_t n = static_cast<std::size_t> (std::min<std::uint64_t> (export_block_frames, plan.frames - f));
-        const std::span<float> block (ltc.data(), n);
-        generator.fill (static_cast<std::int64_t> (f), block);
+        const std::span<const float> block = maker.next();
+        const std::size_t n = block.size();
         if (! options.stereo)
         {
             (void) sink.write (block);

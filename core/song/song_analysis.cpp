@@ -14,6 +14,8 @@
 #include "core/vocals/vocals_block.h"
 
 #include <future>
+#include <stdexcept>
+#include <string>
 
 namespace velmora
 {
@@ -21,7 +23,34 @@ namespace velmora
 namespace
 {
 
-using AudioFuture = std::future<std::shared_ptr<const PlaybackAudio>>;
+/** The song's audio for playback and what the sections are found from, made while the helper
+    and the decoder work: the features need the audio only, not the map. */
+struct SongSound
+{
+    std::shared_ptr<const PlaybackAudio> audio;
+    std::shared_ptr<const StructureFeatures> features; ///< empty when they could not be measured
+    std::string featuresError;                          ///< why not
+};
+
+using AudioFuture = std::future<SongSound>;
+
+SongSound hear_song (const std::filesystem::path& audioPath)
+{
+    SongSound sound;
+    sound.audio = load_playback_audio (audioPath);
+    try
+    {
+        const auto& audio = *sound.audio;
+        const int channels = audio.channels == 0 ? 1 : static_cast<int> (audio.channels);
+        sound.features = std::make_shared<const StructureFeatures> (
+            structure_features (audio.samples, channels, static_cast<double> (audio.sampleRate)));
+    }
+    catch (const std::exception& error)
+    {
+        sound.featuresError = error.what();
+    }
+    return sound;
+}
 
 // Every way out before the audio is collected waits for the decode first, so that no decode
 // outlives the job; its result is then thrown away.
@@ -63,7 +92,7 @@ BeatMap decode_analysis (const HelperResult& helper, const std::filesystem::path
 LoadedSong SongJob::analyse (const std::filesystem::path& audioPath, const OpenOptions& options,
                              const ProgressFn& progress)
 {
-    AudioFuture decode = std::async (std::launch::async, [audioPath] { return load_playback_audio (audioPath); });
+    AudioFuture decode = std::async (std::launch::async, [audioPath] { return hear_song (audioPath); });
 
     HelperResult helper;
     try
@@ -113,9 +142,11 @@ LoadedSong SongJob::analyse (const std::filesystem::path& audioPath, const OpenO
         settle (decode);
         throw OpenCancelled();
     }
+    SongSound sound;
     try
     {
-        song.audio = decode.get();
+        sound = decode.get();
+        song.audio = std::move (sound.audio);
     }
     catch (const std::exception& error)
     {
@@ -130,12 +161,10 @@ LoadedSong SongJob::analyse (const std::filesystem::path& audioPath, const OpenO
         // map does whose structure could not be measured.
         try
         {
-            const auto& audio = *song.audio;
-            const int channels = audio.channels == 0 ? 1 : static_cast<int> (audio.channels);
-            auto features = std::make_shared<const StructureFeatures> (
-                structure_features (audio.samples, channels, static_cast<double> (audio.sampleRate)));
-            map = redetect_sections (map, *features, options.detectSections); // a copy: map stays whole on failure
-            song.features = std::move (features);
+            if (sound.features == nullptr)
+                throw std::runtime_error (sound.featuresError);
+            map = redetect_sections (map, *sound.features, options.detectSections); // a copy: map stays whole on failure
+            song.features = std::move (sound.features);
         }
         catch (const std::exception& error)
         {

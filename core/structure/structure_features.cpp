@@ -13,6 +13,10 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace velmora
 {
@@ -22,6 +26,9 @@ namespace
 // Frames transformed by one pocketfft call; bounds the memory at 64 x N doubles and their
 // 64 x (N/2 + 1) spectra whatever the song's length.
 constexpr std::size_t fft_block = 64;
+// Up to four threads, each with at least this many blocks (about 100 s at 10 frames a second).
+constexpr std::size_t max_threads = 4;
+constexpr std::size_t min_blocks_per_thread = 16;
 constexpr double frames_per_second = 10.0;
 // The transform covers at least 150 ms, from 256 points up.
 constexpr std::size_t smallest_transform = 256;
@@ -50,18 +57,22 @@ Layout layout_for (double rate)
     return layout;
 }
 
-std::vector<double> mono_of (std::span<const float> samples, std::size_t channels, std::size_t n)
+/** Interleaved samples read as their mono mix, one sample frame at a time, so that a long song
+    is never held a second time as a whole. */
+struct MonoView
 {
-    std::vector<double> mono (n);
-    for (std::size_t i = 0; i < n; ++i)
+    std::span<const float> samples;
+    std::size_t channels = 1;
+    std::size_t frames = 0;
+
+    [[nodiscard]] double operator[] (std::size_t i) const noexcept
     {
         double sum = 0.0;
         for (std::size_t c = 0; c < channels; ++c)
             sum += static_cast<double> (samples[i * channels + c]);
-        mono[i] = sum / static_cast<double> (channels);
+        return sum / static_cast<double> (channels);
     }
-    return mono;
-}
+};
 
 std::vector<double> hann_window (std::size_t size)
 {
@@ -102,10 +113,10 @@ double magnitude_of (std::complex<double> z) noexcept
 }
 
 /** Fills block with the windowed frames first ... first + count - 1, padded with silence. */
-void window_frames (const std::vector<double>& mono, const std::vector<double>& window, const Layout& layout,
+void window_frames (const MonoView& mono, const std::vector<double>& window, const Layout& layout,
                     std::uint64_t first, std::size_t count, std::vector<double>& block)
 {
-    const auto n = static_cast<std::int64_t> (mono.size());
+    const auto n = static_cast<std::int64_t> (mono.frames);
     const auto size = static_cast<std::int64_t> (layout.size);
     for (std::size_t g = 0; g < count; ++g)
     {
@@ -118,6 +129,84 @@ void window_frames (const std::vector<double>& mono, const std::vector<double>& 
         for (std::int64_t i = from; i < to; ++i)
             out[i] = mono[static_cast<std::size_t> (start + i)] * window[static_cast<std::size_t> (i)];
         std::fill (out + to, out + size, 0.0);
+    }
+}
+
+/** What every frame's features are made from. */
+struct Frames
+{
+    const MonoView& mono;
+    const std::vector<double>& window;
+    const std::vector<int>& classes;
+    const std::vector<MelFilter>& filters;
+    const std::vector<double>& cepstrum;
+    const Layout& layout;
+    std::size_t used_bins = 0;
+};
+
+/** Appends the features of frames first ... end - 1 to out. */
+void add_frames (const Frames& f, std::uint64_t first_frame, std::uint64_t end_frame, StructureFeatures& out)
+{
+    const Layout& layout = f.layout;
+    const auto frame_count = static_cast<std::size_t> (end_frame - first_frame);
+    if (frame_count == 0)
+        return;
+    out.mfcc.reserve (frame_count * cepstral_count);
+    out.chroma.reserve (frame_count * pitch_classes);
+    out.loudness.reserve (frame_count);
+    out.brightness.reserve (frame_count);
+
+    const std::size_t block_frames = std::min (fft_block, frame_count);
+    std::vector<double> block (block_frames * layout.size);
+    std::vector<std::complex<double>> spectra (block_frames * layout.bins);
+    std::vector<double> magnitude (f.used_bins);
+    std::vector<double> log_mel (mel_band_total);
+    const double magnitude_scale = 32.0 / static_cast<double> (layout.size);
+
+    for (std::uint64_t first = first_frame; first < end_frame; first += fft_block)
+    {
+        const auto count = static_cast<std::size_t> (std::min<std::uint64_t> (fft_block, end_frame - first));
+        window_frames (f.mono, f.window, layout, first, count, block);
+
+        // One thread: pocketfft's pool is never started here. Each row of the batch is
+        // transformed on its own, so the block size changes no value.
+        const pocketfft::shape_t shape { count, layout.size };
+        const pocketfft::stride_t stride_in { static_cast<std::ptrdiff_t> (layout.size * sizeof (double)),
+                                              static_cast<std::ptrdiff_t> (sizeof (double)) };
+        const pocketfft::stride_t stride_out { static_cast<std::ptrdiff_t> (layout.bins * sizeof (std::complex<double>)),
+                                               static_cast<std::ptrdiff_t> (sizeof (std::complex<double>)) };
+        pocketfft::r2c (shape, stride_in, stride_out, std::size_t { 1 }, pocketfft::FORWARD, block.data(),
+                        spectra.data(), 1.0, 1);
+
+        for (std::size_t g = 0; g < count; ++g)
+        {
+            const std::complex<double>* spectrum = spectra.data() + g * layout.bins;
+            for (std::size_t k = 0; k < f.used_bins; ++k)
+                magnitude[k] = magnitude_of (spectrum[k]) * magnitude_scale;
+
+            std::array<double, pitch_classes> class_power {};
+            double power = 0.0;
+            for (std::size_t k = 1; k < f.used_bins; ++k)
+                if (f.classes[k] >= 0)
+                {
+                    const double p = magnitude[k] * magnitude[k];
+                    class_power[static_cast<std::size_t> (f.classes[k])] += p;
+                    power += p;
+                }
+
+            for (std::size_t j = 0; j < mel_band_total; ++j)
+            {
+                const MelFilter& filter = f.filters[j];
+                double sum = 0.0;
+                for (std::size_t i = 0; i < filter.weights.size(); ++i)
+                    sum += filter.weights[i] * magnitude[filter.first_bin + i];
+                log_mel[j] = std::log1p (mel_gain * sum);
+            }
+
+            add_frame_summary (out, log_mel, f.cepstrum);
+            for (const double p : class_power)
+                out.chroma.push_back (static_cast<float> (p / (power + power_floor)));
+        }
     }
 }
 
@@ -137,7 +226,7 @@ StructureFeatures structure_features (std::span<const float> samples, int channe
     if (n == 0)
         return features;
 
-    const std::vector<double> mono = mono_of (samples, channel_count, n);
+    const MonoView mono { samples, channel_count, n };
     const Layout layout = layout_for (sample_rate_hz);
     features.rate = sample_rate_hz / static_cast<double> (layout.hop);
     features.frames = n / layout.hop + 1;
@@ -156,63 +245,47 @@ StructureFeatures structure_features (std::span<const float> samples, int channe
         if (! filter.weights.empty())
             used_bins = std::max (used_bins, filter.first_bin + filter.weights.size());
 
+    const Frames frames { mono, window, classes, filters, cepstrum, layout, used_bins };
     const auto frame_count = static_cast<std::size_t> (features.frames);
+    // The frames are independent, so a long song is shared out in whole blocks between a few
+    // threads, each filling lists of its own that are joined in order: every value is the one
+    // of a single pass.
+    const std::size_t blocks = (frame_count + fft_block - 1) / fft_block;
+    const std::size_t parts = std::clamp<std::size_t> (std::min<std::size_t> (std::thread::hardware_concurrency(), max_threads), 1,
+                                                       std::max<std::size_t> (1, blocks / min_blocks_per_thread));
+    std::vector<StructureFeatures> pieces (parts);
+    {
+        std::vector<std::jthread> helpers;
+        const auto range_of = [&] (std::size_t part) {
+            const std::uint64_t first = part * blocks / parts * fft_block;
+            const std::uint64_t end = std::min<std::uint64_t> ((part + 1) * blocks / parts * fft_block, features.frames);
+            return std::pair { first, end };
+        };
+        for (std::size_t part = 1; part < parts; ++part)
+        {
+            const auto range = range_of (part);
+            try
+            {
+                helpers.emplace_back ([&frames, &pieces, part, range] { add_frames (frames, range.first, range.second, pieces[part]); });
+            }
+            catch (const std::system_error&)
+            {
+                add_frames (frames, range.first, range.second, pieces[part]); // no thread to be had: this one does it
+            }
+        }
+        const auto [first, end] = range_of (0);
+        add_frames (frames, first, end, pieces[0]);
+    }
     features.mfcc.reserve (frame_count * cepstral_count);
     features.chroma.reserve (frame_count * pitch_classes);
     features.loudness.reserve (frame_count);
     features.brightness.reserve (frame_count);
-
-    const std::size_t block_frames = std::min (fft_block, frame_count);
-    std::vector<double> block (block_frames * layout.size);
-    std::vector<std::complex<double>> spectra (block_frames * layout.bins);
-    std::vector<double> magnitude (used_bins);
-    std::vector<double> log_mel (mel_band_total);
-    const double magnitude_scale = 32.0 / static_cast<double> (layout.size);
-
-    for (std::uint64_t first = 0; first < features.frames; first += fft_block)
+    for (const StructureFeatures& piece : pieces)
     {
-        const auto count = static_cast<std::size_t> (std::min<std::uint64_t> (fft_block, features.frames - first));
-        window_frames (mono, window, layout, first, count, block);
-
-        // One thread: pocketfft's pool is never started here. Each row of the batch is
-        // transformed on its own, so the block size changes no value.
-        const pocketfft::shape_t shape { count, layout.size };
-        const pocketfft::stride_t stride_in { static_cast<std::ptrdiff_t> (layout.size * sizeof (double)),
-                                              static_cast<std::ptrdiff_t> (sizeof (double)) };
-        const pocketfft::stride_t stride_out { static_cast<std::ptrdiff_t> (layout.bins * sizeof (std::complex<double>)),
-                                               static_cast<std::ptrdiff_t> (sizeof (std::complex<double>)) };
-        pocketfft::r2c (shape, stride_in, stride_out, std::size_t { 1 }, pocketfft::FORWARD, block.data(),
-                        spectra.data(), 1.0, 1);
-
-        for (std::size_t g = 0; g < count; ++g)
-        {
-            const std::complex<double>* spectrum = spectra.data() + g * layout.bins;
-            for (std::size_t k = 0; k < used_bins; ++k)
-                magnitude[k] = magnitude_of (spectrum[k]) * magnitude_scale;
-
-            std::array<double, pitch_classes> class_power {};
-            double power = 0.0;
-            for (std::size_t k = 1; k < used_bins; ++k)
-                if (classes[k] >= 0)
-                {
-                    const double p = magnitude[k] * magnitude[k];
-                    class_power[static_cast<std::size_t> (classes[k])] += p;
-                    power += p;
-                }
-
-            for (std::size_t j = 0; j < mel_band_total; ++j)
-            {
-                const MelFilter& filter = filters[j];
-                double sum = 0.0;
-                for (std::size_t i = 0; i < filter.weights.size(); ++i)
-                    sum += filter.weights[i] * magnitude[filter.first_bin + i];
-                log_mel[j] = std::log1p (mel_gain * sum);
-            }
-
-            add_frame_summary (features, log_mel, cepstrum);
-            for (const double p : class_power)
-                features.chroma.push_back (static_cast<float> (p / (power + power_floor)));
-        }
+        features.mfcc.insert (features.mfcc.end(), piece.mfcc.begin(), piece.mfcc.end());
+        features.chroma.insert (features.chroma.end(), piece.chroma.begin(), piece.chroma.end());
+        features.loudness.insert (features.loudness.end(), piece.loudness.begin(), piece.loudness.end());
+        features.brightness.insert (features.brightness.end(), piece.brightness.begin(), piece.brightness.end());
     }
     return features;
 }

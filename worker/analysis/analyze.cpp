@@ -142,16 +142,29 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     const auto decode_start = Clock::now();
     std::vector<unsigned char> bytes;
     std::optional<std::string> unreadable_audio;
-    try
+    const auto read_audio = [&] {
+        try
+        {
+            bytes = velmora::read_file (velmora::long_path (request.in, 0));
+        }
+        catch (const velmora::FileError& e)
+        {
+            unreadable_audio = e.what();
+        }
+    };
+    // The program hashed the file just before it asked and sends the hash along, so that a
+    // long song is neither hashed twice nor read at all when the cache holds its result; asked
+    // without one, the helper reads and hashes it itself before it looks.
+    const bool hash_sent = request.fileSha.has_value();
+    if (hash_sent)
     {
-        bytes = velmora::read_file (velmora::long_path (request.in, 0));
-        // The program hashed the file just before it asked and sends the hash along, so that
-        // a long song is not hashed twice; asked without one, the helper hashes it itself.
-        report.fileSha = request.fileSha.has_value() ? *request.fileSha : velmora::sha256_hex (bytes);
+        report.fileSha = *request.fileSha;
     }
-    catch (const velmora::FileError& e)
+    else
     {
-        unreadable_audio = e.what();
+        read_audio();
+        if (! unreadable_audio)
+            report.fileSha = velmora::sha256_hex (bytes);
     }
 
     if (run.cache_mode())
@@ -189,6 +202,12 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     if (run.cache_mode())
         if (auto hit = look_up_or_lock (run, lock))
             return std::move (*hit);
+    if (hash_sent)
+    {
+        read_audio();
+        if (unreadable_audio)
+            throw AnalysisError ("E_DECODE", *unreadable_audio);
+    }
 
     progress ("decode", 0);
     velmora::PcmAudio audio;

@@ -90,4 +90,59 @@ TEST (EditorPlayback, AClickPlacesThePlayheadWhileNoDeviceRuns)
     EXPECT_NEAR (model.playhead, 12.0, 0.02);
 }
 
+// Left alone, the editor stops its timers; what moves afterwards must still reach the screen.
+// Each case waits past the second the editor keeps ticking after the last event, then looks at
+// the window as a person would.
+constexpr int leftAloneMs = 1500;
+
+/** How many pixels of the timeline changed between two snapshots of the window. */
+int timelineChanges (const PlayingEditor& e, const juce::Image& before, const juce::Image& after)
+{
+    const auto area = e.t.editor->getLocalArea (&e.t.editor->timeline(), e.t.editor->timeline().getLocalBounds());
+    return velmora::test::countDiffering (before, after, area);
+}
+
+TEST (EditorLeftAlone, PlaybackStartedLaterMovesThePlayheadOnTheScreen)
+{
+    PlayingEditor e (true);
+    auto& processor = *e.t.processor;
+    processor.setAudioOutput (true, {});
+    WindowFixture::pump (leftAloneMs);
+    const auto before = e.fixture->snapshot();
+
+    processor.setPlaying (true);
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 200; ++block) // two seconds at 48 kHz
+        processor.processBlock (buffer, midi);
+    WindowFixture::pump (200);
+    const auto after = e.fixture->snapshot();
+    processor.setPlaying (false);
+    velmora::test::keepSnapshot (after, "editor_left_alone_playing");
+
+    EXPECT_NEAR (processor.editorModel().playhead, 2.0, 0.1) << "the model follows the player";
+    EXPECT_GT (timelineChanges (e, before, after), 0) << "the playhead is drawn where the player is";
+}
+
+TEST (EditorLeftAlone, ADragLaterShowsItsTimeSelection)
+{
+    PlayingEditor e (false);
+    WindowFixture::pump (leftAloneMs);
+    const auto before = e.fixture->snapshot();
+
+    auto& timeline = e.t.editor->timeline();
+    const auto& model = e.t.processor->editorModel();
+    const auto y = static_cast<float> (timeline.rowLayout().song.getCentreY());
+    WindowDriver (timeline).drag ({ static_cast<float> (model.x_of_time (4.0)), y }, { static_cast<float> (model.x_of_time (6.0)), y },
+                                  juce::ModifierKeys::shiftModifier);
+    WindowFixture::pump (200);
+    const auto after = e.fixture->snapshot();
+    velmora::test::keepSnapshot (after, "editor_left_alone_dragged");
+
+    ASSERT_TRUE (model.timeSelection.has_value());
+    EXPECT_NEAR (model.timeSelection->start, 4.0, 0.05);
+    EXPECT_NEAR (model.timeSelection->end, 6.0, 0.05);
+    EXPECT_GT (timelineChanges (e, before, after), 0) << "the selection is drawn";
+}
+
 } // namespace

@@ -204,4 +204,31 @@ TEST (EditorSidePanels, iAndOMakeTheSelectionAndARunningSearchShowsItsStageAndPe
     w.processor->cancelFindSimilar();
 }
 
+TEST (EditorSidePanels, ASearchLeftAloneStillShowsItsProgressOnTheScreen)
+{
+    EditorWindow w (velmora::test::sixteenBars());
+    w.holdJobs();
+    w.clickTab ("Similar");
+    auto& panel = w.editor->similarPanel();
+    w.processor->setPlayhead (0.5);
+    w.driver->key (juce::KeyPress ('i', 0, 'i'));
+    w.processor->setPlayhead (2.5);
+    w.driver->key (juce::KeyPress ('o', 0, 'o'));
+    w.clickIn (panel, "Find similar");
+    const auto search = w.processor->runningSearch();
+    ASSERT_NE (search, nullptr);
+    // Past the second the editor keeps ticking after the last event: only the running job can
+    // keep its timer going, and the job tells nobody of its progress.
+    WindowFixture::pump (1500);
+    const auto before = w.window->snapshot();
+    search->progress = 0.42;
+    WindowFixture::pump (200);
+    const auto after = w.window->snapshot();
+    velmora::test::keepSnapshot (after, "editor_search_left_alone");
+    EXPECT_EQ (panel.resultText(), "Comparing the rhythm...  42 %");
+    const auto area = w.editor->getLocalArea (&panel, panel.getLocalBounds());
+    EXPECT_GT (velmora::test::countDiffering (before, after, area), 0) << "the new percent is drawn";
+    w.processor->cancelFindSimilar();
+}
+
 } // namespace

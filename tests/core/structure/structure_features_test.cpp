@@ -363,4 +363,34 @@ TEST (StructureFeatures, OneFrameMatchesADirectTransformAndTheDefinitions)
     }
 }
 
+TEST (StructureFeatures, ALongSongSharedBetweenThreadsKeepsEveryValue)
+{
+    // 24 minutes of noise at 8 kHz and the same without its first 1000 hops: a long song is
+    // measured on several threads, and the two split their frames at different places, yet
+    // frame t of the one and frame t - 1000 of the other hold the same samples.
+    constexpr double rate = 8000.0;
+    constexpr std::size_t hop = 800;
+    constexpr std::size_t shift = 1000;
+    std::mt19937 random (29);
+    std::normal_distribution<float> noise (0.0f, 0.2f);
+    std::vector<float> x (14400 * hop);
+    for (auto& v : x)
+        v = noise (random);
+    const std::vector<float> later (x.begin() + static_cast<std::ptrdiff_t> (shift * hop), x.end());
+    const auto whole = structure_features (x, 1, rate);
+    const auto part = structure_features (later, 1, rate);
+    ASSERT_EQ (whole.frames, part.frames + shift);
+    const auto same_from = [] (const std::vector<float>& a, const std::vector<float>& b, std::size_t per_frame) {
+        // The first frames of the later song see silence before its start; from the third on
+        // their windows lie wholly inside it.
+        constexpr std::size_t first = 2;
+        return std::equal (a.begin() + static_cast<std::ptrdiff_t> ((shift + first) * per_frame), a.end(),
+                           b.begin() + static_cast<std::ptrdiff_t> (first * per_frame), b.end());
+    };
+    EXPECT_TRUE (same_from (whole.loudness, part.loudness, 1));
+    EXPECT_TRUE (same_from (whole.brightness, part.brightness, 1));
+    EXPECT_TRUE (same_from (whole.mfcc, part.mfcc, 12));
+    EXPECT_TRUE (same_from (whole.chroma, part.chroma, 12));
+}
+
 } // namespace

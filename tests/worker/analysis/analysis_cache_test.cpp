@@ -281,4 +281,38 @@ TEST (AnalysisInTheCache, TheFileHashOfTheRequestIsTakenAsItComes)
     EXPECT_EQ (unsent.fileSha, velmora::sha256_hex (velmora::read_file (song))) << "without one the helper hashes the file";
 }
 
+TEST (AnalysisInTheCache, WithTheFileHashSentAHitIsServedBeforeTheFileIsRead)
+{
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    const auto song = temp.path() / "song.wav";
+    write_song (song, { 3.0, 22050, 1, 100.0 });
+    const auto cache_root = temp.path() / "cache";
+    auto request = cache_request (song, cache_root);
+    request.fileSha = velmora::sha256_hex (velmora::read_file (song));
+    const vm_worker::Report first = vm_worker::analyze (request, [] (std::string_view, int) {});
+    ASSERT_TRUE (first.published);
+
+    // Gone, the file cannot have been read: only the cache can give the second answer.
+    std::filesystem::remove (song);
+    ProgressRecorder progress;
+    const vm_worker::Report second = vm_worker::analyze (request, progress.callback());
+    EXPECT_TRUE (second.fromCache);
+    EXPECT_EQ (second.pcmSha, first.pcmSha);
+    EXPECT_EQ (second.cacheDir, first.cacheDir);
+    EXPECT_FALSE (progress.saw ("decode"));
+
+    // A miss still needs the file, and says so as before.
+    std::filesystem::remove_all (cache_root);
+    try
+    {
+        (void) vm_worker::analyze (request, [] (std::string_view, int) {});
+        ADD_FAILURE() << "a missing file with nothing cached must be refused";
+    }
+    catch (const vm_worker::AnalysisError& e)
+    {
+        EXPECT_EQ (e.code(), "E_DECODE");
+    }
+}
+
 } // namespace
