@@ -5,9 +5,13 @@
 // read as valid maps but carry members no map needs.
 
 #include "core/beatmap/beat_map.h"
+#include "core/codec/base64.h"
+#include "core/codec/gzip.h"
 #include "core/json/json.h"
+#include "tests/core/codec/gzip_test_support.h"
 #include "tests/support/map_builder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,16 +21,24 @@
 namespace velmora::test
 {
 
-/** A dense three-hour song: 200 beats a minute in 4/4, sixteenth hi-hats, kick, snare and bass on
-    every beat, a marker every two bars with a note on every third, a section every minute, and
-    the evidence of three hours. */
-inline BeatMap dense_three_hour_map()
+/** A dense song of song_seconds (whole minutes): 200 beats a minute in 4/4, sixteenth hi-hats,
+    kick, snare and bass on every beat, a marker every two bars with a note on every third, a
+    section every minute, and evidence as the analysis leaves it; the map passes every rule. */
+inline BeatMap dense_map (double song_seconds)
 {
-    constexpr double song_seconds = 3.0 * 3600.0;
     const double beat_seconds = 0.3;
     const auto bar_count = static_cast<std::size_t> (song_seconds / (4 * beat_seconds));
-    auto map = build_map (std::vector<BarSpec> (bar_count), 0.5, beat_seconds);
+    // From the first beat at 0.5 s to one beat past the last.
+    auto map = build_map (std::vector<BarSpec> (bar_count), 0.5, beat_seconds, 0.5 + song_seconds);
     make_writable (map);
+    auto tempo = *map.tempo;
+    TempoSegment segment;
+    segment.t0 = map.beats->front().t;
+    segment.t1 = map.source.durationSec;
+    segment.q = beat_seconds;
+    segment.bpm = 60.0 / beat_seconds;
+    tempo.segments.push_back (segment);
+    map.tempo = std::make_shared<const Tempo> (std::move (tempo));
 
     std::vector<double> beats;
     std::vector<double> sixteenths;
@@ -42,13 +54,20 @@ inline BeatMap dense_three_hour_map()
     for (std::size_t bar = 0; bar < bar_count; bar += 2)
     {
         const auto id = static_cast<std::int64_t> (map.cues.size() + 1);
-        auto c = cue (id, 0.5 + static_cast<double> (bar) * 4 * beat_seconds, "Verse " + std::to_string (id), "#3fa7d6");
+        auto c = cue (id, (*map.beats)[4 * bar].t, "Verse " + std::to_string (id), "#3fa7d6");
+        c.pos = GridPosition { static_cast<std::int64_t> (bar + 1), 1, 0.0, {} };
         if (id % 3 == 0)
             c.set_note ("check the fill before the chorus here");
         map.cues.push_back (std::move (c));
     }
-    for (int minute = 0; minute < 180; ++minute)
-        map.sections.push_back (section (minute + 1, 60.0 * minute + 0.5, minute % 2 == 0 ? "Verse" : "Chorus"));
+    // 200 beats, 50 bars, a minute.
+    for (std::size_t minute = 0; 200 * minute < map.beats->size(); ++minute)
+    {
+        auto s = section (static_cast<std::int64_t> (minute + 1), (*map.beats)[200 * minute].t, minute % 2 == 0 ? "Verse" : "Chorus");
+        s.barId = static_cast<std::int64_t> (50 * minute + 1);
+        s.onGrid = true;
+        map.sections.push_back (std::move (s));
+    }
 
     // Evidence as the analysis leaves it: a frame at both ends of the song, 50 frames a second
     // and an onset value every 64 samples at 22050 Hz.
@@ -68,10 +87,15 @@ inline BeatMap dense_three_hour_map()
     evidence.dominantMeter = 4;
     evidence.meterSet = { 2, 3, 4, 5, 6, 7 };
     map.evidence = std::make_shared<const Evidence> (std::move (evidence));
-    map.source.durationSec = song_seconds;
     map.source.path = "/music/three hours.wav";
     map.raise_next_ids();
     return map;
+}
+
+/** The densest map a user's long song gives, against which the bounds are set. */
+inline BeatMap dense_three_hour_map()
+{
+    return dense_map (3.0 * 3600.0);
 }
 
 /** Every JSON value of a tree: each scalar, list and object (member names not counted), as the
@@ -140,6 +164,25 @@ inline std::string with_member (std::string object_text, std::string_view key, s
         object_text += ",";
     object_text += "\"" + std::string (key) + "\":" + std::string (member) + "}";
     return object_text;
+}
+
+/** The text of a binary field holding count zero bytes, packed small however long it is. */
+inline std::string zero_bytes_field (std::size_t count)
+{
+    if (count == 0)
+        return base64_encode (encode_binary ({}));
+    const std::vector<std::uint8_t> mebibyte (std::min<std::size_t> (count, std::size_t (1) << 20), 0);
+    std::vector<std::uint8_t> stream;
+    for (std::size_t left = count; left > 0;)
+    {
+        const std::size_t piece = std::min (left, mebibyte.size());
+        const auto repeats = left / piece;
+        const std::vector<std::uint8_t> bytes (mebibyte.begin(), mebibyte.begin() + static_cast<std::ptrdiff_t> (piece));
+        const auto member = codec_test::gzip_member (codec_test::plain_header, codec_test::deflate_repeated (bytes, repeats, 9));
+        stream.insert (stream.end(), member.begin(), member.end());
+        left -= repeats * piece;
+    }
+    return base64_encode (stream);
 }
 
 } // namespace velmora::test
