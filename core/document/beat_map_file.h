@@ -25,7 +25,7 @@ inline constexpr std::uint64_t beat_map_nesting_limit = 65;
 inline constexpr const char* nesting_message = "The file is nested more than 64 levels deep, so it is not a beat map.";
 
 /** The most JSON values (every number, text, flag, null, list and object; member names are not
-    counted) that one document may hold. The dense three-hour map of the tests holds 1,249,525
+    counted) that one document may hold. The dense three-hour map of the tests holds 1,263,040
     (756,021 of them in its lanes; bench_state_bombs prints them). A list of this many zeros
     costs about 130 MB while it is read, and a value's 40 bytes are doubled while its list grows,
     so a higher bound would let a small crafted text take more than the 200 MB a state may cost
