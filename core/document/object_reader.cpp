@@ -178,7 +178,7 @@ Json ObjectReader::object (std::string_view key)
 
 BinaryField ObjectReader::binary (std::string_view key)
 {
-    Json value = take (key);
+    const Json value = take (key);
     if (value.kind() != Json::Kind::text)
         throw type_error (*this, key, "text", value);
     BinaryField field;
@@ -190,13 +190,13 @@ BinaryField ObjectReader::binary (std::string_view key)
     {
         throw SchemaError (key_path (key) + ": not a gzip-compressed, base64-encoded array (" + e.what() + ").");
     }
-    field.text = std::move (value.as_text());
+    field.text = value.as_text();
     return field;
 }
 
 BinaryField ObjectReader::binary (std::string_view key, std::uint64_t count, std::string_view each)
 {
-    Json value = take (key);
+    const Json value = take (key);
     if (value.kind() != Json::Kind::text)
         throw type_error (*this, key, "text", value);
     BinaryField field;
@@ -214,7 +214,7 @@ BinaryField ObjectReader::binary (std::string_view key, std::uint64_t count, std
     {
         throw SchemaError (key_path (key) + ": not a gzip-compressed, base64-encoded array (" + e.what() + ").");
     }
-    field.text = std::move (value.as_text());
+    field.text = value.as_text();
     return field;
 }
 
