@@ -111,7 +111,9 @@ private:
     std::size_t offset = 0;
 };
 
-velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, const char* part)
+/** One record's document, spending valuesLeft, which all the records of a container share as
+    the parts of one map. */
+velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, const char* part, std::uint64_t& valuesLeft)
 {
     std::vector<std::uint8_t> unzipped;
     if (zipped)
@@ -135,7 +137,16 @@ velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, con
     const std::string_view text (reinterpret_cast<const char*> (record.data()), record.size());
     if (! velmora::is_valid_utf8 (text))
         damaged (part);
-    return velmora::parse_beat_map_text (text);
+    try
+    {
+        return velmora::parse_beat_map_text (text, valuesLeft);
+    }
+    catch (const velmora::ValueBoundError&)
+    {
+        static_assert (velmora::beat_map_value_limit == 2'000'000);
+        throw velmora::SchemaError ("The saved state of the plugin is damaged (the map, its evidence and its lanes hold "
+                                    "more than two million values, far more than any real map needs).");
+    }
 }
 
 } // namespace
@@ -185,9 +196,10 @@ velmora::BeatMap readSongContainer (std::span<const std::uint8_t> bytes)
     cursor.header();
     try
     {
-        auto document = recordJson (cursor.record(), true, "the map");
-        auto evidence = recordJson (cursor.record(), false, "the evidence");
-        auto lanes = recordJson (cursor.record(), true, "the lanes");
+        auto valuesLeft = velmora::beat_map_value_limit;
+        auto document = recordJson (cursor.record(), true, "the map", valuesLeft);
+        auto evidence = recordJson (cursor.record(), false, "the evidence", valuesLeft);
+        auto lanes = recordJson (cursor.record(), true, "the lanes", valuesLeft);
         if (document.kind() != velmora::Json::Kind::object)
             damaged ("the map");
         document.set ("evidence", std::move (evidence));

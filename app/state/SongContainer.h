@@ -52,11 +52,14 @@ struct StateEncoder
 [[nodiscard]] std::vector<std::uint8_t> writeSongContainer (const velmora::BeatMap& map, const std::string& pathText,
                                                             StateEncoder& encoder);
 
-/** The map a container holds, checked against the schema but not against the map's rules.
+/** The map a container holds, checked against the schema but not against the map's rules. Its
+    three records share one bound on the values they hold (velmora::beat_map_value_limit), and
+    the reading stops as soon as they pass it.
     @throws velmora::SchemaError with one sentence: "These bytes are not a saved state of
     Velmora.", the format version refusal, "The saved state of the plugin is cut short.",
-    "The saved state of the plugin is damaged (<part>).", a document reader's refusal, or
-    "The saved state of the plugin is damaged. <reason>" */
+    "The saved state of the plugin is damaged (<part>).", the same with "(the map, its evidence
+    and its lanes hold more than two million values, far more than any real map needs)", a
+    document reader's refusal, or "The saved state of the plugin is damaged. <reason>" */
 [[nodiscard]] velmora::BeatMap readSongContainer (std::span<const std::uint8_t> bytes);
 
 /** The audio path record of a container (UTF-8), empty when it has three records.

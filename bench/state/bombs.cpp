@@ -1,60 +1,47 @@
 // Hostile saved states handed to setStateInformation: a chunk of about 256 KB whose map or lanes
 // record is a gzip bomb must be refused in under 100 ms and under 100 MB. Beside the aims it
 // prints what the densest text inside the record bound still costs, and what a dense
-// three-hour song's map needs of that bound and costs to read.
+// three-hour song's map needs of the bounds and costs to read.
+//
+// Then chunks of up to 1.5 MB that read as valid maps but carry members no map needs (lists of
+// zeros, nested lists, many keys, long numbers, evidence fields; alone and together; in the map
+// and the lanes records): each must be read, accepted or refused, in under 1 s and under 200 MB
+// above what its map alone costs, and so must the same map as a .velmora file through
+// velmora-check; an edit of an accepted one must cost no more than the same edit of its map alone.
 
 #include "app/processor/Processor.h"
 #include "app/state/SongContainer.h"
 #include "bench/support/timing.h"
 #include "core/codec/gzip.h"
+#include "core/document/beat_map_file.h"
+#include "core/editing/command.h"
+#include "core/editing/command_options.h"
+#include "core/files/files.h"
+#include "core/song/loaded_song.h"
 #include "tests/core/codec/gzip_test_support.h"
-#include "tests/support/map_builder.h"
+#include "tests/support/dense_map.h"
+#include "tests/support/hostile_state.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/processor_maker.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <malloc.h>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
 
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr double songSeconds = 3.0 * 3600.0;
-
-/** A dense three-hour song: 200 beats a minute in 4/4, sixteenth hi-hats, kick and snare on
-    every beat, a marker every two bars with a note on every third, a section every minute. */
-velmora::BeatMap threeHourMap()
-{
-    const double beatSeconds = 0.3;
-    const auto barCount = static_cast<std::size_t> (songSeconds / (4 * beatSeconds));
-    auto map = velmora::test::build_map (std::vector<velmora::test::BarSpec> (barCount), 0.5, beatSeconds);
-    velmora::test::make_writable (map);
-
-    std::vector<double> beats;
-    std::vector<double> sixteenths;
-    for (const auto& beat : *map.beats)
-    {
-        beats.push_back (beat.t);
-        for (int k = 0; k < 4; ++k)
-            sixteenths.push_back (beat.t + k * beatSeconds / 4);
-    }
-    map.lanes = std::make_shared<const velmora::Lanes> (
-        velmora::test::hit_lanes ({ { "kick", beats }, { "snare", beats }, { "hihat", sixteenths }, { "bass", beats } }, 0.61803));
-
-    for (std::size_t bar = 0; bar < barCount; bar += 2)
-    {
-        const auto id = static_cast<std::int64_t> (map.cues.size() + 1);
-        auto cue = velmora::test::cue (id, 0.5 + static_cast<double> (bar) * 4 * beatSeconds, "Verse " + std::to_string (id), "#3fa7d6");
-        if (id % 3 == 0)
-            cue.set_note ("check the fill before the chorus here");
-        map.cues.push_back (std::move (cue));
-    }
-    for (int minute = 0; minute < 180; ++minute)
-        map.sections.push_back (velmora::test::section (minute + 1, 60.0 * minute + 0.5, minute % 2 == 0 ? "Verse" : "Chorus"));
-    return map;
-}
 
 void appendWord (Bytes& out, std::uint64_t value, int bytes)
 {
@@ -124,9 +111,10 @@ long statusKiB (const char* key)
     return -1;
 }
 
-/** Starts a new peak of the resident size. */
+/** Starts a new peak of the resident size, with the memory freed so far handed back first. */
 void resetPeak()
 {
+    ::malloc_trim (0);
     std::ofstream ("/proc/self/clear_refs") << "5";
 }
 
@@ -149,10 +137,191 @@ Figures give (const Bytes& chunk)
     return figures;
 }
 
+double peakAddedMiB (long before)
+{
+    return static_cast<double> (statusKiB ("VmHWM:") - before) / 1024.0;
+}
+
+/** What one hostile chunk costs: reading it into a fresh plug-in, and for one that is accepted,
+    an edit afterwards and the state the host then asks for. */
+struct StateCost
+{
+    bool accepted = false;
+    std::string refusal;
+    Figures set;
+    Figures edit;
+    Figures get;
+};
+
+StateCost readAndEdit (const Bytes& chunk)
+{
+    StateCost cost;
+    auto processor = velmora::test::make_plugin();
+    resetPeak();
+    auto before = statusKiB ("VmRSS:");
+    auto start = velmora::bench::Clock::now();
+    processor->setStateInformation (chunk.data(), static_cast<int> (chunk.size()));
+    cost.set.ms = velmora::bench::ms_since (start);
+    cost.set.peakMiB = peakAddedMiB (before);
+
+    velmora::test::pump_until ([&] { return processor->currentSong().first != nullptr || ! processor->openError().empty(); });
+    cost.accepted = processor->currentSong().first != nullptr;
+    cost.refusal = processor->openError();
+    if (! cost.accepted)
+        return cost;
+
+    // The edit as the editor makes it; then the state the host asks for after it.
+    resetPeak();
+    before = statusKiB ("VmRSS:");
+    start = velmora::bench::Clock::now();
+    (void) processor->run (velmora::AddMarker { 3.0, "Edit", std::nullopt, "", 0 }, velmora::AddedAt::editor, false);
+    cost.edit.ms = velmora::bench::ms_since (start);
+    cost.edit.peakMiB = peakAddedMiB (before);
+
+    resetPeak();
+    before = statusKiB ("VmRSS:");
+    start = velmora::bench::Clock::now();
+    juce::MemoryBlock block;
+    processor->getStateInformation (block);
+    cost.get.ms = velmora::bench::ms_since (start);
+    cost.get.peakMiB = peakAddedMiB (before);
+    return cost;
+}
+
+/** velmora-check run on a map file: its time, its peak resident size and its exit status. */
+struct CheckCost
+{
+    double ms = 0.0;
+    double peakMiB = 0.0;
+    int exitCode = -1;
+};
+
+CheckCost spawnCheck (const std::string& file)
+{
+    const std::string program = VELMORA_CHECK_PROGRAM;
+    char* argv[] = { const_cast<char*> (program.c_str()), const_cast<char*> (file.c_str()), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    CheckCost cost;
+    const auto start = velmora::bench::Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn (&pid, program.c_str(), &actions, nullptr, argv, environ) == 0)
+    {
+        int status = 0;
+        rusage usage {};
+        if (::wait4 (pid, &status, 0, &usage) == pid)
+        {
+            cost.ms = velmora::bench::ms_since (start);
+            cost.peakMiB = static_cast<double> (usage.ru_maxrss) / 1024.0;
+            cost.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        }
+    }
+    posix_spawn_file_actions_destroy (&actions);
+    return cost;
+}
+
+/** spawnCheck run from a fresh copy of this program: a child's peak resident size counts the
+    memory of the process that started it, which here holds every hostile text made so far. */
+CheckCost checkFile (const std::filesystem::path& path)
+{
+    const auto self = std::filesystem::read_symlink ("/proc/self/exe");
+    const std::string command = "'" + self.string() + "' --measure '" + path.string() + "'";
+    CheckCost cost;
+    if (auto* pipe = ::popen (command.c_str(), "r"))
+    {
+        if (std::fscanf (pipe, "%lf %lf %d", &cost.ms, &cost.peakMiB, &cost.exitCode) != 3)
+            cost.exitCode = -1;
+        ::pclose (pipe);
+    }
+    return cost;
+}
+
+/** The map file of a state's texts: the map record with its evidence and lanes put back. */
+std::string fileText (const velmora::test::StateTexts& texts)
+{
+    auto text = texts.map;
+    for (const auto& [key, value] : { std::pair { std::string ("\"evidence\": null"), texts.evidence },
+                                      std::pair { std::string ("\"lanes\": null"), texts.lanes } })
+    {
+        const auto at = text.find (key);
+        if (at != std::string::npos)
+            text.replace (at, key.size(), key.substr (0, key.size() - 4) + value);
+    }
+    return text;
+}
+
+struct Hostile
+{
+    std::string name;
+    velmora::test::StateTexts texts;
+};
+
+/** The shapes, each as large as a chunk of at most 1.5 MB lets it be, or just within the bound on
+    values where that comes first. */
+std::vector<Hostile> hostileShapes (const velmora::test::StateTexts& base, std::uint64_t room)
+{
+    using namespace velmora::test;
+    const auto inMap = [&] (const std::string& member) { auto t = base; t.map = with_member (t.map, "zz", member); return t; };
+    const auto inLanes = [&] (const std::string& member) { auto t = base; t.lanes = with_member (t.lanes, "zz", member); return t; };
+    const auto inBoth = [&] (const std::string& member) { auto t = inMap (member); t.lanes = with_member (t.lanes, "zz", member); return t; };
+    const auto evidence = [&] (const std::vector<std::pair<const char*, velmora::Json>>& members)
+    {
+        auto t = base;
+        auto e = velmora::Json::parse (t.evidence, velmora::beat_map_nesting_limit);
+        for (const auto& [key, value] : members)
+            e.set (key, value);
+        t.evidence = e.dump();
+        return t;
+    };
+    const std::size_t big = std::size_t (12'600'000);
+    const auto field = zero_bytes_field (std::size_t (256) << 20);
+    const auto frames = static_cast<std::int64_t> (std::size_t (1) << 28);
+    auto onset = *velmora::Json::parse (base.evidence, velmora::beat_map_nesting_limit).find ("onset");
+    onset.set ("n", velmora::Json (frames));
+    onset.find ("full")->set ("data", velmora::Json (field));
+    onset.find ("low")->set ("data", velmora::Json (field));
+
+    std::vector<Hostile> shapes;
+    shapes.push_back ({ "zeros in the map, 12.6 M", inMap (zeros_text (big)) });
+    shapes.push_back ({ "zeros in the lanes, 12.6 M", inLanes (zeros_text (big)) });
+    shapes.push_back ({ "zeros in the map, up to the bound", inMap (zeros_text (room)) });
+    shapes.push_back ({ "zeros in the lanes, up to the bound", inLanes (zeros_text (room)) });
+    shapes.push_back ({ "zeros in both, half the bound each", inBoth (zeros_text (room / 2)) });
+    shapes.push_back ({ "nested lists in the map, 12.6 M", inMap (nested_text (big / 11, 10)) });
+    shapes.push_back ({ "nested lists in the lanes, up to the bound", inLanes (nested_text (room / 11, 10)) });
+    shapes.push_back ({ "many keys in the map, 600 k", inMap (keys_text (600'000)) });
+    shapes.push_back ({ "many keys in the lanes, 600 k", inLanes (keys_text (600'000)) });
+    shapes.push_back ({ "long whole numbers in both, 5 k of 4300 digits", inBoth (long_numbers_text (5'000, 4300)) });
+    shapes.push_back ({ "a fraction of 20 M digits in the map", inMap ("0." + std::string (20'000'000, '1')) });
+    shapes.push_back ({ "evidence: a beat field of 256 MiB", evidence ({ { "beat", velmora::Json (field) } }) });
+    shapes.push_back ({ "evidence: 2^28 frames, four fields of 256 MiB",
+                        evidence ({ { "nFrames", velmora::Json (frames) }, { "beat", velmora::Json (field) },
+                                    { "downbeat", velmora::Json (field) }, { "onset", onset } }) });
+    auto together = inBoth (zeros_text (room / 8));
+    together.map = with_member (together.map, "nested", nested_text (room / 88, 10));
+    together.map = with_member (together.map, "keys", keys_text (room / 8));
+    together.lanes = with_member (together.lanes, "numbers", long_numbers_text (1'000, 4300));
+    shapes.push_back ({ "together within the bound: zeros, nested lists, keys, numbers", together });
+    auto past = together;
+    past.map = with_member (past.map, "more", zeros_text (room));
+    past.evidence = evidence ({ { "beat", velmora::Json (field) } }).evidence;
+    shapes.push_back ({ "together past the bound, with a long beat field", past });
+    return shapes;
+}
+
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    if (argc == 3 && std::string (argv[1]) == "--measure")
+    {
+        const auto cost = spawnCheck (argv[2]);
+        std::printf ("%f %f %d\n", cost.ms, cost.peakMiB, cost.exitCode);
+        return 0;
+    }
+
     // The bench never reads or writes the settings of whoever runs it.
     ::setenv ("VELMORA_SETTINGS", "off", 1);
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -179,19 +348,88 @@ int main()
         std::printf ("  peak memory added:     %8.1f MB%s\n", figures.peakMiB * 1.048576, c.aimed ? " (aim < 100 MB)" : "");
     }
 
-    const auto map = threeHourMap();
+    const auto map = velmora::test::dense_three_hour_map();
     auto bare = map;
     bare.lanes = std::make_shared<const velmora::Lanes>();
     const auto mapText = bare.to_json().dump().size();
     const auto lanesText = map.lanes->to_json().dump().size();
+    const auto values = velmora::test::value_count (map.to_json());
+    const auto lanesValues = velmora::test::value_count (map.lanes->to_json());
     std::printf ("a dense three-hour map (%zu beats, %zu markers, %zu hits a lane at most)\n", map.beats->size(), map.cues.size(),
                  map.lanes->hits[2].t.size());
     std::printf ("  map record unpacked:   %8.2f MiB\n", static_cast<double> (mapText) / (1 << 20));
     std::printf ("  lanes record unpacked: %8.2f MiB\n", static_cast<double> (lanesText) / (1 << 20));
     std::printf ("  bound on a record:     %8.2f MiB\n", static_cast<double> (vm_app::stateRecordLimit) / (1 << 20));
+    std::printf ("  values it holds:       %8llu (%llu in its lanes)\n", static_cast<unsigned long long> (values),
+                 static_cast<unsigned long long> (lanesValues));
+    std::printf ("  bound on values:       %8llu (%.2f times the map)\n", static_cast<unsigned long long> (velmora::beat_map_value_limit),
+                 static_cast<double> (velmora::beat_map_value_limit) / static_cast<double> (values));
     vm_app::StateEncoder encoder;
-    const auto real = give (vm_app::writeSongContainer (map, "", encoder));
-    std::printf ("  its state read in:     %8.1f ms, peak memory added %.1f MB\n", real.ms, real.peakMiB * 1.048576);
+    const auto real = readAndEdit (vm_app::writeSongContainer (map, "", encoder));
+    std::printf ("  its state read in:     %8.1f ms, peak memory added %.1f MB, %s\n", real.set.ms, real.set.peakMiB * 1.048576,
+                 real.accepted ? "accepted" : ("refused: " + real.refusal.substr (0, 120)).c_str());
 
+    // The hostile shapes ride on a map of one minute.
+    const auto baseMap = velmora::test::dense_map (60.0);
+    const auto baseTexts = velmora::test::state_texts (baseMap);
+    // What the three records hold between them (the map record's evidence and lanes are nulls).
+    const auto recordValues = [&] (const std::string& text)
+    { return velmora::test::value_count (velmora::Json::parse (text, velmora::beat_map_nesting_limit)); };
+    const auto room = velmora::beat_map_value_limit - recordValues (baseTexts.map) - recordValues (baseTexts.evidence)
+                      - recordValues (baseTexts.lanes) - 1;
+    const auto folder = std::filesystem::temp_directory_path() / ("bench-state-bombs-" + std::to_string (::getpid()));
+    std::filesystem::create_directories (folder);
+    const auto file = folder / "map.velmora";
+
+    const auto baseCost = readAndEdit (velmora::test::state_chunk (baseTexts));
+    velmora::write_file_atomically (file, fileText (baseTexts), false);
+    const auto baseCheck = checkFile (file);
+    std::printf ("\nhostile chunks of at most 1.5 MB on a map of one minute (aims: read < 1000 ms and < 200 MB above the map\n"
+                 "alone; velmora-check alike; an edit no dearer than on the map alone)\n");
+    std::printf ("  the map alone: read %.1f ms %.1f MB; edit %.1f ms %.1f MB; state after it %.1f ms %.1f MB;"
+                 " velmora-check %.1f ms %.1f MB (exit %d)\n",
+                 baseCost.set.ms, baseCost.set.peakMiB * 1.048576, baseCost.edit.ms, baseCost.edit.peakMiB * 1.048576,
+                 baseCost.get.ms, baseCost.get.peakMiB * 1.048576, baseCheck.ms, baseCheck.peakMiB * 1.048576, baseCheck.exitCode);
+
+    double worstMs = 0.0;
+    double worstMB = 0.0;
+    double worstCheckMs = 0.0;
+    double worstCheckMB = 0.0;
+    double worstEditMs = 0.0;
+    double worstEditMB = 0.0;
+    std::size_t largest = 0;
+    for (const auto& shape : hostileShapes (baseTexts, room))
+    {
+        const auto chunk = velmora::test::state_chunk (shape.texts);
+        const auto cost = readAndEdit (chunk);
+        velmora::write_file_atomically (file, fileText (shape.texts), false);
+        const auto checked = checkFile (file);
+        const double addedMB = (cost.set.peakMiB - baseCost.set.peakMiB) * 1.048576;
+        const double checkMB = (checked.peakMiB - baseCheck.peakMiB) * 1.048576;
+        std::printf ("  %s (%zu bytes): %s\n", shape.name.c_str(), chunk.size(),
+                     cost.accepted ? "accepted" : ("refused: " + cost.refusal.substr (0, 110)).c_str());
+        std::printf ("    read %8.1f ms, %+7.1f MB; velmora-check %8.1f ms, %+7.1f MB (exit %d)", cost.set.ms, addedMB, checked.ms,
+                     checkMB, checked.exitCode);
+        if (cost.accepted)
+            std::printf ("; edit %.1f ms %+.1f MB; state after it %.1f ms %+.1f MB", cost.edit.ms,
+                         (cost.edit.peakMiB - baseCost.edit.peakMiB) * 1.048576, cost.get.ms,
+                         (cost.get.peakMiB - baseCost.get.peakMiB) * 1.048576);
+        std::printf ("\n");
+        largest = std::max (largest, chunk.size());
+        worstMs = std::max (worstMs, cost.set.ms);
+        worstMB = std::max (worstMB, addedMB);
+        worstCheckMs = std::max (worstCheckMs, checked.ms);
+        worstCheckMB = std::max (worstCheckMB, checkMB);
+        if (cost.accepted)
+        {
+            worstEditMs = std::max (worstEditMs, cost.edit.ms - baseCost.edit.ms);
+            worstEditMB = std::max (worstEditMB, (cost.edit.peakMiB - baseCost.edit.peakMiB) * 1.048576);
+        }
+    }
+    std::filesystem::remove_all (folder);
+    std::printf ("  the worst of them (largest chunk %zu bytes):\n", largest);
+    std::printf ("    read:                %8.1f ms (aim < 1000 ms), %+7.1f MB (aim < 200 MB)\n", worstMs, worstMB);
+    std::printf ("    velmora-check:       %8.1f ms (aim < 1000 ms), %+7.1f MB (aim < 200 MB)\n", worstCheckMs, worstCheckMB);
+    std::printf ("    an edit beyond the map alone's: %+.1f ms, %+.1f MB (aim: no more)\n", worstEditMs, worstEditMB);
     return 0;
 }

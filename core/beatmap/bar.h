@@ -2,6 +2,7 @@
 
 #include "core/beatmap/bar_alternative.h"
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,7 +31,7 @@ struct Bar
     std::string sigConf;          ///< one of signature_confidence_names
     std::vector<std::string> flags; ///< each one of bar_flag_names
     std::optional<BarAlternative> alt; ///< an alternative reading, when the decoder kept one
-    Json::Object extras;          ///< members the reader did not consume, in document order
+    KeptMembers extras;           ///< members the reader did not consume, in document order
 
     /** "id", "startBeatId", "beatCount", "num", "den", "beatLengths", "grouping" only when
         present, "subdiv", "partial", "conf", "meterSrc", "sigConf", "flags", "alt" only when

@@ -3,6 +3,7 @@
 // An alternative reading of a bar's stretch that the bar decoder kept beside the chosen one.
 
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,7 +19,7 @@ struct AltBar
 {
     double t = 0.0;             ///< seconds; when the bar starts
     std::int64_t beatCount = 0; ///< how many beats it holds
-    Json::Object extras;        ///< members the reader did not consume
+    KeptMembers extras;         ///< members the reader did not consume
 
     /** "t", "beatCount", then extras. */
     [[nodiscard]] Json to_json() const;
@@ -32,7 +33,7 @@ struct BarAlternative
     std::vector<AltBar> bars;               ///< the alternative's bars, in time order
     double deltaScore = 0.0;                ///< score difference to the chosen reading
     std::optional<std::vector<double>> beats; ///< seconds; the alternative's beat times, when kept
-    Json::Object extras;                    ///< members the reader did not consume
+    KeptMembers extras;                     ///< members the reader did not consume
 
     /** "t0", "t1", "bars", "deltaScore", then "beats" only when present, then extras. */
     [[nodiscard]] Json to_json() const;

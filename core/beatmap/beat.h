@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,7 +23,7 @@ struct Beat
     std::string src;              ///< one of beat_source_names
     bool locked = false;          ///< the user holds this beat
     std::vector<std::string> flags; ///< each one of beat_flag_names
-    Json::Object extras;          ///< members the reader did not consume, in document order
+    KeptMembers extras;           ///< members the reader did not consume, in document order
 
     /** "id", "t", "tModel" (null when absent), "conf", "src", "locked", "flags", then extras. */
     [[nodiscard]] Json to_json() const;

@@ -80,7 +80,7 @@ void check_writable (const BeatMap& map)
     check_writable_list (*map.beats, "beats");
     check_writable_list (map.constraints, "constraints");
     check_writable (*map.lanes, "lanes");
-    check_writable (*map.evidence, "evidence");
+    check_writable (*map.evidence, "evidence", map.source.durationSec);
     if (map.structure->version > 0)
         check_writable (*map.structure, "structure");
     else

@@ -21,6 +21,7 @@
 #include "core/beatmap/tempo.h"
 #include "core/beatmap/vocals.h"
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,7 +39,7 @@ struct NextIds
     std::int64_t sections = 1;
     std::int64_t cues = 1;
     std::int64_t constraints = 1;
-    Json::Object extras; ///< members the reader did not consume
+    KeptMembers extras;  ///< members the reader did not consume
 
     /** "beats", "bars", "sections", "cues", "constraints" (whole numbers), then extras. */
     [[nodiscard]] Json to_json() const;
@@ -63,7 +64,7 @@ struct BeatMap
     std::shared_ptr<const Vocals> vocals = std::make_shared<const Vocals>();          ///< version 0: none
     std::int64_t schemaVersion = 3; ///< 3 in every map built or read; written as it stands
     NextIds nextIds;
-    Json::Object extras; ///< top-level members the reader did not know, in document order
+    KeptMembers extras;  ///< top-level members the reader did not know, in document order
 
     /** Raises each counter of nextIds above every id in use, kind by kind (beats, bars,
         sections, cues, constraints): an id at least the counter and below INT64_MAX sets the

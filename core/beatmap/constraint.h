@@ -6,6 +6,7 @@
 
 #include "core/beatmap/lock_bar.h"
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <cstdint>
 #include <optional>
@@ -41,7 +42,7 @@ struct Constraint
     std::optional<std::vector<double>> beats; ///< seconds; Lock: the beat times kept
     std::optional<std::vector<LockBar>> bars; ///< Lock: the bars kept, in time order
     std::optional<double> q; ///< seconds; TempoFix: the quarter-note length
-    Json::Object extras;     ///< members the reader did not consume, in document order
+    KeptMembers extras;      ///< members the reader did not consume, in document order
 
     /** "id", "kind", "origin", "seq", "status", then the kind's keys in table order (an absent
         member as null, "bars" as []; "grouping", "meters" and "step" only when present), then

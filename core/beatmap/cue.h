@@ -2,6 +2,7 @@
 
 #include "core/beatmap/grid_position.h"
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,7 +29,7 @@ struct Cue
     std::optional<double> salience;        ///< src "hits": how much the hit stands out, 0 to 1
     std::optional<double> score;           ///< src "similar": the match's score, 0 to 1
     std::optional<std::string> suggestion; ///< src "suggested": what it was suggested for
-    Json::Object extras;                   ///< members the reader did not consume
+    KeptMembers extras;                    ///< members the reader did not consume
 
     /** "id", "t", "name", "kind", "colour", "data", "src", "lane", "salience" (null when
         absent), "score" and "suggestion" only when present, "pos" (null when absent), then

@@ -2,6 +2,7 @@
 
 #include "core/codec/binary_field.h"
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <string_view>
 #include <vector>
@@ -17,7 +18,7 @@ struct Curve
 {
     std::vector<double> t; ///< seconds, rising
     BinaryField v;         ///< one byte a point; a maker quantises p as round (p x 255), ties to even
-    Json::Object extras;   ///< members the reader did not consume
+    KeptMembers extras;    ///< members the reader did not consume
 
     /** "t" (numbers with a fraction), "v" (binary text), then extras. */
     [[nodiscard]] Json to_json() const;

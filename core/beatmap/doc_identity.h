@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@ struct DocIdentity
     std::string revisionId; ///< a new UUID of the same form for every edit
     std::string modified;   ///< UTC, "YYYY-MM-DDThh:mm:ssZ"
     std::string appVersion; ///< version text of the program that built the map
-    Json::Object extras;    ///< members the reader did not consume
+    KeptMembers extras;     ///< members the reader did not consume
 
     /** "docId", "revisionId", "modified", "appVersion", then extras. */
     [[nodiscard]] Json to_json() const;

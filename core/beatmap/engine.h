@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <optional>
 #include <string>
@@ -20,7 +21,7 @@ struct Engine
     std::string featuresVer;                ///< version of the analysis features
     std::string paramsId;                   ///< name of the decoder parameter set used
     Json params = Json::object();           ///< that parameter set, an object kept as it stands
-    Json::Object extras;                    ///< members the reader did not consume
+    KeptMembers extras;                     ///< members the reader did not consume
 
     /** "name", "version", "modelId", "modelSha256" (null when absent), "frontendVer",
         "featuresVer", "paramsId", "params", then extras. */

@@ -5,6 +5,8 @@
 #include "core/document/write_checks.h"
 #include "core/json/json_writer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -91,6 +93,41 @@ std::optional<Fault> onset_fault (const OnsetEvidence& onset, const std::string&
     return length_fault (onset.low.data, onset.n, path + ".low.data", "value");
 }
 
+// Frames a song of song_seconds may have at rate_hz: one for each started frame period, and a
+// few more, since the analysis counts a frame at both ends and rounds the resampled length.
+constexpr double spare_frames = 4.0;
+
+std::optional<Fault> song_length_fault (std::int64_t count, double rate_hz, double song_seconds, const std::string& place,
+                                        std::string_view noun, const std::string& rate_words)
+{
+    const double most = std::max (0.0, std::ceil (song_seconds * rate_hz)) + spare_frames;
+    if (static_cast<double> (count) <= most)
+        return std::nullopt;
+    const auto most_text = std::to_string (static_cast<std::int64_t> (most));
+    return Fault { place,
+                   "expected at most " + most_text + " " + std::string (noun) + "s for a song of " + number_text (song_seconds)
+                       + " seconds (" + rate_words + "), found " + std::to_string (count) + ".",
+                   "it counts " + counted (static_cast<std::uint64_t> (count), noun) + " for a song of "
+                       + number_text (song_seconds) + " seconds, which needs at most " + most_text };
+}
+
+std::optional<Fault> frames_for_song_fault (const Evidence& evidence, double song_seconds, const std::string& path)
+{
+    if (evidence.nFrames <= 0)
+        return std::nullopt;
+    return song_length_fault (evidence.nFrames, evidence.fps, song_seconds, path + ".nFrames", "frame",
+                              number_text (evidence.fps) + " frames a second");
+}
+
+std::optional<Fault> onset_for_song_fault (const OnsetEvidence& onset, double song_seconds, const std::string& path)
+{
+    if (onset.n <= 0)
+        return std::nullopt;
+    const double rate_hz = static_cast<double> (onset.sampleRate) / static_cast<double> (onset.hop);
+    return song_length_fault (onset.n, rate_hz, song_seconds, path + ".n", "value",
+                              "a hop of " + std::to_string (onset.hop) + " at " + std::to_string (onset.sampleRate) + " Hz");
+}
+
 std::optional<Fault> frame_rate_fault (const Evidence& evidence, const std::string& path)
 {
     if (auto fault = count_fault (evidence.nFrames, path + ".nFrames", "frame count"))
@@ -122,12 +159,12 @@ void refuse_write (const std::optional<Fault>& fault)
         throw unwritable (fault->place, fault->write_clause);
 }
 
-// Each length is checked as soon as its field is decoded, so a document whose fields unpack to
-// far more than their records need is refused at the first such field, before the next is
-// unpacked (seven fields of 250 MiB each once took 1 GB before the refusal).
+// Each field is unpacked no further than its count, so a field far longer than its record
+// needs costs no more than a right one (four fields of 256 MiB once took 1 GB and 3.4 s), and
+// one too short is refused before the next is unpacked.
 BinaryField checked_binary (ObjectReader& r, std::string_view key, std::int64_t count, std::string_view each)
 {
-    BinaryField field = r.binary (key);
+    BinaryField field = r.binary (key, static_cast<std::uint64_t> (count), each);
     refuse_read (length_fault (field, count, r.key_path (key), each));
     return field;
 }
@@ -190,7 +227,7 @@ ScaledBytes scaled_bytes_from_json (Json value, std::string_view path)
     return scaled_bytes_from_reader (r, std::nullopt);
 }
 
-OnsetEvidence onset_from_json (Json value, std::string_view path)
+OnsetEvidence onset_from_json (Json value, std::string_view path, double song_seconds)
 {
     ObjectReader r (std::move (value), std::string (path));
     OnsetEvidence onset;
@@ -198,23 +235,25 @@ OnsetEvidence onset_from_json (Json value, std::string_view path)
     onset.sampleRate = r.whole ("sampleRate");
     onset.n = r.whole ("n");
     refuse_read (onset_rate_fault (onset, r.path()));
+    refuse_read (onset_for_song_fault (onset, song_seconds, r.path()));
     onset.full = envelope_from_json (r, "full", onset.n);
     onset.low = envelope_from_json (r, "low", onset.n);
     onset.extras = r.take_rest();
     return onset;
 }
 
-Evidence evidence_from_json (Json value, std::string_view path)
+Evidence evidence_from_json (Json value, std::string_view path, double song_seconds)
 {
     ObjectReader r (std::move (value), std::string (path));
     Evidence evidence;
     evidence.fps = r.number ("fps");
     evidence.nFrames = r.whole ("nFrames");
     refuse_read (frame_rate_fault (evidence, r.path()));
+    refuse_read (frames_for_song_fault (evidence, song_seconds, r.path()));
     evidence.logitRange = r.number_list ("logitRange");
     evidence.beat = checked_binary (r, "beat", evidence.nFrames, "frame");
     evidence.downbeat = checked_binary (r, "downbeat", evidence.nFrames, "frame");
-    evidence.onset = onset_from_json (r.take ("onset"), r.key_path ("onset"));
+    evidence.onset = onset_from_json (r.take ("onset"), r.key_path ("onset"), song_seconds);
     evidence.novelty = curve_from_json (r.take ("novelty"), r.key_path ("novelty"));
     evidence.dominantMeter = r.whole ("dominantMeter");
     evidence.meterSet = r.whole_list ("meterSet");
@@ -222,11 +261,13 @@ Evidence evidence_from_json (Json value, std::string_view path)
     return evidence;
 }
 
-void check_writable (const Evidence& evidence, std::string_view path)
+void check_writable (const Evidence& evidence, std::string_view path, double song_seconds)
 {
     const std::string p (path);
     refuse_write (frames_fault (evidence, p));
+    refuse_write (frames_for_song_fault (evidence, song_seconds, p));
     refuse_write (onset_fault (evidence.onset, p + ".onset"));
+    refuse_write (onset_for_song_fault (evidence.onset, song_seconds, p + ".onset"));
     check_writable_extras (evidence.onset.full.extras, p + ".onset.full");
     check_writable_extras (evidence.onset.low.extras, p + ".onset.low");
     check_writable_extras (evidence.onset.extras, p + ".onset");

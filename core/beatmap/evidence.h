@@ -12,6 +12,7 @@
 #include "core/beatmap/curve.h"
 #include "core/codec/binary_field.h"
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <cstdint>
 #include <string_view>
@@ -25,7 +26,7 @@ struct ScaledBytes
 {
     double scale = 0.0;  ///< the envelope value of byte 255; 0.0 when the envelope is silent
     BinaryField data;    ///< one byte a value
-    Json::Object extras; ///< members the reader did not consume
+    KeptMembers extras;  ///< members the reader did not consume
 
     /** "scale" (number with a fraction), "data" (binary text), then extras. */
     [[nodiscard]] Json to_json() const;
@@ -39,7 +40,7 @@ struct OnsetEvidence
     std::int64_t n = 0;          ///< the number of values: the length of full and of low
     ScaledBytes full;            ///< the song's onset envelope
     ScaledBytes low;             ///< the onset envelope of its low band
-    Json::Object extras;         ///< members the reader did not consume
+    KeptMembers extras;          ///< members the reader did not consume
 
     /** "hop", "sampleRate", "n" (whole numbers), "full", "low", then extras. */
     [[nodiscard]] Json to_json() const;
@@ -58,7 +59,7 @@ struct Evidence
     Curve novelty;                    ///< empty from the analysis; kept as read
     std::int64_t dominantMeter = 4;   ///< beats a bar that dominate the song
     std::vector<std::int64_t> meterSet; ///< meters the decoder may choose; 2 to 7 from the analysis
-    Json::Object extras;              ///< members the reader did not consume
+    KeptMembers extras;               ///< members the reader did not consume
 
     /** "fps", "nFrames", "logitRange", "beat", "downbeat", "onset", "novelty",
         "dominantMeter", "meterSet", then extras; nothing is left out, also when empty. */
@@ -72,20 +73,27 @@ struct Evidence
 /** Reads the onset object ("evidence.onset"). Because the decoder and find-similar divide by
     them and index the envelopes by them, it also refuses n below 0, envelopes whose length is
     not n, and, when there are values, a hop or sample rate that is not above 0.
+    It refuses as well more values than a song of song_seconds has at the record's hop and
+    sample rate (a few spare), and unpacks each envelope no further than n bytes.
     @throws SchemaError "<path>.hop: expected a hop above 0, found 0." and the like, or
     "<path>.full.data: expected 100 bytes, one a value, found 99." */
-[[nodiscard]] OnsetEvidence onset_from_json (Json value, std::string_view path);
+[[nodiscard]] OnsetEvidence onset_from_json (Json value, std::string_view path, double song_seconds);
 
 /** Reads the document's "evidence" (path "evidence"). Beside kinds it refuses nFrames below 0,
     a beat or downbeat whose length is not nFrames and, when there are frames, an fps that is
-    not above 0; the remaining judgements (logitRange, meters) are the rule checks'.
+    not above 0, and more frames than a song of song_seconds (the map's source duration) has at
+    fps, with a few spare; each array is unpacked no further than its count, so one far longer
+    costs no more than a right one. The remaining judgements (logitRange, meters) are the rule
+    checks'.
     @throws SchemaError "evidence.fps: expected a frame rate above 0, found 0.0." and the like,
-    or "evidence.beat: expected 1500 bytes, one a frame, found 1499." */
-[[nodiscard]] Evidence evidence_from_json (Json value, std::string_view path);
+    "evidence.beat: expected 1500 bytes, one a frame, found 1499." or "evidence.nFrames:
+    expected at most 1604 frames for a song of 32.0 seconds (50.0 frames a second), found
+    262144000." */
+[[nodiscard]] Evidence evidence_from_json (Json value, std::string_view path, double song_seconds);
 
-/** Refuses evidence its reader would not take back (the same frame rate, hop, sample rate
-    and length rules) and kept members that are not UTF-8.
+/** Refuses evidence its reader would not take back for a song of song_seconds (the same frame
+    rate, hop, sample rate, length and song length rules) and kept members that are not UTF-8.
     @throws SchemaError "..., so the beat map cannot be written." */
-void check_writable (const Evidence& evidence, std::string_view path);
+void check_writable (const Evidence& evidence, std::string_view path, double song_seconds);
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <cstdint>
 #include <string_view>
@@ -14,7 +15,7 @@ struct GridPosition
     std::int64_t barId = 0; ///< id of the bar
     std::int64_t beat = 0;  ///< beat within the bar, counted from 1
     double frac = 0.0;      ///< how far into that beat, as a fraction of its length
-    Json::Object extras;    ///< members the reader did not consume
+    KeptMembers extras;     ///< members the reader did not consume
 
     /** "barId", "beat", "frac" (always a number with a fraction), then extras. */
     [[nodiscard]] Json to_json() const;

@@ -4,6 +4,7 @@
 // in a lane. A record without paramsId stands for "no lanes".
 
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,7 +23,7 @@ struct LaneHits
     std::vector<double> t;         ///< seconds, rising
     std::vector<double> strength;  ///< 0 to 1
     std::vector<double> salience;  ///< how much the hit stands out around it, 0 to 1
-    Json::Object extras;           ///< members the reader did not consume
+    KeptMembers extras;            ///< members the reader did not consume
 
     /** "t", "strength", "salience" (numbers with a fraction), then extras; the name is the
         caller's key. */
@@ -37,7 +38,7 @@ struct Run
     double t1 = 0.0;        ///< seconds; its last hit
     std::int64_t count = 0; ///< hits of the lane from t0 to t1, at least 2
     double salience = 0.0;  ///< 0 to 1
-    Json::Object extras;    ///< members the reader did not consume
+    KeptMembers extras;     ///< members the reader did not consume
 
     /** "lane", "t0", "t1", "count", "salience", then extras. */
     [[nodiscard]] Json to_json() const;
@@ -49,7 +50,7 @@ struct Lanes
     Json params = Json::object();        ///< that rule set's parameters, an object kept as it stands
     std::vector<LaneHits> hits;          ///< the lanes in document order
     std::vector<Run> runs;               ///< in list order
-    Json::Object extras;                 ///< members the reader did not consume
+    KeptMembers extras;                  ///< members the reader did not consume
 
     /** With paramsId: "paramsId", "params", "hits" (one member a lane, in order), "runs",
         then extras. Without: the extras alone ({} for the default record). */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,7 +23,7 @@ struct LockBar
     std::optional<std::vector<std::int64_t>> grouping; ///< when it has one
     std::string subdiv;   ///< one of subdivision_names
     std::string partial;  ///< one of partial_bar_names
-    Json::Object extras;  ///< members the reader did not consume
+    KeptMembers extras;   ///< members the reader did not consume
 
     /** "t", "num", "den", "beatLengths", "grouping" only when present, "subdiv", "partial",
         then extras. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,7 +23,7 @@ struct Section
     std::string src;                     ///< one of section_source_names
     std::optional<std::int64_t> barId;   ///< the bar whose start lies nearest t; absent without bars
     bool onGrid = false;                 ///< whether t lies within delta_c of that bar's start
-    Json::Object extras;                 ///< members the reader did not consume
+    KeptMembers extras;                  ///< members the reader did not consume
 
     /** "id", "t", "name", "colour", "src", "barId" (null when absent), "onGrid", then extras. */
     [[nodiscard]] Json to_json() const;

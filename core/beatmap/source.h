@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,7 +24,7 @@ struct Source
     std::int64_t decoderOffsetSamples = 0; ///< frames the decoding dropped at the start
     bool timingVerified = false;           ///< whether that offset is known rather than assumed
     double projectOffsetSec = 0.0;         ///< where the song's time 0 lies in a host project
-    Json::Object extras;                   ///< members the reader did not consume ("convertedFrom" ...)
+    KeptMembers extras;                    ///< members the reader did not consume ("convertedFrom" ...)
 
     /** "path", "fileSha256", "pcmSha256" (null when absent), "durationSec", "sampleRate",
         "channels", "decoder", "decoderOffsetSamples", "timingVerified", "projectOffsetSec",

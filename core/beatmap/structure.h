@@ -5,6 +5,7 @@
 
 #include "core/beatmap/curve.h"
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,7 +25,7 @@ struct DetectedSection
     std::optional<std::string> colour; ///< "#RRGGBB"; absent for none
     std::string cluster;               ///< its group: "A" ... "Z", "AA", "AB" ... (bijective base 26)
     double energy = 0.0;               ///< 0 to 1
-    Json::Object extras;               ///< members the reader did not consume
+    KeptMembers extras;                ///< members the reader did not consume
 
     /** "t", "name", "colour" (null when absent), "cluster", "energy", then extras. */
     [[nodiscard]] Json to_json() const;
@@ -35,7 +36,7 @@ struct Structure
     std::int64_t version = 0;              ///< 0: none; a detected structure has 1
     Curve energy;                          ///< one point a beat
     std::vector<DetectedSection> sections; ///< in time order
-    Json::Object extras;                   ///< members the reader did not consume
+    KeptMembers extras;                    ///< members the reader did not consume
 
     /** "version", "energy", "sections", then extras. */
     [[nodiscard]] Json to_json() const;

@@ -2,6 +2,7 @@
 
 #include "core/beatmap/tempo_segment.h"
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@ struct Tempo
     std::string mode;                   ///< one of tempo_mode_names
     std::string modeSrc;                ///< one of tempo_mode_source_names
     std::vector<TempoSegment> segments; ///< in list order
-    Json::Object extras;                ///< members the reader did not consume
+    KeptMembers extras;                 ///< members the reader did not consume
 
     /** "mode", "modeSrc", "segments", then extras; writes the texts as they stand, also empty. */
     [[nodiscard]] Json to_json() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <string_view>
 #include <type_traits>
@@ -17,7 +18,7 @@ struct TempoSegment
     double bpm = 0.0;    ///< quarter notes per minute
     bool steady = false; ///< a mark of the segment
     bool fixed = false;  ///< a mark of the segment
-    Json::Object extras; ///< members the reader did not consume
+    KeptMembers extras;  ///< members the reader did not consume
 
     /** "t0", "t1", "q", "bpm" (numbers with a fraction), "steady", "fixed", then extras. */
     [[nodiscard]] Json to_json() const;

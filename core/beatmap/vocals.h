@@ -6,6 +6,7 @@
 
 #include "core/beatmap/curve.h"
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <cstdint>
 #include <string>
@@ -21,7 +22,7 @@ struct VocalPassage
 {
     double t0 = 0.0;     ///< seconds; start
     double t1 = 0.0;     ///< seconds; end
-    Json::Object extras; ///< members the reader did not consume
+    KeptMembers extras;  ///< members the reader did not consume
 
     /** "t0", "t1", then extras. */
     [[nodiscard]] Json to_json() const;
@@ -32,7 +33,7 @@ struct PartVocals
 {
     double t = 0.0;      ///< seconds; the start of the detected section
     double sung = 0.0;   ///< the sung share of it, 0 to 1 with three decimals
-    Json::Object extras; ///< members the reader did not consume
+    KeptMembers extras;  ///< members the reader did not consume
 
     /** "t", "sung", then extras. */
     [[nodiscard]] Json to_json() const;
@@ -49,7 +50,7 @@ struct Vocals
     std::vector<VocalPassage> passages;  ///< in time order, not overlapping
     std::vector<PartVocals> parts;       ///< one entry per detected section
     double sure = 0.0;                   ///< how sure the detection is, 0 to 1 with three decimals
-    Json::Object extras;                 ///< members the reader did not consume
+    KeptMembers extras;                  ///< members the reader did not consume
 
     /** "version", "model", "modelId", "modelSha256", "rules", "singing", "passages",
         "parts", "sure", then extras. */

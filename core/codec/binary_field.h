@@ -2,6 +2,7 @@
 
 // A byte array of the document: in the JSON text, a string holding base64 of a gzip stream.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ struct BinaryField
 /** base64_decode, then gzip_decompress; their refusals (std::runtime_error) pass through
     unchanged. */
 [[nodiscard]] std::vector<std::uint8_t> decode_binary_text (std::string_view text);
+
+/** As above, unpacking no further than limit bytes: for a field whose length is known before
+    it is unpacked. @throws GzipLimitError at the first byte past limit, else as above. */
+[[nodiscard]] std::vector<std::uint8_t> decode_binary_text (std::string_view text, std::size_t limit);
 
 /** The field's text when it has one, unchanged; otherwise base64_encode of encode_binary of its
     bytes.

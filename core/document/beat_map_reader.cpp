@@ -15,23 +15,28 @@ namespace velmora
 namespace
 {
 
-SchemaError json_refusal (const JsonError& error)
+[[noreturn]] void refuse_json (const JsonError& error)
 {
     switch (error.code)
     {
         case JsonError::Code::syntax:
-            return SchemaError ("The file is not valid JSON: " + error.message + " at line " + std::to_string (error.line)
+            throw SchemaError ("The file is not valid JSON: " + error.message + " at line " + std::to_string (error.line)
                                 + ", column " + std::to_string (error.column) + ".");
         case JsonError::Code::constant:
-            return SchemaError ("The file contains " + error.detail + ", which is not a valid JSON number.");
+            throw SchemaError ("The file contains " + error.detail + ", which is not a valid JSON number.");
         case JsonError::Code::number_range:
-            return SchemaError ("The file contains the number " + error.detail + ", which is too large.");
+            throw SchemaError ("The file contains the number " + error.detail + ", which is too large.");
         case JsonError::Code::digits:
-            return SchemaError ("The file contains a whole number of " + error.detail + " digits, which is too large.");
+            throw SchemaError ("The file contains a whole number of " + error.detail + " digits, which is too large.");
         case JsonError::Code::depth:
             break;
+        case JsonError::Code::values:
+            // The sentence names the bound, which the assertion below keeps in step.
+            static_assert (beat_map_value_limit == 2'000'000);
+            throw ValueBoundError ("The file holds more than two million values, far more than any real beat map needs, "
+                                   "so it is not read.");
     }
-    return SchemaError (nesting_message);
+    throw SchemaError (nesting_message);
 }
 
 void check_schema_member (ObjectReader& reader)
@@ -76,7 +81,8 @@ BeatMap read_document (Json document)
     map.beats = std::make_shared<const std::vector<Beat>> (read_list (r, "beats", top_level<Beat>()));
     map.constraints = read_list (r, "constraints", top_level<Constraint>());
     map.lanes = std::make_shared<const Lanes> (lanes_from_json (r.take ("lanes"), "lanes"));
-    map.evidence = std::make_shared<const Evidence> (evidence_from_json (r.take ("evidence"), "evidence"));
+    // The song's length, read with the source above, bounds the frames the evidence may hold.
+    map.evidence = std::make_shared<const Evidence> (evidence_from_json (r.take ("evidence"), "evidence", map.source.durationSec));
     // Looked for in this order wherever they stand; absent, the map keeps its version-0 parts.
     if (r.has ("structure"))
         map.structure = std::make_shared<const Structure> (structure_from_json (r.take ("structure"), "structure"));
@@ -90,13 +96,19 @@ BeatMap read_document (Json document)
 
 Json parse_beat_map_text (std::string_view text)
 {
+    std::uint64_t values_left = beat_map_value_limit;
+    return parse_beat_map_text (text, values_left);
+}
+
+Json parse_beat_map_text (std::string_view text, std::uint64_t& values_left)
+{
     try
     {
-        return Json::parse (text, beat_map_nesting_limit);
+        return Json::parse (text, beat_map_nesting_limit, values_left);
     }
     catch (const JsonError& error)
     {
-        throw json_refusal (error);
+        refuse_json (error);
     }
 }
 
@@ -116,6 +128,11 @@ NextIds next_ids_from_json (Json value, std::string_view path)
 BeatMap beat_map_from_json (const Json& document)
 {
     return read_document (document);
+}
+
+BeatMap beat_map_from_json (Json&& document)
+{
+    return read_document (std::move (document));
 }
 
 BeatMap read_beat_map_file (const std::filesystem::path& path)

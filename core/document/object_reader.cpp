@@ -1,5 +1,6 @@
 #include "core/document/object_reader.h"
 
+#include "core/codec/gzip.h"
 #include "core/document/document_texts.h"
 #include "core/text/utf8.h"
 
@@ -184,6 +185,30 @@ BinaryField ObjectReader::binary (std::string_view key)
     try
     {
         field.bytes = decode_binary_text (value.as_text());
+    }
+    catch (const std::exception& e)
+    {
+        throw SchemaError (key_path (key) + ": not a gzip-compressed, base64-encoded array (" + e.what() + ").");
+    }
+    field.text = value.as_text();
+    return field;
+}
+
+BinaryField ObjectReader::binary (std::string_view key, std::uint64_t count, std::string_view each)
+{
+    const Json value = take (key);
+    if (value.kind() != Json::Kind::text)
+        throw type_error (*this, key, "text", value);
+    BinaryField field;
+    try
+    {
+        // The unpacker's own bound (256 MiB) still holds above it.
+        field.bytes = decode_binary_text (value.as_text(), static_cast<std::size_t> (count));
+    }
+    catch (const GzipLimitError&)
+    {
+        throw SchemaError (key_path (key) + ": expected " + std::to_string (count) + (count == 1 ? " byte" : " bytes")
+                           + ", one for each " + std::string (each) + ", found more.");
     }
     catch (const std::exception& e)
     {

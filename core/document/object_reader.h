@@ -86,6 +86,12 @@ public:
         "<K>: not a gzip-compressed, base64-encoded array (<reason>)." */
     [[nodiscard]] BinaryField binary (std::string_view key);
 
+    /** As binary(), for an array of one byte for each of count things (frames, values): it is
+        unpacked no further than count bytes, so a longer one costs no more than a right one.
+        @throws SchemaError as binary(), or "<K>: expected <count> bytes, one for each <each>,
+        found more." at the first byte past count. */
+    [[nodiscard]] BinaryField binary (std::string_view key, std::uint64_t count, std::string_view each);
+
     /** A text equal to one entry of names, compared exactly.
         @throws SchemaError "<K>: expected one of <names>; found <found>." (<names> joined by
         ", "; <found> the text's dump_ascii form with its quotes, or the kind's words). */

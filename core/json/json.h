@@ -98,6 +98,13 @@ public:
         @throws JsonError */
     [[nodiscard]] static Json parse (std::string_view text, std::uint64_t limit);
 
+    /** As parse, spending one of values_left on every value read (each scalar, list and
+        object, at any depth); the value that would take it below 0 is refused at once, so a
+        text of a million tiny values costs no more than the bound allows. What was spent stays
+        spent, for a caller that reads several texts against one bound.
+        @throws JsonError (code values; the caller knows its bound) and as parse. */
+    [[nodiscard]] static Json parse (std::string_view text, std::uint64_t limit, std::uint64_t& values_left);
+
     /** Compact, UTF-8 kept. @throws std::domain_error for NaN/infinity or a lone surrogate. */
     [[nodiscard]] std::string dump() const;
     /** Compact with every non-ASCII character escaped. @throws std::domain_error for NaN/infinity. */

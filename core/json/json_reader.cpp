@@ -73,7 +73,8 @@ namespace
     constexpr std::string_view property_name_message = "Expecting property name enclosed in double quotes";
 } // namespace
 
-JsonReader::JsonReader (std::string_view t, std::uint64_t l) noexcept : text (t), limit (l)
+JsonReader::JsonReader (std::string_view t, std::uint64_t l, std::uint64_t* left) noexcept
+    : text (t), limit (l), values_left (left)
 {
 }
 
@@ -131,6 +132,13 @@ Json JsonReader::parse_value()
         // Read one value at pos: either open a container or take a scalar.
         if (pos >= n)
             fail ("Expecting value", pos);
+
+        if (values_left)
+        {
+            if (*values_left == 0)
+                throw_without_position (JsonError::Code::values, {});
+            --*values_left;
+        }
 
         const char c = text[pos];
         bool have_value = true;
@@ -434,6 +442,11 @@ void JsonReader::insert_pair (Frame& frame, std::string key, Json member)
 Json Json::parse (std::string_view text, std::uint64_t limit)
 {
     return JsonReader (text, limit).parse_value();
+}
+
+Json Json::parse (std::string_view text, std::uint64_t limit, std::uint64_t& values_left)
+{
+    return JsonReader (text, limit, &values_left).parse_value();
 }
 
 } // namespace velmora

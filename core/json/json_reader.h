@@ -25,7 +25,8 @@ public:
     /** Objects switch from a linear key search to a hash index at this many pairs. */
     static constexpr std::size_t index_threshold = 16;
 
-    JsonReader (std::string_view text, std::uint64_t limit) noexcept;
+    /** values_left is spent as values are read (see Json::parse); nullptr: no bound. */
+    JsonReader (std::string_view text, std::uint64_t limit, std::uint64_t* values_left = nullptr) noexcept;
 
     /** Reads the whole text as one value. @throws JsonError */
     [[nodiscard]] Json parse_value();
@@ -67,6 +68,7 @@ private:
 
     std::string_view text;
     std::uint64_t limit;
+    std::uint64_t* values_left;
     std::vector<Frame> stack;
     bool too_deep = false;
 };

@@ -353,6 +353,8 @@ TEST_F (VelmoraRun, ChecksWhatTheEnergyAndVocalsRowsShow)
     bare.tempo = std::make_shared<const velmora::Tempo> (std::move (tempo));
     bare.lanes = std::make_shared<const velmora::Lanes> (velmora::test::hit_lanes ({ { "kick", {} } }));
     bare.source.path = (folder.path() / "song.wav").string();
+    // The song must be long enough for the evidence's two seconds of frames, or the map is not written.
+    bare.source.durationSec = 2.0;
     ASSERT_TRUE (velmora::save_map_file (bare, folder.path() / "bare.velmora", "", true).written);
     ASSERT_EQ (velmora::test::run_command (shell_quoted (std::filesystem::path (VELMORA_SOURCE_DIR) / "scripts/demo-song") + " "
                                            + shell_quoted (folder.path() / "demo.wav")).status, 0);

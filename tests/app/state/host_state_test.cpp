@@ -3,8 +3,11 @@
 // state, and a state that cannot be shown.
 
 #include "tests/app/state/processor_fixture.h"
+#include "tests/support/dense_map.h"
+#include "tests/support/hostile_state.h"
 
 #include "app/state/UiBlock.h"
+#include "core/document/beat_map_file.h"
 #include "core/song/loaded_song.h"
 
 #include <atomic>
@@ -280,6 +283,104 @@ TEST_F (HostState, AHostThreadReadsWholeStatesWhileTheMapIsEdited)
     EXPECT_EQ (bad.load(), 0);
     const auto last = stateOf (p);
     EXPECT_EQ (vm_app::readSongContainer ({ last.data(), vm_app::songStateLength (last.data(), last.size()) }).cues.size(), 40u);
+}
+
+/** The state_map's texts with a member "zz" holding text added to the map record, the lanes
+    record or both. */
+velmora::test::StateTexts withKept (const std::string& mapMember, const std::string& lanesMember)
+{
+    auto texts = velmora::test::state_texts (velmora::test::state_map());
+    if (! mapMember.empty())
+        texts.map = velmora::test::with_member (texts.map, "zz", mapMember);
+    if (! lanesMember.empty())
+        texts.lanes = velmora::test::with_member (texts.lanes, "zz", lanesMember);
+    return texts;
+}
+
+/** The state_map's texts with members of its evidence replaced. */
+velmora::test::StateTexts withEvidence (const std::vector<std::pair<const char*, velmora::Json>>& members)
+{
+    auto texts = velmora::test::state_texts (velmora::test::state_map());
+    auto evidence = velmora::Json::parse (texts.evidence, velmora::beat_map_nesting_limit);
+    for (const auto& [key, value] : members)
+        evidence.set (key, value);
+    texts.evidence = evidence.dump();
+    return texts;
+}
+
+TEST_F (HostState, AStateThatReadsAsValidButHoldsFarMoreThanAMapIsRefusedWithItsSentence)
+{
+    using velmora::test::zeros_text;
+    using velmora::Json;
+    const std::size_t bound = velmora::beat_map_value_limit;
+    const std::string tooMany = "The saved state of the plugin is damaged (the map, its evidence and its lanes hold more than "
+                                "two million values, far more than any real map needs).";
+    // state_map's song lasts 16.5 s: 825 frames at 50 a second and 5685 onset values at a hop
+    // of 64 at 22050 Hz, each with 4 to spare.
+    const struct
+    {
+        const char* name;
+        velmora::test::StateTexts texts;
+        std::string expected;
+    } cases[] = {
+        { "zeros in the map", withKept (zeros_text (bound), ""), tooMany },
+        { "zeros in the lanes", withKept ("", zeros_text (bound)), tooMany },
+        { "zeros in both, each within the bound", withKept (zeros_text (bound / 2), zeros_text (bound / 2)), tooMany },
+        { "nested lists in the lanes", withKept ("", velmora::test::nested_text (bound / 3, 2)), tooMany },
+        { "more frames than the song has",
+          withEvidence ({ { "nFrames", Json (830) }, { "beat", Json (velmora::test::zero_bytes_field (830)) },
+                          { "downbeat", Json (velmora::test::zero_bytes_field (830)) } }),
+          "evidence.nFrames: expected at most 829 frames for a song of 16.5 seconds (50.0 frames a second), found 830." },
+        { "a beat field of 256 MiB for 100 frames",
+          withEvidence ({ { "beat", Json (velmora::test::zero_bytes_field (std::size_t (256) << 20)) } }),
+          "evidence.beat: expected 100 bytes, one for each frame, found more." },
+    };
+    for (const auto& c : cases)
+    {
+        auto& p = make (true);
+        install (p);
+        const auto before = stateOf (p);
+        const auto chunk = velmora::test::state_chunk (c.texts);
+        give (p, chunk);
+        ASSERT_TRUE (pump_until ([&] { return ! p.openError().empty(); })) << c.name;
+        EXPECT_EQ (p.openError(), c.expected) << c.name;
+        EXPECT_EQ (p.currentSong().first->map->doc.docId, velmora::test::state_map().doc.docId) << c.name;
+    }
+}
+
+TEST_F (HostState, KeptMembersOfAStateAreSharedByEveryEditAndWrittenBackAsTheyCame)
+{
+    auto& p = make (true);
+    const auto kept = velmora::test::zeros_text (1000);
+    give (p, velmora::test::state_chunk (withKept (kept, kept)));
+    ASSERT_TRUE (pump_until ([&] { return p.currentSong().first != nullptr; })) << p.openError();
+    const auto read = p.currentSong().first->map;
+    ASSERT_EQ (read->extras.size(), 1u);
+
+    edit (p, 2.0);
+    const auto edited = p.currentSong().first->map;
+    ASSERT_NE (edited, read);
+    EXPECT_EQ (&edited->extras[0], &read->extras[0]) << "the edit copied the kept members";
+
+    const auto state = stateOf (p);
+    const auto back = vm_app::readSongContainer ({ state.data(), vm_app::songStateLength (state.data(), state.size()) });
+    ASSERT_EQ (back.extras.size(), 1u);
+    const auto zeros = velmora::Json::parse (kept, velmora::beat_map_nesting_limit);
+    EXPECT_EQ (back.extras[0].second, zeros);
+    ASSERT_EQ (back.lanes->extras.size(), 1u);
+    EXPECT_EQ (back.lanes->extras[0].second, zeros);
+}
+
+TEST_F (HostState, TheStateOfADenseThreeHourMapComesBackByteForByte)
+{
+    auto& p = make (true);
+    const auto map = velmora::test::dense_three_hour_map();
+    const auto given = chunkOf (map, "");
+    give (p, given);
+    ASSERT_TRUE (pump_until ([&] { return p.currentSong().first != nullptr; })) << p.openError();
+    // Once applied, the state is written afresh from the map that was read.
+    EXPECT_EQ (p.currentSong().first->map->beats->size(), map.beats->size());
+    EXPECT_TRUE (songPart (stateOf (p)) == songPart (given)) << "the state written again differs from the one given";
 }
 
 } // namespace

@@ -18,7 +18,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 velmora::Evidence through_the_document (const velmora::Evidence& evidence)
 {
-    return velmora::evidence_from_json (beatmap_test::parse (evidence.to_json().dump()), "evidence");
+    // A second of song is more than the few frames these tests hold.
+    return velmora::evidence_from_json (beatmap_test::parse (evidence.to_json().dump()), "evidence", 1.0);
 }
 
 TEST (EvidenceQuantisation, ScoresOverTheLogitRange)

@@ -71,7 +71,8 @@ Json read_and_write (Record record, Json value)
         case Record::section:
             return velmora::top_level<velmora::Section>() (std::move (value), "file.sections[0]").to_json();
         case Record::evidence:
-            return velmora::evidence_from_json (std::move (value), "evidence").to_json();
+            // The base evidence is of a song a second long.
+            return velmora::evidence_from_json (std::move (value), "evidence", 1.0).to_json();
         case Record::lanes:
             return velmora::lanes_from_json (std::move (value), "lanes").to_json();
         case Record::structure:

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 namespace
 {
@@ -78,7 +79,13 @@ template <typename Record, typename Change>
 std::function<void()> checking (Record record, const char* path, Change change)
 {
     change (record);
-    return [record, path] { velmora::check_writable (record, path); };
+    return [record, path] {
+        // The evidence is judged against its song's length too; a second is more than these hold.
+        if constexpr (std::is_same_v<Record, velmora::Evidence>)
+            velmora::check_writable (record, path, 1.0);
+        else
+            velmora::check_writable (record, path);
+    };
 }
 
 TEST (RecordWriters, RefuseWhatTheirReadersWouldNotGiveBack)
@@ -144,6 +151,18 @@ TEST (RecordWriters, RefuseWhatTheirReadersWouldNotGiveBack)
           "evidence.beat: it holds 1 byte for 2 frames" + unwritable },
         { "frame count below 0", checking (valid_evidence(), "evidence", [] (auto& e) { e.nFrames = -2; }),
           "evidence.nFrames: the frame count is below 0" + unwritable },
+        { "more frames than the song of a second holds", checking (valid_evidence(), "evidence", [] (auto& e) {
+              e.nFrames = 55;
+              e.beat.bytes.assign (55, 1);
+              e.downbeat.bytes.assign (55, 1);
+          }),
+          "evidence.nFrames: it counts 55 frames for a song of 1.0 seconds, which needs at most 54" + unwritable },
+        { "more onset values than the song of a second holds", checking (valid_evidence(), "evidence", [] (auto& e) {
+              e.onset.n = 350;
+              e.onset.full.data.bytes.assign (350, 1);
+              e.onset.low.data.bytes.assign (350, 1);
+          }),
+          "evidence.onset.n: it counts 350 values for a song of 1.0 seconds, which needs at most 349" + unwritable },
         { "hop 0 with values", checking (valid_evidence(), "evidence", [] (auto& e) { e.onset.hop = 0; }),
           "evidence.onset.hop: the hop is not above 0" + unwritable },
         { "low envelope longer than n",

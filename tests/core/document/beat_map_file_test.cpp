@@ -9,8 +9,10 @@
 #include "core/codec/base64.h"
 #include "core/codec/gzip.h"
 #include "core/document/beat_map_file.h"
+#include "core/document/migration.h"
 #include "core/files/files.h"
 #include "core/json/json.h"
+#include "tests/support/dense_map.h"
 
 #include <gtest/gtest.h>
 
@@ -368,6 +370,67 @@ TEST (BeatMapFile, ParsingTextKeepsItsOwnLimits)
                "The file is not valid JSON: Unexpected UTF-8 BOM (decode using utf-8-sig) at line 1, column 1.");
     EXPECT_EQ (document_test::refusal_of ([] { (void) velmora::parse_beat_map_text ("{\"a\": 1,}"); }).substr (0, 28),
                "The file is not valid JSON: ");
+}
+
+TEST (BeatMapFile, ADocumentPastTheValueBoundIsRefusedAsTheBoundIsPassed)
+{
+    document_test::TempFolder folder;
+    const auto path = folder.path() / "map.velmora";
+    const auto document = document_test::full_map().to_json();
+    // A kept member of n zeros adds n + 1 values to the document's own.
+    const auto room = velmora::beat_map_value_limit - velmora::test::value_count (document) - 1;
+    struct Case
+    {
+        const char* name;
+        std::string member;
+        std::string expected;
+    };
+    const std::string too_many = "The file holds more than two million values, far more than any real beat map needs, so it is "
+                                 "not read.";
+    const Case cases[] = {
+        { "zeros up to the bound", velmora::test::zeros_text (room), "(no refusal)" },
+        { "one zero past the bound", velmora::test::zeros_text (room + 1), too_many },
+        // Refused as the bound is passed: the fault at the end is never reached.
+        { "past the bound, then not JSON", velmora::test::zeros_text (room + 1) + "x", too_many },
+        { "nested lists past the bound", velmora::test::nested_text (room / 3 + 1, 2), too_many },
+        { "many keys past the bound", velmora::test::keys_text (room + 1), too_many },
+    };
+    for (const auto& c : cases)
+    {
+        document_test::write_text (path, velmora::test::with_member (document.dump(), "zz", c.member));
+        EXPECT_EQ (document_test::refusal_of ([&] { (void) velmora::read_beat_map_file (path); }), c.expected) << c.name;
+    }
+}
+
+TEST (BeatMapFile, TheDenseThreeHourMapReadsWithinTheBoundsAndComesBackByteForByte)
+{
+    document_test::TempFolder folder;
+    const auto path = folder.path() / "three hours.velmora";
+    const auto map = velmora::test::dense_three_hour_map();
+    velmora::save_beat_map (map, path, false);
+    const auto text = document_test::file_text (path);
+    EXPECT_EQ (velmora::beat_map_to_text (velmora::read_beat_map_file (path)), text);
+}
+
+TEST (BeatMapFile, CopiesOfAMapShareItsKeptMembers)
+{
+    // Every edit copies the map, and the undo history keeps the copies: members the map only
+    // carries must not be copied with it.
+    const auto text = velmora::test::with_member (document_test::full_map().to_json().dump(), "zz",
+                                                  velmora::test::zeros_text (1000));
+    const auto read = velmora::beat_map_from_json (velmora::migrate_beat_map_json (velmora::parse_beat_map_text (text)));
+    ASSERT_FALSE (read.extras.empty());
+    ASSERT_FALSE (read.cues.empty());
+    ASSERT_FALSE (read.cues[0].extras.empty());
+
+    auto edited = read;
+    edited.cues[0].t += 0.5;
+    EXPECT_EQ (&edited.extras[0], &read.extras[0]);
+    EXPECT_EQ (&edited.source.extras[0], &read.source.extras[0]);
+    EXPECT_EQ (&edited.cues[0].extras[0], &read.cues[0].extras[0]);
+    // Written back as they came.
+    EXPECT_EQ (*edited.to_json().find ("zz"), *read.to_json().find ("zz"));
+    EXPECT_EQ (edited.to_json().find ("zz")->as_list().size(), 1000u);
 }
 
 } // namespace

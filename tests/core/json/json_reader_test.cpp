@@ -248,6 +248,71 @@ TEST (JsonReaderDepth, LimitIsCheckedAfterTheWholeTextAndTheHardStopAtOnce)
     EXPECT_EQ (e->code, Code::depth);
 }
 
+TEST (JsonReaderValues, EveryValueSpendsOneAndThePastTheBoundOneIsRefusedWhereItStands)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::uint64_t values; ///< counted by hand: each scalar, list and object, names not counted
+    };
+    const Case cases[] = {
+        { "one number", "7", 1 },
+        { "empty list", "[]", 1 },
+        { "list of three", "[0,0,0]", 4 },
+        { "object of two", R"({"a":1,"b":[true,null]})", 5 },
+        { "nested lists", "[[[0]],[]]", 5 },
+        { "deeper than the limit", std::string (70, '[') + std::string (70, ']'), 70 },
+    };
+    for (const auto& c : cases)
+    {
+        std::uint64_t left = c.values;
+        try
+        {
+            (void) Json::parse (c.text, limit, left);
+        }
+        catch (const JsonError& e)
+        {
+            // Values too deep to keep are still read, and still spend the bound.
+            EXPECT_EQ (e.code, Code::depth) << c.name;
+        }
+        EXPECT_EQ (left, 0u) << c.name << ": what was left";
+
+        left = c.values - 1;
+        try
+        {
+            (void) Json::parse (c.text, limit, left);
+            ADD_FAILURE() << c.name << ": read with one value too few";
+        }
+        catch (const JsonError& e)
+        {
+            EXPECT_EQ (e.code, Code::values) << c.name;
+        }
+    }
+
+    // The refusal comes as the bound is passed: a fault after that point is never reached.
+    std::uint64_t left = 3;
+    const auto e = [&]() -> std::optional<JsonError> {
+        try
+        {
+            (void) Json::parse ("[0,0,0,0 x", limit, left);
+        }
+        catch (const JsonError& error)
+        {
+            return error;
+        }
+        return std::nullopt;
+    }();
+    ASSERT_TRUE (e.has_value());
+    EXPECT_EQ (e->code, Code::values);
+
+    // Two texts spend one bound between them.
+    left = 5;
+    (void) Json::parse ("[0,0]", limit, left);
+    EXPECT_EQ (left, 2u);
+    EXPECT_THROW ((void) Json::parse ("[0,0]", limit, left), JsonError);
+}
+
 TEST (JsonReaderStructure, EmptyContainersAndOrder)
 {
     EXPECT_EQ (Json::parse ("[]", limit), Json::list());
