@@ -4,13 +4,12 @@
 
 #include "core/document/beat_map_file.h"
 #include "core/files/files.h"
-#include "core/platform/child_process.h"
 #include "tests/support/dense_map.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,25 +18,12 @@ namespace
 
 using velmora::Json;
 
-struct ToolRun
-{
-    std::optional<std::uint32_t> exit_code;
-    std::string out; ///< standard output and standard error together
-};
+using velmora::test::ToolRun;
 
+/** velmora-check's exit status and everything it printed, errors included. */
 ToolRun check (const std::filesystem::path& map)
 {
-    std::string error;
-    auto child = velmora::ChildProcess::start ("/bin/sh", { "-c", "exec \"$0\" \"$1\" 2>&1", VELMORA_CHECK_PROGRAM, map.string() },
-                                               "", error);
-    if (! child)
-        throw std::runtime_error (error);
-    ToolRun result;
-    char buffer[4096];
-    for (std::ptrdiff_t n; (n = child->read (buffer, sizeof buffer)) > 0;)
-        result.out.append (buffer, static_cast<std::size_t> (n));
-    result.exit_code = child->wait (30000);
-    return result;
+    return velmora::test::run_tool ("/bin/sh", { "-c", "exec \"$0\" \"$1\" 2>&1", VELMORA_CHECK_PROGRAM, map.string() }, 30000);
 }
 
 TEST (VelmoraCheck, AMapHoldingFarMoreThanAMapNeedsIsRefusedWithItsSentence)

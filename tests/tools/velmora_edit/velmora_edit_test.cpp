@@ -3,37 +3,23 @@
 
 #include "core/document/beat_map_file.h"
 #include "core/files/files.h"
-#include "core/platform/child_process.h"
 #include "tests/core/decoder/decode_test_song.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-struct ToolRun
-{
-    std::optional<std::uint32_t> exit_code;
-    std::string out;
-};
+using velmora::test::ToolRun;
 
 ToolRun run (const char* program, const std::vector<std::string>& arguments)
 {
-    std::string error;
-    auto child = velmora::ChildProcess::start (program, arguments, "", error);
-    if (! child)
-        throw std::runtime_error (error);
-    ToolRun result;
-    char buffer[4096];
-    for (std::ptrdiff_t n; (n = child->read (buffer, sizeof buffer)) > 0;)
-        result.out.append (buffer, static_cast<std::size_t> (n));
-    result.exit_code = child->wait (10000);
-    return result;
+    return velmora::test::run_tool (program, arguments, 10000);
 }
 
 TEST (VelmoraEdit, PrintsEachLabelOrRefusalAndWritesAMapThatPassesTheChecks)
