@@ -49,14 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             require (plugin != nullptr && plugin->settingsFile() != nullptr, "no plug-in processor with its settings");
             plugin->settingsChanged();
             velmora_fuzz::drainMessages();
-            auto& file = *plugin->settingsFile();
-            const juce::ScopedLock lock (file.getLock());
-            saved = file.getAllProperties();
+            auto& values = plugin->settingsFile()->values();
+            const juce::ScopedLock lock (values.getLock());
+            saved = values.getAllProperties();
         }
         // The processor is gone, and with it the save job it started.
         const auto again = velmora::test::make_plugin();
         require (again != nullptr && again->settingsFile() != nullptr, "no plug-in processor with its settings");
-        require (again->settingsFile()->getAllProperties() == saved, "the saved settings read back as others");
+        require (again->settingsFile()->values().getAllProperties() == saved, "the saved settings read back as others");
         velmora_fuzz::drainMessages();
     }
     catch (...)
