@@ -13,6 +13,7 @@
 // time is printed beside, and the two maps are compared byte for byte apart from the
 // document's random ids and time. Skipped with a line when the songs are not installed.
 
+#include "bench/support/run_program.h"
 #include "core/decoder/analysis_params.h"
 #include "core/decoder/cached_analysis.h"
 #include "core/decoder/decode_full.h"
@@ -34,16 +35,10 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
-
-extern char** environ;
 
 namespace
 {
@@ -71,54 +66,14 @@ extern "C" velmora::BeatCandidates __wrap__ZN7velmora15sort_candidatesERKNS_14Be
 namespace
 {
 
-/** Runs a program with `input` on its standard input, kept open until it ends (the worker reads
-    a closed input as a request to stop), its output to `out`; returns its exit status and wall
-    time in seconds. */
+using velmora::bench::last_line;
+
+/** The exit status and wall time of a run, with no look at its memory, which would add to the time. */
 std::pair<int, double> run_program (const std::vector<std::string>& command, const std::string& input,
                                     const std::filesystem::path& out)
 {
-    int pipe_ends[2];
-    if (::pipe (pipe_ends) != 0)
-        throw std::runtime_error ("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, pipe_ends[0], 0);
-    posix_spawn_file_actions_addclose (&actions, pipe_ends[0]);
-    posix_spawn_file_actions_addclose (&actions, pipe_ends[1]);
-    posix_spawn_file_actions_addopen (&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const auto& word : command)
-        argv.push_back (const_cast<char*> (word.c_str()));
-    argv.push_back (nullptr);
-
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int failed = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    ::close (pipe_ends[0]);
-    if (failed != 0)
-    {
-        ::close (pipe_ends[1]);
-        throw std::runtime_error ("could not start " + command[0]);
-    }
-    if (! input.empty() && ::write (pipe_ends[1], input.data(), input.size()) != static_cast<ssize_t> (input.size()))
-        throw std::runtime_error ("the request could not be written");
-    int status = 0;
-    ::waitpid (pid, &status, 0);
-    ::close (pipe_ends[1]);
-    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, seconds };
-}
-
-std::string last_line (const std::filesystem::path& path)
-{
-    std::ifstream in (path);
-    std::string line, last;
-    while (std::getline (in, line))
-        if (! line.empty())
-            last = line;
-    return last;
+    const auto run = velmora::bench::run_program (command, input, out, false);
+    return { run.status, run.wall_seconds };
 }
 
 std::string read_text (const std::filesystem::path& path)
