@@ -77,23 +77,18 @@ inline Run run_program (const std::vector<std::string>& command, const std::stri
         throw std::runtime_error ("the request could not be written");
     int status = 0;
     bool waited = false;
-    while (! waited)
+    if (! watch_memory)
+        waited = ::waitpid (pid, &status, 0) == pid;
+    for (bool running = watch_memory; running;)
     {
-        if (! watch_memory)
-        {
-            waited = ::waitpid (pid, &status, 0) == pid;
-            break;
-        }
         // The program's own high-water mark: the rusage of a spawned child would also count the
         // memory of this process, which the child shares until it starts the program.
         run.peak_bytes = std::max (run.peak_bytes, high_water_bytes (pid));
         const pid_t ended = ::waitpid (pid, &status, WNOHANG);
-        if (ended == pid || ended < 0)
-        {
-            waited = ended == pid;
-            break;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        waited = ended == pid;
+        running = ended == 0;
+        if (running)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
     ::close (pipe_ends[1]);
     if (! waited)
