@@ -45,6 +45,15 @@ struct EditorWindow : velmora::test::EditorInWindow
     using EditorInWindow::EditorInWindow;
 
     void clickTab (const juce::String& name) { clickIn (*editor, name); }
+
+    /** Makes the time selection as a person does: I with the playhead at `in`, O at `out`. */
+    void selectWithKeys (double in, double out)
+    {
+        processor->setPlayhead (in);
+        driver->key (juce::KeyPress ('i', 0, 'i'));
+        processor->setPlayhead (out);
+        driver->key (juce::KeyPress ('o', 0, 'o'));
+    }
     [[nodiscard]] std::size_t cueCount() const { return processor->currentSong().first->map->cues.size(); }
 };
 
@@ -189,10 +198,7 @@ TEST (EditorSidePanels, iAndOMakeTheSelectionAndARunningSearchShowsItsStageAndPe
     w.clickTab ("Similar");
     auto& panel = w.editor->similarPanel();
     // I and O at the playhead make the selection, and the open panel shows it at once.
-    w.processor->setPlayhead (0.5);
-    w.driver->key (juce::KeyPress ('i', 0, 'i'));
-    w.processor->setPlayhead (2.5);
-    w.driver->key (juce::KeyPress ('o', 0, 'o'));
+    w.selectWithKeys (0.5, 2.5);
     EXPECT_EQ (panel.selectionText(), "Time selection: 0:00.50 to 0:02.50 (2.00 s)");
     w.clickIn (panel, "Find similar");
     const auto search = w.processor->runningSearch();
@@ -210,10 +216,7 @@ TEST (EditorSidePanels, ASearchLeftAloneStillShowsItsProgressOnTheScreen)
     w.holdJobs();
     w.clickTab ("Similar");
     auto& panel = w.editor->similarPanel();
-    w.processor->setPlayhead (0.5);
-    w.driver->key (juce::KeyPress ('i', 0, 'i'));
-    w.processor->setPlayhead (2.5);
-    w.driver->key (juce::KeyPress ('o', 0, 'o'));
+    w.selectWithKeys (0.5, 2.5);
     w.clickIn (panel, "Find similar");
     const auto search = w.processor->runningSearch();
     ASSERT_NE (search, nullptr);
