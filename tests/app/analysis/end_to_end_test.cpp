@@ -110,7 +110,9 @@ TEST (EndToEnd, WithoutAHomeTheCacheIsAPrivateFolderOfTheTemporarySpace)
     const int uid = uid_without_entry();
     if (::geteuid() != 0 || uid < 0)
         GTEST_SKIP() << "needs root to become a user the password database does not know";
-    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    // The child is forked, not started afresh, so that it opens from this test's folder and
+    // the check after it sees what the child's end left there.
+    GTEST_FLAG_SET (death_test_style, "fast");
     const velmora::test::TempFolder folder;
     const velmora::test::ScopedEnv helper ("VELMORA_WORKER_EXE", VELMORA_WORKER_PROGRAM);
     const velmora::test::ScopedEnv models ("VELMORA_MODELS", VELMORA_WORKER_TEST_MODELS);
