@@ -4,6 +4,7 @@
 #include "core/bars/bar_decoding.h"
 #include "core/bars/bar_shape.h"
 #include "core/decoder/onset_codes.h"
+#include "core/threads/usable_processors.h"
 
 #include "bars_test_support.h"
 #include "tests/support/failing_allocations.h"
@@ -79,6 +80,8 @@ TEST (BarThreads, AFailureOnAnotherThreadReachesTheCaller)
 {
     if (! velmora::test::allocations_can_fail())
         GTEST_SKIP() << "the sanitizer's allocator cannot be made to fail";
+    if (velmora::usable_processor_count() < 2)
+        GTEST_SKIP() << "one processor to run on: no other thread is started";
     const Fixture fixture;
     const auto alone = fixture.run (1);
     bool seen = false;

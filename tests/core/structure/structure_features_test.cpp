@@ -1,5 +1,6 @@
 #include "core/structure/mel_bands.h"
 #include "core/structure/structure_features.h"
+#include "core/threads/usable_processors.h"
 
 #include "tests/support/failing_allocations.h"
 
@@ -402,6 +403,8 @@ TEST (StructureFeatures, AFailureOnAMeasuringThreadReachesTheCaller)
     // failure on the second thread must reach them the same way, not end the program.
     if (! velmora::test::allocations_can_fail())
         GTEST_SKIP() << "the sanitizer's allocator cannot be made to fail";
+    if (velmora::usable_processor_count() < 2)
+        GTEST_SKIP() << "one processor to run on: no other thread is started";
     const auto x = sine (440.0, 8000.0, 240 * 8000);
     bool seen = false;
     for (int attempt = 0; attempt < 20 && ! seen; ++attempt)
