@@ -4,6 +4,10 @@
 
 #include "core/platform/environment.h"
 
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
 namespace vm_app
 {
 
@@ -50,11 +54,48 @@ std::filesystem::path modelsFolder (const std::filesystem::path& helper)
     return {};
 }
 
+/** A folder of the user's temporary space made for this run alone (mode 0700, by mkdtemp),
+    removed when the program ends; empty when none could be made. */
+std::filesystem::path runCacheFolder()
+{
+    struct RunFolder
+    {
+        RunFolder()
+        {
+            for (const auto& root : { envPath ("TMPDIR"), std::filesystem::path ("/tmp") })
+            {
+                if (! root.is_absolute())
+                    continue;
+                std::string name = (root / "Velmora-cache-XXXXXX").string();
+                if (::mkdtemp (name.data()) != nullptr)
+                {
+                    path = name;
+                    return;
+                }
+            }
+        }
+        ~RunFolder()
+        {
+            std::error_code ignored;
+            if (! path.empty())
+                std::filesystem::remove_all (path, ignored);
+        }
+        std::filesystem::path path;
+    };
+    static const RunFolder folder;
+    return folder.path;
+}
+
 std::filesystem::path cacheRoot()
 {
     if (auto named = envPath ("VELMORA_CACHE"); ! named.empty())
         return named;
-    return xdgFolder ("XDG_CACHE_HOME", ".cache") / "Velmora" / "cache";
+    const auto folder = xdgFolder ("XDG_CACHE_HOME", ".cache");
+    // Without a home folder the cache would land wherever the program was started (in / for a
+    // desktop launcher, unwritable). The settings are off for such a run; the cache lasts as long.
+    if (! folder.is_absolute())
+        return runCacheFolder();
+    return folder / "Velmora" / "cache";
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "core/bars/bar_posteriors.h"
 #include "core/beats/bar_segments.h"
 #include "core/params/decoder_params.h"
-#include "core/platform/parallel_trials.h"
+#include "core/threads/shared_work.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -20,12 +20,8 @@ namespace
                                        const DecoderParams& params, unsigned threads)
     {
         std::vector<BarTiling> tilings (segments.size());
-        const auto failures = run_trials (
-            segments.size(), threads,
-            [&] (std::size_t i) { tilings[i] = search_bars (BarLattice (segments[i], meters, params, std::nullopt)); }, {});
-        for (const auto& failure : failures)
-            if (failure)
-                std::rethrow_exception (failure);
+        share_work (segments.size(), threads,
+                    [&] (std::size_t i) { tilings[i] = search_bars (BarLattice (segments[i], meters, params, std::nullopt)); });
         return tilings;
     }
 
@@ -106,7 +102,7 @@ StageBResult decode_bars (const std::vector<BarSegment>& segments, const Decoder
         std::vector<StageBBar> bars;
     };
     std::vector<Decoded> decoded (segments.size());
-    const auto failures = run_trials (
+    share_work (
         segments.size(), threads,
         [&] (std::size_t i) {
             const auto& segment = segments[i];
@@ -155,12 +151,9 @@ StageBResult decode_bars (const std::vector<BarSegment>& segments, const Decoder
                 }
             }
             decoded[i].tiling = std::move (tiling);
-        },
-        {});
+        });
     for (std::size_t i = 0; i < segments.size(); ++i)
     {
-        if (failures[i])
-            std::rethrow_exception (failures[i]);
         result.bars.insert (result.bars.end(), decoded[i].bars.begin(), decoded[i].bars.end());
         result.tilings.push_back (std::move (decoded[i].tiling));
     }

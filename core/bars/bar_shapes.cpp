@@ -3,7 +3,7 @@
 #include "core/bars/bar_decoding.h"
 #include "core/beats/bar_segments.h"
 #include "core/params/decoder_params.h"
-#include "core/platform/parallel_trials.h"
+#include "core/threads/shared_work.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -80,7 +80,7 @@ std::vector<BarShape> bar_shapes (const std::vector<StageBBar>& bars, const std:
     }
 
     // Each group's shape depends on its own bars alone, so the groups may be shaped at once.
-    const auto failures = run_trials (
+    share_work (
         groups.size(), threads,
         [&] (std::size_t g) {
             const auto& group = groups[g];
@@ -91,11 +91,7 @@ std::vector<BarShape> bar_shapes (const std::vector<StageBBar>& bars, const std:
             const auto shape = group_shape (segment, starts, group.meter, params, &full, &low);
             for (const auto k : group.bars)
                 shapes[k] = shape;
-        },
-        {});
-    for (const auto& failure : failures)
-        if (failure)
-            std::rethrow_exception (failure);
+        });
 
     for (std::size_t k = 0; k < bars.size(); ++k)
     {

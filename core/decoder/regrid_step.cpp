@@ -7,7 +7,7 @@
 #include "core/beats/beat_graph.h"
 #include "core/beats/stage_a.h"
 #include "core/decoder/meter_ranges.h"
-#include "core/platform/parallel_trials.h"
+#include "core/threads/shared_work.h"
 #include "core/params/decoder_params.h"
 
 #include <algorithm>
@@ -99,7 +99,7 @@ std::optional<BeatsAndSegments> regrid_step (const Evidence& evidence, const Dec
     for (const auto& candidate : candidates)
         attempts.push_back (RegridAttempt::from_candidate (candidate, params));
     std::vector<Trial> trials (attempts.size());
-    const auto failures = run_trials (
+    share_work (
         attempts.size(), threads,
         [&] (std::size_t k) {
             auto& trial = trials[k];
@@ -114,8 +114,6 @@ std::optional<BeatsAndSegments> regrid_step (const Evidence& evidence, const Dec
     std::optional<BeatsAndSegments> best;
     for (std::size_t k = 0; k < attempts.size(); ++k)
     {
-        if (failures[k])
-            std::rethrow_exception (failures[k]);
         auto& attempt = attempts[k];
         auto& trial = trials[k];
         judge_regrid_attempt (attempt, { old_beat_score, trial.beat_score }, { old_bar_score, trial.bar_score },

@@ -3,7 +3,6 @@
 #include "core/decoder/map_bars.h"
 #include "core/decoder/map_queries.h"
 #include "core/decoder/map_renumbering.h"
-#include "core/platform/parallel_trials.h"
 #include "core/decoder/redecode.h"
 #include "core/decoder/relevel_proposals.h"
 #include "core/decoder/tempo_segments.h"
@@ -11,9 +10,11 @@
 #include "core/editing/halving.h"
 #include "core/editing/tempo_command.h"
 #include "core/numbers/reference_numbers.h"
+#include "core/threads/shared_work.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -163,28 +164,40 @@ BeatMap relevel_map (const BeatMap& map, const DecoderParams& params, RelevelRep
         const std::size_t count = threads > 1 ? allowed.size() - next : 1;
         std::vector<RelevelStep> steps (count);
         std::vector<std::optional<TempoOutcome>> outcomes (count);
-        const auto failures = run_trials (
-            count, threads,
-            [&] (std::size_t k) {
-                RelevelStep& step = steps[k];
-                step = step_of (*allowed[next + k]);
-                if (step.action == 1)
+        const auto make_try = [&] (std::size_t k) {
+            RelevelStep& step = steps[k];
+            step = step_of (*allowed[next + k]);
+            if (step.action == 1)
+            {
+                auto keep = relevel_keep_beat (work, step.t0, step.t1);
+                step.keep = keep.time;
+                step.keep_from = std::move (keep.from);
+                if (! step.keep.has_value())
                 {
-                    auto keep = relevel_keep_beat (work, step.t0, step.t1);
-                    step.keep = keep.time;
-                    step.keep_from = std::move (keep.from);
-                    if (! step.keep.has_value())
-                    {
-                        step.code = "E_KEEP";
-                        return;
-                    }
+                    step.code = "E_KEEP";
+                    return;
                 }
-                TempoChange change;
-                change.kind = step.action;
-                change.t0 = step.t0;
-                change.t1 = step.t1;
-                change.keep = step.keep;
-                outcomes[k] = apply_tempo_change (work, change, earlier);
+            }
+            TempoChange change;
+            change.kind = step.action;
+            change.t0 = step.t0;
+            change.t1 = step.t1;
+            change.keep = step.keep;
+            outcomes[k] = apply_tempo_change (work, change, earlier);
+        };
+        // A try made ahead may be thrown away with its failure, so each keeps its own.
+        std::vector<std::exception_ptr> failures (count);
+        share_work (
+            count, threads,
+            [&] (std::size_t k) noexcept {
+                try
+                {
+                    make_try (k);
+                }
+                catch (...)
+                {
+                    failures[k] = std::current_exception();
+                }
             },
             cancel);
 

@@ -6,14 +6,13 @@
 #include "core/files/files.h"
 #include "core/numbers/reference_numbers.h"
 #include "core/text/text_helpers.h"
+#include "core/threads/shared_work.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace velmora
 {
@@ -57,7 +56,6 @@ struct Slot
     std::string addition;
     std::string error;
     bool cancelled = false;
-    std::exception_ptr unexpected;
 };
 
 /** The export's progress over WAV files that stream at the same time: the weighted sum of their
@@ -102,9 +100,10 @@ private:
     std::mutex mutex;
 };
 
-/** Streams one WAV file of the plan into a new sink in its slot; never throws. */
+/** Streams one WAV file of the plan into a new sink in its slot; what concerns the file goes
+    into the slot. @throws what telling it throws (std::bad_alloc, say) */
 void stream_file (const ExportPlan& plan, const PlannedFile& file, Slot& slot, const WriterProgress& adapter,
-                  const std::atomic<bool>* cancel) noexcept
+                  const std::atomic<bool>* cancel)
 {
     try
     {
@@ -124,10 +123,6 @@ void stream_file (const ExportPlan& plan, const PlannedFile& file, Slot& slot, c
     catch (const std::exception& e)
     {
         slot.error = e.what();
-    }
-    catch (...)
-    {
-        slot.unexpected = std::current_exception();
     }
 }
 
@@ -153,38 +148,18 @@ ExportOutcome write_export (const ExportPlan& plan, const ExportProgress& progre
         }
     }
 
-    // The WAV files depend on one another in nothing, so they stream at the same time: each
-    // but the last on a thread of its own, the last on this one.
+    // The WAV files depend on one another in nothing, so they stream at the same time.
     std::vector<Slot> slots (plan.files.size());
     SharedProgress shared (progress, plan, streamed, weights);
     std::vector<WriterProgress> adapters;
     for (std::size_t k = 0; k < streamed.size(); ++k)
         adapters.emplace_back ([&shared, k] (double p) { shared.report (k, p); });
-    const auto run = [&] (std::size_t k) {
+    share_work (streamed.size(), static_cast<unsigned> (streamed.size()), [&] (std::size_t k) {
         const std::size_t j = streamed[k];
         stream_file (plan, plan.files[j], slots[j], adapters[k], cancel);
         if (! slots[j].error.empty())
             shared.report (k, 1.0);
-    };
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t k = 0; k + 1 < streamed.size(); ++k)
-        {
-            try
-            {
-                threads.emplace_back (run, k);
-            }
-            catch (const std::system_error&)
-            {
-                run (k); // no thread to be had: this one streams it
-            }
-        }
-        if (! streamed.empty())
-            run (streamed.size() - 1);
-    }
-    for (const Slot& slot : slots)
-        if (slot.unexpected)
-            std::rethrow_exception (slot.unexpected);
+    });
 
     const ExportOutcome cancelled_outcome { {}, {}, {}, "Export cancelled: nothing was written.", true };
     const bool any_cancelled = std::any_of (slots.begin(), slots.end(), [] (const Slot& slot) { return slot.cancelled; });

@@ -29,7 +29,9 @@ using ExportProgress = std::function<void (double fraction, const std::string& t
 
 /** Writes the plan's files into their folder. Never throws for anything that concerns one file:
     the outcome tells. `progress` may be empty and `cancel` null; the flag is read while the WAV
-    files stream and once after, never during the commit pass. */
+    files stream and once after, never during the commit pass.
+    @throws std::bad_alloc when there is not even the memory to tell what became of a file;
+    the files of the export are then not put in place. */
 [[nodiscard]] ExportOutcome write_export (const ExportPlan& plan, const ExportProgress& progress, const std::atomic<bool>* cancel);
 
 } // namespace velmora

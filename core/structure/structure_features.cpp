@@ -2,6 +2,8 @@
 
 #include "core/audio/measured_rate.h"
 #include "core/structure/mel_bands.h"
+#include "core/threads/shared_work.h"
+#include "core/threads/usable_processors.h"
 
 #include <gemmi/third_party/pocketfft_hdronly.h>
 
@@ -13,8 +15,6 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -251,31 +251,14 @@ StructureFeatures structure_features (std::span<const float> samples, int channe
     // threads, each filling lists of its own that are joined in order: every value is the one
     // of a single pass.
     const std::size_t blocks = (frame_count + fft_block - 1) / fft_block;
-    const std::size_t parts = std::clamp<std::size_t> (std::min<std::size_t> (std::thread::hardware_concurrency(), max_threads), 1,
+    const std::size_t parts = std::clamp<std::size_t> (std::min<std::size_t> (usable_processor_count(), max_threads), 1,
                                                        std::max<std::size_t> (1, blocks / min_blocks_per_thread));
     std::vector<StructureFeatures> pieces (parts);
-    {
-        std::vector<std::jthread> helpers;
-        const auto range_of = [&] (std::size_t part) {
-            const std::uint64_t first = part * blocks / parts * fft_block;
-            const std::uint64_t end = std::min<std::uint64_t> ((part + 1) * blocks / parts * fft_block, features.frames);
-            return std::pair { first, end };
-        };
-        for (std::size_t part = 1; part < parts; ++part)
-        {
-            const auto range = range_of (part);
-            try
-            {
-                helpers.emplace_back ([&frames, &pieces, part, range] { add_frames (frames, range.first, range.second, pieces[part]); });
-            }
-            catch (const std::system_error&)
-            {
-                add_frames (frames, range.first, range.second, pieces[part]); // no thread to be had: this one does it
-            }
-        }
-        const auto [first, end] = range_of (0);
-        add_frames (frames, first, end, pieces[0]);
-    }
+    share_work (parts, static_cast<unsigned> (parts), [&] (std::size_t part) {
+        const std::uint64_t first = part * blocks / parts * fft_block;
+        const std::uint64_t end = std::min<std::uint64_t> ((part + 1) * blocks / parts * fft_block, features.frames);
+        add_frames (frames, first, end, pieces[part]);
+    });
     features.mfcc.reserve (frame_count * cepstral_count);
     features.chroma.reserve (frame_count * pitch_classes);
     features.loudness.reserve (frame_count);

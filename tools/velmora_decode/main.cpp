@@ -71,8 +71,8 @@ namespace
         return "no tempo";
     }
 
-    /** One decode thread per physical core (one when they cannot be counted): the map is the
-        same whatever the count. */
+    /** One decode thread per physical core (one when they cannot be counted), and never more
+        than the processors the process may run on: the map is the same whatever the count. */
     unsigned decode_threads()
     {
         return static_cast<unsigned> (std::max (1, velmora::physical_core_count()));

@@ -1,7 +1,9 @@
 #include "core/export/export_writing.h"
 
 #include "core/files/files.h"
+#include "core/threads/usable_processors.h"
 #include "tests/core/export/export_test_support.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/map_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -197,6 +199,8 @@ TEST (WriteExport, AFailingTimecodeFileCostsOnlyItself)
 
 TEST (WriteExportTogether, TheWavFilesStreamAtTheSameTimeAndReportOneAtATime)
 {
+    if (velmora::usable_processor_count() < 2)
+        GTEST_SKIP() << "one processor to run on: the files stream one after the other";
     const TempFolder folder;
     const auto plan = velmora::plan_export (song_map(), chosen (folder.path(), false, true, true), nullptr);
     std::mutex lock;
@@ -215,4 +219,48 @@ TEST (WriteExportTogether, TheWavFilesStreamAtTheSameTimeAndReportOneAtATime)
     EXPECT_EQ (outcome.written.size(), 2u);
     EXPECT_EQ (threads.size(), 2u) << "the timecode and the click are rendered on two threads";
     EXPECT_FALSE (overlapped) << "the progress function is called by one thread at a time";
+}
+
+TEST (WriteExportTogether, AFailureOnAStreamingThreadReachesTheCallerAndPutsNothingInPlace)
+{
+    // Every allocation of the other thread fails, so does the progress function there, as the
+    // program's does when it posts the progress: the export must end on the calling thread, by
+    // an outcome or by the failure, with no file of the export (nor a temporary one) left in
+    // the folder, not end the program.
+    if (! velmora::test::allocations_can_fail())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be made to fail";
+    if (velmora::usable_processor_count() < 2)
+        GTEST_SKIP() << "one processor to run on: no other thread is started";
+    const TempFolder folder;
+    const auto plan = velmora::plan_export (song_map(), chosen (folder.path(), false, true, true), nullptr);
+    std::mutex lock;
+    std::vector<std::string> texts;
+    const auto progress = [&] (double, const std::string& text) {
+        const std::lock_guard<std::mutex> guard (lock);
+        texts.push_back (text);
+    };
+    bool seen = false;
+    for (int attempt = 0; attempt < 20 && ! seen; ++attempt)
+    {
+        texts.reserve (100000); // the calling thread's reports need no new memory
+        const velmora::test::WorkerAllocationsFail fail;
+        bool threw = false;
+        try
+        {
+            (void) velmora::write_export (plan, progress, nullptr);
+        }
+        catch (const std::bad_alloc&)
+        {
+            threw = true;
+        }
+        seen = fail.failed();
+        EXPECT_EQ (threw, seen) << "attempt " << attempt;
+        if (! threw)
+            for (const auto& name : entries_in (folder.path()))
+                std::filesystem::remove (folder.path() / name);
+        texts.clear();
+    }
+    EXPECT_TRUE (seen) << "no file was streamed on a second thread";
+    EXPECT_TRUE (entries_in (folder.path()).empty());
+    EXPECT_EQ (velmora::write_export (plan, progress, nullptr).written.size(), 2u);
 }

@@ -1,5 +1,8 @@
 #include "core/structure/mel_bands.h"
 #include "core/structure/structure_features.h"
+#include "core/threads/usable_processors.h"
+
+#include "tests/support/failing_allocations.h"
 
 #include <gtest/gtest.h>
 
@@ -391,6 +394,36 @@ TEST (StructureFeatures, ALongSongSharedBetweenThreadsKeepsEveryValue)
     EXPECT_TRUE (same_from (whole.brightness, part.brightness, 1));
     EXPECT_TRUE (same_from (whole.mfcc, part.mfcc, 12));
     EXPECT_TRUE (same_from (whole.chroma, part.chroma, 12));
+}
+
+TEST (StructureFeatures, AFailureOnAMeasuringThreadReachesTheCaller)
+{
+    // Four minutes at 8 kHz: 2401 frames in 38 blocks, measured on two threads. The callers
+    // open the song without sections when the features throw, as they did on one thread; a
+    // failure on the second thread must reach them the same way, not end the program.
+    if (! velmora::test::allocations_can_fail())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be made to fail";
+    if (velmora::usable_processor_count() < 2)
+        GTEST_SKIP() << "one processor to run on: no other thread is started";
+    const auto x = sine (440.0, 8000.0, 240 * 8000);
+    bool seen = false;
+    for (int attempt = 0; attempt < 20 && ! seen; ++attempt)
+    {
+        const velmora::test::WorkerAllocationsFail fail;
+        bool threw = false;
+        try
+        {
+            (void) structure_features (x, 1, 8000.0);
+        }
+        catch (const std::bad_alloc&)
+        {
+            threw = true;
+        }
+        seen = fail.failed();
+        EXPECT_EQ (threw, seen) << "attempt " << attempt;
+    }
+    EXPECT_TRUE (seen) << "no frame was measured on a second thread";
+    EXPECT_EQ (structure_features (x, 1, 8000.0).frames, 2401U);
 }
 
 } // namespace
