@@ -6,7 +6,9 @@
 #include "core/beats/beat_path_search.h"
 #include "core/beats/span_gap_sources.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -47,7 +49,55 @@ struct Pointers
     return static_cast<std::size_t> (i);
 }
 
-// The programme's lists, one entry per candidate (groups and slots per chain step).
+// The chain states of a run of candidates, as one search made them: candidate k of the store
+// is candidate k - first of its lists. Read only once its search has ended.
+struct ChainStore
+{
+    std::int64_t first = 0;
+    std::vector<std::size_t> groups_from{ 0 }; // one more than the candidates it holds
+    std::vector<ChainGroup> groups;
+    std::vector<ChainSlot> slots;
+};
+
+// Where the chain states of the candidates from `first` to `end` - 1 live: candidate k is
+// candidate k - delta of `store`, whose candidate indices read `moved` more here and whose
+// reachable scores read `shift` more.
+struct ChainPiece
+{
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+    std::shared_ptr<const ChainStore> store;
+    std::int64_t delta = 0;
+    std::int64_t moved = 0;
+    std::int64_t shift = 0;
+};
+
+// The chain states of one candidate as a search reads them.
+struct ChainView
+{
+    const ChainGroup* begin = nullptr;
+    const ChainGroup* end = nullptr;
+    const ChainSlot* slots = nullptr;
+    std::int64_t moved = 0;
+    std::int64_t shift = 0;
+
+    [[nodiscard]] std::size_t size() const noexcept { return static_cast<std::size_t> (end - begin); }
+    [[nodiscard]] std::int64_t predecessor (std::size_t g) const noexcept { return begin[g].predecessor + moved; }
+    [[nodiscard]] const ChainSlot& slot (std::size_t g, std::size_t c) const noexcept { return slots[begin[g].first_slot + c]; }
+    [[nodiscard]] std::int64_t score (std::size_t g, std::size_t c) const noexcept
+    {
+        const auto score = slot (g, c).score;
+        return is_reachable (score) ? score + shift : score;
+    }
+    [[nodiscard]] std::int64_t previous (std::size_t g, std::size_t c) const noexcept
+    {
+        const auto previous = slot (g, c).previous;
+        return previous < 0 ? previous : previous + moved;
+    }
+};
+
+// The programme's lists, one entry per candidate, and its chain states: a resumed search
+// shares the earlier search's where it takes them, rather than copying them.
 struct Programme
 {
     std::vector<std::int64_t> start_or_gap; // V
@@ -55,10 +105,32 @@ struct Programme
     std::vector<std::int64_t> best;
     std::vector<std::int64_t> best_pred;
     std::vector<std::int64_t> best_slot;
-    std::vector<ChainGroup> groups;
-    std::vector<ChainSlot> slots;
-    std::vector<std::size_t> groups_from;
+    std::vector<ChainPiece> pieces; // in candidate order, covering every candidate stepped or taken
+
+    [[nodiscard]] ChainView chains (std::int64_t k) const noexcept;
 };
+
+// The chain states of candidate k of the store, read `moved` and `shift` more.
+[[nodiscard]] inline ChainView view_of (const ChainStore& store, std::int64_t k, std::int64_t moved, std::int64_t shift) noexcept
+{
+    const auto local = at (k - store.first);
+    return { store.groups.data() + store.groups_from[local], store.groups.data() + store.groups_from[local + 1],
+             store.slots.data(), moved, shift };
+}
+
+inline ChainView Programme::chains (std::int64_t k) const noexcept
+{
+    const auto piece = std::upper_bound (pieces.begin(), pieces.end(), k,
+                                         [] (std::int64_t x, const ChainPiece& c) { return x < c.first; });
+    if (piece == pieces.begin() || k >= std::prev (piece)->end)
+        return {};
+    const auto& c = *std::prev (piece);
+    return view_of (*c.store, k - c.delta, c.moved, c.shift);
+}
+
+// The least candidate index a state refers to, or the highest index when none.
+inline constexpr std::int64_t no_reference = std::numeric_limits<std::int64_t>::max();
+
 } // namespace path_search
 
 struct BeatSearchRecord
@@ -83,6 +155,11 @@ struct BeatSearchRecord
 
     path_search::Programme programme;
     std::vector<path_search::Pointers> before_step; // the pointers as candidate i's step began
+    // Per candidate j (and the end), the least candidate index that its states or the pointers
+    // before its step refer to, and the least of these from j on: a later search may take the
+    // states from j on only where they refer to nothing before the part that agrees.
+    std::vector<std::int64_t> lowest_reference;
+    std::vector<std::int64_t> least_reference_after;
     // Per candidate whose step could start afresh, the gap value it chose over a fresh start
     // (the lowest score when it started afresh); the highest score for the others.
     std::vector<std::int64_t> chosen_gap;
@@ -118,16 +195,17 @@ public:
         p.best.assign (at (n), unreachable_score);
         p.best_pred.assign (at (n), -1);
         p.best_slot.assign (at (n), 0);
-        p.groups_from.assign (at (n) + 1, 0);
         if (keeping)
         {
             before_step.resize (at (n) + 1);
+            lowest_reference.assign (at (n) + 1, no_reference);
             chosen_gap.assign (at (n), std::numeric_limits<std::int64_t>::max());
         }
     }
 
     BeatPath run();
     std::shared_ptr<const BeatSearchRecord> record();
+    [[nodiscard]] const BeatSearchStats& stats() const noexcept { return counts; }
 
 private:
     void step (std::int64_t i);
@@ -136,6 +214,9 @@ private:
     bool converged (std::int64_t i, std::int64_t& shift_score) const;
     bool splice (std::int64_t i, std::int64_t shift_score);
     BeatPath trace() const;
+    [[nodiscard]] ChainView chains (std::int64_t k) const noexcept;
+    void open_store (std::int64_t from);
+    void close_store (std::int64_t end);
 
     const BeatGraph& graph;
     const BeatSearchRecord* earlier;
@@ -148,6 +229,7 @@ private:
     const double i_hi;
 
     Programme p;
+    std::shared_ptr<ChainStore> own; // the chain states this search makes, from own->first on
     Pointers s;
     std::vector<ChainSlot> fresh;
     SpanGapSources span_gaps;
@@ -161,6 +243,8 @@ private:
     bool keeping;
     std::vector<Pointers> before_step;
     std::vector<std::int64_t> chosen_gap;
+    std::vector<std::int64_t> lowest_reference;
+    BeatSearchStats counts;
 };
 
 } // namespace path_search

@@ -99,16 +99,22 @@ std::int64_t Search::take_prefix()
     copy (q.best, p.best);
     copy (q.best_pred, p.best_pred);
     copy (q.best_slot, p.best_slot);
-    std::copy (q.groups_from.begin(), q.groups_from.begin() + m + 1, p.groups_from.begin());
-    const auto groups = q.groups_from[at (m)];
-    p.groups.assign (q.groups.begin(), q.groups.begin() + static_cast<std::ptrdiff_t> (groups));
-    p.slots.assign (q.slots.begin(), q.slots.begin() + static_cast<std::ptrdiff_t> (groups * cap));
+    // The chain states are shared with the earlier search, not copied.
+    for (const auto& piece : q.pieces)
+        if (piece.first < m)
+        {
+            auto taken = piece;
+            taken.end = std::min (piece.end, m);
+            p.pieces.push_back (std::move (taken));
+        }
     s = e.before_step[at (m)];
     if (keeping)
     {
         std::copy (e.before_step.begin(), e.before_step.begin() + m, before_step.begin());
         std::copy (e.chosen_gap.begin(), e.chosen_gap.begin() + m, chosen_gap.begin());
+        std::copy (e.lowest_reference.begin(), e.lowest_reference.begin() + m, lowest_reference.begin());
     }
+    counts.states_taken += m;
     return m;
 }
 
@@ -184,18 +190,16 @@ bool Search::converged (std::int64_t i, std::int64_t& shift_score) const
         const auto ko = k - offset;
         if (! same_score (p.best[at (k)], q.best[at (ko)]) || ! same_score (p.start_or_gap[at (k)], q.start_or_gap[at (ko)]))
             return false;
-        const auto mine = p.groups_from[at (k) + 1] - p.groups_from[at (k)];
-        const auto theirs = q.groups_from[at (ko) + 1] - q.groups_from[at (ko)];
-        if (mine != theirs)
+        const ChainView mine = chains (k);
+        const ChainView theirs = q.chains (ko);
+        if (mine.size() != theirs.size())
             return false;
-        for (std::size_t g = 0; g < mine; ++g)
+        for (std::size_t g = 0; g < mine.size(); ++g)
         {
-            const auto& a = p.groups[p.groups_from[at (k)] + g];
-            const auto& b = q.groups[q.groups_from[at (ko)] + g];
-            if (! maps (a.predecessor, b.predecessor))
+            if (! maps (mine.predecessor (g), theirs.predecessor (g)))
                 return false;
             for (std::size_t c = 0; c < cap; ++c)
-                if (! same_score (p.slots[a.first_slot + c].score, q.slots[b.first_slot + c].score))
+                if (! same_score (mine.score (g, c), theirs.score (g, c)))
                     return false;
         }
     }
@@ -211,26 +215,11 @@ bool Search::splice (std::int64_t i, std::int64_t shift_score)
     const std::int64_t earlier_n = n - offset;
     const std::int64_t first = i + 1 - offset;
     const std::int64_t lowest = aligned - offset;
-    const auto ok = [lowest] (std::int64_t theirs) { return theirs < 0 || theirs >= lowest; };
-    if (keeping)
-        for (std::int64_t j = first; j <= earlier_n; ++j)
-            if (earlier->before_step[at (j)].far_known && ! ok (earlier->before_step[at (j)].far_source))
-                return false;
-    for (std::int64_t j = first; j < earlier_n; ++j)
-    {
-        if (! ok (q.back[at (j)]) || ! ok (q.best_pred[at (j)]))
-            return false;
-        for (auto g = q.groups_from[at (j)]; g < q.groups_from[at (j) + 1]; ++g)
-        {
-            if (! ok (q.groups[g].predecessor))
-                return false;
-            for (std::size_t c = 0; c < cap; ++c)
-                if (! ok (q.slots[q.groups[g].first_slot + c].previous))
-                    return false;
-        }
-    }
+    if (earlier->least_reference_after[at (first)] < lowest)
+        return false;
 
     const auto moved = [this] (std::int64_t theirs) { return theirs < 0 ? theirs : theirs + offset; };
+    const auto moved_reference = [this] (std::int64_t theirs) { return theirs == no_reference ? theirs : theirs + offset; };
     const auto shifted = [shift_score] (std::int64_t score) { return is_reachable (score) ? score + shift_score : score; };
     for (std::int64_t j = first; j < earlier_n; ++j)
     {
@@ -240,18 +229,20 @@ bool Search::splice (std::int64_t i, std::int64_t shift_score)
         p.best[mine] = shifted (q.best[at (j)]);
         p.best_pred[mine] = moved (q.best_pred[at (j)]);
         p.best_slot[mine] = q.best_slot[at (j)];
-        p.groups_from[mine] = p.groups.size();
-        for (auto g = q.groups_from[at (j)]; g < q.groups_from[at (j) + 1]; ++g)
-        {
-            p.groups.push_back ({ moved (q.groups[g].predecessor), p.slots.size() });
-            for (std::size_t c = 0; c < cap; ++c)
-            {
-                const auto& slot = q.slots[q.groups[g].first_slot + c];
-                p.slots.push_back ({ shifted (slot.score), moved (slot.previous), slot.previous_slot });
-            }
-        }
-        p.groups_from[mine + 1] = p.groups.size();
     }
+    close_store (i + 1);
+    for (const auto& piece : q.pieces)
+        if (piece.end > first)
+        {
+            auto taken = piece;
+            taken.first = std::max (piece.first, first) + offset;
+            taken.end = piece.end + offset;
+            taken.delta += offset;
+            taken.moved += offset;
+            taken.shift += shift_score;
+            p.pieces.push_back (std::move (taken));
+        }
+    counts.states_taken += earlier_n - first;
 
     if (keeping)
     {
@@ -281,9 +272,12 @@ bool Search::splice (std::int64_t i, std::int64_t shift_score)
             const bool a_gap = chosen != std::numeric_limits<std::int64_t>::max() && is_reachable (chosen);
             chosen_gap[at (j + offset)] = a_gap ? chosen + shift_score : chosen;
         }
+        for (std::int64_t j = first; j <= earlier_n; ++j)
+            lowest_reference[at (j + offset)] = moved_reference (earlier->lowest_reference[at (j)]);
     }
     return true;
 }
+
 std::shared_ptr<const BeatSearchRecord> Search::record()
 {
     auto r = std::make_shared<BeatSearchRecord>();
@@ -316,6 +310,11 @@ std::shared_ptr<const BeatSearchRecord> Search::record()
     r->programme = std::move (p);
     r->before_step = std::move (before_step);
     r->chosen_gap = chosen_gap;
+    r->least_reference_after.assign (count + 1, no_reference);
+    r->least_reference_after[count] = lowest_reference[count];
+    for (std::size_t j = count; j-- > 0;)
+        r->least_reference_after[j] = std::min (r->least_reference_after[j + 1], lowest_reference[j]);
+    r->lowest_reference = std::move (lowest_reference);
     r->least_gap_after.assign (count + 1, std::numeric_limits<std::int64_t>::max());
     for (std::size_t j = count; j-- > 0;)
         r->least_gap_after[j] = std::min (r->least_gap_after[j + 1], chosen_gap[j] > 0 ? chosen_gap[j] : unreachable_score);

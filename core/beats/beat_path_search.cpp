@@ -76,7 +76,8 @@ void Search::step (std::int64_t i)
     while (s.chain_pointer < i && graph.time (i) - graph.time (s.chain_pointer) > i_hi)
         ++s.chain_pointer;
 
-    p.groups_from[at (i)] = p.groups.size();
+    ChainStore& mine = *own;
+    const auto first_group = mine.groups.size();
     for (std::int64_t k = s.chain_pointer; k < i; ++k)
     {
         if (! graph.chain_allowed (k, i))
@@ -91,14 +92,15 @@ void Search::step (std::int64_t i)
             fresh[cap - 1] = { base + p.start_or_gap[at (k)], -1, 0 };
         }
 
-        for (auto g = p.groups_from[at (k)]; g < p.groups_from[at (k) + 1]; ++g)
+        const ChainView from = chains (k);
+        for (std::size_t g = 0; g < from.size(); ++g)
         {
-            const auto h = p.groups[g].predecessor;
+            const auto h = from.predecessor (g);
             bool costed = false;
             IntervalChange change;
             for (std::int64_t a = 1; a <= a_cap; ++a)
             {
-                const auto score = p.slots[p.groups[g].first_slot + at (a - 1)].score;
+                const auto score = from.score (g, at (a - 1));
                 if (! is_reachable (score))
                     continue;
                 if (! costed)
@@ -127,26 +129,44 @@ void Search::step (std::int64_t i)
 
         if (std::any_of (fresh.begin(), fresh.end(), [] (const ChainSlot& c) { return is_reachable (c.score); }))
         {
-            p.groups.push_back ({ k, p.slots.size() });
-            p.slots.insert (p.slots.end(), fresh.begin(), fresh.end());
+            mine.groups.push_back ({ k, mine.slots.size() });
+            mine.slots.insert (mine.slots.end(), fresh.begin(), fresh.end());
         }
     }
-    p.groups_from[at (i) + 1] = p.groups.size();
+    mine.groups_from.push_back (mine.groups.size());
 
     p.best[at (i)] = p.start_or_gap[at (i)];
     p.best_pred[at (i)] = -1;
     p.best_slot[at (i)] = 0;
-    for (auto g = p.groups_from[at (i)]; g < p.groups_from[at (i) + 1]; ++g)
+    std::int64_t lowest = no_reference;
+    const auto refer = [&lowest] (std::int64_t k) {
+        if (k >= 0)
+            lowest = std::min (lowest, k);
+    };
+    for (auto g = first_group; g < mine.groups.size(); ++g)
+    {
+        refer (mine.groups[g].predecessor);
         for (std::int64_t a = 1; a <= a_cap; ++a)
         {
-            const auto score = p.slots[p.groups[g].first_slot + at (a - 1)].score;
-            if (score > p.best[at (i)])
+            const auto& slot = mine.slots[mine.groups[g].first_slot + at (a - 1)];
+            refer (slot.previous);
+            if (slot.score > p.best[at (i)])
             {
-                p.best[at (i)] = score;
-                p.best_pred[at (i)] = p.groups[g].predecessor;
+                p.best[at (i)] = slot.score;
+                p.best_pred[at (i)] = mine.groups[g].predecessor;
                 p.best_slot[at (i)] = a;
             }
         }
+    }
+    ++counts.steps_run;
+    if (keeping)
+    {
+        refer (p.back[at (i)]);
+        refer (p.best_pred[at (i)]);
+        if (before_step[at (i)].far_known)
+            refer (before_step[at (i)].far_source);
+        lowest_reference[at (i)] = lowest;
+    }
 
     if (graph.is_pin (i))
     {
@@ -155,6 +175,27 @@ void Search::step (std::int64_t i)
         s.last_pin = i;
     }
 }
+
+void Search::open_store (std::int64_t from)
+{
+    own = std::make_shared<ChainStore>();
+    own->first = from;
+}
+
+void Search::close_store (std::int64_t end)
+{
+    if (end > own->first)
+        p.pieces.push_back ({ own->first, end, own, 0, 0, 0 });
+    own = nullptr;
+}
+
+ChainView Search::chains (std::int64_t k) const noexcept
+{
+    if (own != nullptr && k >= own->first && at (k - own->first) + 1 < own->groups_from.size())
+        return view_of (*own, k, 0, 0);
+    return p.chains (k);
+}
+
 BeatPath Search::trace() const
 {
     const std::int64_t pin_count = graph.pins_before (n);
@@ -194,14 +235,14 @@ BeatPath Search::trace() const
         }
 
         path.steps.push_back (step_chain);
-        const auto first = p.groups.begin() + static_cast<std::ptrdiff_t> (p.groups_from[at (t)]);
-        const auto last = p.groups.begin() + static_cast<std::ptrdiff_t> (p.groups_from[at (t) + 1]);
-        const auto group = std::lower_bound (first, last, pred,
+        const ChainView view = p.chains (t);
+        const auto group = std::lower_bound (view.begin, view.end, pred - view.moved,
                                              [] (const ChainGroup& g, std::int64_t p) { return g.predecessor < p; });
-        const auto& state = p.slots[group->first_slot + at (slot - 1)];
+        const auto g = static_cast<std::size_t> (group - view.begin);
+        const auto c = at (slot - 1);
         t = pred;
-        pred = state.previous;
-        slot = state.previous_slot;
+        pred = view.previous (g, c);
+        slot = view.slot (g, c).previous_slot;
     }
 
     std::reverse (path.indices.begin(), path.indices.end());
@@ -221,20 +262,21 @@ BeatPath Search::run()
     // A convergence test costs about a step's work over the frontier, so it is made every so
     // many steps once the graphs agree again.
     constexpr std::int64_t test_every = 16;
-    bool spliced = false;
+    open_store (i);
     for (; i < n; ++i)
     {
         step (i);
         std::int64_t shift_score = 0;
         if (can_splice && i >= aligned && (i - aligned) % test_every == 0 && converged (i, shift_score)
             && splice (i, shift_score))
-        {
-            spliced = true;
-            break;
-        }
+            return trace();
     }
-    if (keeping && ! spliced)
+    close_store (n);
+    if (keeping)
+    {
         before_step[at (n)] = s;
+        lowest_reference[at (n)] = s.far_known ? s.far_source : no_reference;
+    }
     return trace();
 }
 
@@ -246,10 +288,12 @@ BeatPath search_beat_path (const BeatGraph& graph)
 }
 
 BeatPath search_beat_path (const BeatGraph& graph, const BeatSearchRecord* earlier,
-                           std::shared_ptr<const BeatSearchRecord>* record)
+                           std::shared_ptr<const BeatSearchRecord>* record, BeatSearchStats* stats)
 {
     path_search::Search search (graph, earlier, record != nullptr);
     auto path = search.run();
+    if (stats != nullptr)
+        *stats = search.stats();
     if (record != nullptr)
         *record = search.record();
     return path;
