@@ -3,9 +3,10 @@
 // minutes) and repeated to 30 and to 120 minutes. Each is analysed by vm-worker with three
 // views (the generated test models, whose beat evidence follows the loudness of the song's
 // bands, so the decoder's regrid step and relevel pass have real work), then decoded by
-// velmora-decode. Prints, per length, velmora-decode's time (the fastest of a few runs), the
-// number of beat-stage decodes one analysis makes (counted at the candidate sort every beat
-// decode runs once), and the ratio of the 30-minute time to the single song's beside its aim.
+// velmora-decode. Prints, per length, velmora-decode's time (the fastest of a few runs) on all
+// cores and on one (under taskset), its peak memory, the number of beat-stage decodes one
+// analysis makes (counted at the candidate sort every beat decode runs once), and the ratios
+// of the longer songs' times to the single song's, and of their memory, beside their aims.
 //
 //   bench_real_decode [OLD_DECODE]      (TMPDIR names where the songs are written; default /tmp)
 //
@@ -115,14 +116,34 @@ std::filesystem::path analyse (const std::filesystem::path& work, const std::str
     return done.at ("cacheDir").get<std::string>();
 }
 
+/** The command that runs a velmora-decode build on the folder, on all cores or only on the first. */
+std::vector<std::string> decode_command (const std::string& program, const std::filesystem::path& folder,
+                                         const std::filesystem::path& map, bool one_core)
+{
+    std::vector<std::string> command;
+    if (one_core)
+        command = { "/usr/bin/taskset", "-c", "0" };
+    command.insert (command.end(), { program, folder.string(), map.string() });
+    return command;
+}
+
+/** The peak memory of one run of a velmora-decode build on the folder, in bytes. */
+double decode_peak_bytes (const std::string& program, const std::filesystem::path& folder, const std::filesystem::path& map)
+{
+    const auto run = velmora::bench::run_program (decode_command (program, folder, map, false), {}, map.string() + ".txt", true);
+    if (run.status != 0)
+        throw std::runtime_error (program + " could not decode " + folder.string());
+    return run.peak_bytes;
+}
+
 /** The fastest of `runs` runs of a velmora-decode build on the folder, in seconds. */
 double decode_seconds (const std::string& program, const std::filesystem::path& folder, const std::filesystem::path& map,
-                       int runs)
+                       int runs, bool one_core = false)
 {
     double best = 1e300;
     for (int run = 0; run < runs; ++run)
     {
-        const auto [status, seconds] = run_program ({ program, folder.string(), map.string() }, {}, map.string() + ".txt");
+        const auto [status, seconds] = run_program (decode_command (program, folder, map, one_core), {}, map.string() + ".txt");
         if (status != 0)
             throw std::runtime_error (program + " could not decode " + folder.string());
         best = std::min (best, seconds);
@@ -147,6 +168,10 @@ struct Figures
 {
     double seconds = 0.0;
     double old_seconds = 0.0;
+    double one_core = 0.0;     ///< seconds, on the first core only
+    double old_one_core = 0.0;
+    double peak = 0.0;         ///< bytes
+    double old_peak = 0.0;
     double length = 0.0; ///< the song's, seconds
     std::int64_t decodes = 0;
 };
@@ -159,19 +184,24 @@ Figures measure (const std::filesystem::path& work, const std::string& song, int
     Figures f;
     const auto map = work / "new.velmora";
     f.seconds = decode_seconds (VELMORA_BENCH_DECODE, folder, map, runs);
+    f.one_core = decode_seconds (VELMORA_BENCH_DECODE, folder, map, runs, true);
+    f.peak = decode_peak_bytes (VELMORA_BENCH_DECODE, folder, map);
     f.decodes = count_beat_decodes (folder, f.length);
     std::string line = "  " + song + " " + (minutes == 0 ? std::string ("once") : std::to_string (minutes) + " min") + ": "
                        + std::to_string (f.decodes) + " beat decodes, velmora-decode ";
     char number[64];
-    std::snprintf (number, sizeof number, "%.3f s", f.seconds);
+    std::snprintf (number, sizeof number, "%.3f s (one core %.3f s, %.0f MB)", f.seconds, f.one_core, f.peak / 1e6);
     line += number;
     if (old_decode)
     {
         const auto old_map = work / "old.velmora";
+        f.old_one_core = decode_seconds (*old_decode, folder, old_map, runs, true);
+        f.old_peak = decode_peak_bytes (*old_decode, folder, old_map);
         f.old_seconds = decode_seconds (*old_decode, folder, old_map, runs);
         const bool same = without_identity (read_text (map)) == without_identity (read_text (old_map));
         all_same = all_same && same;
-        std::snprintf (number, sizeof number, "; the old build %.3f s (%.1fx)", f.old_seconds, f.old_seconds / f.seconds);
+        std::snprintf (number, sizeof number, "; the old build %.3f s (%.1fx; one core %.3f s, %.0f MB)", f.old_seconds,
+                       f.old_seconds / f.seconds, f.old_one_core, f.old_peak / 1e6);
         line += number;
         line += same ? ", the same map" : ", A DIFFERENT MAP";
     }
@@ -218,6 +248,18 @@ int main (int argc, char** argv)
                          long_one.length / once.length);
             if (old_decode)
                 std::printf ("; the old build %.1fx", long_one.old_seconds / once.old_seconds);
+            std::printf ("\n  on one core: 30 minutes over once %.1fx (aim: at most %.1fx), 120 minutes over once %.1fx",
+                         thirty.one_core / once.one_core, 10.0 / 8.5 * length, long_one.one_core / once.one_core);
+            if (old_decode)
+                std::printf ("; the old build %.1fx and %.1fx", thirty.old_one_core / once.old_one_core,
+                             long_one.old_one_core / once.old_one_core);
+            // Per minute of song: the 120-minute decode may take at most 1.5 times the single song's.
+            const double per_minute = (long_one.one_core / long_one.length) / (once.one_core / once.length);
+            std::printf ("\n  on one core, time per minute at 120 minutes over once: %.2fx (aim: at most 1.5x)\n", per_minute);
+            std::printf ("  memory at 120 minutes: %.0f MB", long_one.peak / 1e6);
+            if (old_decode)
+                std::printf (", %.2fx the old build's %.0f MB (aim: at most 2x)", long_one.peak / long_one.old_peak,
+                             long_one.old_peak / 1e6);
             std::printf ("\n");
         }
         if (old_decode)

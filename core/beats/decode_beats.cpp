@@ -95,7 +95,7 @@ StageAResult decode_beats (std::span<const std::uint8_t> beat_codes, double fps,
     result.candidates = sort_candidates (assemble_candidates (pinned.peaks, gap_fills, range_fills, pinned.pins, params));
 
     const BeatGraph graph (result.candidates, constraints.tempo_spans, params);
-    result.path = search_beat_path (graph, reuse.earlier, reuse.keep ? &result.search : nullptr);
+    result.path = search_beat_path (graph, reuse.earlier, reuse.keep ? &result.search : nullptr, &result.search_stats);
 
     const auto costs = graph.step_costs (result.path);
     std::vector<DecodedBeat> on_path;

@@ -7,6 +7,7 @@
 #include "core/beats/bar_segments.h"
 #include "core/beats/beat_candidates.h"
 #include "core/beats/beat_graph.h"
+#include "core/beats/beat_path_search.h"
 #include "core/beats/beat_peaks.h"
 #include "core/beats/decoded_beat.h"
 #include "core/beats/stage_a_constraints.h"
@@ -42,6 +43,7 @@ struct StageAResult
     BeatCandidates candidates;              ///< in search order
     BeatPath path;                          ///< the path the search chose over the candidates
     std::shared_ptr<const BeatSearchRecord> search; ///< the search's record, when asked to keep it
+    BeatSearchStats search_stats;                   ///< what the path search did
 
     /** Gives every range fill in a span the user holds the confidence of its neighbouring
         model beat in the same segment: the one before, or the one after when that is strictly

@@ -103,6 +103,29 @@ velmora::BeatMap decoded_with_run (const AnalysisFolder& folder, double t0, doub
     return map;
 }
 
+// A 48-second track whose beats are decoded at run_period in two runs of run_length seconds,
+// from 8.3 s and from 26.3 s, and at the half second elsewhere: two tries for the relevel pass.
+velmora::BeatMap decoded_with_two_runs (const AnalysisFolder& folder, double run_period, double run_length)
+{
+    ClickTrack track;
+    track.seconds = 48.0;
+    track.offbeats_from = 8.3;
+    track.offbeats_to = 26.3 + run_length;
+    decoder_test::put_click_analysis (folder, track, decoder_test::click_manifest (track), false);
+    auto set = velmora::DecoderParams::builtin ("stage-ab-6");
+    set.relevel = 0;
+    const auto analysis = velmora::read_cached_analysis (folder.folder, false);
+    auto map = velmora::decode_full (analysis, { "click.wav", std::nullopt }, set, {}, false, {},
+                                     { tempo_range (1, "user", 8.3, 8.3 + run_length, run_period),
+                                       tempo_range (2, "user", 26.3, 26.3 + run_length, run_period) })
+                   .map;
+    map.constraints.clear();
+    auto engine = std::make_shared<velmora::Engine> (*map.engine);
+    engine->params.set ("relevel", velmora::Json (1));
+    map.engine = engine;
+    return map;
+}
+
 std::string problems_of (const velmora::BeatMap& map)
 {
     std::string text;
@@ -226,19 +249,23 @@ TEST (RelevelPass, TheResultIsTheSameOnAnyThreadsAndFromAnEarlierSearch)
     {
         const char* name;
         double run_period;
-        double run_end;
+        double run_end; ///< the end of the run, or the length of each of two
+        std::size_t tries;
     };
-    const Case cases[] = { { "slow run doubled", 1.0, 20.5 }, { "fast run halved", 0.25, 17.0 } };
+    // Two slow runs, so that a try made ahead on several threads must be made again once the
+    // first edit is kept; and one fast run.
+    const Case cases[] = { { "slow runs doubled", 1.0, 10.4, 2 }, { "fast run halved", 0.25, 17.0, 1 } };
     const auto set = velmora::DecoderParams::builtin ("stage-ab-6");
     for (const auto& c : cases)
     {
         const AnalysisFolder folder;
-        const auto given = decoded_with_run (folder, 8.3, c.run_end + 0.2, c.run_period);
+        const auto given = c.tries == 2 ? decoded_with_two_runs (folder, c.run_period, c.run_end)
+                                        : decoded_with_run (folder, 8.3, c.run_end + 0.2, c.run_period);
         velmora::RelevelReport one_by_one;
         const auto expected = velmora::relevel_map (given, set, one_by_one, {});
-        ASSERT_EQ (one_by_one.steps.size(), 1U) << c.name;
+        ASSERT_EQ (one_by_one.steps.size(), c.tries) << c.name;
+        // The first edit is kept, so the second try is made on the edited map.
         ASSERT_TRUE (one_by_one.steps[0].applied) << c.name;
-
         // Any earlier decode of the same evidence will do: one without the run's range.
         const auto earlier = velmora::run_decoder (*given.evidence, set, given.source.durationSec, {}, false, {},
                                                    std::nullopt);
@@ -249,8 +276,16 @@ TEST (RelevelPass, TheResultIsTheSameOnAnyThreadsAndFromAnEarlierSearch)
             velmora::RelevelReport report;
             const auto result = velmora::relevel_map (given, set, report, {}, earlier.stageA.search.get(), threads);
             ASSERT_EQ (report.steps.size(), one_by_one.steps.size()) << name;
-            EXPECT_EQ (report.steps[0].applied, one_by_one.steps[0].applied) << name;
-            EXPECT_EQ (report.steps[0].keep, one_by_one.steps[0].keep) << name;
+            for (std::size_t k = 0; k < one_by_one.steps.size(); ++k)
+            {
+                EXPECT_EQ (report.steps[k].applied, one_by_one.steps[k].applied) << name << ", try " << k;
+                EXPECT_EQ (report.steps[k].keep, one_by_one.steps[k].keep) << name << ", try " << k;
+                ASSERT_EQ (report.steps[k].fit.has_value(), one_by_one.steps[k].fit.has_value()) << name << ", try " << k;
+                if (one_by_one.steps[k].fit)
+                {
+                    EXPECT_EQ (report.steps[k].fit->beatsFound, one_by_one.steps[k].fit->beatsFound) << name << ", try " << k;
+                }
+            }
             ASSERT_EQ (result.beats->size(), expected.beats->size()) << name;
             for (std::size_t i = 0; i < expected.beats->size(); ++i)
             {

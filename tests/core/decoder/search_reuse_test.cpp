@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,11 @@ TEST (SearchReuse, AResumedSearchFindsTheSamePathAsOneFromTheStart)
         const auto second = decode (c.song, e, constraints, { first.search.get(), true });
         expect_same_decode (decode (c.song, e, constraints, {}), second, c.name);
         ASSERT_NE (second.search, nullptr) << c.name;
+        // Every candidate is either stepped or taken, and the earlier search's states were taken.
+        const auto candidates = static_cast<std::int64_t> (second.candidates.size());
+        EXPECT_EQ (second.search_stats.steps_run + second.search_stats.states_taken, candidates) << c.name;
+        EXPECT_GT (second.search_stats.states_taken, 0) << c.name;
+        EXPECT_EQ (first.search_stats.steps_run, static_cast<std::int64_t> (first.candidates.size())) << c.name;
 
         constraints.push_back (c.third);
         expect_same_decode (decode (c.song, e, constraints, {}), decode (c.song, e, constraints, { second.search.get(), false }),
@@ -134,6 +140,54 @@ TEST (SearchReuse, AResumedSearchFindsTheSamePathAsOneFromTheStart)
         expect_same_decode (decode (c.song, e, constraints, {}), decode (c.song, e, constraints, { first.search.get(), false }),
                             std::string (c.name) + ", both from the first");
     }
+}
+
+// The same over constraints placed at random: a tempo range of a random beat length or a pin,
+// one to three of them, over each song, resumed from a decode under the first of them (and
+// the third from the second, whose record shares states with the first's).
+TEST (SearchReuse, ResumedSearchesMatchFreshOnesUnderRandomConstraints)
+{
+    std::mt19937 rng (20261227);
+    std::uniform_real_distribution<double> place (0.0, 58.0);
+    std::uniform_real_distribution<double> length (0.5, 12.0);
+    const double beats[] = { 0.25, 0.3, 0.5, 0.6, 1.0, 1.2 };
+    std::uniform_int_distribution<int> beat_dist (0, std::size (beats) - 1);
+    std::uniform_int_distribution<int> kind (0, 3);
+    const auto random_constraint = [&] (std::int64_t id) {
+        const double t0 = std::round (place (rng) * 100.0) / 100.0;
+        if (kind (rng) == 0)
+            return pin (id, t0);
+        return tempo_range (id, kind (rng) == 0 ? "user" : "engine", t0, std::min (59.5, t0 + length (rng)),
+                            beats[beat_dist (rng)]);
+    };
+    const decode_test::Song songs[] = { decode_test::half_tempo_song(), decode_test::two_stretch_song(), tempo_change_song() };
+
+    std::int64_t stepped = 0;
+    std::int64_t taken = 0;
+    for (int trial = 0; trial < 60; ++trial)
+    {
+        const auto& song = songs[trial % 3];
+        const auto e = song.evidence();
+        std::vector<Constraint> constraints { random_constraint (1) };
+        const auto first = decode (song, e, constraints, { nullptr, true });
+        std::shared_ptr<const BeatSearchRecord> earlier = first.search;
+        for (std::int64_t id = 2; id <= 3; ++id)
+        {
+            constraints.push_back (random_constraint (id));
+            const auto name = "trial " + std::to_string (trial) + ", " + std::to_string (id) + " constraints";
+            const auto fresh = decode (song, e, constraints, {});
+            const auto resumed = decode (song, e, constraints, { earlier.get(), true });
+            expect_same_decode (fresh, resumed, name);
+            EXPECT_EQ (resumed.search_stats.steps_run + resumed.search_stats.states_taken,
+                       static_cast<std::int64_t> (resumed.candidates.size()))
+                << name;
+            stepped += resumed.search_stats.steps_run;
+            taken += resumed.search_stats.states_taken;
+            earlier = resumed.search;
+        }
+    }
+    // Most states come from the earlier searches, or the comparison shows little of resuming.
+    EXPECT_GT (taken, stepped) << taken << " states taken, " << stepped << " steps run";
 }
 
 TEST (SearchReuse, TheDecodeIsTheSameOnAnyNumberOfThreads)
