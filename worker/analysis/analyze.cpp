@@ -1,6 +1,7 @@
 #include "worker/analysis/analyze.h"
 
 #include "core/analysis/analysis_folder.h"
+#include "core/audio/audio_bytes.h"
 #include "core/audio/audio_file.h"
 #include "core/audio/measured_rate.h"
 #include "core/audio/pcm_hash.h"
@@ -140,21 +141,11 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     }
 
     const auto decode_start = Clock::now();
-    std::vector<unsigned char> bytes;
+    const auto audio_path = velmora::long_path (request.in, 0);
     std::optional<std::string> unreadable_audio;
-    const auto read_audio = [&] {
-        try
-        {
-            bytes = velmora::read_file (velmora::long_path (request.in, 0));
-        }
-        catch (const velmora::FileError& e)
-        {
-            unreadable_audio = e.what();
-        }
-    };
     // The program hashed the file just before it asked and sends the hash along, so that a
     // long song is neither hashed twice nor read at all when the cache holds its result; asked
-    // without one, the helper reads and hashes it itself before it looks.
+    // without one, the helper hashes it itself before it looks, reading it a piece at a time.
     const bool hash_sent = request.fileSha.has_value();
     if (hash_sent)
     {
@@ -162,9 +153,14 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     }
     else
     {
-        read_audio();
-        if (! unreadable_audio)
-            report.fileSha = velmora::sha256_hex (bytes);
+        try
+        {
+            report.fileSha = velmora::file_bytes_sha256 (audio_path);
+        }
+        catch (const velmora::FileError& e)
+        {
+            unreadable_audio = e.what();
+        }
     }
 
     if (run.cache_mode())
@@ -202,24 +198,36 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     if (run.cache_mode())
         if (auto hit = look_up_or_lock (run, lock))
             return std::move (*hit);
-    if (hash_sent)
-    {
-        read_audio();
-        if (unreadable_audio)
-            throw AnalysisError ("E_DECODE", *unreadable_audio);
-    }
 
+    // Decoded from the file a piece at a time, so that its bytes are never held whole beside
+    // the samples; a file that cannot be opened is named before the decode starts.
+    std::optional<velmora::FileBytes> source;
+    try
+    {
+        source.emplace (audio_path, false);
+    }
+    catch (const velmora::FileError& e)
+    {
+        throw AnalysisError ("E_DECODE", e.what());
+    }
     progress ("decode", 0);
     velmora::PcmAudio audio;
     try
     {
-        audio = velmora::read_audio_file (bytes, run.name);
+        std::vector<double> samples;
+        velmora::DoubleSink sink (samples);
+        audio = velmora::read_audio_file (*source, run.name, sink);
+        audio.samples = std::move (samples);
+    }
+    catch (const velmora::FileError& e)
+    {
+        throw AnalysisError ("E_DECODE", e.what());
     }
     catch (const velmora::AudioError& e)
     {
         throw AnalysisError ("E_DECODE", e.what());
     }
-    std::vector<unsigned char>().swap (bytes);
+    source.reset();
     if (! velmora::all_finite (audio.samples))
         throw AnalysisError ("E_DECODE", run.name + " holds samples that are not numbers (NaN or infinity), so it cannot be analysed. "
                                                     "Export it again from the program that wrote it.");

@@ -1,0 +1,65 @@
+#pragma once
+
+// Where the audio readers put what they decode. Every reader hands on its samples as the
+// doubles of the whole-file decode, block by block; a sink keeps them as doubles (the helper's
+// analysis) or rounds each to a float as it comes (playback), so that no whole-song copy of
+// one precision is held beside the other.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace velmora
+{
+
+/** Takes interleaved samples, block after block. */
+class SampleSink
+{
+public:
+    virtual ~SampleSink() = default;
+
+    /** The bytes one kept sample takes: what the memory check weighs a song's length by. */
+    [[nodiscard]] virtual std::size_t bytes_per_sample() const noexcept = 0;
+
+    /** Room for this many samples in all, asked once before the first block. */
+    virtual void reserve (std::uint64_t samples) = 0;
+
+    /** Keeps the samples after those already kept. */
+    virtual void append (std::span<const double> samples) = 0;
+
+    /** The samples kept so far. */
+    [[nodiscard]] virtual std::uint64_t count() const noexcept = 0;
+};
+
+/** Keeps the samples as they are. */
+class DoubleSink final : public SampleSink
+{
+public:
+    explicit DoubleSink (std::vector<double>& out_) noexcept : out (out_) {}
+
+    std::size_t bytes_per_sample() const noexcept override { return sizeof (double); }
+    void reserve (std::uint64_t samples) override { out.reserve (static_cast<std::size_t> (samples)); }
+    void append (std::span<const double> samples) override { out.insert (out.end(), samples.begin(), samples.end()); }
+    std::uint64_t count() const noexcept override { return out.size(); }
+
+private:
+    std::vector<double>& out;
+};
+
+/** Keeps each sample rounded to the nearest float. */
+class FloatSink final : public SampleSink
+{
+public:
+    explicit FloatSink (std::vector<float>& out_) noexcept : out (out_) {}
+
+    std::size_t bytes_per_sample() const noexcept override { return sizeof (float); }
+    void reserve (std::uint64_t samples) override { out.reserve (static_cast<std::size_t> (samples)); }
+    void append (std::span<const double> samples) override { out.insert (out.end(), samples.begin(), samples.end()); }
+    std::uint64_t count() const noexcept override { return out.size(); }
+
+private:
+    std::vector<float>& out;
+};
+
+} // namespace velmora
