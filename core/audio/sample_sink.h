@@ -5,6 +5,7 @@
 // analysis) or rounds each to a float as it comes (playback), so that no whole-song copy of
 // one precision is held beside the other.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -60,6 +61,61 @@ public:
 
 private:
     std::vector<float>& out;
+};
+
+/** Keeps the samples as floats while every one is exactly a float, as PCM of up to 24 bits,
+    float data and MP3 always are, so that half the memory holds the very same values; from the
+    first that is not, as doubles, those kept so far widened back. */
+class ExactSink final : public SampleSink
+{
+public:
+    ExactSink (std::vector<float>& floats_, std::vector<double>& doubles_) noexcept : floats (floats_), doubles (doubles_) {}
+
+    /** Whether the samples went into the doubles. */
+    [[nodiscard]] bool wide() const noexcept { return is_wide; }
+
+    std::size_t bytes_per_sample() const noexcept override { return is_wide ? sizeof (double) : sizeof (float); }
+
+    void reserve (std::uint64_t samples) override
+    {
+        reserved = samples;
+        floats.reserve (static_cast<std::size_t> (samples));
+    }
+
+    void append (std::span<const double> samples) override
+    {
+        std::size_t i = 0;
+        if (! is_wide)
+        {
+            for (; i < samples.size(); ++i)
+            {
+                const float narrow = static_cast<float> (samples[i]);
+                if (static_cast<double> (narrow) != samples[i])
+                    break;
+                floats.push_back (narrow);
+            }
+            if (i == samples.size())
+                return;
+            widen();
+        }
+        doubles.insert (doubles.end(), samples.begin() + static_cast<std::ptrdiff_t> (i), samples.end());
+    }
+
+    std::uint64_t count() const noexcept override { return is_wide ? doubles.size() : floats.size(); }
+
+private:
+    void widen()
+    {
+        doubles.reserve (static_cast<std::size_t> (std::max<std::uint64_t> (reserved, floats.size())));
+        doubles.assign (floats.begin(), floats.end());
+        std::vector<float>().swap (floats);
+        is_wide = true;
+    }
+
+    std::vector<float>& floats;
+    std::vector<double>& doubles;
+    std::uint64_t reserved = 0;
+    bool is_wide = false;
 };
 
 } // namespace velmora

@@ -212,10 +212,13 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     }
     progress ("decode", 0);
     velmora::PcmAudio audio;
+    // Held as floats when every sample is exactly one (PCM of up to 24 bits, float data, MP3):
+    // the same values in half the memory.
+    std::vector<float> exact;
     try
     {
         std::vector<double> samples;
-        velmora::DoubleSink sink (samples);
+        velmora::ExactSink sink (exact, samples);
         audio = velmora::read_audio_file (*source, run.name, sink);
         audio.samples = std::move (samples);
     }
@@ -228,14 +231,16 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
         throw AnalysisError ("E_DECODE", e.what());
     }
     source.reset();
-    if (! velmora::all_finite (audio.samples))
+    const bool held_as_floats = audio.samples.empty();
+    if (! (held_as_floats ? velmora::all_finite (std::span<const float> (exact)) : velmora::all_finite (audio.samples)))
         throw AnalysisError ("E_DECODE", run.name + " holds samples that are not numbers (NaN or infinity), so it cannot be analysed. "
                                                     "Export it again from the program that wrote it.");
     // The rate is the file's word only; resampling from a made-up one would size everything
     // after it from that word.
     if (! velmora::is_measured_rate (static_cast<double> (audio.sampleRate)))
         throw AnalysisError ("E_DECODE", velmora::unmeasured_rate_sentence (run.name, static_cast<double> (audio.sampleRate)));
-    report.pcmSha = velmora::pcm_sha256 (audio);
+    report.pcmSha = held_as_floats ? velmora::pcm_sha256 (audio.channels, audio.sampleRate, audio.frames, exact)
+                                   : velmora::pcm_sha256 (audio);
     run.store ("decode", decode_start);
 
     bool features_are_cached = false;
@@ -266,7 +271,8 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
         {
             // Mixed down a block at a time into the resampler, as for the vocals: no second
             // whole-song copy.
-            signal = velmora::decoded_at_22050 (audio, resampler);
+            signal = held_as_floats ? velmora::decoded_at_22050 (audio, exact, resampler)
+                                    : velmora::decoded_at_22050 (audio, resampler);
         }
         catch (const velmora::AudioError& e)
         {
@@ -278,7 +284,8 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     if (run.vocals_must_run)
     {
         const auto start = Clock::now();
-        run.signal_16k = vocal_audio (audio, resampler, report.vocals->missing);
+        run.signal_16k = held_as_floats ? vocal_audio (audio, exact, resampler, report.vocals->missing)
+                                        : vocal_audio (audio, resampler, report.vocals->missing);
         if (! report.vocals->missing.empty())
         {
             run.warn (report.vocals->missing);
@@ -298,6 +305,7 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     run.vocals_set.durationSec = features.durationSec;
     run.vocals_set.resampler = features.resampler;
     release (audio.samples);
+    std::vector<float>().swap (exact);
 
     run.threads = request.threads > 0 ? static_cast<unsigned> (request.threads) : default_threads();
 
