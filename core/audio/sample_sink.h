@@ -74,6 +74,7 @@ public:
     /** Whether the samples went into the doubles. */
     [[nodiscard]] bool wide() const noexcept { return is_wide; }
 
+    // Before the first sample a song is weighed as floats, the width it nearly always keeps.
     std::size_t bytes_per_sample() const noexcept override { return is_wide ? sizeof (double) : sizeof (float); }
 
     void reserve (std::uint64_t samples) override
