@@ -1,6 +1,7 @@
 #include "core/audio/audio_file.h"
 
 #include "core/audio/audio_container.h"
+#include "core/audio/decode_memory.h"
 #include "core/audio/format_readers.h"
 
 #include <new>
@@ -30,24 +31,33 @@ void check_has_audio (const PcmAudio& audio, std::string_view name)
         refuse_audio (name, holds_no_audio);
 }
 
-PcmAudio read_audio_file (std::span<const unsigned char> bytes, std::string_view name)
+void start_samples (SampleSink& sink, std::string_view name, std::optional<std::uint64_t> need, std::uint64_t reserve)
+{
+    if (need)
+        refuse_if_too_large (*need, sink.bytes_per_sample(), name);
+    sink.reserve (reserve);
+}
+
+PcmAudio read_audio_file (AudioBytes& bytes, std::string_view name, SampleSink& sink)
 {
     try
     {
-        switch (sniff_audio_container (bytes))
+        const auto container = sniff_audio_container (bytes);
+        bytes.throw_if_failed();
+        switch (container)
         {
             case AudioContainer::empty:
                 refuse_audio (name, " is empty.");
             case AudioContainer::wav_or_aiff:
-                return read_wav_or_aiff (bytes, name);
+                return read_wav_or_aiff (bytes, name, sink);
             case AudioContainer::flac:
-                return read_flac (bytes, name);
+                return read_flac (bytes, name, sink);
             case AudioContainer::ogg:
                 refuse_audio (name, " is an Ogg file, which is not read. Convert it to WAV or FLAC.");
             case AudioContainer::mp4:
                 refuse_audio (name, " is an MP4 or M4A file, which is not read. Convert it to WAV or FLAC.");
             case AudioContainer::mpeg:
-                return read_mp3 (bytes, name);
+                return read_mp3 (bytes, name, sink);
             case AudioContainer::unknown:
                 break;
         }
@@ -56,12 +66,32 @@ PcmAudio read_audio_file (std::span<const unsigned char> bytes, std::string_view
     catch (const std::bad_alloc&)
     {
         // A long song in little memory must reach the user as a sentence, not as a crash.
-        refuse_audio (name, " is too large to decode in the memory available.");
+        refuse_audio (name, too_large_to_decode);
     }
     catch (const std::length_error&)
     {
-        refuse_audio (name, " is too large to decode in the memory available.");
+        refuse_audio (name, too_large_to_decode);
     }
+}
+
+PcmAudio read_audio_file (std::span<const unsigned char> bytes, std::string_view name)
+{
+    MemoryBytes source (bytes);
+    PcmAudio audio;
+    DoubleSink sink (audio.samples);
+    auto record = read_audio_file (source, name, sink);
+    record.samples = std::move (audio.samples);
+    return record;
+}
+
+PcmAudio read_audio_file (const std::filesystem::path& path, std::string_view name)
+{
+    FileBytes source (path, false);
+    PcmAudio audio;
+    DoubleSink sink (audio.samples);
+    auto record = read_audio_file (source, name, sink);
+    record.samples = std::move (audio.samples);
+    return record;
 }
 
 } // namespace velmora

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/audio/audio_bytes.h"
 #include "core/audio/pcm_audio.h"
+#include "core/audio/sample_sink.h"
 
+#include <filesystem>
 #include <span>
 #include <string_view>
 
@@ -14,7 +17,17 @@ namespace velmora
     @throws AudioError for an empty or unrecognised file, an Ogg or MP4/M4A file (with what to
     do), bytes the library refuses, a FLAC or MP3 whose decoded length differs from the length it
     declares, a WAV or AIFF whose data chunk declares more frames than the file holds, a file
-    without audio, or audio too large for the memory available. */
+    without audio, or audio too large for the memory available: refused before any sample is
+    decoded when the header already says so. */
 [[nodiscard]] PcmAudio read_audio_file (std::span<const unsigned char> bytes, std::string_view name);
+
+/** The same, reading the file a piece at a time, so that its bytes are never held whole.
+    @throws FileError when the file cannot be read (read_file's sentences), AudioError as above. */
+[[nodiscard]] PcmAudio read_audio_file (const std::filesystem::path& path, std::string_view name);
+
+/** The same from any source into any sink: the record comes back with `samples` empty, the
+    samples having gone into `sink`, and `frames` counted from them. With a FileBytes source that
+    hashes, the hash covers the bytes the decode read. @throws FileError, AudioError */
+[[nodiscard]] PcmAudio read_audio_file (AudioBytes& bytes, std::string_view name, SampleSink& sink);
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "core/audio/audio_container.h"
 
 #include <cstring>
+#include <vector>
 
 namespace velmora
 {
@@ -37,23 +38,33 @@ namespace
 
     constexpr std::uint64_t placeholder_size = 0xFFFFFFFF;
 
-    std::uint64_t number_at (std::span<const unsigned char> bytes, std::size_t at, std::size_t width, bool big_endian) noexcept
+    /** The file's bytes, read a few at a time where a chunk header lies. */
+    struct ChunkBytes
     {
-        std::uint64_t value = 0;
-        for (std::size_t k = 0; k < width; ++k)
-            value |= static_cast<std::uint64_t> (bytes[at + k]) << (8 * (big_endian ? width - 1 - k : k));
-        return value;
-    }
+        AudioBytes& source;
+        std::vector<unsigned char> scratch {};
 
-    bool is_at (std::span<const unsigned char> bytes, std::size_t at, const unsigned char* id, std::size_t length) noexcept
-    {
-        return at <= bytes.size() && bytes.size() - at >= length && std::memcmp (bytes.data() + at, id, length) == 0;
-    }
+        std::uint64_t size() const noexcept { return source.size(); }
 
-    bool is_at (std::span<const unsigned char> bytes, std::size_t at, const char (&id)[5]) noexcept
-    {
-        return is_at (bytes, at, reinterpret_cast<const unsigned char*> (id), 4);
-    }
+        std::uint64_t number_at (std::uint64_t at, std::size_t width, bool big_endian)
+        {
+            const auto bytes = source.view (at, width, scratch);
+            std::uint64_t value = 0;
+            for (std::size_t k = 0; k < bytes.size(); ++k)
+                value |= static_cast<std::uint64_t> (bytes[k]) << (8 * (big_endian ? width - 1 - k : k));
+            return value;
+        }
+
+        bool is_at (std::uint64_t at, const unsigned char* id, std::size_t length)
+        {
+            if (at > size() || size() - at < length)
+                return false;
+            const auto bytes = source.view (at, length, scratch);
+            return bytes.size() == length && std::memcmp (bytes.data(), id, length) == 0;
+        }
+
+        bool is_at (std::uint64_t at, const char (&id)[5]) { return is_at (at, reinterpret_cast<const unsigned char*> (id), 4); }
+    };
 
     std::optional<std::uint64_t> unless_placeholder (std::uint64_t size) noexcept
     {
@@ -63,20 +74,20 @@ namespace
     }
 
     /** Walks the chunks from the layout's first one to the sound data chunk. */
-    std::optional<std::uint64_t> walk (std::span<const unsigned char> bytes, const ChunkLayout& layout) noexcept
+    std::optional<std::uint64_t> walk (ChunkBytes& bytes, const ChunkLayout& layout)
     {
         const std::size_t header = layout.id_bytes + layout.size_bytes;
         std::optional<std::uint64_t> ds64_data_bytes;
-        std::size_t at = layout.first_chunk;
+        std::uint64_t at = layout.first_chunk;
         while (at <= bytes.size() && bytes.size() - at >= header)
         {
-            const std::uint64_t size_field = number_at (bytes, at + layout.id_bytes, layout.size_bytes, layout.big_endian);
+            const std::uint64_t size_field = bytes.number_at (at + layout.id_bytes, layout.size_bytes, layout.big_endian);
             if (layout.size_counts_header && size_field < header)
                 return std::nullopt;
             const std::uint64_t body_bytes = layout.size_counts_header ? size_field - header : size_field;
-            const std::size_t body = at + header;
+            const std::uint64_t body = at + header;
 
-            if (is_at (bytes, at, layout.sound_id, layout.id_bytes))
+            if (bytes.is_at (at, layout.sound_id, layout.id_bytes))
             {
                 if (layout.sizes_in_ds64 && size_field == placeholder_size)
                     return ds64_data_bytes;
@@ -87,33 +98,34 @@ namespace
                 // SSND begins with the offset of the first sample and a block size, 4 bytes each.
                 if (bytes.size() - body < 4)
                     return std::nullopt;
-                const std::uint64_t skipped = 8 + number_at (bytes, body, 4, true);
+                const std::uint64_t skipped = 8 + bytes.number_at (body, 4, true);
                 return body_bytes > skipped ? std::optional<std::uint64_t> (body_bytes - skipped) : std::nullopt;
             }
-            if (layout.sizes_in_ds64 && is_at (bytes, at, "ds64") && body_bytes >= 16 && bytes.size() - body >= 16)
-                ds64_data_bytes = unless_placeholder (number_at (bytes, body + 8, 8, false));
+            if (layout.sizes_in_ds64 && bytes.is_at (at, "ds64") && body_bytes >= 16 && bytes.size() - body >= 16)
+                ds64_data_bytes = unless_placeholder (bytes.number_at (body + 8, 8, false));
 
             // A chunk that runs past the end of the bytes hides whatever follows it.
             if (body_bytes > bytes.size() - body)
                 return std::nullopt;
             const std::uint64_t padding = (layout.alignment - body_bytes % layout.alignment) % layout.alignment;
-            at = body + static_cast<std::size_t> (body_bytes + padding);
+            at = body + body_bytes + padding;
         }
         return std::nullopt;
     }
 } // namespace
 
-std::optional<std::uint64_t> declared_data_bytes (std::span<const unsigned char> bytes) noexcept
+std::optional<std::uint64_t> declared_data_bytes (AudioBytes& source)
 {
-    if (is_at (bytes, 0, "RIFF"))
+    ChunkBytes bytes { source };
+    if (bytes.is_at (0, "RIFF"))
         return walk (bytes, riff_layout);
-    if (is_at (bytes, 0, "RF64"))
+    if (bytes.is_at (0, "RF64"))
         return walk (bytes, rf64_layout);
-    if (is_at (bytes, 0, "RIFX"))
+    if (bytes.is_at (0, "RIFX"))
         return walk (bytes, rifx_layout);
-    if (is_at (bytes, 0, "FORM"))
+    if (bytes.is_at (0, "FORM"))
         return walk (bytes, aiff_layout);
-    if (is_at (bytes, 0, wave64_identifier, sizeof wave64_identifier))
+    if (bytes.is_at (0, wave64_identifier, sizeof wave64_identifier))
         return walk (bytes, wave64_layout);
     return std::nullopt;
 }

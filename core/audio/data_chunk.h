@@ -4,9 +4,10 @@
 // libsndfile: libsndfile trims a data size that runs past the end of the file to what is there,
 // so a file cut short would look whole.
 
+#include "core/audio/audio_bytes.h"
+
 #include <cstdint>
 #include <optional>
-#include <span>
 
 namespace velmora
 {
@@ -15,6 +16,6 @@ namespace velmora
     its "data" chunk (RF64: the data size of its "ds64" chunk; AIFF: the "SSND" chunk less its
     offset and block size fields and the offset), or nothing when no such chunk is found before
     the bytes end, or when the size is a streaming writer's placeholder, 0 or 0xFFFFFFFF. */
-[[nodiscard]] std::optional<std::uint64_t> declared_data_bytes (std::span<const unsigned char> bytes) noexcept;
+[[nodiscard]] std::optional<std::uint64_t> declared_data_bytes (AudioBytes& bytes);
 
 } // namespace velmora

@@ -3,10 +3,12 @@
 // The per-format readers behind read_audio_file and the checks they share. Only the audio
 // reading itself uses this header.
 
+#include "core/audio/audio_bytes.h"
 #include "core/audio/pcm_audio.h"
+#include "core/audio/sample_sink.h"
 
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <string_view>
 
 namespace velmora
@@ -15,27 +17,36 @@ namespace velmora
 /** Refusal texts, each following the file's name. */
 inline constexpr std::string_view holds_no_audio = " holds no audio.";
 inline constexpr std::string_view not_audio = " cannot be read as audio: it is not a WAV, AIFF, FLAC or MP3 file.";
+inline constexpr std::string_view too_large_to_decode = " is too large to decode in the memory available.";
 
 /** Throws AudioError with name + text. */
 [[noreturn]] void refuse_audio (std::string_view name, std::string_view text);
 
+// Each reader puts the samples into `sink` and gives the rest of the record, its `samples`
+// empty and its `frames` the sink's count divided by the channels. Before the first sample it
+// refuses a stream whose header says it needs more memory than there is (start_samples).
+
 /** WAV, RIFX, RF64, Wave64 and AIFF through libsndfile; refused as damaged (check_complete)
     when the data chunk declares more whole frames than the bytes hold. @throws AudioError */
-[[nodiscard]] PcmAudio read_wav_or_aiff (std::span<const unsigned char> bytes, std::string_view name);
+[[nodiscard]] PcmAudio read_wav_or_aiff (AudioBytes& bytes, std::string_view name, SampleSink& sink);
 
 /** FLAC (an ID3v2 tag in front allowed) through libsndfile. @throws AudioError */
-[[nodiscard]] PcmAudio read_flac (std::span<const unsigned char> bytes, std::string_view name);
+[[nodiscard]] PcmAudio read_flac (AudioBytes& bytes, std::string_view name, SampleSink& sink);
 
 /** MPEG audio through libmpg123, with the decoder delay taken from the file or assumed.
     @throws AudioError */
-[[nodiscard]] PcmAudio read_mp3 (std::span<const unsigned char> bytes, std::string_view name);
+[[nodiscard]] PcmAudio read_mp3 (AudioBytes& bytes, std::string_view name, SampleSink& sink);
+
+/** Before the first sample: refuses (refuse_if_too_large) when `need`, the samples the header
+    says the stream holds, would not fit in memory, then reserves `reserve` samples. */
+void start_samples (SampleSink& sink, std::string_view name, std::optional<std::uint64_t> need, std::uint64_t reserve);
 
 /** Nothing when the counts agree; otherwise AudioError "<name> is damaged or incomplete: <read>
     of the <declared> samples it declares could be read. Export or download it again." */
 void check_complete (std::uint64_t frames_read, std::uint64_t frames_declared, std::string_view name);
 
 /** The last test of every reader: AudioError " holds no audio." for a record without frames,
-    channels or sample rate. */
+    channels or sample rate (the frames counted from the sink). */
 void check_has_audio (const PcmAudio& audio, std::string_view name);
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace velmora
 namespace
 {
     constexpr std::size_t block_frames = 16384;
+    constexpr std::size_t feed_bytes = 262144;
 
     // The usual MPEG layer III decoder delay, assumed when a file does not declare its own.
     constexpr std::uint64_t assumed_delay_frames = 529;
@@ -103,12 +105,28 @@ namespace
             start.declared_frames = length;
         return start;
     }
+
+    // No MPEG audio frame holds more than 64 frames of samples a byte (the smallest free-format
+    // frames come near 55): a declared length beyond that is a damaged Info frame, which the
+    // completeness check names, not a song too large for memory.
+    constexpr std::uint64_t most_frames_per_byte = 64;
+
+    /** The samples the Info frame declares, as far as the bytes can hold them; nothing without
+        one. A stream without a declared length is not weighed: its bytes bound it to a few
+        dozen samples a byte, no bomb. */
+    std::optional<std::uint64_t> declared_samples (const StreamStart& start, std::uint64_t file_bytes)
+    {
+        if (start.declared_frames < 0)
+            return std::nullopt;
+        const auto frames = std::min (static_cast<std::uint64_t> (start.declared_frames), file_bytes * most_frames_per_byte);
+        return frames * static_cast<std::uint64_t> (start.channels);
+    }
 } // namespace
 
-PcmAudio read_mp3 (std::span<const unsigned char> bytes, std::string_view name)
+PcmAudio read_mp3 (AudioBytes& bytes, std::string_view name, SampleSink& sink)
 {
     Mpg123Decoder decoder;
-    if (! decoder.configure() || mpg123_feed (decoder.handle, bytes.data(), bytes.size()) != MPG123_OK)
+    if (! decoder.configure())
         refuse_audio (name, not_audio);
 
     PcmAudio audio;
@@ -117,6 +135,12 @@ PcmAudio read_mp3 (std::span<const unsigned char> bytes, std::string_view name)
     std::uint64_t frames_counted = 0;
     // libmpg123 gives at most two channels.
     std::vector<float> block (block_frames * 2);
+    std::vector<double> widened (block.size());
+    // The decoder copies what it is fed, so a file is fed a piece at a time as it asks for more;
+    // bytes already in memory go in at once.
+    std::vector<unsigned char> scratch;
+    const std::size_t piece_bytes = bytes.in_memory() ? static_cast<std::size_t> (bytes.size()) : feed_bytes;
+    std::uint64_t fed = 0;
 
     for (;;)
     {
@@ -137,6 +161,8 @@ PcmAudio read_mp3 (std::span<const unsigned char> bytes, std::string_view name)
                 audio.decoderOffsetSamples = static_cast<std::int64_t> (start.delay_declared ? start.delay_frames : assumed_delay_frames);
                 audio.timingVerified = start.delay_declared;
                 to_drop = start.delay_declared ? 0 : assumed_delay_frames;
+                const auto declared = declared_samples (start, bytes.size());
+                start_samples (sink, name, declared, declared.value_or (0));
             }
             else if (next.channels != start.channels || next.rate != start.rate)
             {
@@ -158,17 +184,28 @@ PcmAudio read_mp3 (std::span<const unsigned char> bytes, std::string_view name)
         frames_counted += frames;
         const std::uint64_t dropped = std::min (frames, to_drop);
         to_drop -= dropped;
-        const auto first = block.begin() + static_cast<std::ptrdiff_t> (dropped * audio.channels);
-        const auto last = block.begin() + static_cast<std::ptrdiff_t> (frames * audio.channels);
-        audio.samples.insert (audio.samples.end(), first, last);
+        const auto first = static_cast<std::size_t> (dropped * audio.channels);
+        const auto last = static_cast<std::size_t> (frames * audio.channels);
+        std::copy (block.begin() + static_cast<std::ptrdiff_t> (first), block.begin() + static_cast<std::ptrdiff_t> (last),
+                   widened.begin());
+        sink.append ({ widened.data(), last - first });
 
+        if (result == MPG123_NEED_MORE && fed < bytes.size())
+        {
+            const auto piece = bytes.view (fed, piece_bytes, scratch);
+            bytes.throw_if_failed();
+            fed += piece.size();
+            if (piece.empty() || mpg123_feed (decoder.handle, piece.data(), piece.size()) != MPG123_OK)
+                refuse_audio (name, not_audio);
+            continue;
+        }
         if (result != MPG123_OK)
             break;
     }
 
     if (start.channels == 0)
         refuse_audio (name, not_audio);
-    audio.frames = audio.samples.size() / audio.channels;
+    audio.frames = sink.count() / audio.channels;
     if (start.declared_frames >= 0)
         check_complete (frames_counted, static_cast<std::uint64_t> (start.declared_frames), name);
     check_has_audio (audio, name);

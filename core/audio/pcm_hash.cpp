@@ -23,30 +23,44 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    template <typename Sample>
+    std::string hash_samples (std::uint32_t channels, std::uint32_t sample_rate, std::uint64_t frames, std::span<const Sample> samples)
+    {
+        Sha256 hash;
+
+        std::array<unsigned char, 16> header {};
+        put_little_endian<4> (header.data(), channels);
+        put_little_endian<4> (header.data() + 4, sample_rate);
+        put_little_endian<8> (header.data() + 8, frames);
+        hash.update (header);
+
+        std::vector<unsigned char> block (4 * std::min (block_samples, samples.size()));
+        for (std::size_t start = 0; start < samples.size(); start += block_samples)
+        {
+            const auto count = std::min (block_samples, samples.size() - start);
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const float sample = static_cast<float> (samples[start + i]);
+                std::uint32_t bits = 0;
+                std::memcpy (&bits, &sample, sizeof bits);
+                put_little_endian<4> (block.data() + 4 * i, bits);
+            }
+            hash.update (block.data(), 4 * count);
+        }
+        return hash.hex_digest();
+    }
+} // namespace
+
 std::string pcm_sha256 (const PcmAudio& audio)
 {
-    Sha256 hash;
+    return hash_samples<double> (audio.channels, audio.sampleRate, audio.frames, audio.samples);
+}
 
-    std::array<unsigned char, 16> header {};
-    put_little_endian<4> (header.data(), audio.channels);
-    put_little_endian<4> (header.data() + 4, audio.sampleRate);
-    put_little_endian<8> (header.data() + 8, audio.frames);
-    hash.update (header);
-
-    std::vector<unsigned char> block (4 * std::min (block_samples, audio.samples.size()));
-    for (std::size_t start = 0; start < audio.samples.size(); start += block_samples)
-    {
-        const auto count = std::min (block_samples, audio.samples.size() - start);
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            const float sample = static_cast<float> (audio.samples[start + i]);
-            std::uint32_t bits = 0;
-            std::memcpy (&bits, &sample, sizeof bits);
-            put_little_endian<4> (block.data() + 4 * i, bits);
-        }
-        hash.update (block.data(), 4 * count);
-    }
-    return hash.hex_digest();
+std::string pcm_sha256 (std::uint32_t channels, std::uint32_t sampleRate, std::uint64_t frames, std::span<const float> samples)
+{
+    return hash_samples<float> (channels, sampleRate, frames, samples);
 }
 
 } // namespace velmora

@@ -24,20 +24,21 @@ namespace
     // two; a stream that does (long silence, say) grows its list as it decodes.
     constexpr std::uint64_t most_samples_reserved_per_byte = 4;
 
-    /** The file's bytes as libsndfile's virtual I/O sees them. */
-    struct MemoryStream
+    /** The file's bytes from `base` on, as libsndfile's virtual I/O sees them. */
+    struct ByteStream
     {
-        std::span<const unsigned char> bytes;
+        AudioBytes& bytes;
+        std::uint64_t base = 0;
         sf_count_t position = 0;
 
-        sf_count_t size() const noexcept { return static_cast<sf_count_t> (bytes.size()); }
+        sf_count_t size() const noexcept { return static_cast<sf_count_t> (bytes.size() - base); }
     };
 
-    sf_count_t stream_length (void* user) { return static_cast<MemoryStream*> (user)->size(); }
+    sf_count_t stream_length (void* user) { return static_cast<ByteStream*> (user)->size(); }
 
     sf_count_t stream_seek (sf_count_t offset, int whence, void* user)
     {
-        auto& stream = *static_cast<MemoryStream*> (user);
+        auto& stream = *static_cast<ByteStream*> (user);
         const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? stream.position : stream.size();
         if (offset < -base || offset > stream.size() - base)
             return -1;
@@ -47,23 +48,25 @@ namespace
 
     sf_count_t stream_read (void* destination, sf_count_t count, void* user)
     {
-        auto& stream = *static_cast<MemoryStream*> (user);
+        auto& stream = *static_cast<ByteStream*> (user);
         const auto n = std::clamp<sf_count_t> (count, 0, stream.size() - stream.position);
-        if (n > 0)
-            std::memcpy (destination, stream.bytes.data() + stream.position, static_cast<std::size_t> (n));
-        stream.position += n;
-        return n;
+        if (n <= 0)
+            return 0;
+        const auto got = stream.bytes.read (stream.base + static_cast<std::uint64_t> (stream.position),
+                                            { static_cast<unsigned char*> (destination), static_cast<std::size_t> (n) });
+        stream.position += static_cast<sf_count_t> (got);
+        return static_cast<sf_count_t> (got);
     }
 
     sf_count_t stream_write (const void*, sf_count_t, void*) { return 0; }
 
-    sf_count_t stream_tell (void* user) { return static_cast<MemoryStream*> (user)->position; }
+    sf_count_t stream_tell (void* user) { return static_cast<ByteStream*> (user)->position; }
 
     /** An open libsndfile reader, closed on every way out. */
     class SoundFile
     {
     public:
-        explicit SoundFile (std::span<const unsigned char> bytes) : stream { bytes, 0 }
+        SoundFile (AudioBytes& bytes, std::uint64_t base) : stream { bytes, base, 0 }
         {
             io = { stream_length, stream_seek, stream_read, stream_write, stream_tell };
             handle = sf_open_virtual (&io, SFM_READ, &info, &stream);
@@ -78,7 +81,7 @@ namespace
         SoundFile (const SoundFile&) = delete;
         SoundFile& operator= (const SoundFile&) = delete;
 
-        MemoryStream stream;
+        ByteStream stream;
         SF_VIRTUAL_IO io {};
         SF_INFO info {};
         SNDFILE* handle = nullptr;
@@ -115,23 +118,22 @@ namespace
     }
 
     /** Reads every frame with `read` (one of libsndfile's frame readers) in blocks through one
-        buffer, appending each sample times `scale`. */
+        buffer, handing on each sample times `scale`. */
     template <typename Sample, typename Reader>
-    void read_all (SoundFile& file, std::vector<double>& samples, Reader read, double scale)
+    void read_all (SoundFile& file, SampleSink& sink, Reader read, double scale)
     {
         const auto channels = static_cast<std::size_t> (file.info.channels);
         std::vector<Sample> block (static_cast<std::size_t> (block_frames) * channels);
+        std::vector<double> scaled (block.size());
         for (;;)
         {
             const sf_count_t frames = read (file.handle, block.data(), block_frames);
             if (frames <= 0)
                 break;
             const auto count = static_cast<std::size_t> (frames) * channels;
-            const auto start = samples.size();
-            samples.resize (start + count);
-            double* out = samples.data() + start;
             for (std::size_t i = 0; i < count; ++i)
-                out[i] = static_cast<double> (block[i]) * scale;
+                scaled[i] = static_cast<double> (block[i]) * scale;
+            sink.append ({ scaled.data(), count });
         }
     }
 
@@ -168,12 +170,41 @@ namespace
         int format = 0;
     };
 
-    /** Opens the bytes, refusing them with `refusal` unless libsndfile reads them as a container
-        `accepted` allows, and reads all frames with the reader the sample format calls for. */
-    Decoded read_with_sndfile (std::span<const unsigned char> bytes, std::string_view name,
-                               std::string_view refusal, bool (*accepted) (int))
+    bool is_flac (int format) noexcept { return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC; }
+
+    std::uint64_t saturating_product (std::uint64_t a, std::uint64_t b) noexcept
     {
-        SoundFile file (bytes);
+        std::uint64_t product = 0;
+        return __builtin_mul_overflow (a, b, &product) ? std::numeric_limits<std::uint64_t>::max() : product;
+    }
+
+    /** The most frames a FLAC stream of this many bytes can hold: every frame takes at least a
+        6-byte header, a byte a channel and a 2-byte check, and holds at most the largest block
+        its stream information names. Nothing when that block size is not there. A total
+        declared beyond it is a damaged header, not a song too large for memory. */
+    std::optional<std::uint64_t> flac_frames_bound (AudioBytes& bytes, std::uint64_t base, std::uint32_t channels)
+    {
+        // "fLaC", the metadata block header, then the least and the largest block size.
+        std::vector<unsigned char> scratch;
+        const auto info = bytes.view (base, 10, scratch);
+        if (info.size() < 10 || (info[4] & 0x7F) != 0)
+            return std::nullopt;
+        const std::uint64_t largest_block = static_cast<std::uint64_t> (info[8]) << 8 | info[9];
+        if (largest_block == 0)
+            return std::nullopt;
+        const std::uint64_t least_frame_bytes = 8 + std::uint64_t { channels };
+        const std::uint64_t stream_bytes = bytes.size() - base;
+        return saturating_product ((stream_bytes + least_frame_bytes - 1) / least_frame_bytes, largest_block);
+    }
+
+    /** Opens the bytes from `base` on, refusing them with `refusal` unless libsndfile reads them
+        as a container `accepted` allows, and hands all frames to the sink with the reader the
+        sample format calls for. */
+    Decoded read_with_sndfile (AudioBytes& bytes, std::uint64_t base, std::string_view name, std::string_view refusal,
+                               bool (*accepted) (int), SampleSink& sink)
+    {
+        SoundFile file (bytes, base);
+        bytes.throw_if_failed();
         if (file.handle == nullptr || ! accepted (file.info.format))
             refuse_audio (name, refusal);
         if (file.info.channels <= 0)
@@ -187,56 +218,67 @@ namespace
         audio.sampleRate = static_cast<std::uint32_t> (std::max (file.info.samplerate, 0));
         audio.decoder = sf_version_string();
 
-        std::uint64_t declared_samples = 0;
-        if (__builtin_mul_overflow (static_cast<std::uint64_t> (std::max<sf_count_t> (decoded.declared_frames, 0)),
-                                    static_cast<std::uint64_t> (audio.channels), &declared_samples))
-            declared_samples = std::numeric_limits<std::uint64_t>::max();
-        audio.samples.reserve (static_cast<std::size_t> (
-            std::min (declared_samples, static_cast<std::uint64_t> (bytes.size()) * most_samples_reserved_per_byte)));
+        // libsndfile gives a WAV's frames as far as the file holds them and a FLAC's as its
+        // stream information declares them; a FLAC total of 0 (length unknown) comes as the
+        // largest count and is weighed by nothing.
+        std::optional<std::uint64_t> need;
+        const auto declared = static_cast<std::uint64_t> (std::max<sf_count_t> (decoded.declared_frames, 0));
+        if (decoded.declared_frames != std::numeric_limits<sf_count_t>::max())
+        {
+            auto frames = declared;
+            if (is_flac (file.info.format))
+                if (const auto bound = flac_frames_bound (bytes, base, audio.channels))
+                    frames = std::min (frames, *bound);
+            need = saturating_product (frames, audio.channels);
+        }
+        const std::uint64_t stream_bytes = bytes.size() - base;
+        start_samples (sink, name, need,
+                       std::min (saturating_product (declared, audio.channels), saturating_product (stream_bytes, most_samples_reserved_per_byte)));
 
         const int subformat = file.info.format & SF_FORMAT_SUBMASK;
         constexpr double two_to_minus_31 = 1.0 / 2147483648.0;
         constexpr double two_to_minus_15 = 1.0 / 32768.0;
-        if ((file.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC || is_integer_pcm (file.info.format))
-            read_all<int> (file, audio.samples, sf_readf_int, two_to_minus_31);
+        if (is_flac (file.info.format) || is_integer_pcm (file.info.format))
+            read_all<int> (file, sink, sf_readf_int, two_to_minus_31);
         else if (subformat == SF_FORMAT_DOUBLE)
-            read_all<double> (file, audio.samples, sf_readf_double, 1.0);
+            read_all<double> (file, sink, sf_readf_double, 1.0);
         else if (subformat == SF_FORMAT_FLOAT)
-            read_all<float> (file, audio.samples, sf_readf_float, 1.0);
+            read_all<float> (file, sink, sf_readf_float, 1.0);
         else
             // libsndfile decodes A-law and µ-law with the correct sign in AIFF as in WAV, so no
             // sign is turned here.
-            read_all<short> (file, audio.samples, sf_readf_short, two_to_minus_15);
+            read_all<short> (file, sink, sf_readf_short, two_to_minus_15);
+        bytes.throw_if_failed();
 
-        audio.frames = audio.samples.size() / audio.channels;
+        audio.frames = sink.count() / audio.channels;
         return decoded;
     }
-
-    bool is_flac (int format) noexcept { return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC; }
 } // namespace
 
-PcmAudio read_wav_or_aiff (std::span<const unsigned char> bytes, std::string_view name)
+PcmAudio read_wav_or_aiff (AudioBytes& bytes, std::string_view name, SampleSink& sink)
 {
-    auto decoded = read_with_sndfile (bytes, name, " cannot be read as audio: it is not a WAV or AIFF file libsndfile knows.",
-                                      is_wav_or_aiff);
+    auto decoded = read_with_sndfile (bytes, 0, name, " cannot be read as audio: it is not a WAV or AIFF file libsndfile knows.",
+                                      is_wav_or_aiff, sink);
     // libsndfile trims a data size that runs past the end of the file to what is there, so the
     // declared size is read from the chunks. A final frame the size ends inside is declared only
     // in part and is neither read nor counted.
     const auto frame_bytes = fixed_sample_bytes (decoded.format) * decoded.audio.channels;
     const auto data_bytes = declared_data_bytes (bytes);
+    bytes.throw_if_failed();
     if (data_bytes && frame_bytes != 0 && *data_bytes / frame_bytes > decoded.audio.frames)
         check_complete (decoded.audio.frames, *data_bytes / frame_bytes, name);
     check_has_audio (decoded.audio, name);
     return std::move (decoded.audio);
 }
 
-PcmAudio read_flac (std::span<const unsigned char> bytes, std::string_view name)
+PcmAudio read_flac (AudioBytes& bytes, std::string_view name, SampleSink& sink)
 {
     // libsndfile skips an ID3v2 tag by its header alone and lands short of "fLaC" when the tag
     // ends in a footer, so it is given the stream that follows the whole tag.
-    const auto tag_length = std::min<std::uint64_t> (id3v2_tag_length (bytes), bytes.size());
-    const auto stream = bytes.subspan (static_cast<std::size_t> (tag_length));
-    auto decoded = read_with_sndfile (stream, name, " cannot be read as audio: it is not a FLAC file libsndfile knows.", is_flac);
+    std::vector<unsigned char> scratch;
+    const auto tag_length = std::min<std::uint64_t> (id3v2_tag_length (bytes.view (0, 10, scratch)), bytes.size());
+    auto decoded = read_with_sndfile (bytes, tag_length, name, " cannot be read as audio: it is not a FLAC file libsndfile knows.",
+                                      is_flac, sink);
     // libsndfile reports a stream information total of 0 (length unknown) as the largest count.
     const sf_count_t declared = decoded.declared_frames;
     if (declared > 0 && declared != std::numeric_limits<sf_count_t>::max())

@@ -1,6 +1,7 @@
 #include "worker/analysis/analyze.h"
 
 #include "core/analysis/analysis_folder.h"
+#include "core/audio/audio_bytes.h"
 #include "core/audio/audio_file.h"
 #include "core/audio/measured_rate.h"
 #include "core/audio/pcm_hash.h"
@@ -140,21 +141,11 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     }
 
     const auto decode_start = Clock::now();
-    std::vector<unsigned char> bytes;
+    const auto audio_path = velmora::long_path (request.in, 0);
     std::optional<std::string> unreadable_audio;
-    const auto read_audio = [&] {
-        try
-        {
-            bytes = velmora::read_file (velmora::long_path (request.in, 0));
-        }
-        catch (const velmora::FileError& e)
-        {
-            unreadable_audio = e.what();
-        }
-    };
     // The program hashed the file just before it asked and sends the hash along, so that a
     // long song is neither hashed twice nor read at all when the cache holds its result; asked
-    // without one, the helper reads and hashes it itself before it looks.
+    // without one, the helper hashes it itself before it looks, reading it a piece at a time.
     const bool hash_sent = request.fileSha.has_value();
     if (hash_sent)
     {
@@ -162,9 +153,14 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     }
     else
     {
-        read_audio();
-        if (! unreadable_audio)
-            report.fileSha = velmora::sha256_hex (bytes);
+        try
+        {
+            report.fileSha = velmora::file_bytes_sha256 (audio_path);
+        }
+        catch (const velmora::FileError& e)
+        {
+            unreadable_audio = e.what();
+        }
     }
 
     if (run.cache_mode())
@@ -202,32 +198,49 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     if (run.cache_mode())
         if (auto hit = look_up_or_lock (run, lock))
             return std::move (*hit);
-    if (hash_sent)
-    {
-        read_audio();
-        if (unreadable_audio)
-            throw AnalysisError ("E_DECODE", *unreadable_audio);
-    }
 
-    progress ("decode", 0);
-    velmora::PcmAudio audio;
+    // Decoded from the file a piece at a time, so that its bytes are never held whole beside
+    // the samples; a file that cannot be opened is named before the decode starts.
+    std::optional<velmora::FileBytes> source;
     try
     {
-        audio = velmora::read_audio_file (bytes, run.name);
+        source.emplace (audio_path, false);
+    }
+    catch (const velmora::FileError& e)
+    {
+        throw AnalysisError ("E_DECODE", e.what());
+    }
+    progress ("decode", 0);
+    velmora::PcmAudio audio;
+    // Held as floats when every sample is exactly one (PCM of up to 24 bits, float data, MP3):
+    // the same values in half the memory.
+    std::vector<float> exact;
+    try
+    {
+        std::vector<double> samples;
+        velmora::ExactSink sink (exact, samples);
+        audio = velmora::read_audio_file (*source, run.name, sink);
+        audio.samples = std::move (samples);
+    }
+    catch (const velmora::FileError& e)
+    {
+        throw AnalysisError ("E_DECODE", e.what());
     }
     catch (const velmora::AudioError& e)
     {
         throw AnalysisError ("E_DECODE", e.what());
     }
-    std::vector<unsigned char>().swap (bytes);
-    if (! velmora::all_finite (audio.samples))
+    source.reset();
+    const bool held_as_floats = audio.samples.empty();
+    if (! (held_as_floats ? velmora::all_finite (std::span<const float> (exact)) : velmora::all_finite (audio.samples)))
         throw AnalysisError ("E_DECODE", run.name + " holds samples that are not numbers (NaN or infinity), so it cannot be analysed. "
                                                     "Export it again from the program that wrote it.");
     // The rate is the file's word only; resampling from a made-up one would size everything
     // after it from that word.
     if (! velmora::is_measured_rate (static_cast<double> (audio.sampleRate)))
         throw AnalysisError ("E_DECODE", velmora::unmeasured_rate_sentence (run.name, static_cast<double> (audio.sampleRate)));
-    report.pcmSha = velmora::pcm_sha256 (audio);
+    report.pcmSha = held_as_floats ? velmora::pcm_sha256 (audio.channels, audio.sampleRate, audio.frames, exact)
+                                   : velmora::pcm_sha256 (audio);
     run.store ("decode", decode_start);
 
     bool features_are_cached = false;
@@ -258,7 +271,8 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
         {
             // Mixed down a block at a time into the resampler, as for the vocals: no second
             // whole-song copy.
-            signal = velmora::decoded_at_22050 (audio, resampler);
+            signal = held_as_floats ? velmora::decoded_at_22050 (audio, exact, resampler)
+                                    : velmora::decoded_at_22050 (audio, resampler);
         }
         catch (const velmora::AudioError& e)
         {
@@ -270,7 +284,8 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     if (run.vocals_must_run)
     {
         const auto start = Clock::now();
-        run.signal_16k = vocal_audio (audio, resampler, report.vocals->missing);
+        run.signal_16k = held_as_floats ? vocal_audio (audio, exact, resampler, report.vocals->missing)
+                                        : vocal_audio (audio, resampler, report.vocals->missing);
         if (! report.vocals->missing.empty())
         {
             run.warn (report.vocals->missing);
@@ -290,6 +305,7 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     run.vocals_set.durationSec = features.durationSec;
     run.vocals_set.resampler = features.resampler;
     release (audio.samples);
+    std::vector<float>().swap (exact);
 
     run.threads = request.threads > 0 ? static_cast<unsigned> (request.threads) : default_threads();
 

@@ -56,28 +56,49 @@ bool all_finite (std::span<const double> values) noexcept
     return true;
 }
 
-void downmix_frames (const PcmAudio& audio, std::uint64_t first, std::size_t count, double* into)
+bool all_finite (std::span<const float> values) noexcept
 {
-    const std::uint64_t channels = audio.channels;
-    require_frames (audio, first + count);
+    for (const float v : values)
+        if (! std::isfinite (v))
+            return false;
+    return true;
+}
 
+namespace
+{
+/** The mono values of `count` frames laid out from `frames` on. */
+void downmix_values (const double* frames, std::uint64_t channels, std::size_t count, double* into)
+{
     const double divisor = static_cast<double> (channels);
     if (channels >= 8)
     {
         for (std::size_t f = 0; f < count; ++f)
-            into[f] = pairwise_sum (audio.samples.data() + (first + f) * channels, channels, 1) / divisor;
+            into[f] = pairwise_sum (frames + f * channels, channels, 1) / divisor;
         return;
     }
     // Below 8 values the pairwise sum adds left to right from -0.0; spelt out here so that the
     // common stereo case is not a call a frame.
     for (std::size_t f = 0; f < count; ++f)
     {
-        const double* frame = audio.samples.data() + (first + f) * channels;
+        const double* frame = frames + f * channels;
         double sum = -0.0;
         for (std::uint64_t c = 0; c < channels; ++c)
             sum += frame[c];
         into[f] = sum / divisor;
     }
+}
+
+void require_float_frames (const PcmAudio& audio, std::span<const float> samples, std::uint64_t frames)
+{
+    if (frames > 0 && (audio.channels == 0 || samples.size() / audio.channels < frames))
+        throw std::logic_error ("downmix_to_mono: the audio holds fewer samples than its frames and channels need.");
+}
+} // namespace
+
+void downmix_frames (const PcmAudio& audio, std::uint64_t first, std::size_t count, double* into)
+{
+    require_frames (audio, first + count);
+    downmix_values (audio.samples.data() + first * audio.channels, audio.channels, count, into);
 }
 
 std::vector<double> downmix_to_mono (const PcmAudio& audio)
@@ -126,11 +147,11 @@ namespace
 {
 /** The audio mixed down a block at a time, brought to rate_hz and converted value by value:
     the mono signal is never held whole. */
-std::vector<float> decoded_at (const PcmAudio& audio, const Resampler& resampler, std::uint32_t rate_hz,
-                               float (*convert) (double) noexcept)
+template <typename Downmix>
+std::vector<float> decoded_at (const PcmAudio& audio, Downmix downmix_frames, const Resampler& resampler,
+                               std::uint32_t rate_hz, float (*convert) (double) noexcept)
 {
     const std::uint64_t frames = audio.frames;
-    require_frames (audio, frames);
 
     std::vector<float> out;
     const auto take = [&out, convert] (const double* values, std::size_t count) {
@@ -144,28 +165,53 @@ std::vector<float> decoded_at (const PcmAudio& audio, const Resampler& resampler
         for (std::uint64_t first = 0; first < frames; first += mono_block)
         {
             const auto count = static_cast<std::size_t> (std::min<std::uint64_t> (frames - first, mono_block));
-            downmix_frames (audio, first, count, block.data());
+            downmix_frames (first, count, block.data());
             take (block.data(), count);
         }
         return out;
     }
     require_rate (audio.sampleRate);
     out.reserve (static_cast<std::size_t> (static_cast<double> (frames) * rate_hz / audio.sampleRate + 1.0));
-    resampler.resample_blocks (
-        frames, [&audio] (std::uint64_t first, std::size_t count, double* into) { downmix_frames (audio, first, count, into); },
-        audio.sampleRate, rate_hz, take);
+    resampler.resample_blocks (frames, downmix_frames, audio.sampleRate, rate_hz, take);
     return out;
+}
+
+auto held_doubles (const PcmAudio& audio)
+{
+    require_frames (audio, audio.frames);
+    return [&audio] (std::uint64_t first, std::size_t count, double* into) { downmix_frames (audio, first, count, into); };
+}
+
+/** The frames of samples held as floats, widened a block at a time to the doubles they equal. */
+auto held_floats (const PcmAudio& audio, std::span<const float> samples)
+{
+    require_float_frames (audio, samples, audio.frames);
+    return [&audio, samples, widened = std::vector<double>()] (std::uint64_t first, std::size_t count, double* into) mutable {
+        const auto begin = samples.begin() + static_cast<std::ptrdiff_t> (first * audio.channels);
+        widened.assign (begin, begin + static_cast<std::ptrdiff_t> (count * audio.channels));
+        downmix_values (widened.data(), audio.channels, count, into);
+    };
 }
 } // namespace
 
 std::vector<float> decoded_at_22050 (const PcmAudio& audio, const Resampler& resampler)
 {
-    return decoded_at (audio, resampler, feature_rate_hz, nearest_float);
+    return decoded_at (audio, held_doubles (audio), resampler, feature_rate_hz, nearest_float);
 }
 
 std::vector<float> decoded_at_16000 (const PcmAudio& audio, const Resampler& resampler)
 {
-    return decoded_at (audio, resampler, vocal_rate_hz, sixteen_bit);
+    return decoded_at (audio, held_doubles (audio), resampler, vocal_rate_hz, sixteen_bit);
+}
+
+std::vector<float> decoded_at_22050 (const PcmAudio& audio, std::span<const float> samples, const Resampler& resampler)
+{
+    return decoded_at (audio, held_floats (audio, samples), resampler, feature_rate_hz, nearest_float);
+}
+
+std::vector<float> decoded_at_16000 (const PcmAudio& audio, std::span<const float> samples, const Resampler& resampler)
+{
+    return decoded_at (audio, held_floats (audio, samples), resampler, vocal_rate_hz, sixteen_bit);
 }
 
 } // namespace velmora

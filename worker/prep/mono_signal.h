@@ -16,6 +16,7 @@ namespace velmora
 
 /** Whether no value is NaN or infinite (true for no values). */
 [[nodiscard]] bool all_finite (std::span<const double> values) noexcept;
+[[nodiscard]] bool all_finite (std::span<const float> values) noexcept;
 
 /** One value a frame: the pairwise sum of the frame's channels divided by the channel count,
     so one channel comes back unchanged (even a -0.0) and two give ((-0.0 + l) + r) / 2.
@@ -51,5 +52,10 @@ void downmix_frames (const PcmAudio& audio, std::uint64_t first, std::size_t cou
     block at a time as decoded_at_22050 is.
     @throws AudioError as mono_at_16000; std::logic_error as downmix_to_mono. */
 [[nodiscard]] std::vector<float> decoded_at_16000 (const PcmAudio& audio, const Resampler& resampler);
+
+/** The same two for audio whose samples are held as floats that equal the decoded doubles
+    (ExactSink), `audio` giving the channels, rate and frames; the same values. */
+[[nodiscard]] std::vector<float> decoded_at_22050 (const PcmAudio& audio, std::span<const float> samples, const Resampler& resampler);
+[[nodiscard]] std::vector<float> decoded_at_16000 (const PcmAudio& audio, std::span<const float> samples, const Resampler& resampler);
 
 } // namespace velmora

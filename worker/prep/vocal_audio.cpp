@@ -8,14 +8,17 @@
 namespace vm_worker
 {
 
-std::vector<float> vocal_audio (const velmora::PcmAudio& audio, const velmora::Resampler& resampler, std::string& missing) noexcept
+namespace
+{
+template <typename Make>
+std::vector<float> vocal_audio_of (const Make& make, std::string& missing) noexcept
 {
     // Building the message may itself run out of memory; then the fixed text is all we can give.
     try
     {
         try
         {
-            return velmora::decoded_at_16000 (audio, resampler);
+            return make();
         }
         catch (const std::bad_alloc&)
         {
@@ -31,6 +34,19 @@ std::vector<float> vocal_audio (const velmora::PcmAudio& audio, const velmora::R
         missing = "There was not enough memory to find the vocals.";
     }
     return {};
+}
+
+} // namespace
+
+std::vector<float> vocal_audio (const velmora::PcmAudio& audio, const velmora::Resampler& resampler, std::string& missing) noexcept
+{
+    return vocal_audio_of ([&] { return velmora::decoded_at_16000 (audio, resampler); }, missing);
+}
+
+std::vector<float> vocal_audio (const velmora::PcmAudio& audio, std::span<const float> samples, const velmora::Resampler& resampler,
+                                std::string& missing) noexcept
+{
+    return vocal_audio_of ([&] { return velmora::decoded_at_16000 (audio, samples, resampler); }, missing);
 }
 
 } // namespace vm_worker

@@ -4,6 +4,7 @@
 #include "core/spectral/resampler.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,9 @@ namespace vm_worker
     analysis goes on without vocals. */
 [[nodiscard]] std::vector<float> vocal_audio (const velmora::PcmAudio& audio, const velmora::Resampler& resampler,
                                               std::string& missing) noexcept;
+
+/** The same for samples held as floats (velmora::ExactSink), `audio` giving the rest. */
+[[nodiscard]] std::vector<float> vocal_audio (const velmora::PcmAudio& audio, std::span<const float> samples,
+                                              const velmora::Resampler& resampler, std::string& missing) noexcept;
 
 } // namespace vm_worker

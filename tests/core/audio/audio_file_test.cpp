@@ -1,4 +1,7 @@
 #include "core/audio/audio_file.h"
+#include "core/audio/pcm_hash.h"
+#include "core/hash/sha256.h"
+#include "core/song/playback_audio.h"
 
 #include "audio_fixtures.h"
 
@@ -336,6 +339,147 @@ TEST (ReadAudioFile, ContainersAndTheirOutcomes)
     {
         SCOPED_TRACE (c.name);
         check_case (c, tone);
+    }
+}
+
+/** Files longer than every piece the readers take at a time (blocks of 16,384 frames, 256 KiB fed
+    to libmpg123, 1 MiB hashed), in each container, with what lies after the sound data. */
+std::vector<Case> long_cases (const velmora_test::ScratchFolder& scratch)
+{
+    std::vector<Case> cases;
+    const auto tone = velmora_test::tone_mix (44100 * 20, 44100);
+    const auto tone_wav = scratch.write ("long.wav", velmora_test::wav_file (1, 16, 2, 44100, velmora_test::pack_integers (tone, 2, false)));
+    cases.push_back ({ "long WAV", "long.wav", scratch.read ("long.wav"), {} });
+    {
+        // A chunk after the sound data: the file hash covers bytes the decoder never reads.
+        auto trailed = scratch.read ("long.wav");
+        const Bytes list = { 'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O' };
+        trailed.insert (trailed.end(), list.begin(), list.end());
+        const auto riff = static_cast<std::uint32_t> (trailed.size() - 8);
+        for (int k = 0; k < 4; ++k)
+            trailed[4 + static_cast<std::size_t> (k)] = static_cast<unsigned char> (riff >> (8 * k));
+        cases.push_back ({ "long WAV with a chunk after its data", "trailed.wav", trailed, {} });
+    }
+    const auto v24 = velmora_test::spread_integers (3 * 200000, 24, 7);
+    cases.push_back ({ "long 24-bit WAV of three channels", "a.wav",
+                       velmora_test::wav_file (1, 24, 3, 48000, velmora_test::pack_integers (v24, 3, false)), {} });
+    cases.push_back ({ "long RF64", "a.wav", velmora_test::rf64_file (scratch.read ("long.wav")), {} });
+    cases.push_back ({ "long AIFF", "a.aiff", velmora_test::aiff_file (16, 2, 44100, velmora_test::pack_integers (tone, 2, true)), {} });
+    run ("sox " + quoted (tone_wav) + " " + quoted (scratch / "long.w64"));
+    cases.push_back ({ "long Wave64", "a.w64", scratch.read ("long.w64"), {} });
+    run ("flac -s -f -o " + quoted (scratch / "long.flac") + " " + quoted (tone_wav));
+    const auto flac = scratch.read ("long.flac");
+    cases.push_back ({ "long FLAC", "a.flac", flac, {} });
+    run ("sox " + quoted (tone_wav) + " -b 24 " + quoted (scratch / "long24.flac"));
+    cases.push_back ({ "long 24-bit FLAC by sox", "a.flac", scratch.read ("long24.flac"), {} });
+    {
+        Bytes tagged = { 'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, 3, 1, 2, 3 };
+        const Bytes footer = { '3', 'D', 'I', 4, 0, 0x10, 0, 0, 0, 3 };
+        tagged.insert (tagged.end(), footer.begin(), footer.end());
+        tagged.insert (tagged.end(), flac.begin(), flac.end());
+        cases.push_back ({ "long FLAC after an ID3 tag with a footer", "a.flac", tagged, {} });
+        cases.push_back ({ "long FLAC cut short", "song.flac", Bytes (flac.begin(), flac.begin() + static_cast<std::ptrdiff_t> (flac.size() / 2)), {} });
+    }
+    run ("lame --quiet --id3v2-only --tt Velmora " + quoted (tone_wav) + " " + quoted (scratch / "long.mp3"));
+    run ("lame --quiet -t " + quoted (tone_wav) + " " + quoted (scratch / "bare.mp3"));
+    run ("lame --quiet -V 2 --add-id3v2 " + quoted (tone_wav) + " " + quoted (scratch / "vbr.mp3"));
+    const auto mp3 = scratch.read ("long.mp3");
+    cases.push_back ({ "long MP3 after an ID3 tag", "a.mp3", mp3, {} });
+    cases.push_back ({ "long MP3 without a declared delay", "a.mp3", scratch.read ("bare.mp3"), {} });
+    cases.push_back ({ "long VBR MP3 with both tags", "a.mp3", scratch.read ("vbr.mp3"), {} });
+    cases.push_back ({ "long MP3 cut short", "song.mp3", Bytes (mp3.begin(), mp3.begin() + static_cast<std::ptrdiff_t> (mp3.size() * 2 / 3)), {} });
+    return cases;
+}
+
+/** The outcome of a decode as a sentence or the record. */
+struct Decoded
+{
+    std::optional<velmora::PcmAudio> audio;
+    std::string refusal;
+};
+
+template <typename Read>
+Decoded decode (Read read)
+{
+    try
+    {
+        return { read(), {} };
+    }
+    catch (const velmora::AudioError& e)
+    {
+        return { std::nullopt, e.what() };
+    }
+}
+
+bool same_bits (const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (double)) == 0;
+}
+
+/** Decoded from the file a piece at a time, for analysis and for playback, a file gives what its
+    bytes decoded whole in memory give, to the bit, and the same hashes. */
+void check_streamed (const velmora_test::ScratchFolder& scratch, const Case& c)
+{
+    const auto path = scratch.write ("streamed " + c.file, c.bytes);
+    const auto whole = decode ([&] { return velmora::read_audio_file (c.bytes, c.file); });
+    const auto streamed = decode ([&] { return velmora::read_audio_file (path, c.file); });
+    ASSERT_EQ (streamed.refusal, whole.refusal);
+    std::string pcm_sha, file_sha;
+    std::string playback_refusal;
+    std::shared_ptr<const velmora::PlaybackAudio> playback;
+    try
+    {
+        playback = velmora::load_playback_audio (path, &pcm_sha, &file_sha);
+    }
+    catch (const velmora::AudioError& e)
+    {
+        playback_refusal = e.what();
+    }
+    // The playback decode names the file by its own name.
+    const auto own_name = [&] (std::string text) {
+        if (text.rfind (c.file, 0) == 0)
+            text.replace (0, c.file.size(), path.filename().string());
+        return text;
+    };
+    EXPECT_EQ (playback_refusal, own_name (whole.refusal));
+    if (! whole.audio)
+        return;
+
+    const auto& a = *whole.audio;
+    const auto& b = *streamed.audio;
+    EXPECT_EQ (b.channels, a.channels);
+    EXPECT_EQ (b.sampleRate, a.sampleRate);
+    EXPECT_EQ (b.frames, a.frames);
+    EXPECT_EQ (b.decoder, a.decoder);
+    EXPECT_EQ (b.decoderOffsetSamples, a.decoderOffsetSamples);
+    EXPECT_EQ (b.timingVerified, a.timingVerified);
+    EXPECT_TRUE (same_bits (b.samples, a.samples)) << b.samples.size() << " samples against " << a.samples.size();
+
+    ASSERT_NE (playback, nullptr);
+    EXPECT_EQ (playback->channels, a.channels);
+    EXPECT_EQ (playback->sampleRate, a.sampleRate);
+    EXPECT_EQ (playback->frames, a.frames);
+    const std::vector<float> floats (a.samples.begin(), a.samples.end());
+    ASSERT_EQ (playback->samples.size(), floats.size());
+    EXPECT_EQ (std::memcmp (playback->samples.data(), floats.data(), floats.size() * sizeof (float)), 0);
+    EXPECT_EQ (pcm_sha, velmora::pcm_sha256 (a));
+    EXPECT_EQ (file_sha, velmora::sha256_hex (c.bytes));
+}
+
+TEST (ReadAudioFile, StreamedFromTheFileAsDecodedWholeInMemory)
+{
+    std::string missing;
+    if (! velmora_test::tools_present ({ "sox", "flac", "lame" }, missing))
+        GTEST_SKIP() << "The fixtures are made with sox, flac and lame (scripts/setup installs them); missing: " << missing;
+
+    const velmora_test::ScratchFolder scratch;
+    auto cases = container_cases (scratch);
+    for (auto& c : long_cases (scratch))
+        cases.push_back (std::move (c));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        check_streamed (scratch, c);
     }
 }
 

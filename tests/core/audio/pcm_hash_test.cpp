@@ -1,5 +1,6 @@
 #include "core/audio/audio_file.h"
 #include "core/audio/pcm_hash.h"
+#include "core/audio/sample_sink.h"
 #include "core/hash/sha256.h"
 
 #include "audio_fixtures.h"
@@ -8,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -69,6 +71,40 @@ TEST (PcmHash, SameSamplesInOtherContainersShareIt)
     const auto from_wav = velmora::pcm_sha256 (velmora::read_audio_file (wav, "a.wav"));
     EXPECT_EQ (velmora::pcm_sha256 (velmora::read_audio_file (aiff, "a.aiff")), from_wav);
     EXPECT_EQ (velmora::pcm_sha256 (velmora::read_audio_file (scratch.read ("a.flac"), "a.flac")), from_wav);
+}
+
+TEST (ExactSink, KeepsFloatsUntilASampleIsNoFloatThenTheDoubles)
+{
+    // The helper keeps PCM of up to 24 bits, float data and MP3 as floats; 32-bit PCM and double
+    // data switch it to doubles from the first sample a float cannot hold, with every value kept.
+    const std::vector<std::vector<double>> blocks = { { 0.5, -0.0, 8388607.0 / 8388608.0 }, { -1.0, 1.0e300 }, { 0.25, 0.1 } };
+    std::vector<float> floats;
+    std::vector<double> doubles;
+    velmora::ExactSink sink (floats, doubles);
+    sink.reserve (7);
+    sink.append (blocks[0]);
+    EXPECT_FALSE (sink.wide());
+    EXPECT_EQ (sink.bytes_per_sample(), sizeof (float));
+    EXPECT_EQ (floats, (std::vector<float> { 0.5f, -0.0f, 8388607.0f / 8388608.0f }));
+    EXPECT_TRUE (std::signbit (floats[1]));
+    sink.append (blocks[1]);
+    sink.append (blocks[2]);
+    EXPECT_TRUE (sink.wide());
+    EXPECT_TRUE (floats.empty());
+    EXPECT_EQ (sink.count(), 7u);
+    std::vector<double> all;
+    for (const auto& b : blocks)
+        all.insert (all.end(), b.begin(), b.end());
+    ASSERT_EQ (doubles.size(), all.size());
+    EXPECT_EQ (std::memcmp (doubles.data(), all.data(), all.size() * sizeof (double)), 0);
+
+    velmora::PcmAudio audio;
+    audio.channels = 1;
+    audio.sampleRate = 8000;
+    audio.frames = 3;
+    audio.samples.assign (blocks[0].begin(), blocks[0].end());
+    const std::vector<float> held (blocks[0].begin(), blocks[0].end());
+    EXPECT_EQ (velmora::pcm_sha256 (1, 8000, 3, held), velmora::pcm_sha256 (audio));
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include "core/audio/audio_file.h"
 #include "core/audio/pcm_audio.h"
+#include "tests/support/limited_child.h"
+
+#include <cstdlib>
 
 namespace
 {
@@ -102,6 +105,26 @@ TEST (AnalysisRefusals, ARateWhoseSoundCannotBeMeasured)
                                  + " Hz, outside the 1 kHz to 768 kHz whose sound can be measured.");
     }
     EXPECT_FALSE (std::filesystem::exists (temp.path() / "cache" / "index")) << "nothing was published";
+}
+
+TEST (AnalysisRefusals, ASongTooLargeForMemoryBeforeItIsDecoded)
+{
+    // 380 KB of FLAC silence: a minute at 768 kHz in 8 channels, 3 GB of decoded doubles.
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    const auto song = temp.path() / "silence.flac";
+    const std::string make = "head -c 737280000 /dev/zero | flac -s -f --lax --force-raw-format --endian=little --sign=signed "
+                             "--channels=8 --bps=16 --sample-rate=768000 -o '" + song.string() + "' - 2>/dev/null";
+    if (std::system (make.c_str()) != 0)
+        GTEST_SKIP() << "The FLAC is made with flac (scripts/setup installs it).";
+
+    const auto outcome = velmora::test::run_limited (std::uint64_t { 1 } << 30, [&] {
+        const auto [code, sentence] = analysis_failure (cache_request (song, temp.path() / "cache"));
+        return code + " " + sentence;
+    });
+    ASSERT_TRUE (outcome.ended);
+    EXPECT_EQ (outcome.text, "E_DECODE silence.flac is too large to decode in the memory available.");
+    EXPECT_LT (outcome.grown_bytes, 64.0 * 1024 * 1024) << "the memory grew before the refusal";
 }
 
 } // namespace

@@ -235,4 +235,37 @@ TEST (TargetRates, DecodedAudioInBlocksMatchesTheWholeMonoSignal)
         }
 }
 
+TEST (TargetRates, SamplesHeldAsFloatsGiveTheSameSignals)
+{
+    // The helper holds samples that are exactly floats as floats; the signals made from them are
+    // those of the doubles they equal, to the bit.
+    const vm_worker::SoxrResampler resampler;
+    for (const std::uint32_t channels : { 1u, 2u, 9u })
+        for (const std::uint32_t rate : { 16000u, 22050u, 44100u })
+        {
+            std::vector<float> floats (static_cast<std::size_t> (channels) * 150001);
+            for (std::size_t i = 0; i < floats.size(); ++i)
+                floats[i] = static_cast<float> (std::sin (0.001 * static_cast<double> (i * i % 100003)) * 0.7);
+            floats[3] = -0.0f;
+            const auto audio = audio_of (std::vector<double> (floats.begin(), floats.end()), channels, rate);
+            auto shell = audio;
+            shell.samples.clear();
+            const std::pair<std::vector<float>, std::vector<float>> pairs[] = {
+                { velmora::decoded_at_22050 (audio, resampler), velmora::decoded_at_22050 (shell, floats, resampler) },
+                { velmora::decoded_at_16000 (audio, resampler), velmora::decoded_at_16000 (shell, floats, resampler) },
+            };
+            for (const auto& [from_doubles, from_floats] : pairs)
+            {
+                ASSERT_EQ (from_floats.size(), from_doubles.size()) << channels << " channels at " << rate;
+                for (std::size_t i = 0; i < from_floats.size(); ++i)
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (from_floats[i]), std::bit_cast<std::uint32_t> (from_doubles[i]))
+                        << channels << " channels at " << rate << ", sample " << i;
+            }
+        }
+    auto short_of_frames = audio_of ({ 0.5, 0.5, 0.5, 0.5 }, 2);
+    short_of_frames.samples.clear();
+    const std::vector<float> three = { 0.5f, 0.5f, 0.5f };
+    EXPECT_THROW ((void) velmora::decoded_at_22050 (short_of_frames, three, resampler), std::logic_error);
+}
+
 } // namespace

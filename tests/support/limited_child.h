@@ -1,0 +1,93 @@
+#pragma once
+
+// Test support: a piece of work run in a child process whose memory is limited, to see what it
+// gives and how far its memory grows without risking the test process or the machine.
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velmora::test
+{
+
+struct LimitedOutcome
+{
+    std::string text;           ///< what the work gave
+    double grown_bytes = 0.0;   ///< how far the child's resident memory rose at its peak
+    bool ended = false;         ///< the child ended normally
+};
+
+namespace limited_child_detail
+{
+    inline std::uint64_t status_bytes (const char* key)
+    {
+        std::ifstream in ("/proc/self/status");
+        std::string line;
+        const std::string prefix = std::string (key) + ":";
+        while (std::getline (in, line))
+            if (line.rfind (prefix, 0) == 0)
+                return std::stoull (line.substr (prefix.size())) * 1024;
+        return 0;
+    }
+} // namespace limited_child_detail
+
+/** Runs `work` in a forked child whose address space may grow by `room` bytes at most beyond
+    what it takes when it starts. The child's peak resident memory (VmHWM, reset at the start) is
+    compared with its resident memory at the start. */
+inline LimitedOutcome run_limited (std::uint64_t room, const std::function<std::string()>& work)
+{
+    using limited_child_detail::status_bytes;
+    int ends[2];
+    if (::pipe (ends) != 0)
+        throw std::runtime_error ("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error ("fork failed");
+    if (pid == 0)
+    {
+        ::close (ends[0]);
+        const rlimit limit { status_bytes ("VmSize") + room, RLIM_INFINITY };
+        ::setrlimit (RLIMIT_AS, &limit);
+        std::ofstream ("/proc/self/clear_refs") << "5";
+        const auto start = status_bytes ("VmRSS");
+        std::string text;
+        try
+        {
+            text = work();
+        }
+        catch (const std::exception& e)
+        {
+            text = std::string ("threw: ") + e.what();
+        }
+        const auto peak = status_bytes ("VmHWM");
+        const std::string report = std::to_string (peak > start ? peak - start : 0) + "\n" + text;
+        (void) ::write (ends[1], report.data(), report.size());
+        ::_exit (0);
+    }
+    ::close (ends[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read (ends[0], buffer, sizeof buffer)) > 0;)
+        report.append (buffer, static_cast<std::size_t> (n));
+    ::close (ends[0]);
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+
+    LimitedOutcome outcome;
+    outcome.ended = WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    const auto newline = report.find ('\n');
+    if (newline != std::string::npos)
+    {
+        outcome.grown_bytes = std::stod (report.substr (0, newline));
+        outcome.text = report.substr (newline + 1);
+    }
+    return outcome;
+}
+
+} // namespace velmora::test
