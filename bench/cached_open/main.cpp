@@ -8,9 +8,9 @@
 //   bench_cached_open
 //
 // First full paint, the same for both programs: the benchmark reads the whole X screen (XGetImage
-// of the root window, every few milliseconds; the step is printed) from the program's start,
-// until the picture has stayed unchanged for `settled_seconds` (longer than any pause of either
-// program while it loads). That settled picture must be the loaded song: a window whose title
+// of the root window, about every 20 ms on a 1280 x 1024 screen; the step is printed) from the
+// program's start, until the picture has stayed unchanged for `settled_seconds` and is the loaded
+// song (a still picture before it, a pause while the song opens, is waited out): a window whose title
 // names the song's file, and the song drawn across it, which is found as the rows of 16-pixel
 // cells that changed after the window's first picture and reach over at least half of the
 // window's width (the waveform and the rows beside it). The time counted is that of the first
