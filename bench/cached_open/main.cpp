@@ -7,21 +7,28 @@
 //
 //   bench_cached_open
 //
-// First full paint, the same for both programs: the benchmark captures the whole X screen
-// (ImageMagick's import of the root window, about every 85 ms) from the program's start. The loaded song
-// is on the screen once the picture stops changing: the time counted is that of the first
-// capture showing the picture that then stays unchanged for `settled_seconds` (longer than any
-// pause of either program while it loads). The picture must differ from the empty screen
-// before the start. Velmora's analysis is put into a fresh cache by one open first (with the
+// First full paint, the same for both programs: the benchmark reads the whole X screen (XGetImage
+// of the root window, about every 20 ms on a 1280 x 1024 screen; the step is printed) from the
+// program's start, until the picture has stayed unchanged for `settled_seconds` and is the loaded
+// song (a still picture before it, a pause while the song opens, is waited out): a window whose title
+// names the song's file, and the song drawn across it, which is found as the rows of 16-pixel
+// cells that changed after the window's first picture and reach over at least half of the
+// window's width (the waveform and the rows beside it). The time counted is that of the first
+// capture from which on the right end of every such row (its last cells, where the drawing of
+// the whole song ends) shows what the settled picture shows there; the time of the last change
+// is printed beside it. Velmora's analysis is put into a fresh cache by one open first (with the
 // worker benchmark's generated models); Sonic Visualiser runs on settings of its own in which
 // its first-run question is answered (no network), without its splash screen and without
 // audio, as Velmora runs without audio. Runs alternate; the medians of three are printed.
-// Without sonic-visualiser, or without the recordings, it says so in one line and stops.
+// Without sonic-visualiser it says so and times Velmora alone; without the recordings it says
+// so in one line and stops.
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +36,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,68 +108,228 @@ int wait_for (pid_t pid)
     return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
-/** A hash of the whole screen as it is now, captured as the window tests capture it, with
-    ImageMagick's import. A capture takes about 75 ms on a 1600 x 1000 screen, the same for
-    both programs. */
-class ScreenHash
-{
-public:
-    explicit ScreenHash (std::filesystem::path file_) : file (std::move (file_)) {}
-
-    [[nodiscard]] std::size_t capture() const
-    {
-        const pid_t pid = start ({ "/usr/bin/import", "-window", "root", "-depth", "8", "rgb:" + file.string() }, {});
-        if (pid < 0 || wait_for (pid) != 0)
-            return 0;
-        std::ifstream in (file, std::ios::binary);
-        const std::string bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-        return std::hash<std::string> {}(bytes);
-    }
-
-private:
-    std::filesystem::path file;
-};
-
-/** Seconds from the program's start to its first full paint; nothing when the picture did not
-    settle in time or the program could not be started. The program is ended afterwards. */
-std::optional<double> time_to_settled_picture (const ScreenHash& screen, const std::vector<std::string>& command,
-                                               const std::vector<std::string>& extra)
-{
-    const std::size_t empty = screen.capture();
-    const auto begun = Clock::now();
-    const pid_t pid = start (command, extra);
-    if (pid < 0)
-        return std::nullopt;
-    std::size_t last = empty;
-    double last_changed = 0.0;
-    std::optional<double> result;
-    for (;;)
-    {
-        const double now = std::chrono::duration<double> (Clock::now() - begun).count();
-        const std::size_t picture = screen.capture();
-        if (picture != last)
-        {
-            last = picture;
-            last_changed = now;
-        }
-        else if (last != empty && now - last_changed >= settled_seconds)
-        {
-            result = last_changed;
-            break;
-        }
-        if (now > longest_seconds)
-            break;
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-    ::kill (pid, SIGKILL);
-    (void) wait_for (pid);
-    return result;
-}
-
 double median (std::vector<double> values)
 {
     std::sort (values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+constexpr int cell_pixels = 16;
+/** The last cells of a drawn row that must show the settled picture: the right end of the song. */
+constexpr int end_cells = 2;
+
+/** The screen read in cells: each cell's hash, row by row, and the whole picture's. */
+struct Capture
+{
+    double seconds = 0.0;
+    std::size_t hash = 0;
+    std::shared_ptr<const std::vector<std::uint32_t>> cells; ///< shared with the capture before when equal
+};
+
+/** Reads the root window of the display with XGetImage: a few milliseconds a picture on the
+    benchmark's virtual screen, the same for both programs. */
+class ScreenCells
+{
+public:
+    explicit ScreenCells (Display* display_) : display (display_), root (DefaultRootWindow (display_))
+    {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, root, &attributes);
+        width = attributes.width;
+        height = attributes.height;
+        columns = (width + cell_pixels - 1) / cell_pixels;
+        rows = (height + cell_pixels - 1) / cell_pixels;
+    }
+
+    [[nodiscard]] Capture capture (double seconds, const Capture* before) const
+    {
+        Capture made;
+        made.seconds = seconds;
+        XImage* image = XGetImage (display, root, 0, 0, static_cast<unsigned> (width), static_cast<unsigned> (height), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return made;
+        auto cells = std::make_shared<std::vector<std::uint32_t>> (static_cast<std::size_t> (columns * rows), 2166136261u);
+        std::size_t whole = 1469598103934665603ull;
+        for (int y = 0; y < height; ++y)
+        {
+            const auto* line = reinterpret_cast<const std::uint8_t*> (image->data + static_cast<std::ptrdiff_t> (y) * image->bytes_per_line);
+            const int bytes_per_pixel = image->bits_per_pixel / 8;
+            auto* row = cells->data() + static_cast<std::ptrdiff_t> (y / cell_pixels) * columns;
+            for (int x = 0; x < width; ++x)
+            {
+                std::uint32_t pixel = 0;
+                for (int k = 0; k < bytes_per_pixel && k < 3; ++k)
+                    pixel |= static_cast<std::uint32_t> (line[x * bytes_per_pixel + k]) << (8 * k);
+                auto& cell = row[x / cell_pixels];
+                cell = (cell ^ pixel) * 16777619u;
+                whole = (whole ^ pixel) * 1099511628211ull;
+            }
+        }
+        XDestroyImage (image);
+        made.hash = whole;
+        made.cells = before != nullptr && before->hash == whole ? before->cells : std::move (cells);
+        return made;
+    }
+
+    int columns = 0;
+    int rows = 0;
+
+private:
+    Display* display;
+    Window root;
+    int width = 0;
+    int height = 0;
+};
+
+/** Whether a top-level window's title names the file (its name without the folder). */
+bool window_names (Display* display, const std::string& name)
+{
+    Window root_back = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root_back, &parent, &children, &count) == 0)
+        return false;
+    bool named = false;
+    for (unsigned i = 0; i < count && ! named; ++i)
+    {
+        // The title's bytes as they stand: JUCE writes it as UTF-8, which XFetchName does not read.
+        XTextProperty title {};
+        if (XGetWMName (display, children[i], &title) != 0 && title.value != nullptr)
+        {
+            const std::string_view text (reinterpret_cast<const char*> (title.value), title.nitems);
+            named = text.find (name) != std::string_view::npos;
+            XFree (title.value);
+        }
+    }
+    if (children != nullptr)
+        XFree (children);
+    return named;
+}
+
+/** One open: the first full paint of the song, the last change of the picture, and the
+    capture step (the median time between two captures). */
+struct Open
+{
+    double drawn = 0.0;
+    double lastChange = 0.0;
+    double step = 0.0;
+};
+
+/** Times one open of the song; nothing, with the reason, when the picture did not settle in
+    time, the settled picture is not the song, or the program could not be started. The program
+    is ended afterwards. */
+std::optional<Open> time_open (Display* display, const ScreenCells& screen, const std::vector<std::string>& command,
+                               const std::vector<std::string>& extra, const std::string& song_name, std::string& why)
+{
+    const Capture empty = screen.capture (0.0, nullptr);
+    const auto begun = Clock::now();
+    const pid_t pid = start (command, extra);
+    if (pid < 0)
+    {
+        why = "could not be started";
+        return std::nullopt;
+    }
+    std::vector<Capture> captures { empty };
+    double last_changed = 0.0;
+    double last_title_check = -1.0;
+    bool settled = false;
+    bool still = false;
+    for (;;)
+    {
+        const double now = std::chrono::duration<double> (Clock::now() - begun).count();
+        captures.push_back (screen.capture (now, &captures.back()));
+        const Capture& picture = captures.back();
+        if (picture.hash != captures[captures.size() - 2].hash)
+            last_changed = now;
+        // A still picture that is not yet the song (a pause while the song opens) is waited out.
+        else if (picture.hash != empty.hash && now - last_changed >= settled_seconds)
+        {
+            still = true;
+            if (now - last_title_check >= 0.25)
+            {
+                last_title_check = now;
+                if (window_names (display, song_name))
+                {
+                    settled = true;
+                    break;
+                }
+            }
+        }
+        if (now > longest_seconds)
+            break;
+    }
+    ::kill (pid, SIGKILL);
+    (void) wait_for (pid);
+    if (! settled)
+    {
+        why = still ? "stayed still within " + std::to_string (static_cast<int> (longest_seconds)) + " s only in pictures whose window does not name " + song_name
+                    : "did not settle within " + std::to_string (static_cast<int> (longest_seconds)) + " s";
+        return std::nullopt;
+    }
+
+    const auto& final_cells = *captures.back().cells;
+    const auto& empty_cells = *empty.cells;
+    const int columns = screen.columns;
+    const auto at = [columns] (int row, int column) { return static_cast<std::size_t> (row * columns + column); };
+    // The window: the cells the settled picture changed on the empty screen; its first picture,
+    // the first capture that shows most of them.
+    int window_left = columns, window_right = -1;
+    std::size_t window_cells = 0;
+    for (int r = 0; r < screen.rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            if (final_cells[at (r, c)] != empty_cells[at (r, c)])
+            {
+                window_left = std::min (window_left, c);
+                window_right = std::max (window_right, c);
+                ++window_cells;
+            }
+    const std::vector<std::uint32_t>* first = nullptr;
+    for (const auto& capture : captures)
+    {
+        std::size_t shown = 0;
+        for (std::size_t i = 0; i < final_cells.size(); ++i)
+            shown += (*capture.cells)[i] != empty_cells[i];
+        if (2 * shown > window_cells)
+        {
+            first = capture.cells.get();
+            break;
+        }
+    }
+    // The song's rows: the cells changed since that first picture reach over half the window.
+    std::vector<std::pair<int, int>> ends; // (row, last changed column)
+    for (int r = 0; first != nullptr && r < screen.rows; ++r)
+    {
+        int left = columns, right = -1;
+        for (int c = 0; c < columns; ++c)
+            if (final_cells[at (r, c)] != (*first)[at (r, c)])
+            {
+                left = std::min (left, c);
+                right = std::max (right, c);
+            }
+        if (right >= 0 && 2 * (right - left + 1) >= window_right - window_left + 1)
+            ends.emplace_back (r, right);
+    }
+    if (ends.empty())
+    {
+        why = "settled on a picture without the song drawn across its window";
+        return std::nullopt;
+    }
+
+    const auto shows_the_end = [&] (const std::vector<std::uint32_t>& cells)
+    {
+        for (const auto& [row, right] : ends)
+            for (int c = std::max (0, right - end_cells + 1); c <= right; ++c)
+                if (cells[at (row, c)] != final_cells[at (row, c)])
+                    return false;
+        return true;
+    };
+    std::size_t from = captures.size() - 1;
+    while (from > 0 && shows_the_end (*captures[from - 1].cells))
+        --from;
+    std::vector<double> steps;
+    for (std::size_t i = 2; i < captures.size(); ++i)
+        steps.push_back (captures[i].seconds - captures[i - 1].seconds);
+    return Open { captures[from].seconds, last_changed, median (steps) };
 }
 
 /** The version of `sonic-visualiser --version` (written on its error output), which names its
@@ -184,12 +352,6 @@ std::string sonic_visualiser_version (const std::filesystem::path& program, cons
 
 int main()
 {
-    const auto sonic = on_path ("sonic-visualiser");
-    if (! sonic)
-    {
-        std::printf ("cached open beside Sonic Visualiser: skipped, sonic-visualiser is not installed (apt-get install sonic-visualiser)\n");
-        return 0;
-    }
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
     {
@@ -202,14 +364,19 @@ int main()
     if (::mkdtemp (pattern.data()) == nullptr)
         return 1;
     const std::filesystem::path scratch (pattern);
-    const std::string version = sonic_visualiser_version (*sonic, scratch);
-    if (version.empty())
+    // Without Sonic Visualiser, Velmora's own times are still measured, beside no aim.
+    auto sonic = on_path ("sonic-visualiser");
+    const std::string version = sonic ? sonic_visualiser_version (*sonic, scratch) : std::string();
+    if (! sonic)
+        std::printf ("cached open beside Sonic Visualiser: Sonic Visualiser skipped, sonic-visualiser is not installed "
+                     "(apt-get install sonic-visualiser); Velmora alone\n");
+    else if (version.empty())
     {
-        std::printf ("cached open beside Sonic Visualiser: skipped, sonic-visualiser --version gave no version to answer its first-run question with\n");
-        std::filesystem::remove_all (scratch);
-        return 0;
+        std::printf ("cached open beside Sonic Visualiser: Sonic Visualiser skipped, sonic-visualiser --version gave no version "
+                     "to answer its first-run question with; Velmora alone\n");
+        sonic.reset();
     }
-    const ScreenHash screen (scratch / "screen.rgb");
+    const ScreenCells screen (display);
     const auto home = scratch / "sv-home";
     std::filesystem::create_directories (home / ".config" / "sonic-visualiser");
     std::ofstream (home / ".config" / "sonic-visualiser" / "Sonic Visualiser.conf")
@@ -241,31 +408,55 @@ int main()
             break;
         }
 
-        std::vector<double> ours, theirs;
-        for (int r = 0; r < runs; ++r)
+        const std::string name = song.filename().string();
+        struct Program
         {
-            const auto v = time_to_settled_picture (screen, { VELMORA_BENCH_APP, "--no-audio", song.string() }, velmora_env);
-            const auto s = time_to_settled_picture (
-                screen, { sonic->string(), "--no-audio", "--no-osc", "--no-splash", song.string() }, sonic_env);
-            if (! v || ! s)
+            const char* title;
+            std::vector<std::string> command;
+            std::vector<std::string> environment;
+            std::vector<Open> opens;
+        };
+        std::vector<Program> programs { { "Velmora", { VELMORA_BENCH_APP, "--no-audio", song.string() }, velmora_env, {} } };
+        if (sonic)
+            programs.push_back ({ "Sonic Visualiser", { sonic->string(), "--no-audio", "--no-osc", "--no-splash", song.string() }, sonic_env, {} });
+        bool failed = false;
+        for (int r = 0; r < runs && ! failed; ++r)
+            for (auto& program : programs)
             {
-                std::printf ("cached open beside Sonic Visualiser: the picture of %s did not settle within %.0f s\n",
-                             ! v ? "Velmora" : "Sonic Visualiser", longest_seconds);
-                status = 1;
-                break;
+                std::string why;
+                const auto open = time_open (display, screen, program.command, program.environment, name, why);
+                if (! open)
+                {
+                    std::printf ("cached open beside Sonic Visualiser: the picture of %s %s\n", program.title, why.c_str());
+                    status = 1;
+                    failed = true;
+                    break;
+                }
+                program.opens.push_back (*open);
             }
-            ours.push_back (*v);
-            theirs.push_back (*s);
-        }
-        if (ours.size() == runs)
+        if (! failed)
         {
-            const double v = median (ours);
-            const double s = median (theirs);
-            std::printf ("cached open of a real %.1f-minute song: Velmora %.2f s, Sonic Visualiser %.2f s: %.2f of its time "
-                         "(aim: at most 0.5)\n",
-                         minutes, v, s, v / s);
+            std::vector<double> drawn[2];
+            std::printf ("cached open of a real %.1f-minute song, first full paint (median of %d):", minutes, runs);
+            for (std::size_t p = 0; p < programs.size(); ++p)
+            {
+                std::vector<double> last, step;
+                for (const auto& open : programs[p].opens)
+                {
+                    drawn[p].push_back (open.drawn);
+                    last.push_back (open.lastChange);
+                    step.push_back (open.step);
+                }
+                std::printf ("%s %s %.3f s (last change at %.3f s, a capture every %.3f s)", p == 0 ? "" : ",", programs[p].title,
+                             median (drawn[p]), median (last), median (step));
+            }
+            if (programs.size() == 2)
+                std::printf (": %.2f of its time (aim: at most 0.5)", median (drawn[0]) / median (drawn[1]));
+            std::printf ("\n");
         }
         std::filesystem::remove (song);
+        if (failed)
+            break;
     }
     std::filesystem::remove_all (scratch);
     XCloseDisplay (display);

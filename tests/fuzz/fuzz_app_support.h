@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace velmora_fuzz
 {
@@ -52,6 +54,28 @@ inline void drainMessages()
     juce::MessageManager::callAsync ([&reached] { reached = true; });
     while (! reached)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+}
+
+/** Puts back, before each input, the choices whose text a line can type and a later reply can
+    quote (the marker name pattern, the automatic markers' form, the export's choices, the marker
+    list's filters), as a fresh processor holds them: a reply is judged against its own input's
+    words only, so nothing an earlier input typed may reach it. */
+inline void forgetTypedChoices (vm_app::Processor& processor)
+{
+    struct Fresh
+    {
+        std::string namePattern;
+        velmora::AutoMarkerForm form;
+        velmora::ExportSettings exportChoices;
+    };
+    static const Fresh fresh = [&processor] {
+        return Fresh { processor.editorModel().markerNamePattern, processor.autoMarkerForm(), processor.editableExportSettings() };
+    }();
+    processor.editorModel().markerNamePattern = fresh.namePattern;
+    processor.autoMarkerForm() = fresh.form;
+    processor.editableExportSettings() = fresh.exportChoices;
+    processor.filterList ("");
+    processor.setListNameFilter (std::nullopt);
 }
 
 /** Runs the message loop until the processor has no open running (a state it installs starts

@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     velmora_fuzz::setUpJuce();
     static auto* const processor = &velmora_fuzz::keptForTheRun (velmora::test::make_standalone());
+    velmora_fuzz::forgetTypedChoices (*processor);
     processor->songLoaded (velmora_fuzz::smallSong(), false);
 
     auto text = velmora_fuzz::text_of (data, size);

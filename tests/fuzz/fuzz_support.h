@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <string_view>
 
 namespace velmora_fuzz
@@ -45,9 +44,9 @@ inline bool holdsWords (std::string_view text, std::string_view words)
 /** Ends the run as a finding when a reply or an error carries a library's or an internal
     function's words rather than a sentence of ours: the text of an exception passed on as it
     came (std::string's, std::vector's, the number readers', a JSON library's, our own JSON
-    value's or codec's). Words that an input of the run has held are passed over from then on,
-    since replies quote what was typed, and what a line sets (a name, a pattern) outlives its
-    input. */
+    value's or codec's). Words that this reply's own input holds are passed over, since replies
+    quote what was typed; an earlier input's words are not, so the targets let nothing an input
+    typed outlive it, and a finding reproduces from its input alone. */
 inline void requireOwnWords (std::string_view reply, std::string_view input)
 {
     static constexpr std::string_view internal[] {
@@ -57,15 +56,11 @@ inline void requireOwnWords (std::string_view reply, std::string_view input)
         "filesystem error", "Json: the value", "JsonWriter", "JsonReader", "encode_binary", "gzip_decompress",
         "base64_decode", "logic_error", "out_of_range", "invalid_argument", "length_error", "what()",
     };
-    static bool typed[std::size (internal)] {};
-    for (std::size_t i = 0; i < std::size (internal); ++i)
-        typed[i] = typed[i] || input.find (internal[i]) != std::string_view::npos;
-    for (std::size_t i = 0; i < std::size (internal); ++i)
-        if (! typed[i] && holdsWords (reply, internal[i]))
+    for (const auto& words : internal)
+        if (input.find (words) == std::string_view::npos && holdsWords (reply, words))
         {
             std::fprintf (stderr, "velmora fuzz finding: a reply in a library's words (%.*s): %.*s\n",
-                          static_cast<int> (internal[i].size()), internal[i].data(), static_cast<int> (reply.size()),
-                          reply.data());
+                          static_cast<int> (words.size()), words.data(), static_cast<int> (reply.size()), reply.data());
             std::abort();
         }
 }

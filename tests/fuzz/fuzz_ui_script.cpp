@@ -95,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     velmora_fuzz::setUpJuce();
     static auto& program = velmora_fuzz::keptForTheRun (std::make_unique<Program>());
+    velmora_fuzz::forgetTypedChoices (*program.processor);
     program.processor->songLoaded (velmora_fuzz::smallSong(), false);
     velmora_fuzz::drainMessages();
 

@@ -12,8 +12,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <sstream>
 
 namespace
 {
@@ -183,6 +187,119 @@ TEST_F (VelmoraRun, KnowsEveryFactTheScriptGuideSaysExpectCanCheck)
     const auto result = run ("--quit --script " + shell_quoted (script (text)) + " fixture.velmora");
     EXPECT_EQ (result.status, 4) << result.output << errors();
     EXPECT_EQ (result.output.find ("cannot be expected"), std::string::npos) << result.output;
+}
+
+/** Every line a form of the guide stands for: each `a|b` gives one line a word, each `[...]`
+    one line with it and one without, `...` one line more with the value before it again, and
+    each word in capitals the sample value named for it. */
+std::vector<std::string> linesOfForm (const std::string& form, const std::map<std::string, std::string>& samples)
+{
+    std::vector<std::string> lines { "" };
+    std::string lastValue;
+    std::istringstream tokens (form);
+    for (std::string token; tokens >> token;)
+    {
+        std::vector<std::string> grown;
+        if (token == "...")
+        {
+            for (const auto& line : lines)
+            {
+                grown.push_back (line);
+                if (! lastValue.empty() && line.ends_with (" " + lastValue))
+                    grown.push_back (line + " " + lastValue);
+            }
+            lines = std::move (grown);
+            continue;
+        }
+        const bool optional = token.starts_with ("[") && token.ends_with ("]");
+        const auto inner = optional ? token.substr (1, token.size() - 2) : token;
+        std::vector<std::string> choices;
+        for (std::size_t at = 0;;)
+        {
+            const auto bar = inner.find ('|', at);
+            auto word = inner.substr (at, bar == std::string::npos ? std::string::npos : bar - at);
+            if (! word.empty() && std::all_of (word.begin(), word.end(), [] (char c) { return std::isupper (static_cast<unsigned char> (c)); }))
+            {
+                const auto sample = samples.find (word);
+                if (sample == samples.end())
+                    ADD_FAILURE() << "the guide's value " << word << " in `" << form << "` has no sample here";
+                else
+                    word = lastValue = sample->second;
+            }
+            choices.push_back (word);
+            if (bar == std::string::npos)
+                break;
+            at = bar + 1;
+        }
+        for (const auto& line : lines)
+        {
+            if (optional)
+                grown.push_back (line);
+            for (const auto& choice : choices)
+                grown.push_back (line.empty() ? choice : line + " " + choice);
+        }
+        lines = std::move (grown);
+    }
+    return lines;
+}
+
+TEST_F (VelmoraRun, UnderstandsEveryTextCommandTheScriptGuideGives)
+{
+    const std::map<std::string, std::string> samples {
+        { "SECONDS", "4" },         { "NAME", "Big drop" }, { "JSON", R"({"cmd":"AddMarker","t":2.5,"name":"Drop"})" },
+        { "ID", "1" },              { "COLOUR", "#e69f00" }, { "FROM", "2" },         { "TO", "6" },
+        { "PERCENT", "80" },        { "LEVEL", "0.5" },     { "LANE", "kick" },       { "PIXELS", "300" },
+        { "TEXT", "M" },            { "NAMES", "M1, M2, M3 ..." }, { "TIMECODE", "01:00:00:00" }, { "RATE", "25" },
+        { "OFFSET", "0" },          { "SOURCE", "user" },   { "PATTERN", "Cue {n}" }, { "BARS", "4" },
+        { "MS", "50" },             { "ROW", "1" },         { "DBFS", "-20" },        { "FOLDER", (folder.path() / "exports").string() },
+    };
+    std::ifstream in (std::filesystem::path (VELMORA_SOURCE_DIR) / "docs/UI-SCRIPTS.md");
+    std::string text;
+    bool inSection = false;
+    int forms = 0;
+    const std::regex quoted ("`([^`]*)`");
+    for (std::string line; std::getline (in, line);)
+    {
+        if (line.starts_with ("## "))
+            inSection = line == "## The text commands";
+        else if (inSection && line.starts_with ("| `"))
+        {
+            // A bar inside a table's cell is written \|.
+            auto cell = line.substr (2, line.find (" | ", 2) - 2);
+            cell = std::regex_replace (cell, std::regex (R"(\\\|)"), "|");
+            for (std::sregex_iterator it (cell.begin(), cell.end(), quoted), end; it != end; ++it, ++forms)
+                for (const auto& command : linesOfForm ((*it)[1].str(), samples))
+                    text += command + "\n";
+        }
+    }
+    ASSERT_GE (forms, 90) << "the guide's tables of text commands";
+    std::filesystem::create_directory (folder.path() / "exports");
+    const auto result = run ("--quit --script " + shell_quoted (script (text)) + " fixture.velmora");
+
+    // What the fixture's state refuses (no audio, no other version, not in REAPER, nothing to
+    // undo) is no fault of the guide; the processor's refusals are sentences, which begin with a
+    // capital. A line's words refused read otherwise: "is not understood", "'x' is not a
+    // number", "tempo takes double, ...".
+    const std::vector<std::string> stateRefusals {
+        "there is nothing to undo", "there is nothing to redo", "there was nothing to do", "there is no other version beside the audio",
+        "no question about files that are there is up", "there is no match to go to", "there is no match to play (or nothing can sound)",
+        "the list of matches has no row ", "no question of the apply is up",
+    };
+    EXPECT_EQ (result.output.find ("\"error\""), std::string::npos) << result.output << errors();
+    const auto failedAt = result.output.find ("\"failed\": [");
+    const auto failed = failedAt == std::string::npos ? std::string() : result.output.substr (failedAt, result.output.find ("\"]", failedAt) - failedAt);
+    const std::regex entry (R"re("([^"\\]|\\.)*")re");
+    for (std::sregex_iterator it (failed.begin(), failed.end(), entry), end; it != end; ++it)
+    {
+        const auto quotedLine = it->str();
+        if (quotedLine == "\"failed\"")
+            continue;
+        const auto reason = quotedLine.substr (quotedLine.find (": ") + 2);
+        const bool stateOnly = (! reason.empty() && std::isupper (static_cast<unsigned char> (reason.front())) != 0)
+                               || std::any_of (stateRefusals.begin(), stateRefusals.end(),
+                                               [&reason] (const std::string& refusal) { return reason.starts_with (refusal); });
+        EXPECT_TRUE (stateOnly) << "the guide gives a line that is refused for its words: " << quotedLine;
+    }
 }
 
 TEST_F (VelmoraRun, PrintsTheStatusLineOfAMapWithoutItsAudio)

@@ -2,8 +2,11 @@
 // into a folder, so that the files can be read back by the programs they are meant for. The
 // song's audio is read from the map's source path (as written, else beside the map) when it is
 // there; then the click track carries the song. The markers go out three times: for REAPER, as a
-// cue list and for MagicQ. Prints each export's message. Exit status: 0 when every file was
-// written, 3 when some was not, 1 when the map cannot be read, 2 for a wrong command line.
+// cue list and for MagicQ. The hits are those the map opens with in Velmora (its lanes' default
+// sensitivity). Prints each export's message, and a line for each file the map gives nothing to
+// write (no markers, no hit at that sensitivity), which is the map's content and no failure. Exit
+// status: 0 when every file with something in it was written, 3 when one of them was not, 1 when
+// the map cannot be read, 2 for a wrong command line.
 
 #include "core/audio/audio_file.h"
 #include "core/document/beat_map_file.h"
@@ -11,12 +14,15 @@
 #include "core/export/export_plan.h"
 #include "core/export/export_writing.h"
 #include "core/files/files.h"
+#include "core/hits/hit_names.h"
+#include "core/hits/stored_lane_params.h"
 #include "core/song/playback_audio.h"
 
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -51,6 +57,30 @@ std::shared_ptr<const velmora::PlaybackAudio> song_audio (const velmora::BeatMap
     }
 }
 
+/** Whether a planned file's note says the map holds nothing for it rather than that writing
+    it failed: the export's sentences for an empty file all say so in these words. */
+bool nothing_to_write (const velmora::PlannedFile& file)
+{
+    return file.note.find ("so there is nothing to write") != std::string::npos;
+}
+
+/** The line for a file with nothing to write, in words of what this tool can do: the export's
+    own advice names controls of Velmora's Export box, which the tool does not have. */
+std::string nothing_line (const velmora::PlannedFile& file, const velmora::BeatMap& map, const velmora::ExportSettings& settings)
+{
+    const std::string name = velmora::file_name_text (file.path);
+    if (file.kind == velmora::ExportKind::hits)
+        return name + " is not written, since no hit stands out at sensitivity "
+               + std::to_string (velmora::hit_level_percent (settings.hitSensitivity))
+               + ", the sensitivity this map opens with; velmora-export writes only the hits shown there, so for more, "
+                 "raise Sensitivity in Velmora and export them from its Export box.";
+    if (file.kind == velmora::ExportKind::magicq && ! map.cues.empty())
+        return name + " is not written, since no marker lies within 00:00:00:00 to 24:00:00:00 of the timecode velmora-export "
+               "writes (30 fps, 00:00:00:00 at the start of the song, moved by the map's project offset); Velmora's Export box "
+               "can set another start.";
+    return name + " is not written: " + file.note;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -83,14 +113,28 @@ int main (int argc, char** argv)
     settings.nameStart = velmora::export_name_start (map.source.path.empty() ? map_path.string() : map.source.path);
     settings.bars = settings.hits = settings.midi = settings.ltc = settings.click = true;
     settings.clickWithSong = audio != nullptr;
+    settings.hitSensitivity = velmora::default_hit_level (*map.lanes);
 
     bool all_written = true;
     for (const int format : { velmora::markers_format_reaper, velmora::markers_format_cue_list, velmora::markers_format_magicq })
     {
         settings.markersFormat = format;
-        const auto outcome = velmora::write_export (velmora::plan_export (map, settings, audio), {}, nullptr);
-        std::cout << outcome.message << "\n";
-        all_written = all_written && outcome.notWritten.empty();
+        auto plan = velmora::plan_export (map, settings, audio);
+        std::vector<std::string> nothing;
+        std::erase_if (plan.files, [&] (const velmora::PlannedFile& file)
+                       {
+                           if (nothing_to_write (file))
+                               nothing.push_back (nothing_line (file, map, settings));
+                           return nothing_to_write (file);
+                       });
+        if (! plan.files.empty() || ! plan.problem.empty())
+        {
+            const auto outcome = velmora::write_export (plan, {}, nullptr);
+            std::cout << outcome.message << "\n";
+            all_written = all_written && outcome.notWritten.empty() && ! outcome.written.empty();
+        }
+        for (const auto& line : nothing)
+            std::cout << line << "\n";
         // The other files go out once, with the REAPER markers.
         settings.bars = settings.hits = settings.midi = settings.ltc = settings.click = false;
     }
