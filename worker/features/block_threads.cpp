@@ -17,11 +17,8 @@ unsigned front_end_threads (unsigned requested) noexcept
 {
     if (requested > 0)
         return requested;
-    const unsigned usable = velmora::usable_processor_count();
-    const int cores = velmora::physical_core_count();
-    if (cores > 0)
-        return std::min (static_cast<unsigned> (cores), usable);
-    return usable;
+    const int cores = velmora::usable_core_count();
+    return cores > 0 ? static_cast<unsigned> (cores) : velmora::usable_processor_count();
 }
 
 void for_each_block (std::size_t block_count, unsigned threads,

@@ -4,6 +4,7 @@
 #include "core/threads/usable_processors.h"
 
 #include "tests/support/failing_allocations.h"
+#include "tests/support/one_processor.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,13 @@ TEST (FrontEndThreads, AnAskedCountIsKeptAndZeroMeansTheProcessorCoresItMayRunOn
     EXPECT_LE (automatic, usable);
     const int cores = velmora::physical_core_count();
     EXPECT_EQ (automatic, cores > 0 ? std::min (static_cast<unsigned> (cores), usable) : usable);
+}
+
+TEST (FrontEndThreads, OnOneProcessorZeroMeansOneThread)
+{
+    const velmora::test::OneProcessor one;
+    ASSERT_TRUE (one.narrowed_to_one());
+    EXPECT_EQ (vm_worker::front_end_threads (0), 1u);
 }
 
 TEST (ForEachBlock, RunsEveryBlockOnceAndNoWorkerOnTwoBlocksAtOnce)
