@@ -3,6 +3,7 @@
 #include "core/export/export_error.h"
 #include "core/export/ltc_signal.h"
 #include "core/song/playback_audio.h"
+#include "core/threads/usable_processors.h"
 #include "core/time/frame_rate.h"
 #include "core/time/timecode_text.h"
 
@@ -12,7 +13,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -42,17 +42,20 @@ class BlockMaker
 public:
     BlockMaker (const LtcGenerator& generator, std::uint64_t frames_) : frames (frames_)
     {
-        const std::size_t lanes = std::clamp<std::size_t> (std::thread::hardware_concurrency(), 1, max_lanes);
+        const std::size_t lanes = std::clamp<std::size_t> (usable_processor_count(), 1, max_lanes);
         for (std::size_t w = 0; w < lanes; ++w)
             lane_list.push_back (std::make_unique<Lane> (generator));
+        threads.reserve (lanes);
         try
         {
             for (std::size_t w = 0; w < lanes; ++w)
                 threads.emplace_back ([this, w] { make_blocks (w); });
         }
-        catch (const std::system_error&)
+        catch (...)
         {
-            // Not a thread to be had for every lane: this thread makes each block as it is asked.
+            // Not a thread to be had for every lane (the system or the memory for one refuses):
+            // this thread makes each block as it is asked. Left running, the lanes' threads would
+            // wait for ever on a writer that never comes.
             stop();
             lane_list.resize (1);
             lane_list[0]->ring.resize (1);

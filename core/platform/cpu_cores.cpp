@@ -1,5 +1,8 @@
 #include "core/platform/cpu_cores.h"
 
+#include "core/threads/usable_processors.h"
+
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +58,11 @@ int physical_core_count() noexcept
     {
         return 0;
     }
+}
+
+int usable_core_count() noexcept
+{
+    return std::min (physical_core_count(), static_cast<int> (usable_processor_count()));
 }
 
 } // namespace velmora

@@ -134,7 +134,7 @@ Json helper_request (const std::filesystem::path& audioPath, const OpenOptions& 
     request.set ("in", to_utf8 (audioPath));
     request.set ("cacheRoot", to_utf8 (normalised_path (options.cacheRoot)));
     request.set ("model", options.model);
-    request.set ("threads", static_cast<std::int64_t> (helper_thread_count (options.threads, physical_core_count())));
+    request.set ("threads", static_cast<std::int64_t> (helper_thread_count (options.threads, usable_core_count())));
     if (! options.modelsFolder.empty())
         request.set ("modelDir", to_utf8 (normalised_path (options.modelsFolder)));
     if (options.findVocals)

@@ -83,7 +83,7 @@ BeatMap decode_analysis (const HelperResult& helper, const std::filesystem::path
             throw OpenCancelled();
     };
     // The helper has ended, so the decode may use the threads it was given.
-    const auto threads = static_cast<unsigned> (helper_thread_count (options.threads, physical_core_count()));
+    const auto threads = static_cast<unsigned> (helper_thread_count (options.threads, usable_core_count()));
     return decode_full (analysis, source, params, identity, analysis.lanes.has_value(), check, {}, threads).map;
 }
 

@@ -59,7 +59,7 @@ void infer_stage (AnalysisRun& run, const velmora::MelSpectrogram& spectrogram, 
     try
     {
         const auto views = static_cast<std::uint64_t> (run.request.views);
-        const int cores = velmora::physical_core_count();
+        const int cores = velmora::usable_core_count();
         const velmora::ViewPlan plan = velmora::plan_views (views, run.threads, static_cast<std::uint32_t> (std::max (cores, 0)),
                                                             free_physical_memory());
         const Model model = Model::open (run.model_file, plan.threads_per_view);

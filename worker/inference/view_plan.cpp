@@ -1,13 +1,13 @@
 #include "worker/inference/view_plan.h"
 
 #include "core/platform/cpu_cores.h"
+#include "core/threads/usable_processors.h"
 
 #include <algorithm>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
-#include <thread>
 
 namespace velmora
 {
@@ -36,7 +36,8 @@ namespace vm_worker
 
 unsigned default_threads() noexcept
 {
-    return default_threads (std::thread::hardware_concurrency(), velmora::physical_core_count());
+    // Under taskset or a cpuset the machine's cores are more than the process may run on.
+    return default_threads (velmora::usable_processor_count(), velmora::usable_core_count());
 }
 
 unsigned default_threads (unsigned hardware_threads, int physical_cores) noexcept

@@ -35,7 +35,8 @@ namespace vm_worker
 {
 
 /** The thread count used when a request asks for 0: half the physical cores (half the hardware
-    threads when the core count is unknown or implausible), at least 1 and at most 4. */
+    threads when the core count is unknown or implausible), each counted only as far as the
+    processors the process may run on, at least 1 and at most 4. */
 [[nodiscard]] unsigned default_threads() noexcept;
 
 /** default_threads on a machine of `hardware_threads` hardware threads (0 when unknown, counted

@@ -2,17 +2,22 @@
 #include "core/export/ltc_track.h"
 
 #include "core/export/export_error.h"
+#include "core/threads/usable_processors.h"
 #include "core/time/timecode_text.h"
 #include "tests/core/export/export_test_support.h"
 #include "tests/support/error_text.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/map_builder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -289,6 +294,55 @@ TEST (LtcTrack, LibltcDecodesEveryRateInOrder)
         ASSERT_NE (at_start, frames.end()) << c.name << ": no frame " << start;
         EXPECT_NEAR (static_cast<double> (at_start->off_start), 48000.0, 2.0) << c.name << ": the song's start timecode";
     }
+}
+
+TEST (LtcTrack, NoMemoryToStartABlockThreadEndsTheWriteAndNoThreadIsLeftWaiting)
+{
+    // The writing thread's allocations fail from the n-th on, for every n until the write needs
+    // no failure: each write must end, with the signal or with the failure. A block thread
+    // refused its memory once left the threads already started waiting for a writer that had
+    // gone, and the write never returned.
+    if (! velmora::test::allocations_can_fail())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be made to fail";
+    if (velmora::usable_processor_count() < 2)
+        GTEST_SKIP() << "one processor to run on: no block thread is started";
+    // A minute at 8 kHz: 30 blocks, more than the first lane's ring holds.
+    const auto map = build_map ({ { 4 } }, 0.0, 0.5, 60.0);
+    LtcOptions options = options_at (fps_25, { false, 1, 0, 0, 0 });
+    options.sampleRate = 8000;
+    MemorySink whole;
+    velmora::write_ltc (map, options, nullptr, whole, {}, nullptr);
+
+    bool failed = true;
+    for (std::size_t n = 0; failed && n < 5000; ++n)
+    {
+        auto sink = std::make_shared<MemorySink>();
+        std::promise<bool> ended;
+        auto result = ended.get_future();
+        std::thread writer ([&map, &options, sink, n, ended = std::move (ended)]() mutable {
+            const velmora::test::OwnAllocationsFailAfter fail (n);
+            try
+            {
+                velmora::write_ltc (map, options, nullptr, *sink, {}, nullptr);
+            }
+            catch (const std::bad_alloc&)
+            {
+            }
+            ended.set_value (fail.failed());
+        });
+        if (result.wait_for (std::chrono::seconds (20)) != std::future_status::ready)
+        {
+            writer.detach();
+            FAIL() << "the write with the " << n << "-th allocation failing never ended";
+        }
+        writer.join();
+        failed = result.get();
+        if (! failed)
+        {
+            EXPECT_EQ (sink->samples, whole.samples) << "after " << n << " allocations";
+        }
+    }
+    EXPECT_FALSE (failed) << "the write still failed after 5000 allocations";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/song/song_job.h"
 #include "fake_helper.h"
 #include "song_fixture.h"
+#include "tests/support/one_processor.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,18 @@ TEST (HelperThreads, HalfThePhysicalCoresFromOneToFour)
     for (const auto& [cores, threads] : cores_threads)
         EXPECT_EQ (velmora::helper_thread_count (0, cores), threads) << cores;
     EXPECT_EQ (velmora::helper_thread_count (9, 2), 9);
+}
+
+TEST (HelperThreads, OnOneProcessorTheHelperIsAskedForOneThread)
+{
+    // As under taskset -c 0, which the helper inherits.
+    const velmora::test::OneProcessor one;
+    ASSERT_TRUE (one.narrowed_to_one());
+    velmora::OpenOptions options;
+    const auto request = velmora::helper_request ("/song.wav", options, "");
+    const auto* threads = request.find ("threads");
+    ASSERT_NE (threads, nullptr);
+    EXPECT_EQ (threads->as_int(), 1);
 }
 
 TEST_F (HelperRun, NoHelperStartsWhenItOrTheAudioCannotBeUsed)

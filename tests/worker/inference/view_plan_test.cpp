@@ -2,6 +2,8 @@
 #include "worker/inference/view_stretch.h"
 
 #include "core/platform/cpu_cores.h"
+#include "core/threads/usable_processors.h"
+#include "tests/support/one_processor.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +83,16 @@ TEST (ViewPlan, AutomaticThreadsAreHalfThePhysicalCoresFromOneToFour)
         EXPECT_EQ (vm_worker::default_threads (c.hardware_threads, c.physical_cores), c.threads) << c.name;
 
     EXPECT_EQ (vm_worker::default_threads(),
-               vm_worker::default_threads (std::thread::hardware_concurrency(), velmora::physical_core_count()));
+               vm_worker::default_threads (velmora::usable_processor_count(), velmora::usable_core_count()));
+}
+
+TEST (ThreadCount, OnOneProcessorTheDefaultIsOneThread)
+{
+    // As under taskset -c 0: the machine's cores are more than the process may run on.
+    const velmora::test::OneProcessor one;
+    ASSERT_TRUE (one.narrowed_to_one());
+    EXPECT_EQ (vm_worker::default_threads(), 1u);
+    EXPECT_EQ (velmora::usable_core_count(), velmora::physical_core_count() > 0 ? 1 : 0);
 }
 
 TEST (Views, FactorsAndStretchedFrameCounts)
