@@ -7,6 +7,9 @@
 // cores and on one (under taskset), its peak memory, the number of beat-stage decodes one
 // analysis makes (counted at the candidate sort every beat decode runs once), and the ratios
 // of the longer songs' times to the single song's, and of their memory, beside their aims.
+// Beside them, the relevel pass of one decode on one thread and on all: the tries it made (a
+// try made ahead on a spare thread is thrown away when an edit before it is kept), the edits
+// kept, and its wall and CPU time (the fastest of a few alternated runs).
 //
 //   bench_real_decode [OLD_DECODE]      (TMPDIR names where the songs are written; default /tmp)
 //
@@ -18,6 +21,8 @@
 #include "core/decoder/analysis_params.h"
 #include "core/decoder/cached_analysis.h"
 #include "core/decoder/decode_full.h"
+#include "core/decoder/relevel_pass.h"
+#include "core/editing/tempo_command.h"
 #include "core/beats/beat_candidates.h"
 #include "core/platform/cpu_cores.h"
 #include "core/version/version.h"
@@ -28,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +50,19 @@
 namespace
 {
 std::atomic<std::int64_t> beat_decodes { 0 };
+
+// The relevel pass of the last decode: its tries (tempo edits), its wall and its CPU time.
+std::atomic<bool> in_relevel { false };
+std::atomic<std::int64_t> relevel_tries { 0 };
+double relevel_wall = 0.0;
+double relevel_cpu = 0.0;
+
+double process_cpu_seconds()
+{
+    timespec t {};
+    ::clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) * 1e-9;
+}
 } // namespace
 
 // Linked in place of velmora::sort_candidates (see CMakeLists.txt): counts, then sorts. The
@@ -59,6 +78,36 @@ extern "C" velmora::BeatCandidates __wrap__ZN7velmora15sort_candidatesERKNS_14Be
 {
     ++beat_decodes;
     return __real__ZN7velmora15sort_candidatesERKNS_14BeatCandidatesE (candidates);
+}
+
+// The relevel pass and its tempo edits are wrapped the same way, to count and time them.
+extern "C" velmora::TempoOutcome __real__ZN7velmora18apply_tempo_changeERKNS_7BeatMapERKNS_11TempoChangeEPKNS_16BeatSearchRecordE (
+    const velmora::BeatMap&, const velmora::TempoChange&, const velmora::BeatSearchRecord*);
+extern "C" velmora::TempoOutcome __wrap__ZN7velmora18apply_tempo_changeERKNS_7BeatMapERKNS_11TempoChangeEPKNS_16BeatSearchRecordE (
+    const velmora::BeatMap& map, const velmora::TempoChange& change, const velmora::BeatSearchRecord* earlier)
+{
+    if (in_relevel.load())
+        ++relevel_tries;
+    return __real__ZN7velmora18apply_tempo_changeERKNS_7BeatMapERKNS_11TempoChangeEPKNS_16BeatSearchRecordE (map, change, earlier);
+}
+
+extern "C" velmora::BeatMap __real__ZN7velmora11relevel_mapERKNS_7BeatMapERKNS_13DecoderParamsERNS_13RelevelReportERKSt8functionIFvvEEPKNS_16BeatSearchRecordEj (
+    const velmora::BeatMap&, const velmora::DecoderParams&, velmora::RelevelReport&, const std::function<void()>&,
+    const velmora::BeatSearchRecord*, unsigned);
+extern "C" velmora::BeatMap __wrap__ZN7velmora11relevel_mapERKNS_7BeatMapERKNS_13DecoderParamsERNS_13RelevelReportERKSt8functionIFvvEEPKNS_16BeatSearchRecordEj (
+    const velmora::BeatMap& map, const velmora::DecoderParams& params, velmora::RelevelReport& report,
+    const std::function<void()>& cancel, const velmora::BeatSearchRecord* earlier, unsigned threads)
+{
+    relevel_tries = 0;
+    in_relevel = true;
+    const auto cpu = process_cpu_seconds();
+    const auto start = std::chrono::steady_clock::now();
+    auto result = __real__ZN7velmora11relevel_mapERKNS_7BeatMapERKNS_13DecoderParamsERNS_13RelevelReportERKSt8functionIFvvEEPKNS_16BeatSearchRecordEj (
+        map, params, report, cancel, earlier, threads);
+    relevel_wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    relevel_cpu = process_cpu_seconds() - cpu;
+    in_relevel = false;
+    return result;
 }
 #if defined(__clang__)
 #pragma clang diagnostic pop
@@ -164,6 +213,57 @@ std::int64_t count_beat_decodes (const std::filesystem::path& folder, double& le
     return beat_decodes.load() - before;
 }
 
+/** One run of the relevel pass, as a decode of the folder makes it on `threads` threads. */
+struct RelevelRun
+{
+    std::int64_t tries = 0;
+    std::int64_t kept = 0; ///< edits taken into the map
+    double wall = 0.0;     ///< seconds
+    double cpu = 0.0;      ///< seconds, of every thread
+};
+
+RelevelRun relevel_run (const velmora::CachedAnalysis& analysis, unsigned threads)
+{
+    velmora::DecodeIdentity identity;
+    identity.engineName = std::string (velmora::engine_name);
+    const auto result = velmora::decode_full (analysis, {}, velmora::params_for_analysis (analysis.manifest), identity,
+                                              true, {}, {}, threads);
+    RelevelRun run;
+    run.tries = relevel_tries.load();
+    run.wall = relevel_wall;
+    run.cpu = relevel_cpu;
+    if (result.relevel.has_value())
+        run.kept = std::count_if (result.relevel->steps.begin(), result.relevel->steps.end(),
+                                  [] (const auto& step) { return step.applied; });
+    return run;
+}
+
+/** The relevel pass on one thread and on all, each the fastest of `runs`, alternated, as the
+    machine may be shared. */
+std::string relevel_figures (const std::filesystem::path& folder, int runs)
+{
+    const auto analysis = velmora::read_cached_analysis (folder, false);
+    const auto all = static_cast<unsigned> (std::max (1, velmora::physical_core_count()));
+    RelevelRun one_best, all_best;
+    one_best.wall = all_best.wall = 1e300;
+    for (int k = 0; k < runs; ++k)
+        for (const unsigned threads : { 1u, all })
+        {
+            const auto run = relevel_run (analysis, threads);
+            auto& best = threads == 1 ? one_best : all_best;
+            if (run.wall < best.wall)
+                best = run;
+        }
+    char line[256];
+    std::snprintf (line, sizeof line,
+                   "    relevel pass: one thread %lld tries, %lld kept, %.3f s (CPU %.3f s); "
+                   "%u threads %lld tries (%lld thrown away), %.3f s (CPU %.3f s)",
+                   static_cast<long long> (one_best.tries), static_cast<long long> (one_best.kept), one_best.wall,
+                   one_best.cpu, all, static_cast<long long> (all_best.tries),
+                   static_cast<long long> (all_best.tries - one_best.tries), all_best.wall, all_best.cpu);
+    return line;
+}
+
 struct Figures
 {
     double seconds = 0.0;
@@ -205,7 +305,7 @@ Figures measure (const std::filesystem::path& work, const std::string& song, int
         line += number;
         line += same ? ", the same map" : ", A DIFFERENT MAP";
     }
-    std::printf ("%s\n", line.c_str());
+    std::printf ("%s\n%s\n", line.c_str(), relevel_figures (folder, runs).c_str());
     std::filesystem::remove_all (work / "cache");
     return f;
 }

@@ -11,6 +11,7 @@
 #include "core/editing/tempo_command.h"
 #include "core/numbers/reference_numbers.h"
 #include "core/threads/shared_work.h"
+#include "core/threads/usable_processors.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -152,16 +153,22 @@ BeatMap relevel_map (const BeatMap& map, const DecoderParams& params, RelevelRep
         if (proposal.reason.empty())
             allowed.push_back (&proposal);
 
-    // Each try edits the map as the kept edits before it left it. With threads to spare, every
-    // remaining try is made at once on the working map as it stands, and the tries are then
-    // taken in order: up to the first kept edit they are what one thread would have made; the
-    // ones after it are made again on the edited map.
+    // Each try edits the map as the kept edits before it left it. With threads to spare, a round
+    // of tries is made at once on the working map as it stands, and the tries are then taken in
+    // order: up to the first kept edit they are what one thread would have made; the ones after
+    // it are thrown away and made again on the edited map. So a round is only as wide as its
+    // tries are likely to be used: after a kept edit, as wide as the last round's tries up to
+    // it; after a round with none kept, twice as wide, up to a try per usable thread. Real songs
+    // mostly keep no edit, and then every try is made at once; where every edit is kept, the
+    // tries after the first round are made one by one, not each remaining one again.
     BeatMap work = map;
     bool any_applied = false;
     std::size_t next = 0;
+    const std::size_t widest = std::max<std::size_t> (1, std::min<std::size_t> (threads, usable_processor_count()));
+    std::size_t width = widest;
     while (next < allowed.size())
     {
-        const std::size_t count = threads > 1 ? allowed.size() - next : 1;
+        const std::size_t count = std::min (width, allowed.size() - next);
         std::vector<RelevelStep> steps (count);
         std::vector<std::optional<TempoOutcome>> outcomes (count);
         const auto make_try = [&] (std::size_t k) {
@@ -236,6 +243,7 @@ BeatMap relevel_map (const BeatMap& map, const DecoderParams& params, RelevelRep
             }
         }
         next += taken;
+        width = taken < count ? taken : std::min (2 * width, widest);
     }
 
     if (! any_applied)
