@@ -182,6 +182,9 @@ TEST_F (FeedbackBoxSending, ASendThatRunsOutOfMemoryEndsWithASentence)
     Shown shown;
     auto& box = shown.box;
     field (box, "Message").setText ("Keep me", true);
+    // The field's caret starts JUCE's timer thread, which allocates as it begins: it must be
+    // running before the failures are armed.
+    velmora::test::pump_for (200);
     {
         // Every allocation of the sender's thread fails.
         const velmora::test::WorkerAllocationsFail fail;

@@ -163,12 +163,17 @@ protected:
     {
         if (! velmora::test::allocations_can_fail())
             GTEST_SKIP() << "the sanitizer's allocator cannot be made to fail";
+        // The processor's timer starts JUCE's timer thread, which allocates as it begins: it
+        // must be running before the failures are armed.
+        processor = make_standalone();
+        pump_for (200);
     }
+
+    std::unique_ptr<Processor> processor;
 };
 
 TEST_F (JobsWithoutMemory, AJobThatThrowsEndsWithItsFailureContinuation)
 {
-    auto processor = make_standalone();
     int failures = 0;
     bool continued = false;
     {
@@ -189,7 +194,6 @@ TEST_F (JobsWithoutMemory, AJobThatThrowsEndsWithItsFailureContinuation)
 
 TEST_F (JobsWithoutMemory, AJobWithoutAFailureContinuationEndsQuietly)
 {
-    auto processor = make_standalone();
     {
         const velmora::test::WorkerAllocationsFail fail;
         // The continuation is larger than a std::function holds in place, so posting it
@@ -206,7 +210,6 @@ TEST_F (JobsWithoutMemory, AJobWithoutAFailureContinuationEndsQuietly)
 TEST_F (JobsWithoutMemory, AnExportThatRunsOutOfMemoryEndsWithASentence)
 {
     const velmora::test::TempFolder folder { "velmora-export-memory" };
-    auto processor = make_standalone();
     processor->songLoaded (velmora::test::make_song (std::vector<velmora::test::BarSpec> (16), 0.5, nullptr, { 1.0, 5.0 }), false);
     processor->editableExportSettings().folder = folder.path();
     processor->editableExportSettings().click = true;
