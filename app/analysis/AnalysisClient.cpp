@@ -1,10 +1,13 @@
 #include "app/analysis/AnalysisClient.h"
 
+#include "app/threads/PreparedCall.h"
+
 #include "core/song/open_error.h"
 #include "core/song/song_texts.h"
 
 #include <juce_events/juce_events.h>
 
+#include <new>
 #include <system_error>
 
 namespace vm_app
@@ -18,6 +21,7 @@ struct AnalysisClient::JobRecord
     velmora::OpenOptions options;
     std::uint64_t number = 0;
     std::shared_ptr<Link> link;
+    PreparedCall outOfMemory; ///< ends the open when even telling how it ended ran out of memory
 };
 
 AnalysisClient::AnalysisClient (Listener& listenerToTell, velmora::OpenOptions openOptions)
@@ -56,8 +60,13 @@ std::uint64_t AnalysisClient::start (Request request)
 
     // The procedure takes the record over, so it is freed when the thread ends or, if the
     // thread never starts, with the last copy of the holder here.
+    PreparedCall outOfMemory ([number, link = link]
+                              {
+                                  if (auto* owner = link->owner.load())
+                                      owner->deliverFailed (number, out_of_memory_open_sentence);
+                              });
     auto holder = std::make_shared<std::unique_ptr<JobRecord>> (std::make_unique<JobRecord> (
-        JobRecord { job.get(), std::move (request), std::move (jobOptions), number, link }));
+        JobRecord { job.get(), std::move (request), std::move (jobOptions), number, link, std::move (outOfMemory) }));
     std::function<void()> procedure = [holder] { runJob (std::move (*holder)); };
     try
     {
@@ -91,15 +100,32 @@ void AnalysisClient::cancelJobs()
 
 void AnalysisClient::runJob (std::unique_ptr<JobRecord> record)
 {
-    const auto number = record->number;
-    const auto link = record->link;
+    auto& job = *record->job;
+    try
+    {
+        runOpen (*record);
+    }
+    catch (...)
+    {
+        // Only telling the outcome can throw here, when it has no memory for its words; an
+        // exception escaping the thread would end the program.
+        record->outOfMemory.post();
+    }
+    job.finished.exchange (true);
+    record.reset();
+}
+
+void AnalysisClient::runOpen (JobRecord& record)
+{
+    const auto number = record.number;
+    const auto link = record.link;
     const velmora::ProgressFn progress = [number, link] (const std::string& stage, int percent)
     {
         post (link, [number, stage, percent] (AnalysisClient& client) { client.deliverProgress (number, stage, percent); });
     };
 
-    auto& job = *record->job;
-    const auto& request = record->request;
+    auto& job = *record.job;
+    const auto& request = record.request;
     try
     {
         velmora::LoadedSong song;
@@ -108,12 +134,12 @@ void AnalysisClient::runJob (std::unique_ptr<JobRecord> record)
             std::optional<std::filesystem::path> audio;
             if (! request.audioPath.empty())
                 audio = request.audioPath;
-            song = job.open_held_map (*request.map, request.folder, record->options, progress, audio, request.audioHint);
+            song = job.open_held_map (*request.map, request.folder, record.options, progress, audio, request.audioHint);
         }
         else if (! request.audioPath.empty())
-            song = job.open_map_with_audio (request.path, request.audioPath, record->options, progress);
+            song = job.open_map_with_audio (request.path, request.audioPath, record.options, progress);
         else
-            song = job.open (request.path, record->options, progress);
+            song = job.open (request.path, record.options, progress);
 
         auto shared = std::make_shared<const velmora::LoadedSong> (std::move (song));
         post (link, [number, shared] (AnalysisClient& client) { client.deliverFinished (number, shared); });
@@ -125,6 +151,10 @@ void AnalysisClient::runJob (std::unique_ptr<JobRecord> record)
     {
         post (link, [number, text = std::string (error.what())] (AnalysisClient& client) { client.deliverFailed (number, text); });
     }
+    catch (const std::bad_alloc&)
+    {
+        record.outOfMemory.post();
+    }
     catch (const std::exception& error)
     {
         post (link, [number, text = velmora::unexpected_failure_sentence (error.what())] (AnalysisClient& client)
@@ -132,13 +162,10 @@ void AnalysisClient::runJob (std::unique_ptr<JobRecord> record)
     }
     catch (...)
     {
-        // Anything escaping a thread's procedure ends the program; a foreign throw is a fault
-        // of ours to report, not a reason to lose the user's work.
+        // A foreign throw is a fault of ours to report, not a reason to lose the user's work.
         post (link, [number, text = velmora::unexpected_failure_sentence ({})] (AnalysisClient& client)
               { client.deliverFailed (number, text); });
     }
-    job.finished.exchange (true);
-    record.reset();
 }
 
 void AnalysisClient::post (const std::shared_ptr<Link>& link, Continuation continuation)

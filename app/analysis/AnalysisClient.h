@@ -89,6 +89,7 @@ private:
     struct JobRecord;
 
     static void runJob (std::unique_ptr<JobRecord> record);
+    static void runOpen (JobRecord& record);
     static void post (const std::shared_ptr<Link>& link, Continuation continuation);
     void deliverProgress (std::uint64_t number, const std::string& stage, int percent);
     void deliverFinished (std::uint64_t number, std::shared_ptr<const velmora::LoadedSong> song);
@@ -108,5 +109,9 @@ private:
 /** The sentence of an open whose job thread could not be started. */
 inline constexpr const char* no_thread_for_open_sentence =
     "The song could not be opened because the system has no thread to spare. Close other programs and try again.";
+
+/** The sentence of an open that ran out of memory, or whose outcome could not be told for it. */
+inline constexpr const char* out_of_memory_open_sentence =
+    "The song could not be opened because the computer ran out of memory. Close other programs and try again.";
 
 } // namespace vm_app

@@ -5,6 +5,7 @@
 #include "app/look/Look.h"
 #include "app/look/Palette.h"
 #include "app/look/Styles.h"
+#include "app/threads/PreparedCall.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,12 +134,29 @@ void FeedbackBox::send()
     if (sender.joinable())
         sender.join();
     abortSend = false;
-    sender = std::thread ([this, input = form(), weak = std::weak_ptr<bool> (alive)] {
-        auto result = sendFeedback (input, &abortSend);
-        juce::MessageManager::callAsync ([this, weak, result = std::move (result)] {
-            if (weak.lock() != nullptr)
-                finishSend (result);
-        });
+    const std::weak_ptr<bool> weak (alive);
+    PreparedCall failed ([this, weak] {
+        if (weak.lock() == nullptr)
+            return;
+        FeedbackResult result;
+        result.text = feedback_out_of_memory_sentence;
+        finishSend (result);
+    });
+    sender = std::thread ([this, input = form(), weak, failed = std::move (failed)]() mutable {
+        try
+        {
+            auto result = sendFeedback (input, &abortSend);
+            juce::MessageManager::callAsync ([this, weak, result = std::move (result)] {
+                if (weak.lock() != nullptr)
+                    finishSend (result);
+            });
+        }
+        catch (...)
+        {
+            // Only memory runs out here; left to escape, it would end the program, and the
+            // box would say "Sending..." to the end.
+            failed.post();
+        }
     });
 }
 

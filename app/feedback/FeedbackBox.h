@@ -73,4 +73,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FeedbackBox)
 };
 
+/** What the box says when its send ran out of memory. */
+inline constexpr const char* feedback_out_of_memory_sentence =
+    "Your message was not sent because the computer ran out of memory. Close other programs and try again.";
+
 } // namespace vm_app

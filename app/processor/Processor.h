@@ -210,11 +210,13 @@ public:
     //==============================================================================================
     /** Reaps finished jobs and runs job on a thread of its own; its continuation runs later on
         the message thread while the processor lives. Throws std::system_error when no thread
-        can be started, and then adds no job. */
-    void inBackground (JobFunction job);
+        can be started, and then adds no job. A job that throws (running out of memory, or
+        out of memory to post its continuation) ends with failed, made ready before the thread
+        starts, in place of its continuation; without failed it ends with nothing. */
+    void inBackground (JobFunction job, Continuation failed = {});
     /** inBackground for callers that roll back themselves: false, with the status line set to
         one sentence, when no thread could be started. */
-    [[nodiscard]] bool tryInBackground (JobFunction job);
+    [[nodiscard]] bool tryInBackground (JobFunction job, Continuation failed = {});
     /** The jobs not yet reaped. */
     [[nodiscard]] std::size_t jobCount() const noexcept { return jobs.size(); }
     /** Replaces how job threads are started; tests make it fail. */
@@ -888,6 +890,10 @@ void postToOwner (std::shared_ptr<Processor::Link> link, Processor::Continuation
     fraction times 100, cut toward zero) differs from the last one handed on; the first always
     goes. Safe to call from the export's job thread. */
 [[nodiscard]] velmora::ExportProgress percentSteps (std::function<void (double fraction, const std::string& stage)> post);
+
+/** The export's result when it stopped for want of memory. */
+inline constexpr const char* export_out_of_memory_sentence =
+    "The export stopped because the computer ran out of memory. Close other programs and try again.";
 
 } // namespace vm_app
 

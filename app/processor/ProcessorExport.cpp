@@ -112,7 +112,16 @@ void Processor::startExport (bool allowReplace)
     job.cancel = exportCancel;
     job.link = link;
 
-    if (! tryInBackground (std::move (job)))
+    // The job throws only when memory runs out, and the words for that are made here, while
+    // there is memory: the export then ends with them rather than stay running for ever.
+    const auto outOfMemory = [] (Processor& processor)
+    {
+        velmora::ExportOutcome outcome;
+        outcome.message = export_out_of_memory_sentence;
+        outcome.notWritten.push_back (outcome.message);
+        processor.exportFinished (velmora::ExportPlan(), outcome);
+    };
+    if (! tryInBackground (std::move (job), outOfMemory))
     {
         exportRun.running = false;
         exportCancel.reset();

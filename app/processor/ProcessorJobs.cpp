@@ -1,5 +1,7 @@
 #include "app/processor/Processor.h"
 
+#include "app/threads/PreparedCall.h"
+
 #include "core/beatmap/beat_map.h"
 #include "core/saving/map_file.h"
 
@@ -17,13 +19,22 @@ struct ThreadArgument
     Processor::Job* job = nullptr;
     std::shared_ptr<Processor::Link> link;
     Processor::JobFunction function;
+    PreparedCall failed; ///< may be empty
 };
 
 void runJob (std::unique_ptr<ThreadArgument> argument)
 {
-    auto continuation = argument->function();
-    jassert (continuation != nullptr);
-    postToOwner (argument->link, std::move (continuation));
+    try
+    {
+        auto continuation = argument->function();
+        jassert (continuation != nullptr);
+        postToOwner (argument->link, std::move (continuation));
+    }
+    catch (...)
+    {
+        // An exception leaving the thread would end the program (in a host, the host too).
+        argument->failed.post();
+    }
     argument->job->finished.exchange (true);
     argument.reset();
 }
@@ -39,7 +50,7 @@ void postToOwner (std::shared_ptr<Processor::Link> link, Processor::Continuation
                                      });
 }
 
-void Processor::inBackground (JobFunction function)
+void Processor::inBackground (JobFunction function, Continuation failed)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     std::erase_if (jobs, [] (const std::unique_ptr<Job>& job)
@@ -51,8 +62,15 @@ void Processor::inBackground (JobFunction function)
                    });
 
     auto job = std::make_unique<Job>();
-    auto argument = std::make_shared<std::unique_ptr<ThreadArgument>> (
-        std::make_unique<ThreadArgument> (ThreadArgument { job.get(), link, std::move (function) }));
+    PreparedCall failedCall;
+    if (failed != nullptr)
+        failedCall = PreparedCall ([link = link, failed = std::move (failed)]
+                                   {
+                                       if (auto* owner = link->owner.load())
+                                           failed (*owner);
+                                   });
+    auto argument = std::make_shared<std::unique_ptr<ThreadArgument>> (std::make_unique<ThreadArgument> (
+        ThreadArgument { job.get(), link, std::move (function), std::move (failedCall) }));
     // The procedure takes the argument over, so it is freed when the thread ends or, if the
     // thread never starts, with the last copy of the holder here.
     std::function<void()> procedure = [argument] { runJob (std::move (*argument)); };
@@ -60,11 +78,11 @@ void Processor::inBackground (JobFunction function)
     jobs.push_back (std::move (job));
 }
 
-bool Processor::tryInBackground (JobFunction function)
+bool Processor::tryInBackground (JobFunction function, Continuation failed)
 {
     try
     {
-        inBackground (std::move (function));
+        inBackground (std::move (function), std::move (failed));
         return true;
     }
     catch (const std::system_error&)

@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace velmora
 {
@@ -55,8 +56,11 @@ struct Slot
     std::unique_ptr<WavFileSink> sink;
     std::string addition;
     std::string error;
+    bool outOfMemory = false; ///< set where even the words of the error could not be had
     bool cancelled = false;
 };
+
+const char* const out_of_memory_reason = "It could not be written because the computer ran out of memory.";
 
 /** The export's progress over WAV files that stream at the same time: the weighted sum of their
     own fractions, named after the first file (in kind order) still being written. Calls reach
@@ -120,6 +124,11 @@ void stream_file (const ExportPlan& plan, const PlannedFile& file, Slot& slot, c
     {
         slot.cancelled = true;
     }
+    catch (const std::bad_alloc&)
+    {
+        // Its sentence is made on the calling thread: this one has no memory to spare.
+        slot.outOfMemory = true;
+    }
     catch (const std::exception& e)
     {
         slot.error = e.what();
@@ -157,7 +166,7 @@ ExportOutcome write_export (const ExportPlan& plan, const ExportProgress& progre
     share_work (streamed.size(), static_cast<unsigned> (streamed.size()), [&] (std::size_t k) {
         const std::size_t j = streamed[k];
         stream_file (plan, plan.files[j], slots[j], adapters[k], cancel);
-        if (! slots[j].error.empty())
+        if (! slots[j].error.empty() || slots[j].outOfMemory)
             shared.report (k, 1.0);
     });
 
@@ -178,9 +187,9 @@ ExportOutcome write_export (const ExportPlan& plan, const ExportProgress& progre
             outcome.notWritten.push_back (name + ": " + file.note);
             continue;
         }
-        if (! slots[i].error.empty())
+        if (slots[i].outOfMemory || ! slots[i].error.empty())
         {
-            outcome.notWritten.push_back (name + ": " + slots[i].error);
+            outcome.notWritten.push_back (name + ": " + (slots[i].outOfMemory ? out_of_memory_reason : slots[i].error));
             continue;
         }
         try
@@ -189,6 +198,11 @@ ExportOutcome write_export (const ExportPlan& plan, const ExportProgress& progre
                 slots[i].sink->commit();
             else
                 write_file_atomically (file.path, file.bytes, false);
+        }
+        catch (const std::bad_alloc&)
+        {
+            outcome.notWritten.push_back (name + ": " + out_of_memory_reason);
+            continue;
         }
         catch (const std::exception& e)
         {

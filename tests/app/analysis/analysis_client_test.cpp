@@ -3,6 +3,8 @@
 
 #include "analysis_rig.h"
 
+#include "tests/support/failing_allocations.h"
+
 namespace
 {
 
@@ -99,6 +101,29 @@ TEST_F (Client, AThreadThatCannotStartEndsTheOpenAsAFailure)
     EXPECT_EQ (client.currentJobNumber(), 0u) << "the open does not stay busy";
     EXPECT_EQ (client.jobCount(), 0u);
     EXPECT_EQ (heard.failures, std::vector<std::string> { vm_app::no_thread_for_open_sentence });
+}
+
+TEST_F (Client, AJobThreadWithoutMemoryEndsTheOpenWithASentence)
+{
+    // Every allocation of the job thread fails: building its progress function, the open, and
+    // the failure's own words. The open must still end, told to the listener, not the program.
+    if (! velmora::test::allocations_can_fail())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be made to fail";
+    script ({ done() });
+    AnalysisClient client (heard, options);
+    {
+        const velmora::test::WorkerAllocationsFail fail;
+        EXPECT_EQ (client.start (open (song ("song.wav"))), 1u);
+        ASSERT_TRUE (pump_until ([&] { return heard.outcomes() > 0; }));
+        EXPECT_TRUE (fail.failed());
+    }
+    EXPECT_EQ (heard.failures, std::vector<std::string> { vm_app::out_of_memory_open_sentence });
+    EXPECT_EQ (client.currentJobNumber(), 0u) << "the open does not stay busy";
+
+    // The next open, with memory again, works as before.
+    (void) client.start (open (song ("again.wav")));
+    ASSERT_TRUE (pump_until ([&] { return heard.outcomes() > 1; }));
+    EXPECT_EQ (heard.songs.size(), 1u);
 }
 
 TEST_F (Client, FastAnalysisAsksForOneView)

@@ -1,6 +1,7 @@
 #include "app/feedback/FeedbackBox.h"
 #include "app/look/Palette.h"
 
+#include "tests/support/failing_allocations.h"
 #include "tests/support/look_on.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_env.h"
@@ -168,6 +169,30 @@ TEST_F (FeedbackBoxSending, AHiddenBoxStillGetsItsAnswer)
     box.setVisible (false);
     ASSERT_TRUE (pump_until ([&box] { return ! box.isSending(); }, sendRounds));
     EXPECT_EQ (box.statusText(), "Your message was not sent: the server answered http_503.");
+    EXPECT_EQ (field (box, "Message").getText(), "Keep me") << "a failed send keeps the message";
+    EXPECT_TRUE (button (box, "Send").isEnabled());
+}
+
+TEST_F (FeedbackBoxSending, ASendThatRunsOutOfMemoryEndsWithASentence)
+{
+    if (! velmora::test::allocations_can_fail())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be made to fail";
+    velmora::test::StandInServer server ("ref");
+    const velmora::test::ScopedEnv url ("VELMORA_FEEDBACK_URL", server.address().c_str());
+    Shown shown;
+    auto& box = shown.box;
+    field (box, "Message").setText ("Keep me", true);
+    // The field's caret starts JUCE's timer thread, which allocates as it begins: it must be
+    // running before the failures are armed.
+    velmora::test::pump_for (200);
+    {
+        // Every allocation of the sender's thread fails.
+        const velmora::test::WorkerAllocationsFail fail;
+        box.send();
+        ASSERT_TRUE (pump_until ([&box] { return ! box.isSending(); }, sendRounds));
+        EXPECT_TRUE (fail.failed());
+    }
+    EXPECT_EQ (box.statusText(), vm_app::feedback_out_of_memory_sentence);
     EXPECT_EQ (field (box, "Message").getText(), "Keep me") << "a failed send keeps the message";
     EXPECT_TRUE (button (box, "Send").isEnabled());
 }

@@ -1,3 +1,5 @@
+#include "tests/app/processor/test_song.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/map_builder.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/processor_maker.h"
@@ -7,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <system_error>
+#include <vector>
 
 namespace
 {
@@ -147,6 +152,82 @@ TEST_F (Jobs, SaveJobHandsItsOutcomeOnAndReportsAFailureInIt)
         EXPECT_EQ (outcome->error.empty(), c.written) << c.name;
         EXPECT_EQ (std::filesystem::exists (c.path), c.written) << c.name;
     }
+}
+
+// Every allocation of the job's thread fails, so that the job, or the posting of what it
+// returns, throws a real std::bad_alloc there; the thread must not end the program.
+class JobsWithoutMemory : public Jobs
+{
+protected:
+    void SetUp() override
+    {
+        if (! velmora::test::allocations_can_fail())
+            GTEST_SKIP() << "the sanitizer's allocator cannot be made to fail";
+        // The processor's timer starts JUCE's timer thread, which allocates as it begins: it
+        // must be running before the failures are armed.
+        processor = make_standalone();
+        pump_for (200);
+    }
+
+    std::unique_ptr<Processor> processor;
+};
+
+TEST_F (JobsWithoutMemory, AJobThatThrowsEndsWithItsFailureContinuation)
+{
+    int failures = 0;
+    bool continued = false;
+    {
+        const velmora::test::WorkerAllocationsFail fail;
+        processor->inBackground ([&continued]() -> Processor::Continuation
+                                 {
+                                     std::vector<int> memory (1000);
+                                     return [&continued] (Processor&) { continued = true; };
+                                 },
+                                 [&failures] (Processor&) { ++failures; });
+        ASSERT_TRUE (pump_until ([&] { return failures > 0; }, 500));
+        EXPECT_TRUE (fail.failed());
+    }
+    pump_for (50);
+    EXPECT_EQ (failures, 1);
+    EXPECT_FALSE (continued);
+}
+
+TEST_F (JobsWithoutMemory, AJobWithoutAFailureContinuationEndsQuietly)
+{
+    {
+        const velmora::test::WorkerAllocationsFail fail;
+        // The continuation is larger than a std::function holds in place, so posting it
+        // allocates on the job's thread.
+        processor->inBackground ([]() -> Processor::Continuation
+                                 {
+                                     return [a = std::array<double, 16> {}] (Processor& p) { p.setStatus (juce::String (a[0])); };
+                                 });
+        ASSERT_TRUE (pump_until ([&] { return fail.failed() && processor->jobCount() == 1; }, 500));
+        processor.reset(); // joins the thread
+    }
+}
+
+TEST_F (JobsWithoutMemory, AnExportThatRunsOutOfMemoryEndsWithASentence)
+{
+    const velmora::test::TempFolder folder { "velmora-export-memory" };
+    processor->songLoaded (velmora::test::make_song (std::vector<velmora::test::BarSpec> (16), 0.5, nullptr, { 1.0, 5.0 }), false);
+    processor->editableExportSettings().folder = folder.path();
+    processor->editableExportSettings().click = true;
+    {
+        const velmora::test::WorkerAllocationsFail fail;
+        processor->startExport (false);
+        ASSERT_TRUE (pump_until ([&] { return ! processor->exportState().running; }, 1000));
+        EXPECT_TRUE (fail.failed());
+    }
+    EXPECT_EQ (processor->exportState().summary, vm_app::export_out_of_memory_sentence);
+    EXPECT_EQ (processor->statusLine(), vm_app::export_out_of_memory_sentence);
+    EXPECT_TRUE (processor->exportState().problem);
+    EXPECT_TRUE (std::filesystem::is_empty (folder.path()));
+
+    // With memory again, the next export writes its files.
+    processor->startExport (false);
+    ASSERT_TRUE (pump_until ([&] { return ! processor->exportState().running; }, 1000));
+    EXPECT_FALSE (processor->exportState().problem) << processor->exportState().summary;
 }
 
 } // namespace

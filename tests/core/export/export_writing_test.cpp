@@ -264,3 +264,35 @@ TEST (WriteExportTogether, AFailureOnAStreamingThreadReachesTheCallerAndPutsNoth
     EXPECT_TRUE (entries_in (folder.path()).empty());
     EXPECT_EQ (velmora::write_export (plan, progress, nullptr).written.size(), 2u);
 }
+
+TEST (WriteExportTogether, AFileThatRanOutOfMemoryIsToldInASentence)
+{
+    // Only the streaming thread runs out, so the export ends in an outcome that tells which
+    // file was not written and why, as the user reads it.
+    if (! velmora::test::allocations_can_fail())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be made to fail";
+    if (velmora::usable_processor_count() < 2)
+        GTEST_SKIP() << "one processor to run on: no other thread is started";
+    const TempFolder folder;
+    const auto plan = velmora::plan_export (song_map(), chosen (folder.path(), false, true, true), nullptr);
+    bool seen = false;
+    for (int attempt = 0; attempt < 20 && ! seen; ++attempt)
+    {
+        velmora::ExportOutcome outcome;
+        {
+            const velmora::test::WorkerAllocationsFail fail;
+            outcome = velmora::write_export (plan, {}, nullptr);
+            seen = fail.failed();
+        }
+        for (const auto& line : outcome.notWritten)
+        {
+            const auto name = line.substr (0, line.find (':'));
+            EXPECT_TRUE (name == "Song click.wav" || name == "Song timecode.wav") << line;
+            EXPECT_EQ (line, name + ": It could not be written because the computer ran out of memory.");
+        }
+        EXPECT_EQ (outcome.notWritten.empty(), ! seen) << "attempt " << attempt;
+        for (const auto& name : entries_in (folder.path()))
+            std::filesystem::remove (folder.path() / name);
+    }
+    EXPECT_TRUE (seen) << "no file was streamed on a second thread";
+}
