@@ -86,7 +86,16 @@ void Processor::startSave (const velmora::SaveRequest& request)
     try
     {
         inBackground (saveJob (map, request.path, expected, request.replaceOther,
-                               [] (Processor& processor, const velmora::SaveOutcome& outcome) { processor.saveFinished (outcome); }));
+                               [] (Processor& processor, const velmora::SaveOutcome& outcome) { processor.saveFinished (outcome); }),
+                      // Without it a save that ran out of memory would leave the map saving for ever,
+                      // and no later save of the user's edits would start.
+                      [path = request.path] (Processor& processor)
+                      {
+                          velmora::SaveOutcome outcome;
+                          outcome.error = "The beat map could not be saved to " + velmora::message_path_text (path)
+                                          + ". The computer ran out of memory: close other programs and save again.";
+                          processor.saveFinished (outcome);
+                      });
     }
     catch (const std::system_error&)
     {

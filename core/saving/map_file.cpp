@@ -7,6 +7,7 @@
 #include "core/text/utf8.h"
 
 #include <exception>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -71,7 +72,7 @@ std::optional<MapHeader> header_of (const std::filesystem::path& path)
 } // namespace
 
 SaveOutcome save_map_file (const BeatMap& map, const std::filesystem::path& path, const std::string& expectedRevisionId,
-                           bool replaceOther) noexcept
+                           bool replaceOther)
 {
     SaveOutcome outcome;
     std::error_code ec;
@@ -93,16 +94,13 @@ SaveOutcome save_map_file (const BeatMap& map, const std::filesystem::path& path
         save_beat_map (map, link_target (path), true);
         outcome.written = true;
     }
+    catch (const std::bad_alloc&)
+    {
+        throw; // the sentence itself needs memory: the caller tells it
+    }
     catch (const std::exception& error)
     {
-        try
-        {
-            outcome.error = "The beat map could not be saved to " + message_path_text (path) + ". " + error.what();
-        }
-        catch (...)
-        {
-            outcome.error = "The beat map could not be saved.";
-        }
+        outcome.error = "The beat map could not be saved to " + message_path_text (path) + ". " + error.what();
     }
     return outcome;
 }

@@ -42,10 +42,11 @@ struct MapHeader
     when the file there holds expectedRevisionId (empty: nothing is expected), or when
     replaceOther is set; otherwise writes nothing and says OtherDocument without an error. A
     path whose status cannot be told counts as another document, never as a new file. A
-    symbolic link is written through to the file it names, so the link stays. Never throws:
-    a failure is the outcome's error, "The beat map could not be saved to <P>. <reason>". */
+    symbolic link is written through to the file it names, so the link stays. A failure is
+    the outcome's error, "The beat map could not be saved to <P>. <reason>"; only running out of
+    memory throws (std::bad_alloc), since then no sentence can be made. */
 [[nodiscard]] SaveOutcome save_map_file (const BeatMap& map, const std::filesystem::path& path,
-                                         const std::string& expectedRevisionId, bool replaceOther) noexcept;
+                                         const std::string& expectedRevisionId, bool replaceOther);
 
 /** The header of the beat-map file at path, or nothing when the path is no regular file, cannot
     be read, is not UTF-8, not JSON, not a "velmora.beatmap" object, or its "doc" lacks a

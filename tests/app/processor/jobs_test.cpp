@@ -230,4 +230,26 @@ TEST_F (JobsWithoutMemory, AnExportThatRunsOutOfMemoryEndsWithASentence)
     EXPECT_FALSE (processor->exportState().problem) << processor->exportState().summary;
 }
 
+TEST_F (JobsWithoutMemory, AMapSaveThatRunsOutOfMemoryEndsWithASentenceAndTheNextSaveWrites)
+{
+    const velmora::test::TempFolder folder { "velmora-save-memory" };
+    auto map = velmora::test::build_map (std::vector<velmora::test::BarSpec> (16), 0.5, 0.5);
+    velmora::test::make_writable (map);
+    processor->songLoaded (velmora::test::song_of (std::move (map)), false);
+    const auto target = folder.path() / "song.velmora";
+    {
+        const velmora::test::WorkerAllocationsFail fail;
+        processor->saveAs (target, target);
+        ASSERT_TRUE (pump_until ([&] { return ! processor->isSaving(); }, 1000)) << "the save never ended";
+        EXPECT_TRUE (fail.failed());
+    }
+    EXPECT_TRUE (processor->saveProblem().contains ("ran out of memory")) << processor->saveProblem();
+    EXPECT_FALSE (std::filesystem::exists (target));
+
+    // With memory again, the next save of the same map writes it.
+    processor->saveAs (target, target);
+    ASSERT_TRUE (pump_until ([&] { return ! processor->isSaving(); }, 1000));
+    EXPECT_TRUE (std::filesystem::exists (target)) << processor->saveProblem();
+}
+
 } // namespace
