@@ -74,6 +74,7 @@ void EditorComponent::installTopBarActions()
         processor.dismissOpenError();
         processor.dismissStatus();
         processor.dismissSaveProblem (false);
+        processor.dismissSettingsProblem();
         processor.dismissResult();
     };
     keepProjectButton.onClick = [this] { processor.dismissOtherVersion(); };

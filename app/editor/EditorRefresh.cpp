@@ -449,11 +449,12 @@ void EditorComponent::refreshNotices (const velmora::LoadedSong* song)
         bannerNow = fileNameText (other.path) + " beside the audio holds another version of this beat map (saved "
                     + utf8Text (other.facts->modified) + "). Nothing is replaced unless you choose.";
 
-    // The first of these that says anything; the first three are errors, the fourth a result.
+    // The first of these that says anything; the first four are errors, the fifth a result.
     const std::pair<juce::String, int> candidates[] = {
         { utf8Text (processor.openError()), 1 },
         { processor.statusLine(), 1 },
         { processor.saveProblem(), 1 },
+        { processor.settingsProblem(), 1 },
         { processor.resultLine(), 2 },
         { song != nullptr ? utf8Text (song->notice) : juce::String(), 0 },
         { processor.audioOutputText(), 0 },

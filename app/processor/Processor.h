@@ -242,9 +242,18 @@ public:
     [[nodiscard]] SettingsFile* settingsFile() const noexcept { return settings.get(); }
 
     /** Writes every setting into the settings file, saves it on a job thread and tells the
-        listeners; with settings off it only tells them. The plug-in first re-reads the file,
-        so the keys only the standalone program writes stay as another process left them. */
+        listeners; with settings off, or kept for the run, it only tells them. The save writes
+        only the keys that changed here on top of what the file holds, so another program's
+        changes stay (see SettingsFile::save). */
     void settingsChanged();
+    /** Why the settings file is not used as it should be: from the start (kept for the run, or
+        unreadable and left alone) or after a failed save (told once, until a save succeeds).
+        Empty when there is nothing to say. */
+    [[nodiscard]] const juce::String& settingsProblem() const noexcept { return settingsNotice; }
+    void dismissSettingsProblem();
+    /** The end of a settings save, on the message thread: failure is empty, or what went wrong
+        to end a sentence. The first failure since the start or the last success is told. */
+    void settingsSaveEnded (const std::string& failure);
 
     /** The analysis helper's options for an open, found beside the running module. */
     [[nodiscard]] velmora::OpenOptions workerOptions() const;
@@ -647,6 +656,8 @@ public:
 
 private:
     void loadSettings();
+    /** Sets every key the settings file holds for this deliverable from where it lives. */
+    void storeSettings();
     void startSave (const velmora::SaveRequest& request);
     void saveFinished (const velmora::SaveOutcome& outcome);
     /** A new song's part of songLoaded: no export state, no save problem, no wait for a save. */
@@ -799,6 +810,9 @@ private:
     bool findVocals = true;
     bool fastAnalysis = false;
     std::unique_ptr<SettingsFile> settings;
+    juce::String settingsNotice;
+    bool settingsNoticeFromSave = false;
+    bool settingsFailureTold = false; ///< a failed save was told and none succeeded since
     std::unique_ptr<AnalysisClient> analysis;
 
     UiLayout layout;

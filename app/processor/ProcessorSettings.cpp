@@ -165,6 +165,7 @@ void Processor::loadSettings()
         return;
 
     settings = std::make_unique<SettingsFile> (*path);
+    settingsNotice = juce::String::fromUTF8 (settings->problem().c_str());
     const auto& file = settings->values();
 
     editor.nudgeSeconds = numberIn (file, "nudgeSeconds", 0.01, 0.0001, 10.0);
@@ -251,6 +252,11 @@ void Processor::loadSettings()
         const std::scoped_lock lock (layoutLock);
         stateLayout = layout;
     }
+
+    // What the settings are now, in the form a save writes them, is what this program
+    // changes from: a save writes a key only once it differs from this.
+    storeSettings();
+    settings->markUnchanged();
 }
 
 UiLayout Processor::layoutForState() const

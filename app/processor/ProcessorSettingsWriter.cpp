@@ -5,6 +5,10 @@
 #include "core/time/frame_rate.h"
 #include "core/time/timecode_text.h"
 
+#include <exception>
+#include <new>
+#include <string>
+
 namespace vm_app
 {
 
@@ -16,104 +20,157 @@ juce::String utf8 (const std::string& text)
     return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
 }
 
+constexpr const char* noMemory = "there was not enough memory.";
+
+/** Saves the file and hands how it went to the processor. Whatever the save throws ends here,
+    as a failed save the user is told of, never as an exception leaving the job's thread. */
+Processor::Continuation saveSettingsJob (SettingsFile& target)
+{
+    std::string failure;
+    try
+    {
+        target.save();
+    }
+    catch (const velmora::FileError& problem)
+    {
+        failure = problem.what();
+    }
+    catch (const std::bad_alloc&)
+    {
+        failure = noMemory;
+    }
+    catch (const std::exception& problem)
+    {
+        failure = std::string ("a fault in Velmora stopped it (") + problem.what() + ").";
+    }
+    catch (...)
+    {
+        failure = "a fault in Velmora stopped it.";
+    }
+    try
+    {
+        return [failure = std::move (failure)] (Processor& processor) { processor.settingsSaveEnded (failure); };
+    }
+    catch (...)
+    {
+        // A function without captures needs no memory of its own.
+        return [] (Processor& processor) { processor.settingsSaveEnded (noMemory); };
+    }
+}
+
 } // namespace
+
+void Processor::storeSettings()
+{
+    jassert (settings != nullptr);
+    auto& file = settings->values();
+
+    file.setValue ("nudgeSeconds", editor.nudgeSeconds);
+    file.setValue ("nudgeLargeSeconds", editor.nudgeLargeSeconds);
+    file.setValue ("nudgeFineSeconds", editor.nudgeFineSeconds);
+    file.setValue ("snapRadiusPixels", editor.snapRadiusPixels);
+    file.setValue ("latencyTrimSeconds", editor.latencyTrimSeconds);
+    file.setValue ("markerNamePattern", utf8 (editor.markerNamePattern));
+    file.setValue ("snapMode", static_cast<int> (editor.snapMode));
+    file.setValue ("songVolume", static_cast<double> (player.songVolume()));
+    if (standalone)
+    {
+        file.setValue ("clickMarkers", player.click_markers.load());
+        file.setValue ("clickMarkerLevel", static_cast<double> (player.marker_level.load()));
+    }
+    file.setValue ("similarMode", velmora::similar_mode_name (similar.mode));
+    file.setValue ("similarSensitivity", similar.sensitivity);
+    file.setValue ("similarAlternate", similar.alternate);
+    file.setValue ("similarCopyMarkers", similar.copy_markers);
+    file.setValue ("showPulse", showPulse);
+    file.setValue ("detectSections", sectionsOnOpen);
+    file.setValue ("findVocals", findVocals);
+    file.setValue ("fastAnalysis", fastAnalysis);
+    file.setValue ("listShown", listShown);
+    file.setValue ("listFloating", listFloating);
+
+    const auto& timecode = markerList.timecode;
+    file.setValue ("timecodeRate", utf8 (std::string (velmora::frame_rate_info (timecode.rate).id)));
+    file.setValue ("timecodeOffsetSeconds", timecode.offset);
+    file.setValue ("timecodeStart", utf8 (velmora::format_timecode (velmora::start_timecode (timecode), timecode.rate)));
+    file.setValue ("timecodeRounding", timecode.rounding == velmora::timecode_rounding_down ? "down" : "nearest");
+
+    const auto& e = exportChoices;
+    file.setValue ("exportMarkers", e.markers);
+    file.setValue ("exportMarkersFormat", e.markersFormat == velmora::markers_format_cue_list ? "cue"
+                                          : e.markersFormat == velmora::markers_format_magicq ? "magicq"
+                                                                                              : "reaper");
+    file.setValue ("exportSectionsWithMarkers", e.sectionsWithMarkers);
+    file.setValue ("exportBars", e.bars);
+    file.setValue ("exportHits", e.hits);
+    file.setValue ("exportMidi", e.midi);
+    file.setValue ("exportMarkersInMidi", e.markersInMidi);
+    file.setValue ("exportMarkerNumbers", e.markerNumbers == velmora::marker_numbers_time ? "time" : "own");
+    file.setValue ("exportCueBom", e.bom);
+    file.setValue ("exportSemicolons", e.separator == ';');
+    file.setValue ("exportFolder", utf8 (e.folder.string()));
+    file.setValue ("exportMidiProfile", utf8 (velmora::midi_profile_name (e.midiProfile).key));
+    file.setValue ("exportLtc", e.ltc);
+    file.setValue ("exportLtcPreroll", e.ltcPreroll);
+    file.setValue ("exportLtcLevel", e.ltcLevel);
+    file.setValue ("exportLtcStereo", e.ltcStereo);
+    file.setValue ("exportClick", e.click);
+    file.setValue ("exportClickBeat", e.clickBeat);
+    file.setValue ("exportClickBar", e.clickBar);
+    file.setValue ("exportClickMarkers", e.clickMarkers);
+    file.setValue ("exportClickMarker", e.clickMarker);
+    file.setValue ("exportClickWithSong", e.clickWithSong);
+    file.setValue ("exportClickSong", e.clickSong);
+    file.setValue ("exportWavRate", static_cast<int> (e.clickRate));
+    file.setValue ("exportWavBits", static_cast<int> (e.clickBits));
+    if (standalone)
+    {
+        file.setValue ("layoutSideWidth", static_cast<int> (layout.sideWidth));
+        file.setValue ("layoutSideFolded", layout.sideCollapsed);
+        file.setValue ("layoutLaneHeight", static_cast<int> (layout.laneHeight));
+        file.setValue ("layoutListHeight", static_cast<int> (layout.listHeight));
+        file.setValue ("layoutHitsHidden", layout.hitsHidden);
+    }
+}
 
 void Processor::settingsChanged()
 {
     if (settings != nullptr)
     {
-        // The whole set is saved, so the plug-in first takes in what the standalone wrote.
-        if (! standalone)
-            settings->reload();
-        auto& file = settings->values();
-
-        file.setValue ("nudgeSeconds", editor.nudgeSeconds);
-        file.setValue ("nudgeLargeSeconds", editor.nudgeLargeSeconds);
-        file.setValue ("nudgeFineSeconds", editor.nudgeFineSeconds);
-        file.setValue ("snapRadiusPixels", editor.snapRadiusPixels);
-        file.setValue ("latencyTrimSeconds", editor.latencyTrimSeconds);
-        file.setValue ("markerNamePattern", utf8 (editor.markerNamePattern));
-        file.setValue ("snapMode", static_cast<int> (editor.snapMode));
-        file.setValue ("songVolume", static_cast<double> (player.songVolume()));
-        if (standalone)
-        {
-            file.setValue ("clickMarkers", player.click_markers.load());
-            file.setValue ("clickMarkerLevel", static_cast<double> (player.marker_level.load()));
-        }
-        file.setValue ("similarMode", velmora::similar_mode_name (similar.mode));
-        file.setValue ("similarSensitivity", similar.sensitivity);
-        file.setValue ("similarAlternate", similar.alternate);
-        file.setValue ("similarCopyMarkers", similar.copy_markers);
-        file.setValue ("showPulse", showPulse);
-        file.setValue ("detectSections", sectionsOnOpen);
-        file.setValue ("findVocals", findVocals);
-        file.setValue ("fastAnalysis", fastAnalysis);
-        file.setValue ("listShown", listShown);
-        file.setValue ("listFloating", listFloating);
-
-        const auto& timecode = markerList.timecode;
-        file.setValue ("timecodeRate", utf8 (std::string (velmora::frame_rate_info (timecode.rate).id)));
-        file.setValue ("timecodeOffsetSeconds", timecode.offset);
-        file.setValue ("timecodeStart", utf8 (velmora::format_timecode (velmora::start_timecode (timecode), timecode.rate)));
-        file.setValue ("timecodeRounding", timecode.rounding == velmora::timecode_rounding_down ? "down" : "nearest");
-
-        const auto& e = exportChoices;
-        file.setValue ("exportMarkers", e.markers);
-        file.setValue ("exportMarkersFormat", e.markersFormat == velmora::markers_format_cue_list ? "cue"
-                                              : e.markersFormat == velmora::markers_format_magicq ? "magicq"
-                                                                                                  : "reaper");
-        file.setValue ("exportSectionsWithMarkers", e.sectionsWithMarkers);
-        file.setValue ("exportBars", e.bars);
-        file.setValue ("exportHits", e.hits);
-        file.setValue ("exportMidi", e.midi);
-        file.setValue ("exportMarkersInMidi", e.markersInMidi);
-        file.setValue ("exportMarkerNumbers", e.markerNumbers == velmora::marker_numbers_time ? "time" : "own");
-        file.setValue ("exportCueBom", e.bom);
-        file.setValue ("exportSemicolons", e.separator == ';');
-        file.setValue ("exportFolder", utf8 (e.folder.string()));
-        file.setValue ("exportMidiProfile", utf8 (velmora::midi_profile_name (e.midiProfile).key));
-        file.setValue ("exportLtc", e.ltc);
-        file.setValue ("exportLtcPreroll", e.ltcPreroll);
-        file.setValue ("exportLtcLevel", e.ltcLevel);
-        file.setValue ("exportLtcStereo", e.ltcStereo);
-        file.setValue ("exportClick", e.click);
-        file.setValue ("exportClickBeat", e.clickBeat);
-        file.setValue ("exportClickBar", e.clickBar);
-        file.setValue ("exportClickMarkers", e.clickMarkers);
-        file.setValue ("exportClickMarker", e.clickMarker);
-        file.setValue ("exportClickWithSong", e.clickWithSong);
-        file.setValue ("exportClickSong", e.clickSong);
-        file.setValue ("exportWavRate", static_cast<int> (e.clickRate));
-        file.setValue ("exportWavBits", static_cast<int> (e.clickBits));
-        if (standalone)
-        {
-            file.setValue ("layoutSideWidth", static_cast<int> (layout.sideWidth));
-            file.setValue ("layoutSideFolded", layout.sideCollapsed);
-            file.setValue ("layoutLaneHeight", static_cast<int> (layout.laneHeight));
-            file.setValue ("layoutListHeight", static_cast<int> (layout.listHeight));
-            file.setValue ("layoutHitsHidden", layout.hitsHidden);
-        }
-
+        storeSettings();
         // The file outlives every job: the destructor joins them before it goes.
         SettingsFile* target = settings.get();
-        if (! tryInBackground ([target]() -> Continuation
-                               {
-                                   // A save that fails leaves the file as it was, and the next
-                                   // change tries again.
-                                   try
-                                   {
-                                       target->save();
-                                   }
-                                   catch (const velmora::FileError&)
-                                   {
-                                   }
-                                   catch (const std::system_error&)
-                                   {
-                                   }
-                                   return [] (Processor&) {};
-                               }))
+        if (! settings->keptForTheRun() && ! tryInBackground ([target] { return saveSettingsJob (*target); }))
             return; // tryInBackground set the status line and told the listeners
     }
+    tellListeners();
+}
+
+void Processor::settingsSaveEnded (const std::string& failure)
+{
+    if (failure.empty())
+    {
+        settingsFailureTold = false;
+        if (! settingsNoticeFromSave || settingsNotice.isEmpty())
+            return;
+        settingsNotice = {};
+    }
+    else
+    {
+        if (settingsFailureTold)
+            return;
+        settingsFailureTold = true;
+        settingsNotice = "The settings could not be saved: " + juce::String::fromUTF8 (failure.c_str());
+    }
+    settingsNoticeFromSave = ! failure.empty();
+    tellListeners();
+}
+
+void Processor::dismissSettingsProblem()
+{
+    if (settingsNotice.isEmpty())
+        return;
+    settingsNotice = {};
     tellListeners();
 }
 

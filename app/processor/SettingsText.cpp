@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace vm_app
@@ -121,16 +122,14 @@ public:
 
     std::optional<juce::StringPairArray> read (std::string_view text)
     {
-        // Whole text in pieces that an int can count; the last one says the document ends.
-        constexpr std::size_t piece = 1 << 20;
-        do
-        {
-            const auto size = std::min (text.size(), piece);
-            const bool last = size == text.size();
-            if (XML_Parse (parser.get(), text.data(), static_cast<int> (size), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
-                return std::nullopt;
-            text.remove_prefix (size);
-        } while (! text.empty());
+        // One call for the whole text: expat looks again at a token left open at the end of a
+        // piece every time it is given more, so pieces made a long token cost its length
+        // squared. The bound keeps the length within what an int counts.
+        static_assert (settingsLargestText <= static_cast<std::size_t> (std::numeric_limits<int>::max()));
+        if (text.size() > settingsLargestText)
+            return std::nullopt;
+        if (XML_Parse (parser.get(), text.data(), static_cast<int> (text.size()), XML_TRUE) != XML_STATUS_OK)
+            return std::nullopt;
         if (refused || ! sawRoot)
             return std::nullopt;
         return std::move (values);

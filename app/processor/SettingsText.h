@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,12 @@ namespace vm_app
 
 /** The deepest nesting of elements a settings text may hold; the format itself needs two. */
 inline constexpr int settingsNestingLimit = 16;
+
+/** The longest settings text that is read. Our own file of every key is about 3 KB, and even
+    one holding the longest values we store (a 4,096-byte folder path written as references, and
+    200-character names) stays well under 100 KB; 1 MiB leaves room for a file edited by hand,
+    and expat reads it in a few milliseconds. A longer text is no file of ours. */
+inline constexpr std::size_t settingsLargestText = std::size_t { 1 } << 20;
 
 /** The keys and values of a settings text in the order of the text (a key given twice keeps
     its last value), holding only the keys Velmora keeps whose values are of the key's kind (see

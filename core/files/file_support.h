@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velmora::file_support
 {
@@ -84,6 +85,9 @@ public:
 
     /** Closes now; returns 0 or the errno value of a failed close. */
     int close() noexcept;
+
+    /** Gives the descriptor up without closing it. */
+    int release() noexcept { return std::exchange (fd_, -1); }
 
 private:
     int fd_;

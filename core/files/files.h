@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
@@ -46,9 +47,58 @@ inline void write_file_atomically (const std::filesystem::path& path, std::span<
     "<P> could not be written.". */
 void write_new_file (const std::filesystem::path& path, const void* data, std::size_t size);
 
-/** Reads the whole file. Throws FileError: "<P> was not found.", "<P> is a folder, not a file.",
-    "<P> cannot be opened for reading." (any other reason), "<P> could not be read to its end.". */
+/** What read_regular_file found; bytes only when the outcome is read. */
+struct RegularFileRead
+{
+    enum class Outcome
+    {
+        read,
+        missing,     ///< nothing at the path, or a part of it is no folder
+        not_regular, ///< a folder, a named pipe, a device or a socket: never opened
+        too_large,   ///< larger than the limit: nothing of it was read
+        unreadable   ///< there, but opening or reading it failed (permission, input or output error, ...)
+    };
+    Outcome outcome = Outcome::read;
+    std::vector<unsigned char> bytes;
+    /** For every outcome but read, one sentence naming the file: "<P> was not found.",
+        "<P> is a named pipe, not a file.", "<P> is larger than <N> bytes.",
+        "<P> cannot be read (permission denied).", "<P> could not be read to its end (...).". */
+    std::string message;
+    int error = 0;        ///< the errno value of the failure, 0 when there is none
+    bool opened = false;  ///< an unreadable file was opened before reading it failed
+};
+
+/** Reads the whole of the regular file at `path` when it holds at most `limit` bytes, never
+    waiting on what stands there: what is no regular file is refused without being opened (and
+    one that takes its place meanwhile opens without waiting and is refused after). Throws only
+    std::bad_alloc and, for a name that is not UTF-8, std::system_error. */
+[[nodiscard]] RegularFileRead read_regular_file (const std::filesystem::path& path, std::size_t limit);
+
+/** Reads the whole regular file, as read_regular_file without a limit. Throws FileError:
+    "<P> was not found.", "<P> is a folder, not a file." (and "a named pipe", "a device", "a
+    socket"), "<P> cannot be opened for reading." (any other reason), "<P> could not be read to
+    its end.". */
 [[nodiscard]] std::vector<unsigned char> read_file (const std::filesystem::path& path);
+
+/** An advisory lock (flock) on the file at `path`, which is made when missing and stays there
+    afterwards: every process that takes the same lock waits for the one holding it, so a read
+    of a shared file, a change and its write can run as one step. Held until destroyed.
+    Neither copied nor moved. */
+class FileLock
+{
+public:
+    /** Waits at most `patience` for another holder to let go. Throws FileError when the lock
+        file cannot be made or is no regular file, or when the wait runs out. A file system
+        that keeps no such locks gives a lock that holds no one back, rather than a failure. */
+    FileLock (const std::filesystem::path& path, std::chrono::milliseconds patience);
+    ~FileLock();
+
+    FileLock (const FileLock&) = delete;
+    FileLock& operator= (const FileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 /** Eight lower-case hexadecimal digits from this thread's own generator, for temporary names. */
 [[nodiscard]] std::string temp_suffix();

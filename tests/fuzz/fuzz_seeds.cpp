@@ -5,9 +5,11 @@
 // of the evidence that unpacks to far more than its frame count. Each shape comes small, which
 // reads at once, and, where the input can hold it, at the size that once cost a host its
 // memory; those last ones are named "bomb-" and stay findings until the readers refuse them.
+// And settings files for fuzz_settings_file whose one long value makes them as long as the
+// target's inputs may be.
 //
-// Usage: fuzz_seeds MAP_FILE FOLDER (writes FOLDER/fuzz_host_state and
-// FOLDER/fuzz_beat_map_round_trip)
+// Usage: fuzz_seeds MAP_FILE FOLDER (writes FOLDER/fuzz_host_state,
+// FOLDER/fuzz_beat_map_round_trip and FOLDER/fuzz_settings_file)
 
 #include "core/codec/base64.h"
 #include "core/codec/gzip.h"
@@ -19,6 +21,7 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -168,6 +171,17 @@ int main (int argc, char** argv)
             whole.set ("lanes", Json::parse (shape.lanes, 65));
             write (fileFolder / (shape.name + ".velmora"), whole.dump());
         }
+
+        // Settings files of one long value: the 450 KB one that reached the target cut short
+        // when inputs were 16 KiB, and ones of the longest length that is read and a byte more.
+        const auto settingsFolder = folder / "fuzz_settings_file";
+        std::filesystem::create_directories (settingsFolder);
+        const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+                                 "  <VALUE name=\"nudgeSeconds\" val=\"0.5\"/>\r\n  <VALUE name=\"exportFolder\" val=\"";
+        const std::string tail = "\"/>\r\n</PROPERTIES>\r\n";
+        for (const auto& [name, bytes] : { std::pair<const char*, std::size_t> { "long-value", 450'000 },
+                                           { "at-the-bound", std::size_t (1) << 20 }, { "past-the-bound", (std::size_t (1) << 20) + 1 } })
+            write (settingsFolder / name, head + std::string (bytes - head.size() - tail.size(), 'a') + tail);
     }
     catch (const std::exception& error)
     {

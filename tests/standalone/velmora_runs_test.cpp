@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -607,6 +608,59 @@ TEST_F (VelmoraRun, KeepsNoSettingsWithoutAHomeFolder)
     EXPECT_EQ (result.status, 0) << result.output << errors();
     EXPECT_NE (result.output.find ("\"failed\": []"), std::string::npos) << result.output;
     EXPECT_FALSE (std::filesystem::exists (folder.path() / ".config")) << "the settings were written where the program started";
+}
+
+TEST_F (VelmoraRun, StartsAtOnceWhenTheSettingsPathIsNoFileAndWritesNothingThrough)
+{
+    const auto settings = folder.path() / "Velmora.settings";
+    const struct
+    {
+        const char* name;
+        std::filesystem::file_type type;
+    } cases[] = { { "a named pipe", std::filesystem::file_type::fifo }, { "a folder", std::filesystem::file_type::directory } };
+    const auto vms = script ("expect notice kept only until Velmora closes\nsetting nudge 20\n");
+    for (const auto& c : cases)
+    {
+        std::filesystem::remove_all (settings);
+        if (c.type == std::filesystem::file_type::fifo)
+            ASSERT_EQ (::mkfifo (settings.c_str(), 0600), 0);
+        else
+            std::filesystem::create_directory (settings);
+        // A start that waits on the pipe runs into the time limit and ends with 124.
+        const auto result = velmora::test::run_command (
+            "cd " + shell_quoted (folder.path()) + " && VELMORA_SETTINGS=" + shell_quoted (settings) + " timeout -k 5 60 " + virtualDisplay()
+            + " " + shell_quoted (build / "bin/Velmora") + " --hidden --no-audio --quit --script " + shell_quoted (vms)
+            + " fixture.velmora 2>" + shell_quoted (folder.path() / "errors.txt"));
+        EXPECT_EQ (result.status, 0) << c.name << ": " << result.output << errors();
+        EXPECT_NE (result.output.find ("\"failed\": []"), std::string::npos) << c.name << ": " << result.output;
+        EXPECT_EQ (std::filesystem::symlink_status (settings).type(), c.type) << c.name << ": written through";
+    }
+}
+
+TEST_F (VelmoraRun, LeavesASettingsFileItCannotReadAsItIs)
+{
+    // Root reads a file of mode 000; another user, as whom the program runs here, cannot.
+    constexpr const char* stranger = "54321";
+    if (::geteuid() != 0 || ! velmora::test::program_present ("setpriv"))
+        GTEST_SKIP() << "only root can run the program as another user";
+    std::filesystem::permissions (folder.path(), std::filesystem::perms::all);
+    const auto settings = folder.path() / "Velmora.settings";
+    const std::string stored = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+                               "  <VALUE name=\"songVolume\" val=\"0.3\"/>\r\n  <VALUE name=\"markerNamePattern\" val=\"Cue {n}\"/>\r\n"
+                               "  <VALUE name=\"exportFolder\" val=\"/music/out\"/>\r\n</PROPERTIES>\r\n";
+    std::ofstream (settings, std::ios::binary) << stored;
+    std::filesystem::permissions (settings, std::filesystem::perms::none);
+    const auto vms = script ("expect notice Velmora started with its default settings and leaves the settings file as it is\n"
+                             "setting nudge 20\nwait 500\nexpect notice The settings could not be saved\n");
+    const auto result = velmora::test::run_command (
+        "cd " + shell_quoted (folder.path()) + " && env VELMORA_SETTINGS=" + shell_quoted (settings) + " setpriv --reuid=" + stranger
+        + " --regid=" + stranger + " --clear-groups timeout -k 5 60 " + virtualDisplay() + " " + shell_quoted (build / "bin/Velmora")
+        + " --hidden --no-audio --quit --script " + shell_quoted (vms) + " fixture.velmora 2>" + shell_quoted (folder.path() / "errors.txt"));
+    EXPECT_EQ (result.status, 0) << result.output << errors();
+    EXPECT_NE (result.output.find ("\"failed\": []"), std::string::npos) << result.output;
+    std::ifstream in (settings, std::ios::binary);
+    EXPECT_EQ (std::string (std::istreambuf_iterator<char> (in), {}), stored) << "the user's values were replaced";
+    EXPECT_EQ (std::filesystem::status (settings).permissions(), std::filesystem::perms::none);
 }
 
 TEST (MainJob, RefusesASongInsideItsOwnRunFolder)

@@ -2,7 +2,12 @@
 
 #include "file_test_support.h"
 
+#include <chrono>
 #include <set>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -99,9 +104,93 @@ TEST_F (NewFileAndRead, ReadingRefusesWhatIsNotAReadableFile)
         { "missing", folder / "missing.velmora", " was not found." },
         { "missing folder", folder / "no" / "file", " was not found." },
         { "a folder", folder / "a folder", " is a folder, not a file." },
+        // Opened, it would wait for a writer that never comes.
+        { "a named pipe", folder / "pipe", " is a named pipe, not a file." },
     };
+    ASSERT_EQ (::mkfifo ((folder / "pipe").c_str(), 0600), 0);
     for (const auto& c : cases)
         EXPECT_EQ (failure_of_read (c.path), c.path.string() + c.ending) << c.name;
+}
+
+TEST_F (NewFileAndRead, ARegularFileReadIsBoundedAndSaysWhyItRefuses)
+{
+    using Outcome = velmora::RegularFileRead::Outcome;
+    put (folder / "four", "1234");
+    std::filesystem::create_directory (folder / "a folder");
+    ASSERT_EQ (::mkfifo ((folder / "pipe").c_str(), 0600), 0);
+    struct Case
+    {
+        const char* name;
+        std::filesystem::path path;
+        std::size_t limit;
+        Outcome outcome;
+        std::string message; ///< after the path
+    };
+    const Case cases[] = {
+        { "at the limit", folder / "four", 4, Outcome::read, "" },
+        { "past the limit", folder / "four", 3, Outcome::too_large, " is larger than 3 bytes." },
+        { "missing", folder / "missing", 4, Outcome::missing, " was not found." },
+        { "a folder", folder / "a folder", 4, Outcome::not_regular, " is a folder, not a file." },
+        { "a named pipe", folder / "pipe", 4, Outcome::not_regular, " is a named pipe, not a file." },
+    };
+    for (const auto& c : cases)
+    {
+        const auto read = velmora::read_regular_file (c.path, c.limit);
+        EXPECT_EQ (read.outcome, c.outcome) << c.name;
+        EXPECT_EQ (read.message, c.message.empty() ? std::string() : c.path.string() + c.message) << c.name;
+        EXPECT_EQ (std::string (read.bytes.begin(), read.bytes.end()), c.outcome == Outcome::read ? "1234" : "") << c.name;
+    }
+    std::filesystem::permissions (folder / "four", std::filesystem::perms::none);
+    const auto unreadable = velmora::read_regular_file (folder / "four", 4);
+    if (unreadable.outcome != Outcome::read) // root reads it all the same
+    {
+        EXPECT_EQ (unreadable.outcome, Outcome::unreadable);
+        EXPECT_EQ (unreadable.message, (folder / "four").string() + " cannot be read (permission denied).");
+    }
+}
+
+TEST_F (NewFileAndRead, AFileLockHoldsBackAnotherProcessAndAnotherHolderOfThisOne)
+{
+    const auto lock = folder / "settings.lock";
+    int locked[2];
+    int release[2];
+    ASSERT_EQ (::pipe (locked), 0);
+    ASSERT_EQ (::pipe (release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        {
+            const velmora::FileLock held (lock, std::chrono::seconds (5));
+            char byte = 'x';
+            (void) ::write (locked[1], &byte, 1);
+            (void) ::read (release[0], &byte, 1);
+        }
+        ::_exit (0);
+    }
+    char byte = 0;
+    ASSERT_EQ (::read (locked[0], &byte, 1), 1);
+    try
+    {
+        const velmora::FileLock second (lock, std::chrono::milliseconds (100));
+        ADD_FAILURE() << "the lock of another process was not honoured";
+    }
+    catch (const FileError& problem)
+    {
+        EXPECT_EQ (std::string (problem.what()), lock.string() + " is held by another program, which did not let go of it in time.");
+    }
+    (void) ::write (release[1], &byte, 1);
+    {
+        const velmora::FileLock mine (lock, std::chrono::seconds (20));
+        // A second holder in this process waits as well: the lock is the open file's.
+        EXPECT_THROW (velmora::FileLock (lock, std::chrono::milliseconds (50)), FileError);
+    }
+    const velmora::FileLock again (lock, std::chrono::milliseconds (50));
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    for (int fd : { locked[0], locked[1], release[0], release[1] })
+        ::close (fd);
 }
 
 TEST (TempSuffix, IsEightLowerCaseHexDigitsThatVary)

@@ -1,0 +1,55 @@
+// A program of its own that shares the settings file, for the tests of two programs saving
+// it: a processor of the kind named by the first argument ("standalone" or "plugin") made
+// with the settings at VELMORA_SETTINGS, which prints "ready" and then carries out one line of
+// its standard input at a time, printing "saved" after each:
+//   nudge|volume|snap|trim <number>   sets that setting and saves the settings
+// Its saves run on the thread that asks for them, so "saved" follows the written file.
+
+#include "tests/support/processor_maker.h"
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const bool plugin = std::string (argv[1]) == "plugin";
+    auto processor = plugin ? velmora::test::make_plugin() : velmora::test::make_standalone();
+    if (processor == nullptr)
+        return 1;
+    processor->setThreadStarter ([] (std::function<void()> procedure) {
+        procedure();
+        return std::thread ([] {});
+    });
+    std::cout << "ready" << std::endl;
+    for (std::string line; std::getline (std::cin, line);)
+    {
+        std::istringstream words (line);
+        std::string what;
+        double value = 0.0;
+        words >> what >> value;
+        auto& editor = processor->editorModel();
+        if (what == "nudge")
+            editor.nudgeSeconds = value;
+        else if (what == "volume")
+            processor->playback().setSongVolume (static_cast<float> (value));
+        else if (what == "snap")
+            editor.snapRadiusPixels = value;
+        else if (what == "trim")
+            editor.latencyTrimSeconds = value;
+        else
+            return 2;
+        processor->settingsChanged();
+        // The posted end of the save, before the next line.
+        bool reached = false;
+        juce::MessageManager::callAsync ([&reached] { reached = true; });
+        while (! reached)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        std::cout << "saved" << std::endl;
+    }
+    return 0;
+}

@@ -1,0 +1,477 @@
+// The settings file as a place other programs share: what stands at its path may be no file at
+// all, another program may save it meanwhile, and it may be there but unreadable.
+
+#include "tests/app/processor/settings_fixture.h"
+
+#include "app/processor/SettingsText.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+
+using velmora::test::make_plugin;
+using velmora::test::make_standalone;
+
+using SettingsPlaces = velmora::test::SettingsFile;
+
+std::string contents (const std::filesystem::path& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), {} };
+}
+
+/** Makes the processor's jobs run on the thread that starts them, so a save is written when
+    settingsChanged returns; its end is posted to the message loop still (see drain). */
+void saveOnThisThread (vm_app::Processor& processor)
+{
+    processor.setThreadStarter ([] (std::function<void()> procedure) {
+        procedure();
+        return std::thread ([] {});
+    });
+}
+
+/** Runs the message loop until every message posted before the call has been delivered. */
+void drain()
+{
+    bool reached = false;
+    juce::MessageManager::callAsync ([&reached] { reached = true; });
+    while (! reached)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
+
+/** Runs the start on this thread; if it has not returned after a long while, opens the named pipe
+    at path for writing as well, which lets a reader waiting for a writer go on. */
+class PipeWatch
+{
+public:
+    explicit PipeWatch (std::filesystem::path pipe) : path (std::move (pipe)), watcher ([this] { watch(); }) {}
+    ~PipeWatch()
+    {
+        {
+            const std::scoped_lock lock (mutex);
+            done = true;
+        }
+        woken.notify_all();
+        watcher.join();
+        if (fd >= 0)
+            ::close (fd);
+    }
+    /** Whether the pipe had to be opened for the program to go on. */
+    [[nodiscard]] bool hadToRelease() const { return released.load(); }
+
+private:
+    void watch()
+    {
+        std::unique_lock lock (mutex);
+        // A hang, not a speed: the start reads a few kilobytes.
+        if (woken.wait_for (lock, std::chrono::seconds (20), [this] { return done; }))
+            return;
+        released = true;
+        fd = ::open (path.c_str(), O_RDWR | O_NONBLOCK);
+    }
+
+    std::filesystem::path path;
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool done = false;
+    std::atomic<bool> released { false };
+    int fd = -1;
+    std::thread watcher;
+};
+
+TEST_F (SettingsPlaces, WhatIsNoFileIsNeverWaitedOnNorWrittenAndTheSettingsLastTheRun)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const std::filesystem::path&)> make; ///< false when it cannot be made here
+        std::filesystem::file_type type;
+    };
+    const Case cases[] = {
+        { "a named pipe", [] (const std::filesystem::path& p) { return ::mkfifo (p.c_str(), 0600) == 0; },
+          std::filesystem::file_type::fifo },
+        { "a folder", [] (const std::filesystem::path& p) { return std::filesystem::create_directory (p); },
+          std::filesystem::file_type::directory },
+        // The null device, made here (only root may); the system's own is not put at risk.
+        { "a device", [] (const std::filesystem::path& p) { return ::mknod (p.c_str(), S_IFCHR | 0666, ::makedev (1, 3)) == 0; },
+          std::filesystem::file_type::character },
+    };
+    for (const auto& c : cases)
+        for (const bool plugin : { true, false })
+        {
+            std::filesystem::remove_all (path);
+            if (! c.make (path))
+            {
+                ASSERT_NE (std::string (c.name), "a named pipe");
+                continue; // a device without root
+            }
+            {
+                std::unique_ptr<vm_app::Processor> processor;
+                {
+                    const PipeWatch watch (path);
+                    processor = plugin ? make_plugin() : make_standalone();
+                    EXPECT_FALSE (watch.hadToRelease()) << c.name << ": the start waited on it, plug-in " << plugin;
+                }
+                ASSERT_NE (processor, nullptr);
+                ASSERT_NE (processor->settingsFile(), nullptr);
+                EXPECT_TRUE (processor->settingsProblem().contains ("kept only until Velmora closes, because"))
+                    << c.name << ": " << processor->settingsProblem();
+                EXPECT_TRUE (processor->settingsProblem().contains (juce::String (path.string()) + " is " + c.name + ", not a file."))
+                    << processor->settingsProblem();
+                processor->editorModel().nudgeSeconds = 0.25;
+                {
+                    const PipeWatch watch (path);
+                    processor->settingsChanged();
+                    EXPECT_FALSE (watch.hadToRelease()) << c.name << ": the save waited on it, plug-in " << plugin;
+                }
+                EXPECT_DOUBLE_EQ (processor->settingsFile()->values().getDoubleValue ("nudgeSeconds"), 0.25)
+                    << "kept for the run";
+            } // the destructor joins any save job
+            EXPECT_EQ (std::filesystem::symlink_status (path).type(), c.type) << c.name << ": written through, plug-in " << plugin;
+            EXPECT_FALSE (std::filesystem::exists (folder.path() / "Velmora.settings.lock")) << c.name;
+        }
+}
+
+TEST_F (SettingsPlaces, AFileLongerThanTheBoundIsDamagedAndNotReadAtAll)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n  <VALUE name=\"nudgeSeconds\" val=\"0.5\"/>\r\n  <VALUE name=\"zz\" val=\"";
+    const std::string tail = "\"/>\r\n</PROPERTIES>\r\n";
+    const struct
+    {
+        const char* name;
+        std::size_t bytes;
+        double nudge;
+    } cases[] = {
+        { "at the bound", vm_app::settingsLargestText, 0.5 },
+        { "a byte past it", vm_app::settingsLargestText + 1, 0.01 },
+        { "8 MiB", std::size_t { 8 } << 20, 0.01 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = head + std::string (c.bytes - head.size() - tail.size(), 'x') + tail;
+        ASSERT_EQ (text.size(), c.bytes);
+        std::ofstream (path, std::ios::binary | std::ios::trunc) << text;
+        for (const bool plugin : { false, true })
+        {
+            const auto p = plugin ? make_plugin() : make_standalone();
+            ASSERT_NE (p, nullptr);
+            EXPECT_DOUBLE_EQ (p->editorModel().nudgeSeconds, c.nudge) << c.name << ", plug-in " << plugin;
+            EXPECT_TRUE (p->settingsProblem().isEmpty()) << c.name << ": damaged, as one expat refuses";
+        }
+        EXPECT_EQ (std::filesystem::file_size (path), c.bytes) << c.name << ": left as it was";
+    }
+}
+
+//==================================================================================================
+// Two programs saving the settings in turn and at once: each a real process of its own.
+
+/** A settings_peer process, talked to through its standard input and output. */
+class Peer
+{
+public:
+    explicit Peer (const char* kind)
+    {
+        int in[2] = { -1, -1 };
+        int out[2] = { -1, -1 };
+        if (::pipe2 (in, O_CLOEXEC) != 0 || ::pipe2 (out, O_CLOEXEC) != 0)
+            throw std::runtime_error ("no pipe for the peer");
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init (&actions);
+        ::posix_spawn_file_actions_adddup2 (&actions, in[0], 0);
+        ::posix_spawn_file_actions_adddup2 (&actions, out[1], 1);
+        std::string program = VELMORA_SETTINGS_PEER;
+        std::string argument = kind;
+        char* arguments[] = { program.data(), argument.data(), nullptr };
+        const int failed = ::posix_spawn (&pid, program.c_str(), &actions, nullptr, arguments, environ);
+        ::posix_spawn_file_actions_destroy (&actions);
+        ::close (in[0]);
+        ::close (out[1]);
+        if (failed != 0)
+            throw std::runtime_error ("the peer did not start");
+        input = ::fdopen (in[1], "w");
+        output = ::fdopen (out[0], "r");
+    }
+    ~Peer()
+    {
+        std::fclose (input);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        std::fclose (output);
+    }
+    Peer (const Peer&) = delete;
+    Peer& operator= (const Peer&) = delete;
+
+    void send (const std::string& line)
+    {
+        std::fputs ((line + "\n").c_str(), input);
+        std::fflush (input);
+    }
+    /** The next line the peer printed, without its line end; empty when it ended. */
+    std::string line()
+    {
+        char buffer[256];
+        if (std::fgets (buffer, sizeof buffer, output) == nullptr)
+            return {};
+        std::string text (buffer);
+        if (! text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+
+private:
+    pid_t pid = -1;
+    std::FILE* input = nullptr;
+    std::FILE* output = nullptr;
+};
+
+using SettingsSharing = velmora::test::SettingsFile;
+
+TEST_F (SettingsSharing, TwoProgramsSavingInTurnKeepEachOthersChanges)
+{
+    const struct
+    {
+        const char* first;
+        const char* second;
+    } cases[] = { { "standalone", "standalone" }, { "plugin", "standalone" }, { "standalone", "plugin" }, { "plugin", "plugin" } };
+    for (const auto& c : cases)
+    {
+        store ({ { "nudgeSeconds", "0.01" }, { "songVolume", "0.7" }, { "markerNamePattern", "Cue {n}" } });
+        Peer first (c.first);
+        Peer second (c.second);
+        ASSERT_EQ (first.line(), "ready");
+        ASSERT_EQ (second.line(), "ready");
+        first.send ("nudge 0.02");
+        ASSERT_EQ (first.line(), "saved");
+        second.send ("volume 0.3");
+        ASSERT_EQ (second.line(), "saved");
+        first.send ("snap 20");
+        ASSERT_EQ (first.line(), "saved");
+
+        const auto p = make_standalone();
+        const auto name = std::string (c.first) + " then " + c.second;
+        EXPECT_DOUBLE_EQ (p->editorModel().nudgeSeconds, 0.02) << name;
+        EXPECT_FLOAT_EQ (p->playback().songVolume(), 0.3f) << name;
+        EXPECT_DOUBLE_EQ (p->editorModel().snapRadiusPixels, 20.0) << name;
+        EXPECT_EQ (p->editorModel().markerNamePattern, "Cue {n}") << name;
+    }
+}
+
+TEST_F (SettingsSharing, ProgramsSavingAtOnceLoseNoChange)
+{
+    store ({});
+    const struct
+    {
+        const char* kind;
+        const char* setting;
+    } peers[] = { { "standalone", "nudge" }, { "plugin", "volume" }, { "standalone", "snap" }, { "plugin", "trim" } };
+    std::vector<std::unique_ptr<Peer>> running;
+    for (const auto& peer : peers)
+        running.push_back (std::make_unique<Peer> (peer.kind));
+    for (auto& peer : running)
+        ASSERT_EQ (peer->line(), "ready");
+
+    // Every peer sets its own setting 30 times, saving each time, all of them at once.
+    constexpr int saves = 30;
+    const auto value = [] (int peer, int i) { return peer == 2 ? 1.0 + i : (i + 1) / 1000.0; };
+    for (int i = 0; i < saves; ++i)
+        for (std::size_t n = 0; n < running.size(); ++n)
+        {
+            char line[64];
+            std::snprintf (line, sizeof line, "%s %.17g", peers[n].setting, value (static_cast<int> (n), i));
+            running[n]->send (line);
+        }
+    for (auto& peer : running)
+        for (int i = 0; i < saves; ++i)
+            ASSERT_EQ (peer->line(), "saved");
+    running.clear();
+
+    const auto p = make_standalone();
+    EXPECT_DOUBLE_EQ (p->editorModel().nudgeSeconds, value (0, saves - 1));
+    EXPECT_FLOAT_EQ (p->playback().songVolume(), static_cast<float> (value (1, saves - 1)));
+    EXPECT_DOUBLE_EQ (p->editorModel().snapRadiusPixels, value (2, saves - 1));
+    EXPECT_DOUBLE_EQ (p->editorModel().latencyTrimSeconds, value (3, saves - 1));
+    for (const auto& entry : std::filesystem::directory_iterator (folder.path()))
+        EXPECT_FALSE (entry.path().extension() == ".tmp") << entry.path();
+}
+
+TEST_F (SettingsSharing, TwoProcessorsOfOneProgramKeepEachOthersChanges)
+{
+    // Two plug-in instances in one host, or a window and a plug-in, each with its own set.
+    for (const bool plugins : { true, false })
+    {
+        store ({ { "nudgeSeconds", "0.01" } });
+        const auto first = make_plugin();
+        const auto second = plugins ? make_plugin() : make_standalone();
+        saveOnThisThread (*first);
+        saveOnThisThread (*second);
+        first->editorModel().nudgeSeconds = 0.02;
+        first->settingsChanged();
+        second->playback().setSongVolume (0.3f);
+        second->settingsChanged();
+        first->editorModel().snapMode = 3;
+        first->settingsChanged();
+        drain();
+        const auto p = make_standalone();
+        EXPECT_DOUBLE_EQ (p->editorModel().nudgeSeconds, 0.02) << "plug-ins " << plugins;
+        EXPECT_FLOAT_EQ (p->playback().songVolume(), 0.3f) << "plug-ins " << plugins;
+    }
+}
+
+//==================================================================================================
+// A file that is there but cannot be read: never replaced, and a failed save told once.
+
+/** A reader that fails as the system would, with the errno value given. */
+vm_app::SettingsFile::Reader failingWith (int error, bool opened)
+{
+    return [error, opened] (const std::filesystem::path& p, std::size_t) {
+        velmora::RegularFileRead read;
+        read.outcome = velmora::RegularFileRead::Outcome::unreadable;
+        read.error = error;
+        read.opened = opened;
+        read.message = p.string() + (opened ? " could not be read to its end (" : " cannot be read (") + std::strerror (error) + ").";
+        return read;
+    };
+}
+
+using UnreadableSettings = velmora::test::SettingsFile;
+
+TEST_F (UnreadableSettings, IsLeftAsItIsAndTheProgramStartsFromItsDefaults)
+{
+    store ({ { "songVolume", "0.3" }, { "markerNamePattern", "Cue {n}" }, { "exportFolder", "/music/out" } });
+    const auto stored = contents (path);
+    const struct
+    {
+        const char* name;
+        int error;
+        bool opened;
+    } cases[] = { { "input or output error", EIO, true }, { "too many open files", EMFILE, false }, { "permission", EACCES, false } };
+    for (const auto& c : cases)
+    {
+        vm_app::SettingsFile file (path, failingWith (c.error, c.opened));
+        EXPECT_TRUE (juce::String (file.problem()).startsWith ("Velmora started with its default settings and leaves the settings file as it is, because "))
+            << c.name << ": " << file.problem();
+        EXPECT_FALSE (file.keptForTheRun()) << c.name;
+        EXPECT_TRUE (file.values().getAllProperties().size() == 0) << c.name;
+        file.markUnchanged();
+        file.values().setValue ("nudgeSeconds", 0.5);
+        try
+        {
+            file.save();
+            ADD_FAILURE() << c.name << ": a save over a file it cannot read";
+        }
+        catch (const velmora::FileError& problem)
+        {
+            EXPECT_TRUE (juce::String (problem.what()).endsWith (", so it is left as it is.")) << problem.what();
+        }
+        EXPECT_EQ (contents (path), stored) << c.name;
+
+        // Once it reads again, the change goes on top of what it holds.
+        file.setReader (velmora::read_regular_file);
+        file.save();
+        const auto p = make_standalone();
+        EXPECT_DOUBLE_EQ (p->editorModel().nudgeSeconds, 0.5) << c.name;
+        EXPECT_FLOAT_EQ (p->playback().songVolume(), 0.3f) << c.name;
+        EXPECT_EQ (p->editorModel().markerNamePattern, "Cue {n}") << c.name;
+        EXPECT_EQ (p->storedExportSettings().folder, std::filesystem::path ("/music/out")) << c.name;
+        store ({ { "songVolume", "0.3" }, { "markerNamePattern", "Cue {n}" }, { "exportFolder", "/music/out" } });
+    }
+}
+
+TEST_F (UnreadableSettings, AFailedSaveIsToldOnceUntilASaveSucceeds)
+{
+    store ({ { "songVolume", "0.3" } });
+    const auto stored = contents (path);
+    const auto p = make_standalone();
+    ASSERT_TRUE (p->settingsProblem().isEmpty());
+    saveOnThisThread (*p);
+    p->settingsFile()->setReader (failingWith (EIO, true));
+
+    p->editorModel().nudgeSeconds = 0.5;
+    p->settingsChanged();
+    drain();
+    EXPECT_EQ (p->settingsProblem(), "The settings could not be saved: " + juce::String (path.string())
+                                          + " could not be read to its end (Input/output error), so it is left as it is.");
+    p->dismissSettingsProblem();
+    p->editorModel().nudgeSeconds = 0.25;
+    p->settingsChanged();
+    drain();
+    EXPECT_TRUE (p->settingsProblem().isEmpty()) << "told once: " << p->settingsProblem();
+    EXPECT_EQ (contents (path), stored);
+
+    p->settingsFile()->setReader (velmora::read_regular_file);
+    p->settingsChanged();
+    drain();
+    EXPECT_TRUE (p->settingsProblem().isEmpty());
+    EXPECT_DOUBLE_EQ (make_standalone()->editorModel().nudgeSeconds, 0.25);
+
+    // After a save that worked, the next failure is told again.
+    p->settingsFile()->setReader (failingWith (EMFILE, false));
+    p->editorModel().nudgeSeconds = 0.125;
+    p->settingsChanged();
+    drain();
+    EXPECT_TRUE (p->settingsProblem().startsWith ("The settings could not be saved: ")) << p->settingsProblem();
+}
+
+TEST_F (UnreadableSettings, AFolderAtThePathIsToldAndNeverWrittenInto)
+{
+    store ({});
+    const auto p = make_plugin();
+    saveOnThisThread (*p);
+    std::filesystem::remove (path);
+    std::filesystem::create_directory (path);
+    p->editorModel().nudgeSeconds = 0.5;
+    p->settingsChanged();
+    drain();
+    EXPECT_EQ (p->settingsProblem(), "The settings could not be saved: " + juce::String (path.string()) + " is a folder, not a file, so nothing was written.");
+    EXPECT_TRUE (std::filesystem::is_empty (path));
+}
+
+TEST_F (UnreadableSettings, WhateverASaveThrowsIsAFailedSaveAndTheProgramGoesOn)
+{
+    store ({});
+    const struct
+    {
+        const char* name;
+        std::function<void()> thrower;
+        const char* told;
+    } cases[] = {
+        { "no memory", [] { throw std::bad_alloc(); }, "The settings could not be saved: there was not enough memory." },
+        { "a logic error", [] { throw std::logic_error ("broken"); }, "The settings could not be saved: a fault in Velmora stopped it (broken)." },
+        { "no exception class", [] { throw 7; }, "The settings could not be saved: a fault in Velmora stopped it." },
+    };
+    for (const auto& c : cases)
+    {
+        const auto p = make_standalone();
+        saveOnThisThread (*p);
+        p->settingsFile()->setReader ([&c] (const std::filesystem::path&, std::size_t) -> velmora::RegularFileRead {
+            c.thrower();
+            return {};
+        });
+        p->editorModel().nudgeSeconds = 0.5;
+        p->settingsChanged();
+        drain();
+        EXPECT_EQ (p->settingsProblem(), c.told) << c.name;
+    }
+}
+
+} // namespace
