@@ -98,14 +98,12 @@ EditorComponent::EditorComponent (Processor& owner)
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setSize (1320, 760);
     refresh();
-    addMouseListener (&inputWaker, true);
     wakeTimer();
 }
 
 EditorComponent::~EditorComponent()
 {
     stopTimer();
-    removeMouseListener (&inputWaker);
     retiredListWindow.reset();
     listWindow.reset();
     processor.removeListener (this);

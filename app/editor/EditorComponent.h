@@ -14,6 +14,7 @@
 #include "app/look/Look.h"
 #include "app/look/BarText.h"
 #include "app/look/IconButton.h"
+#include "app/look/Wakeups.h"
 #include "app/look/WindowButton.h"
 #include "app/processor/Processor.h"
 
@@ -58,6 +59,7 @@ class EditorComponent : public juce::AudioProcessorEditor,
                         public juce::FileDragAndDropTarget,
                         public juce::TooltipClient,
                         private Processor::Listener,
+                        private WakeTarget,
                         private juce::Timer
 {
 public:
@@ -347,6 +349,7 @@ private:
     [[nodiscard]] bool keepsTicking() const;
     /** Starts the 30 Hz timer again after it stopped with nothing moving. */
     void wakeTimer();
+    void wakeUp() override { wakeTimer(); }
     void addChildren();
     void setTooltips();
     void setFirstStates();
@@ -527,22 +530,7 @@ private:
     std::vector<int> heldKeys;
     int heldArrow = 0;
 
-    /** Wakes the editor's timer at every mouse event over any of its components. */
-    struct InputWaker : public juce::MouseListener
-    {
-        explicit InputWaker (EditorComponent& editorToWake) : editor (editorToWake) {}
-        void mouseMove (const juce::MouseEvent&) override { editor.wakeTimer(); }
-        void mouseEnter (const juce::MouseEvent&) override { editor.wakeTimer(); }
-        void mouseExit (const juce::MouseEvent&) override { editor.wakeTimer(); }
-        void mouseDown (const juce::MouseEvent&) override { editor.wakeTimer(); }
-        void mouseDrag (const juce::MouseEvent&) override { editor.wakeTimer(); }
-        void mouseUp (const juce::MouseEvent&) override { editor.wakeTimer(); }
-        void mouseDoubleClick (const juce::MouseEvent&) override { editor.wakeTimer(); }
-        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { editor.wakeTimer(); }
-        void mouseMagnify (const juce::MouseEvent&, float) override { editor.wakeTimer(); }
-        EditorComponent& editor;
-    };
-    InputWaker inputWaker { *this };
+    InputWakeups inputWakeups { *this };
     int stillTicks = 0; ///< ticks in a row since the last wake
     bool differencesAsked = false;
 
