@@ -350,6 +350,8 @@ private:
     /** Starts the 30 Hz timer again after it stopped with nothing moving. */
     void wakeTimer();
     void wakeUp() override { wakeTimer(); }
+    /** Drops the tooltip window unless a tip shows or an input came since the timer stopped. */
+    void dropTooltips (int wakesWhenStopped);
     void addChildren();
     void setTooltips();
     void setFirstStates();
@@ -367,7 +369,10 @@ private:
 
     // Built in this order and destroyed in the reverse one; the look outlives every child.
     Look look;
-    juce::TooltipWindow tooltipWindow { this, 700 };
+    // JUCE's tooltip window polls the mouse ten times a second while it lives, so it lives only
+    // from an input until a while after the timer stopped (makeTooltips, dropTooltips).
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    int wakes = 0; ///< counts the wakes, so that a late drop can tell that one came
 
     IconButton openButton { "Open", 0, "Open", {} };
     IconButton previousBarButton { "Previous bar", 1, {}, {} };

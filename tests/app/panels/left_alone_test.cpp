@@ -13,6 +13,7 @@
 #include "core/editor/editor_model.h"
 #include "tests/app/list/list_song.h"
 #include "tests/app/panels/panels_support.h"
+#include "tests/support/message_pump.h"
 
 namespace
 {
@@ -149,6 +150,30 @@ TEST (EditorLeftAlone, AMarkerPickedInTheFloatingListShowsOnTheTimelineAtOnce)
 
     ASSERT_EQ (w.processor->editorModel().selectedIds, std::vector<std::int64_t> { 3 }) << "Chorus";
     EXPECT_GT (velmora::test::countDiffering (before, after, row), 0) << "the chosen marker and the playhead are drawn";
+}
+
+TEST (EditorLeftAlone, ATipStillComesWhereThePointerRestsAfterTheWindowWasLeftAlone)
+{
+    WindowFixture::movePointerTo (awayFromEveryWindow);
+    velmora::test::EditorInWindow w (velmora::test::sixteenBars());
+    // Long enough for the timers to stop and what only input needs to go with them.
+    WindowFixture::pump (4000);
+
+    auto& open = velmora::test::childNamed<juce::Component> (*w.editor, "Open");
+    WindowFixture::movePointerTo (open.getScreenBounds().getCentre());
+    const auto tip = [&]() -> juce::TooltipWindow* {
+        for (auto* child : w.editor->getChildren())
+            if (auto* window = dynamic_cast<juce::TooltipWindow*> (child); window != nullptr && window->isVisible())
+                return window;
+        return nullptr;
+    };
+    ASSERT_TRUE (velmora::test::pump_until ([&] { return tip() != nullptr; }, 300)) << "no tip over Open";
+    WindowFixture::pump (aFewFramesMs);
+    const auto screen = WindowFixture::captureScreen();
+    ASSERT_TRUE (screen.isValid());
+    velmora::test::keepSnapshot (screen, "left_alone_tip");
+    EXPECT_GT (countNear (screen, tip()->getScreenBounds(), vm_app::palette::tooltip, 2), 200) << "the tip is drawn";
+    WindowFixture::movePointerTo (awayFromEveryWindow);
 }
 
 } // namespace
