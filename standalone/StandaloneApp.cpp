@@ -80,7 +80,10 @@ void StandaloneApp::initialise (const juce::String&)
         processor->setAudioOutput (false, {});
     else
     {
-        const auto problem = deviceManager.initialise (0, 2, nullptr, true, {}, nullptr);
+        auto problem = deviceManager.initialise (0, 2, nullptr, true, {}, nullptr);
+        // JUCE gives no error when it finds no device at all, only no device.
+        if (problem.isEmpty() && deviceManager.getCurrentAudioDevice() == nullptr)
+            problem = "none was found";
         if (problem.isNotEmpty())
             std::cerr << "Velmora: no audio device (" << problem << "). The song will not sound." << std::endl;
         player.setProcessor (processor.get());

@@ -98,14 +98,12 @@ EditorComponent::EditorComponent (Processor& owner)
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setSize (1320, 760);
     refresh();
-    addMouseListener (&inputWaker, true);
     wakeTimer();
 }
 
 EditorComponent::~EditorComponent()
 {
     stopTimer();
-    removeMouseListener (&inputWaker);
     retiredListWindow.reset();
     listWindow.reset();
     processor.removeListener (this);
@@ -354,7 +352,20 @@ void EditorComponent::timerCallback()
     ++stillTicks;
     // With nothing moving the window waits for the processor's word or the user's hand.
     if (! keepsTicking())
+    {
         stopTimer();
+        // A tip can still be on its way: it shows 0.7 s after the mouse rests.
+        juce::Timer::callAfterDelay (2000, [safe = juce::Component::SafePointer<EditorComponent> (this), now = wakes] {
+            if (safe != nullptr)
+                safe->dropTooltips (now);
+        });
+    }
+}
+
+void EditorComponent::dropTooltips (int wakesWhenStopped)
+{
+    if (wakes == wakesWhenStopped && ! isTimerRunning() && tooltipWindow != nullptr && ! tooltipWindow->isVisible())
+        tooltipWindow.reset();
 }
 
 bool EditorComponent::keepsTicking() const
@@ -370,6 +381,9 @@ bool EditorComponent::keepsTicking() const
 void EditorComponent::wakeTimer()
 {
     stillTicks = 0;
+    ++wakes;
+    if (tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
     if (! isTimerRunning())
         startTimerHz (30);
 }

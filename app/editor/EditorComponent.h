@@ -14,6 +14,7 @@
 #include "app/look/Look.h"
 #include "app/look/BarText.h"
 #include "app/look/IconButton.h"
+#include "app/look/Wakeups.h"
 #include "app/look/WindowButton.h"
 #include "app/processor/Processor.h"
 
@@ -58,6 +59,7 @@ class EditorComponent : public juce::AudioProcessorEditor,
                         public juce::FileDragAndDropTarget,
                         public juce::TooltipClient,
                         private Processor::Listener,
+                        private WakeTarget,
                         private juce::Timer
 {
 public:
@@ -347,6 +349,9 @@ private:
     [[nodiscard]] bool keepsTicking() const;
     /** Starts the 30 Hz timer again after it stopped with nothing moving. */
     void wakeTimer();
+    void wakeUp() override { wakeTimer(); }
+    /** Drops the tooltip window unless a tip shows or an input came since the timer stopped. */
+    void dropTooltips (int wakesWhenStopped);
     void addChildren();
     void setTooltips();
     void setFirstStates();
@@ -364,7 +369,10 @@ private:
 
     // Built in this order and destroyed in the reverse one; the look outlives every child.
     Look look;
-    juce::TooltipWindow tooltipWindow { this, 700 };
+    // JUCE's tooltip window polls the mouse ten times a second while it lives, so it lives only
+    // from an input until a while after the timer stopped (makeTooltips, dropTooltips).
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    int wakes = 0; ///< counts the wakes, so that a late drop can tell that one came
 
     IconButton openButton { "Open", 0, "Open", {} };
     IconButton previousBarButton { "Previous bar", 1, {}, {} };
@@ -527,22 +535,7 @@ private:
     std::vector<int> heldKeys;
     int heldArrow = 0;
 
-    /** Wakes the editor's timer at every mouse event over any of its components. */
-    struct InputWaker : public juce::MouseListener
-    {
-        explicit InputWaker (EditorComponent& editorToWake) : editor (editorToWake) {}
-        void mouseMove (const juce::MouseEvent&) override { editor.wakeTimer(); }
-        void mouseEnter (const juce::MouseEvent&) override { editor.wakeTimer(); }
-        void mouseExit (const juce::MouseEvent&) override { editor.wakeTimer(); }
-        void mouseDown (const juce::MouseEvent&) override { editor.wakeTimer(); }
-        void mouseDrag (const juce::MouseEvent&) override { editor.wakeTimer(); }
-        void mouseUp (const juce::MouseEvent&) override { editor.wakeTimer(); }
-        void mouseDoubleClick (const juce::MouseEvent&) override { editor.wakeTimer(); }
-        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { editor.wakeTimer(); }
-        void mouseMagnify (const juce::MouseEvent&, float) override { editor.wakeTimer(); }
-        EditorComponent& editor;
-    };
-    InputWaker inputWaker { *this };
+    InputWakeups inputWakeups { *this };
     int stillTicks = 0; ///< ticks in a row since the last wake
     bool differencesAsked = false;
 

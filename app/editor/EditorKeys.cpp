@@ -76,7 +76,6 @@ bool EditorComponent::updateHeldKeys()
 
 bool EditorComponent::keyStateChanged (bool)
 {
-    wakeTimer();
     updateHeldKeys();
     return false;
 }
@@ -116,7 +115,6 @@ void EditorComponent::showReadoutMenu()
 
 bool EditorComponent::keyPressed (const juce::KeyPress& key)
 {
-    wakeTimer();
     const auto m = key.getModifiers();
     const int code = key.getKeyCode();
     const int letter = letterOf (key);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The window the marker list floats in: it shows the editor's list panel without owning it,
-// hands its keys to the editor and docks the list again when it is closed.
+// hands its keys to the editor, wakes the windows at its input and docks the list again when it is closed.
 
 #include "app/editor/EditorComponent.h"
 
@@ -22,6 +22,8 @@ public:
 
 private:
     EditorComponent& editor;
+    // A window of its own: what is done in it changes the editor's picture too.
+    InputWakeups inputWakeups { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ListWindow)
 };

@@ -5,6 +5,7 @@
 #include "app/look/Palette.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vm_app
 {
@@ -23,6 +24,33 @@ void EditorComponent::StatusPanel::setProgress (const OpenProgress& progress)
         return;
     shown = progress;
     repaint();
+    updateSweep();
+}
+
+void EditorComponent::StatusPanel::visibilityChanged()
+{
+    updateSweep();
+}
+
+void EditorComponent::StatusPanel::updateSweep()
+{
+    if (isVisible() && shown.percent < 0)
+    {
+        if (! isTimerRunning())
+            startTimerHz (30);
+    }
+    else
+        stopTimer();
+}
+
+void EditorComponent::StatusPanel::timerCallback()
+{
+    repaint (trackArea().getSmallestIntegerContainer());
+}
+
+juce::Rectangle<float> EditorComponent::StatusPanel::trackArea() const
+{
+    return { 24.0f, 90.0f, static_cast<float> (std::max (getWidth() - 164, 0)), 6.0f };
 }
 
 void EditorComponent::StatusPanel::resized()
@@ -46,11 +74,24 @@ void EditorComponent::StatusPanel::paint (juce::Graphics& g)
     g.setColour (palette::textDim);
     g.drawText (stage, juce::Rectangle<int> (24, 48, w - 48, 22), juce::Justification::centredLeft, true);
 
-    const auto track = juce::Rectangle<float> (24.0f, 90.0f, static_cast<float> (std::max (w - 164, 0)), 6.0f);
+    const auto track = trackArea();
     g.setColour (palette::hover);
     g.fillRoundedRectangle (track, 3.0f);
     if (shown.percent < 0)
+    {
+        // A stretch of a quarter of the bar crosses it every 1.6 s.
+        constexpr double periodMs = 1600.0;
+        const auto phase = static_cast<float> (std::fmod (juce::Time::getMillisecondCounterHiRes(), periodMs) / periodMs);
+        const float stretch = track.getWidth() / 4.0f;
+        const float x = track.getX() - stretch + phase * (track.getWidth() + stretch);
+        const auto lit = juce::Rectangle<float> (x, track.getY(), stretch, track.getHeight()).getIntersection (track);
+        if (! lit.isEmpty())
+        {
+            g.setColour (palette::accent);
+            g.fillRoundedRectangle (lit, 3.0f);
+        }
         return;
+    }
     const float filled = std::max (static_cast<float> (std::clamp (shown.percent, 0, 100)) * track.getWidth() / 100.0f,
                                    0.0f);
     g.setColour (palette::accent);

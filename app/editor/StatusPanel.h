@@ -7,8 +7,11 @@
 namespace vm_app
 {
 
-/** "Opening" and the file's name, the stage and a progress bar, with a Cancel button. */
-class EditorComponent::StatusPanel : public juce::Component
+/** "Opening" and the file's name, the stage and a progress bar, with a Cancel button. While the
+    stage gives no percent, a stretch of the bar sweeps along it, so that a long stage does not
+    look like a hang. */
+class EditorComponent::StatusPanel : public juce::Component,
+                                     private juce::Timer
 {
 public:
     /** cancelAction runs when Cancel is clicked. */
@@ -24,8 +27,15 @@ public:
     void paint (juce::Graphics& g) override;
     /** @internal */
     void resized() override;
+    /** @internal */
+    void visibilityChanged() override;
 
 private:
+    void timerCallback() override;
+    /** Runs the sweep's timer while the card shows a stage without a percent. */
+    void updateSweep();
+    [[nodiscard]] juce::Rectangle<float> trackArea() const;
+
     juce::TextButton cancel { "Cancel" };
     OpenProgress shown;
 

@@ -54,6 +54,9 @@ public:
 
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    /** JUCE's caret blinks on a timer that runs on after its field lost the keys; this one
+        blinks the same way while its field has them and stops with them. */
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
 
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,

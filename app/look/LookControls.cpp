@@ -45,6 +45,57 @@ void Look::fillTextEditorBackground (juce::Graphics& g, int width, int height, j
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
 }
 
+namespace
+{
+
+/** Blinks as JUCE's caret does (every 380 ms, hidden while a modal component blocks its field),
+    with its timer running only while the field has the keys. */
+class QuietCaret final : public juce::CaretComponent
+{
+public:
+    explicit QuietCaret (juce::Component* keyFocusOwner) : juce::CaretComponent (keyFocusOwner), owner (keyFocusOwner) {}
+
+    void setCaretPosition (const juce::Rectangle<int>& characterArea) override
+    {
+        setBounds (characterArea.withWidth (2));
+        setVisible (shown());
+        if (owner == nullptr || owner->hasKeyboardFocus (false))
+            blinker.startTimer (380);
+        else
+            blinker.stopTimer();
+    }
+
+private:
+    [[nodiscard]] bool shown() const
+    {
+        return owner == nullptr || (owner->hasKeyboardFocus (false) && ! owner->isCurrentlyBlockedByAnotherModalComponent());
+    }
+
+    void blink()
+    {
+        setVisible (shown() && ! isVisible());
+        if (owner != nullptr && ! owner->hasKeyboardFocus (false))
+            blinker.stopTimer();
+    }
+
+    struct Blinker final : juce::Timer
+    {
+        explicit Blinker (QuietCaret& c) : caret (c) {}
+        void timerCallback() override { caret.blink(); }
+        QuietCaret& caret;
+    };
+
+    juce::Component::SafePointer<juce::Component> owner;
+    Blinker blinker { *this };
+};
+
+} // namespace
+
+juce::CaretComponent* Look::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new QuietCaret (keyFocusOwner);
+}
+
 void Look::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
     const bool focused = editor.hasKeyboardFocus (true) && ! editor.isReadOnly();

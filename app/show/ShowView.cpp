@@ -51,7 +51,15 @@ ShowView::ShowView (Processor& p) : processor (p)
     pulseSwitch.setTooltip ("A soft glow on each beat, a stronger one on the downbeat. Off: only the counter changes");
     pulseSwitch.setToggleState (true, juce::dontSendNotification);
     pulseSwitch.onClick = [this] { processor.setShowPulse (pulseSwitch.getToggleState()); };
-    vblank = std::make_unique<juce::VBlankAttachment> (this, [this] { if (isShowing()) positionNow(); });
+}
+
+void ShowView::visibilityChanged()
+{
+    // Hidden, the view follows nothing: no frame callback runs for it.
+    if (isVisible() && vblank == nullptr)
+        vblank = std::make_unique<juce::VBlankAttachment> (this, [this] { if (isShowing()) positionNow(); });
+    else if (! isVisible())
+        vblank.reset();
 }
 
 ShowView::~ShowView()

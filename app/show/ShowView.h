@@ -102,6 +102,8 @@ public:
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Follows the playhead on every frame only while shown. */
+    void visibilityChanged() override;
 
 private:
     struct Key

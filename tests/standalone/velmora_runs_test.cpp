@@ -120,6 +120,23 @@ TEST_F (VelmoraRun, SaysItNeedsADisplayWhenThereIsNone)
                          "virtual display, for example xvfb-run -a Velmora SONG.\n");
 }
 
+TEST_F (VelmoraRun, SaysOnStandardErrorThatTheSongWillNotSoundWhenThereIsNoAudioDeviceAtAll)
+{
+    // ALSA reads a configuration that names no device, and no JACK server is there or started.
+    std::ofstream (folder.path() / "no-devices.conf") << "# no devices\n";
+    const auto environment = "ALSA_CONFIG_PATH=" + shell_quoted (folder.path() / "no-devices.conf")
+                           + " JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=velmora-test-none ";
+    const auto result = velmora::test::run_command (
+        "cd " + shell_quoted (folder.path()) + " && " + environment + "VELMORA_SETTINGS=off VELMORA_WORKER_EXE="
+        + shell_quoted (build / "bin/vm-worker") + " " + virtualDisplay() + " " + shell_quoted (build / "bin/Velmora")
+        + " --quit --script " + shell_quoted (script ("expect notice No audio device was found, so the song cannot be played. "
+                                                      "Choose one with Audio..., or connect one.\n"))
+        + " 2>" + shell_quoted (folder.path() / "errors.txt"));
+    EXPECT_EQ (result.status, 0) << result.output << errors();
+    const std::regex line (R"(Velmora: no audio device \([^\n]+\)\. The song will not sound\.\n)");
+    EXPECT_TRUE (std::regex_search (errors(), line)) << errors();
+}
+
 /** The README's table of the desktop program's options: each row's backquoted options and what
     it says they do. */
 std::vector<std::pair<std::vector<std::string>, std::string>> readmeOptions()

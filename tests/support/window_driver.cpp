@@ -73,6 +73,13 @@ void WindowDriver::release (juce::Point<float> at, juce::ModifierKeys mods)
     WindowFixture::pump (20);
 }
 
+void WindowDriver::move (juce::Point<float> to)
+{
+    time += 20;
+    post (to, {});
+    WindowFixture::pump (20);
+}
+
 void WindowDriver::click (juce::Point<float> at, juce::ModifierKeys mods, bool right)
 {
     press (at, mods, right);
@@ -95,6 +102,21 @@ bool WindowDriver::key (const juce::KeyPress& key)
     juce::ModifierKeys::currentModifiers = key.getModifiers();
     const bool used = peer->handleKeyPress (key);
     juce::ModifierKeys::currentModifiers = {};
+    WindowFixture::pump (20);
+    return used;
+}
+
+bool WindowDriver::type (const juce::KeyPress& key)
+{
+    activate();
+    auto* peer = target.getPeer();
+    if (peer == nullptr)
+        return false;
+    juce::ModifierKeys::currentModifiers = key.getModifiers();
+    peer->handleKeyUpOrDown (true);
+    const bool used = peer->handleKeyPress (key);
+    juce::ModifierKeys::currentModifiers = {};
+    peer->handleKeyUpOrDown (false);
     WindowFixture::pump (20);
     return used;
 }

@@ -17,6 +17,8 @@ public:
 
     /** Press, 8 even moves to the end point, release; mods are the keyboard modifiers held. */
     void drag (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {});
+    /** The pointer moved to a point with no button held, as when it comes over the window. */
+    void move (juce::Point<float> to);
     /** A press and release at one point with the left button, or the right one when asked. */
     void click (juce::Point<float> at, juce::ModifierKeys mods = {}, bool right = false);
     /** A press that stays down, and its release. */
@@ -26,6 +28,9 @@ public:
     void doubleClick (juce::Point<float> at, juce::ModifierKeys mods = {});
     /** A key as the focused component receives it. */
     bool key (const juce::KeyPress& key);
+    /** A key pressed and let go as the X event loop hands it on: the key going down, the key
+        itself, the key coming up. Whether the key was used comes back. */
+    bool type (const juce::KeyPress& key);
 
 private:
     void post (juce::Point<float> at, juce::ModifierKeys mods);

@@ -86,6 +86,16 @@ void WindowFixture::pump (int milliseconds)
     pump_for (milliseconds);
 }
 
+void WindowFixture::movePointerTo (juce::Point<int> screenPoint)
+{
+    static Display* const display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, screenPoint.x, screenPoint.y);
+    XFlush (display);
+    pump (50);
+}
+
 juce::Image WindowFixture::snapshot() const
 {
     return content.createComponentSnapshot (content.getLocalBounds(), true, 1.0f);

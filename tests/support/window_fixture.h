@@ -36,6 +36,11 @@ public:
     [[nodiscard]] static juce::Image captureScreenWhen (const std::function<bool (const juce::Image&)>& ready,
                                                         int attempts = 15);
 
+    /** Moves the X pointer to a point of the screen, as a hand moves it: the windows it leaves
+        and enters hear of it. A window that appears under the pointer hears of it too, so a
+        test that counts what the mouse wakes first parks the pointer where no window is. */
+    static void movePointerTo (juce::Point<int> screenPoint);
+
     [[nodiscard]] juce::DocumentWindow& window() noexcept { return *frame; }
 
 private:

@@ -108,9 +108,11 @@ TEST (EditorLeftAlone, PlaybackStartedLaterMovesThePlayheadOnTheScreen)
     auto& processor = *e.t.processor;
     processor.setAudioOutput (true, {});
     WindowFixture::pump (leftAloneMs);
-    const auto before = e.fixture->snapshot();
 
     processor.setPlaying (true);
+    // Past the second of ticks that starting playback gave: only playback keeps them going now.
+    WindowFixture::pump (leftAloneMs);
+    const auto before = e.fixture->snapshot();
     juce::AudioBuffer<float> buffer (2, 480);
     juce::MidiBuffer midi;
     for (int block = 0; block < 200; ++block) // two seconds at 48 kHz

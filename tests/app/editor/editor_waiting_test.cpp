@@ -97,6 +97,42 @@ TEST (EditorWaiting, AnOpenTheHelperHoldsSaysAnalysingOnTheStatusCardUntilCancel
     EXPECT_EQ (e.subtitle(), "No song open");
 }
 
+TEST (EditorWaiting, AStageWithoutAPercentKeepsItsBarMovingOnTheScreen)
+{
+    HeldOpen h;
+    auto& e = *h.t.editor;
+    auto& processor = *h.t.processor;
+    const WindowFixture fixture (e, 1320, 760);
+    processor.openSong (silentSong (h.folder.path() / "song.wav"));
+    WindowFixture::pump (300);
+    ASSERT_TRUE (processor.opening()) << processor.openError();
+    ASSERT_LT (processor.openProgress().percent, 0) << "the held stage gives no percent";
+    auto* panel = statusPanelOf (e);
+    ASSERT_NE (panel, nullptr);
+    const auto track = panel->localAreaToGlobal (juce::Rectangle<int> (24, 90, panel->getWidth() - 164, 6));
+
+    // The X screen as a person sees it, a few times in a row while the stage lasts.
+    std::vector<juce::Image> shots;
+    for (int i = 0; i < 4; ++i)
+    {
+        WindowFixture::pump (230);
+        shots.push_back (WindowFixture::captureScreen());
+        ASSERT_TRUE (shots.back().isValid());
+    }
+    velmora::test::keepSnapshot (shots.back(), "held open sweep");
+    for (std::size_t i = 0; i < shots.size(); ++i)
+    {
+        EXPECT_GT (velmora::test::countNear (shots[i], track, vm_app::palette::accent, 8), 0) << "shot " << i << ": the bar shows work going on";
+        if (i > 0)
+        {
+            EXPECT_GT (velmora::test::countDiffering (shots[i - 1], shots[i], track), 0) << "shot " << i << " is the one before it";
+        }
+    }
+
+    panel->cancelButton().triggerClick();
+    ASSERT_TRUE (pump_until ([&] { return ! processor.opening(); }));
+}
+
 TEST (EditorWaiting, TheSavingQuestionWaits300MsAndGoesWithTheSave)
 {
     LeavingEditor t;
