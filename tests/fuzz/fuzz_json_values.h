@@ -61,6 +61,12 @@ inline bool isNumber (const velmora::Json& value)
         || kind == velmora::Json::Kind::fraction;
 }
 
+/** The numbers that tie a frame count to a song: its length, the frame rate, the onset rate and hop. */
+inline bool isRateNumber (std::string_view key)
+{
+    return key == "durationSec" || key == "fps" || key == "sampleRate" || key == "hop";
+}
+
 /** The numbers the map's rules weigh against each other: rates, song lengths, hops and counts. */
 inline bool isRecordNumber (std::string_view key)
 {
@@ -163,6 +169,7 @@ inline bool changeTree (velmora::Json& top, Random& random, std::size_t limit, i
     collectPlaces (top, nullptr, 0, {}, places);
     std::vector<JsonPlace> numbers;
     std::vector<JsonPlace> recordNumbers;
+    std::vector<JsonPlace> rateNumbers;
     std::vector<JsonPlace> containers;
     for (const auto& place : places)
     {
@@ -171,6 +178,8 @@ inline bool changeTree (velmora::Json& top, Random& random, std::size_t limit, i
             numbers.push_back (place);
             if (isRecordNumber (place.key))
                 recordNumbers.push_back (place);
+            if (isRateNumber (place.key))
+                rateNumbers.push_back (place);
         }
         if (place.value->kind() == Json::Kind::list || place.value->kind() == Json::Kind::object)
             containers.push_back (place);
@@ -181,8 +190,12 @@ inline bool changeTree (velmora::Json& top, Random& random, std::size_t limit, i
         case 1:
         case 6:
         {
-            // A number, the record's own ones at least half the time.
-            const auto& from = ! recordNumbers.empty() && pick (random, 2) == 0 ? recordNumbers : numbers;
+            // A number: a rate or a song length a third of the time, another of the record's own
+            // a third, any number the rest.
+            const auto which = pick (random, 3);
+            const auto& from = which == 0 && ! rateNumbers.empty()     ? rateNumbers
+                             : which == 1 && ! recordNumbers.empty() ? recordNumbers
+                                                                     : numbers;
             if (from.empty())
                 return false;
             auto& value = *from[pick (random, from.size())].value;
