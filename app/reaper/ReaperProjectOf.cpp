@@ -14,10 +14,6 @@ namespace
 
 constexpr const char* section = "Velmora";
 constexpr int extStateSize = 65536;
-// The longest values are a song's tempo maps (189 KB for three hours) and marker lists, each
-// with up to eight earlier ones in its history: a few megabytes. Past this the read stops
-// growing and keeps what fitted.
-constexpr int extStateLimit = 64 * 1024 * 1024;
 constexpr int guidSize = 256;
 constexpr int positionSize = 128;
 constexpr int ownColourFlag = 0x1000000;

@@ -14,6 +14,13 @@ class ReaperBridge::ProjectOf : public velmora::reaper::Project
 public:
     explicit ProjectOf (const ReaperBridge& owner) : bridge (owner) {}
 
+    /** The longest extended-state value read, in bytes with the final zero: past it the read
+        stops growing and keeps what fitted. A shared project can hold a value of any length, and
+        the apply reads several on the message thread, so this is sized from the longest value of
+        a real record (a three-hour song with thousands of markers, its tempo history full: 1.5 MB)
+        with a margin of five times, not from what REAPER could hold. */
+    static constexpr int extStateLimit = 8 * 1024 * 1024;
+
     int count_tempo_markers() override;
     velmora::reaper::TempoMarker tempo_marker (int index) override;
     bool delete_tempo_marker (int index) override;

@@ -3,16 +3,23 @@
 // plug-in processor inside the stand-in REAPER (whose call log is part of the figure, so the
 // track's reading alone is printed too); a forced content check of a 1 GB file; and the apply
 // of a 3-hour map into a project that only keeps what it is given, and of a short map into a
-// project whose record lists 100,000 songs. Aims: the refresh under 1 ms, the hash under 1 s,
-// the apply under 50 ms, the apply over the long list under 500 ms.
+// project whose record lists 100,000 songs. Then the apply record through the bridge in the
+// stand-in REAPER: the longest value of a real record (a three-hour song with thousands of
+// regions and markers), which the bridge's cap on a value is sized from, and an apply into a
+// shared project holding a value at that cap under the markers or the songs key. Aims: the
+// refresh under 1 ms, the hash under 1 s, the apply under 50 ms, the apply over the long list
+// under 500 ms, an apply beside a value at the cap under 1 s and 200 MB.
 
 #include "app/processor/Processor.h"
+#include "app/reaper/ReaperBridge.h"
 #include "app/reaper/ReaperHost.h"
+#include "app/reaper/ReaperProjectOf.h"
 #include "bench/support/timing.h"
 #include "core/hash/sha256.h"
 #include "core/reaper/apply_map.h"
 #include "core/song/loaded_song.h"
 #include "core/songview/song_view.h"
+#include "tests/support/long_song_map.h"
 #include "tests/support/map_builder.h"
 #include "tests/support/processor_maker.h"
 #include "tests/support/stand_in_reaper_host.h"
@@ -20,8 +27,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <random>
+#include <string_view>
 
 namespace
 {
@@ -220,6 +229,106 @@ void bench_long_song_list()
                  songs.size() / 1000, median (times));
 }
 
+/** Kilobytes of a /proc/self/status line ("VmHWM:", "VmRSS:"). */
+long statusKiB (const char* key)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == key)
+        {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    return -1;
+}
+
+/** Starts a new peak of the resident size, with the memory freed so far handed back first. */
+void resetPeak()
+{
+    ::malloc_trim (0);
+    std::ofstream ("/proc/self/clear_refs") << "5";
+}
+
+/** The stand-in REAPER with a bridge connected to it, as the plug-in has it inside REAPER. */
+struct BridgeScene
+{
+    velmora::test::StandInReaper reaper;
+    velmora::test::StandInReaperHost host { reaper };
+    vm_app::ReaperBridge bridge;
+
+    BridgeScene()
+    {
+        reaper.extStateAnswersWholeLength = true;
+        bridge.setIHostApplication (&host);
+    }
+    std::map<std::string, std::string>& values() { return reaper.current().state.extState["Velmora"]; }
+};
+
+void bench_real_record()
+{
+    auto map = velmora::test::three_hour_map_with_meter_changes();
+    map.doc.docId = "long-song";
+    for (std::int64_t i = 0; i < 90; ++i)
+        map.sections.push_back (velmora::test::section (i + 1, 1.0 + 120.0 * static_cast<double> (i), "Part " + std::to_string (i + 1)));
+    for (std::int64_t i = 0; i < 3000; ++i)
+        map.cues.push_back (velmora::test::cue (i + 1, 1.25 + 3.5 * static_cast<double> (i), "Cue " + std::to_string (i + 1)));
+    BridgeScene scene;
+    velmora::reaper::ApplyResult result;
+    // The first apply and eight more fill every history.
+    for (int apply = 0; apply < 9; ++apply)
+        result = velmora::reaper::apply_map (scene.bridge.project(), map, {}, {});
+    std::string longestKey;
+    std::size_t longest = 0;
+    for (const auto& [key, value] : scene.values())
+        if (value.size() > longest)
+        {
+            longest = value.size();
+            longestKey = key;
+        }
+    const auto cap = static_cast<double> (vm_app::ReaperBridge::ProjectOf::extStateLimit);
+    std::printf ("the longest value of a real record (a 3-hour song, %llu tempo markers, %llu regions and %llu markers, "
+                 "9 applies): \"%s\", %zu bytes; the bridge's cap of %.0f MiB is %.1f times it\n",
+                 static_cast<unsigned long long> (result.tempoMarkerCount), static_cast<unsigned long long> (result.regionCount),
+                 static_cast<unsigned long long> (result.markerCount), longestKey.c_str(), longest, cap / 1048576.0,
+                 cap / static_cast<double> (longest));
+}
+
+void bench_value_at_the_cap (const char* key, std::string_view unit)
+{
+    auto map = velmora::test::build_map (std::vector<velmora::test::BarSpec> (100), 0.5, 0.5);
+    map.doc.docId = "song";
+    for (std::int64_t i = 0; i < 20; ++i)
+        map.cues.push_back (velmora::test::cue (i + 1, 1.0 + 9.0 * static_cast<double> (i), "Cue " + std::to_string (i + 1)));
+    const auto cap = static_cast<std::size_t> (vm_app::ReaperBridge::ProjectOf::extStateLimit);
+    std::vector<double> times;
+    std::vector<double> peaks;
+    bool applied = true;
+    for (int round = 0; round < 3; ++round)
+    {
+        BridgeScene scene;
+        applied = velmora::reaper::apply_map (scene.bridge.project(), map, {}, {}).applied && applied;
+        // A little past the cap, so that the bridge reads as much as it ever does.
+        std::string value;
+        value.reserve (cap + 4096 + unit.size());
+        while (value.size() < cap + 4096)
+            value += unit;
+        scene.values()[key] = std::move (value);
+        scene.reaper.calls.clear();
+        resetPeak();
+        const auto before = statusKiB ("VmRSS:");
+        const auto start = Clock::now();
+        applied = velmora::reaper::apply_map (scene.bridge.project(), map, {}, {}).applied && applied;
+        times.push_back (ms_since (start));
+        peaks.push_back (static_cast<double> (statusKiB ("VmHWM:") - before) / 1024.0);
+    }
+    std::printf ("apply_map through the bridge beside \"%s\" holding %.0f MiB of \"%.*s\" repeated: %.0f ms, +%.0f MiB "
+                 "(medians of 3; the stand-in REAPER's copies and call log included; aim under 1000 ms and 200 MB)%s\n",
+                 key, static_cast<double> (cap) / 1048576.0, static_cast<int> (unit.size()), unit.data(), median (times),
+                 median (peaks), applied ? "" : " NOT APPLIED");
+}
+
 } // namespace
 
 int main()
@@ -230,5 +339,12 @@ int main()
     bench_hash (folder);
     bench_apply();
     bench_long_song_list();
+    bench_real_record();
+    for (const char* key : { "markers:song", "songs" })
+        for (const std::string_view unit : { ";", "a;" })
+            bench_value_at_the_cap (key, unit);
+    // Histories of millions of one-letter entries.
+    bench_value_at_the_cap ("markers_before:song", "a|");
+    bench_value_at_the_cap ("tempo_map_before:song", "a|");
     return 0;
 }

@@ -38,7 +38,7 @@ std::uint64_t count_foreign_markers (Project& project, const std::string& key)
     for (int index = 0; index < count; ++index)
     {
         const auto guid = project.marker (index).guid;
-        if (guid.empty() || ids.count (guid) == 0)
+        if (guid.empty() || ! ids.contains (guid))
             ++foreign;
     }
     return foreign;

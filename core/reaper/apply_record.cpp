@@ -15,7 +15,8 @@ namespace
 constexpr std::size_t history_length = 8;
 constexpr std::size_t song_count = 64;
 
-std::string joined (const std::vector<std::string>& pieces, std::size_t count, std::string_view separator)
+template <typename Piece>
+std::string joined (const std::vector<Piece>& pieces, std::size_t count, std::string_view separator)
 {
     std::string text;
     for (std::size_t i = 0; i < std::min (count, pieces.size()); ++i)
@@ -27,15 +28,29 @@ std::string joined (const std::vector<std::string>& pieces, std::size_t count, s
     return text;
 }
 
+/** Calls each with every non-empty piece of text between separators, in order, until it
+    returns true; true when it did. */
+template <typename Each>
+bool any_piece (std::string_view text, char separator, Each&& each)
+{
+    for (std::size_t start = 0; start < text.size();)
+    {
+        const auto end = std::min (text.find (separator, start), text.size());
+        if (end > start && each (text.substr (start, end - start)))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 bool is_key_character (char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
 
-bool any_same (const std::vector<std::string>& entries, const std::string& current)
+bool any_same (const StoredList& list, const ParsedTempoMap& current)
 {
-    return std::any_of (entries.begin(), entries.end(),
-                        [&] (const std::string& entry) { return same_tempo_map (entry, current); });
+    return list.any_entry ([&current] (std::string_view entry) { return same_tempo_map (entry, current); });
 }
 
 } // namespace
@@ -58,63 +73,89 @@ std::string keyed (std::string_view name, std::string_view key)
     return text;
 }
 
-std::vector<std::string> split_text (std::string_view text, char separator)
+std::vector<std::string_view> split_text (std::string_view text, char separator)
 {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start < text.size())
-    {
-        const auto end = text.find (separator, start);
-        if (end == std::string_view::npos)
-        {
-            pieces.emplace_back (text.substr (start));
-            break;
-        }
-        pieces.emplace_back (text.substr (start, end - start));
-        start = end + 1;
-    }
+    std::vector<std::string_view> pieces;
+    any_piece (text, separator, [&pieces] (std::string_view piece) {
+        pieces.push_back (piece);
+        return false;
+    });
     return pieces;
 }
 
-std::vector<std::string> stored_list (Project& project, const std::string& a, const std::string& b)
+bool StoredList::any_entry (const std::function<bool (std::string_view)>& each) const
 {
-    std::vector<std::string> entries;
-    for (auto& piece : split_text (project.ext_state (a) + "|" + project.ext_state (b), '|'))
-        if (! piece.empty())
-            entries.push_back (std::move (piece));
-    return entries;
+    // Each value split by itself: the pieces are those of A + "|" + B, with no joined copy.
+    return any_piece (a, '|', each) || any_piece (b, '|', each);
+}
+
+StoredList stored_list (Project& project, const std::string& a, const std::string& b)
+{
+    return { project.ext_state (a), project.ext_state (b) };
 }
 
 void push_history (Project& project, const std::string& current, const std::string& history,
-                   const std::string& value, const std::vector<std::string>& extra)
+                   const std::string& value, const StoredList& extra)
 {
-    auto entries = stored_list (project, current, history);
-    entries.insert (entries.end(), extra.begin(), extra.end());
-    project.set_ext_state (history, joined (entries, history_length, "|"));
+    const auto stored = stored_list (project, current, history);
+    std::vector<std::string_view> kept;
+    const auto keep = [&kept] (std::string_view entry) {
+        kept.push_back (entry);
+        return kept.size() == history_length;
+    };
+    if (! stored.any_entry (keep))
+        extra.any_entry (keep);
+    project.set_ext_state (history, joined (kept, history_length, "|"));
     project.set_ext_state (current, value);
 }
 
 std::vector<std::string> stored_songs (Project& project)
 {
-    // A project file can hold any list at all; a set of the keys seen keeps this linear.
+    // A project file can hold any list at all; a set of the keys seen keeps this linear, and
+    // only a key seen for the first time becomes a string.
+    const auto value = project.ext_state ("songs");
     std::vector<std::string> songs;
-    std::unordered_set<std::string> seen;
-    for (auto& piece : split_text (project.ext_state ("songs"), ';'))
-        if (! piece.empty() && seen.insert (piece).second)
-            songs.push_back (std::move (piece));
+    std::unordered_set<std::string_view> seen;
+    any_piece (value, ';', [&] (std::string_view piece) {
+        if (seen.insert (piece).second)
+            songs.emplace_back (piece);
+        return false;
+    });
     return songs;
 }
 
-std::set<std::string> earlier_marker_ids (Project& project, const std::string& key)
+bool MarkerIds::contains (std::string_view guid) const
 {
-    auto entries = stored_list (project, keyed ("markers", key), keyed ("markers_before", key));
-    const auto older = stored_list (project, "markers", "markers_before");
-    entries.insert (entries.end(), older.begin(), older.end());
-    std::set<std::string> ids;
-    for (const auto& entry : entries)
-        for (auto& piece : split_text (entry, ';'))
-            if (! piece.empty())
-                ids.insert (std::move (piece));
+    return std::binary_search (sorted.begin(), sorted.end(), guid);
+}
+
+MarkerIds earlier_marker_ids (Project& project, const std::string& key)
+{
+    MarkerIds ids;
+    ids.own = std::make_unique<const StoredList> (stored_list (project, keyed ("markers", key), keyed ("markers_before", key)));
+    ids.older = std::make_unique<const StoredList> (stored_list (project, "markers", "markers_before"));
+    // A sorted list of views rather than a set of strings: 16 bytes an id. A repeat of the
+    // last id is not added, and the list is sorted down to its distinct ids whenever it has
+    // doubled, so a value of one id repeated millions of times stays a list of one.
+    auto& sorted = ids.sorted;
+    std::size_t compacted = 0;
+    const auto compact = [&sorted, &compacted] {
+        std::sort (sorted.begin(), sorted.end());
+        sorted.erase (std::unique (sorted.begin(), sorted.end()), sorted.end());
+        compacted = sorted.size();
+    };
+    const auto add = [&] (std::string_view id) {
+        if (! sorted.empty() && sorted.back() == id)
+            return false;
+        sorted.push_back (id);
+        if (sorted.size() >= std::max<std::size_t> (1024, 2 * compacted))
+            compact();
+        return false;
+    };
+    const auto split = [&add] (std::string_view entry) { return any_piece (entry, ';', add); };
+    ids.own->any_entry (split);
+    ids.older->any_entry (split);
+    compact();
     return ids;
 }
 
@@ -128,7 +169,7 @@ int remove_earlier_markers (Project& project, const std::string& key)
     for (int index = project.count_markers() - 1; index >= 0; --index)
     {
         const auto guid = project.marker (index).guid;
-        if (guid.empty() || ids.count (guid) == 0)
+        if (guid.empty() || ! ids.contains (guid))
             continue;
         if (! project.delete_marker (index))
             throw ApplyFailure ("REAPER did not remove a marker of the earlier apply.");
@@ -182,7 +223,8 @@ TempoMapOwner tempo_map_owner (Project& project, const std::string& key)
 {
     if (project.count_tempo_markers() <= 0)
         return {};
-    const auto current = tempo_map_text (project);
+    // Parsed once: a history may hold millions of entries, each compared with it.
+    const auto current = parse_tempo_map_text (tempo_map_text (project));
     if (any_same (stored_list (project, keyed ("tempo_map", key), keyed ("tempo_map_before", key)), current)
         || any_same (stored_list (project, "tempo_map", "tempo_map_before"), current))
         return {TempoMapOwner::Kind::this_song, {}, {}};

@@ -2,6 +2,7 @@
 
 #include "core/numbers/reference_numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -85,19 +86,33 @@ ParsedTempoMap parse_tempo_map_text (std::string_view text)
 
 bool same_tempo_map (std::string_view a, std::string_view b)
 {
-    const auto first = parse_tempo_map_text (a);
-    const auto second = parse_tempo_map_text (b);
-    if (! first.valid || ! second.valid || first.points.size() != second.points.size())
+    return same_tempo_map (a, parse_tempo_map_text (b));
+}
+
+bool same_tempo_map (std::string_view a, const ParsedTempoMap& b)
+{
+    if (! b.valid)
         return false;
-    for (std::size_t i = 0; i < first.points.size(); ++i)
+    std::size_t count = 0;
+    for (std::size_t start = 0; start < a.size();)
     {
-        const auto& p = first.points[i];
-        const auto& q = second.points[i];
+        const auto end = std::min (a.find (';', start), a.size());
+        std::string_view rest = a.substr (start, end - start);
+        start = end + 1;
+        if (only_spaces (rest))
+            continue;
+        if (count == b.points.size())
+            return false;
+        TempoMapPoint p;
+        if (! (read_value (rest, p.time) && read_value (rest, p.bpm) && read_value (rest, p.numerator)
+               && read_value (rest, p.denominator) && read_value (rest, p.linear)))
+            return false;
+        const auto& q = b.points[count++];
         if (std::abs (p.time - q.time) > 1e-6 || std::abs (p.bpm - q.bpm) > 1e-6 || p.numerator != q.numerator
             || p.denominator != q.denominator || p.linear != q.linear)
             return false;
     }
-    return true;
+    return count == b.points.size();
 }
 
 } // namespace velmora::reaper

@@ -1,16 +1,17 @@
 // The beat-map file: a text that reads as a map must pass the rule checks without a fault,
 // write, and read back as a map that writes byte for byte the same text with the same problems.
 // A text that costs more than a map of its size needs (scripts/fuzz sets the limit of one
-// allocation) is a finding. The byte arrays of the evidence are base64 of gzip members whose
-// CRC the reader checks, so a custom mutator now and then unpacks one, changes its bytes and
-// packs it again as the writer does; otherwise it changes the text.
+// allocation) is a finding. A custom mutator changes the text mostly as JSON values (so that
+// most mutants still read as a map, with a rate, a length or a list changed), now and then one
+// of the evidence's byte arrays (base64 of gzip members whose CRC the reader checks: unpacked,
+// changed and packed again as the writer does), and for the rest its bytes.
 
 #include "core/checks/map_checks.h"
 #include "core/document/beat_map_file.h"
 #include "core/document/migration.h"
 #include "core/document/schema_error.h"
 #include "core/text/utf8.h"
-#include "tests/fuzz/fuzz_mutation.h"
+#include "tests/fuzz/fuzz_json_values.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <cstdio>

@@ -6,8 +6,9 @@
 // than a map of its size needs (scripts/fuzz sets the limit of one allocation) is a finding.
 //
 // The map and the lanes are gzip members whose CRC the reader checks, so a custom mutator
-// unpacks a record (or the UI block's text, or a byte array of the evidence), changes it and
-// packs it again as the processor writes it; a crossover takes each record from either input.
+// unpacks a record (or the UI block's text, or a byte array of the evidence), changes it
+// (a record mostly as JSON values, so that it still reads) and packs it again as the processor
+// writes it; a crossover takes each record from either input.
 
 #include "app/state/SongContainer.h"
 #include "app/state/UiBlock.h"
@@ -16,6 +17,7 @@
 #include "core/document/beat_map_file.h"
 #include "core/document/schema_error.h"
 #include "tests/fuzz/fuzz_app_support.h"
+#include "tests/fuzz/fuzz_json_values.h"
 #include "tests/fuzz/fuzz_state_chunk.h"
 #include "tests/fuzz/fuzz_support.h"
 

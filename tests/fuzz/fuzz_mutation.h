@@ -4,7 +4,8 @@
 // inside a gzip member, a byte array inside a base64 string of a gzip stream. libFuzzer's own
 // mutations of the packed bytes are refused at the first CRC, so these unpack a part, change it
 // with libFuzzer's mutations or by repeating a piece of it, and pack it again as the writer
-// does, so that what changed reaches the readers behind the packing.
+// does, so that what changed reaches the readers behind the packing. A JSON text's values are
+// changed by fuzz_json_values.h.
 
 #include "core/codec/base64.h"
 #include "core/codec/gzip.h"
@@ -234,16 +235,6 @@ inline bool mutateBinaryField (std::string& text, Random& random, int shrink)
     }
     text.replace (begin, end - begin, velmora::base64_encode (packed));
     return true;
-}
-
-/** Changes a JSON text: one of its byte arrays half the time, else the text itself. */
-inline void mutateJsonText (std::string& text, Random& random, std::size_t limit, int shrink)
-{
-    if (pick (random, 2) == 0 && mutateBinaryField (text, random, shrink))
-        return;
-    Bytes unit (text.begin(), text.end());
-    mutateUnit (unit, random, limit, shrink);
-    text = textOf (unit);
 }
 
 } // namespace velmora_fuzz

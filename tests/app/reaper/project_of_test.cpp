@@ -78,9 +78,11 @@ TEST (ReaperProjectOf, ReadsExtendedStateOfAnyLengthWhicheverLengthREAPERAnswers
     EXPECT_EQ (scene.reaper.current().state.extState["Velmora"]["songs"], "a;b");
 }
 
-TEST (ReaperProjectOf, StopsGrowingItsBufferAt64MiB)
+TEST (ReaperProjectOf, StopsGrowingItsBufferAt8MiB)
 {
-    constexpr std::size_t limit = 64 * 1024 * 1024;
+    // The apply reads several values on the message thread; a shared project's value of 64 MiB
+    // once blocked it for 25 s. A real record's longest value is about a fifth of this.
+    constexpr std::size_t limit = 8 * 1024 * 1024;
     for (const bool whole : {true, false})
     {
         Scene scene;
@@ -88,8 +90,9 @@ TEST (ReaperProjectOf, StopsGrowingItsBufferAt64MiB)
         scene.reaper.current().state.extState["Velmora"]["key"] = std::string (limit + 4096, 'x');
         EXPECT_EQ (scene.project().ext_state ("key").size(), limit - 1) << "whole " << whole;
         const auto reads = scene.extStateReads();
-        ASSERT_EQ (reads.size(), whole ? 2u : 11u) << "whole " << whole;
-        EXPECT_EQ (reads.back(), "GetProjExtState(Velmora, key, 67108864)") << "whole " << whole;
+        // Copied lengths double the buffer from 64 KiB: 8 reads to reach 8 MiB.
+        ASSERT_EQ (reads.size(), whole ? 2u : 8u) << "whole " << whole;
+        EXPECT_EQ (reads.back(), "GetProjExtState(Velmora, key, 8388608)") << "whole " << whole;
     }
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace velmora::reaper
 {
@@ -40,10 +42,29 @@ TEST (SongKey, TakesTheHashElseTheDocumentIdMadeSafe)
     EXPECT_EQ (song_key (map), "song");
 }
 
-TEST (SplitText, KeepsInnerEmptiesButNoTrailingOne)
+TEST (SplitText, GivesTheNonEmptyPiecesAsViewsIntoTheText)
 {
-    EXPECT_EQ (split_text ("a;;b;", ';'), (std::vector<std::string> {"a", "", "b"}));
-    EXPECT_TRUE (split_text ("", ';').empty());
+    // Every reader skips empty pieces, and a project can hold a value of millions of separators:
+    // none of them may become a piece, and no piece a string of its own.
+    struct Case
+    {
+        const char* name;
+        std::string_view text;
+        std::vector<std::string_view> pieces;
+    };
+    const Case cases[] = {{"inner and trailing empties", "a;;b;", {"a", "b"}},
+                          {"leading empties", ";;a", {"a"}},
+                          {"only separators", ";;;;", {}},
+                          {"nothing", "", {}},
+                          {"one piece", "guid", {"guid"}}};
+    for (const auto& c : cases)
+    {
+        const auto pieces = split_text (c.text, ';');
+        EXPECT_EQ (pieces, c.pieces) << c.name;
+        for (const auto piece : pieces)
+            EXPECT_TRUE (piece.data() >= c.text.data() && piece.data() + piece.size() <= c.text.data() + c.text.size())
+                << c.name << ": a piece that is not a view into the text";
+    }
 }
 
 TEST (ApplyRecord, TenAppliesKeepTheCurrentValueAndEightBefore)
@@ -192,12 +213,31 @@ TEST (ApplyRecord, ARefusedDeletionStopsTheApply)
 
 TEST (SameTempoMap, ToleratesAMicrosecondButNotAFlag)
 {
+    // Each pair both ways, and against the other text parsed once, as the owner question reads a
+    // history against the project's map.
     const std::string a = "1.000000000 120.000000000 4 4 0;2.000000000 90.000000000 3 4 1;";
-    EXPECT_TRUE (same_tempo_map (a, "1.000000500 120.000000000 4 4 0;  ;2.000000000 90.000000000 3 4 1;"));
-    EXPECT_FALSE (same_tempo_map (a, "1.000000000 120.000000000 4 4 1;2.000000000 90.000000000 3 4 1;"));
-    EXPECT_FALSE (same_tempo_map (a, "1.000000000 120.000000000 4 4 0;"));
-    EXPECT_FALSE (same_tempo_map ("x;", "x;"));
-    EXPECT_TRUE (same_tempo_map ("", ""));
+    struct Case
+    {
+        const char* name;
+        std::string first;
+        std::string second;
+        bool same;
+    };
+    const Case cases[] = {{"half a microsecond and an empty piece", a,
+                           "1.000000500 120.000000000 4 4 0;  ;2.000000000 90.000000000 3 4 1;", true},
+                          {"a linear flag", a, "1.000000000 120.000000000 4 4 1;2.000000000 90.000000000 3 4 1;", false},
+                          {"a point fewer", a, "1.000000000 120.000000000 4 4 0;", false},
+                          {"a point more", a, a + "3.000000000 90.000000000 3 4 1;", false},
+                          {"unreadable both", "x;", "x;", false},
+                          {"unreadable after the points", a, a + "x;", false},
+                          {"empty both", "", "", true}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (same_tempo_map (c.first, c.second), c.same) << c.name;
+        EXPECT_EQ (same_tempo_map (c.second, c.first), c.same) << c.name << ", turned round";
+        EXPECT_EQ (same_tempo_map (c.first, parse_tempo_map_text (c.second)), c.same) << c.name << ", parsed once";
+        EXPECT_EQ (same_tempo_map (c.second, parse_tempo_map_text (c.first)), c.same) << c.name << ", turned round, parsed once";
+    }
 }
 
 TEST (FileNameOf, TakesThePartAfterEitherSeparator)
