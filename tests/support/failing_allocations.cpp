@@ -57,7 +57,7 @@ bool should_fail() noexcept
     return false;
 }
 
-void* allocate (std::size_t size)
+[[maybe_unused]] void* allocate (std::size_t size)
 {
     if (should_fail())
         throw std::bad_alloc();
@@ -66,7 +66,7 @@ void* allocate (std::size_t size)
     throw std::bad_alloc();
 }
 
-void* allocate_aligned (std::size_t size, std::align_val_t alignment)
+[[maybe_unused]] void* allocate_aligned (std::size_t size, std::align_val_t alignment)
 {
     if (should_fail())
         throw std::bad_alloc();
