@@ -198,7 +198,9 @@ struct CheckCost
 
 CheckCost spawnCheck (const std::string& file)
 {
-    const std::string program = VELMORA_CHECK_PROGRAM;
+    // VELMORA_CHECK lets a run measure a velmora-check kept from another build.
+    const char* other = std::getenv ("VELMORA_CHECK");
+    const std::string program = other != nullptr ? other : VELMORA_CHECK_PROGRAM;
     char* argv[] = { const_cast<char*> (program.c_str()), const_cast<char*> (file.c_str()), nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -299,6 +301,61 @@ std::vector<Hostile> hostileShapes (const velmora::test::StateTexts& base, std::
     shapes.push_back ({ "evidence: 2^28 frames, four fields of 256 MiB",
                         evidence ({ { "nFrames", velmora::Json (frames) }, { "beat", velmora::Json (field) },
                                     { "downbeat", velmora::Json (field) }, { "onset", onset } }) });
+    // Evidence whose frame counts a declared song length or rate makes room for.
+    const auto withSource = [&] (velmora::test::StateTexts t, double seconds)
+    {
+        auto m = velmora::Json::parse (t.map, velmora::beat_map_nesting_limit);
+        m.find ("source")->set ("durationSec", velmora::Json (seconds));
+        t.map = m.dump();
+        return t;
+    };
+    auto rateOnset = onset;
+    rateOnset.set ("sampleRate", velmora::Json (std::int64_t (2'000'000'000)));
+    rateOnset.set ("hop", velmora::Json (std::int64_t (1)));
+    shapes.push_back ({ "evidence: 2^28 frames at 2e7 frames a second and 2e9 Hz",
+                        evidence ({ { "fps", velmora::Json (2.0e7) }, { "nFrames", velmora::Json (frames) },
+                                    { "beat", velmora::Json (field) }, { "downbeat", velmora::Json (field) },
+                                    { "onset", rateOnset } }) });
+    shapes.push_back ({ "evidence: 2^28 frames for a song of 6e6 s",
+                        withSource (evidence ({ { "nFrames", velmora::Json (frames) }, { "beat", velmora::Json (field) },
+                                                { "downbeat", velmora::Json (field) }, { "onset", onset } }),
+                                    6.0e6) });
+    velmora::Json::Object novelty;
+    novelty.emplace_back ("t", velmora::Json (velmora::Json::List { velmora::Json (0.0) }));
+    novelty.emplace_back ("v", velmora::Json (field));
+    shapes.push_back ({ "evidence: a novelty curve of 256 MiB for one time",
+                        evidence ({ { "novelty", velmora::Json (std::move (novelty)) } }) });
+
+    // Names cost memory as values do: the same 1,024 names of 16 characters in every object, or
+    // names all distinct, in one object or at the top of a record.
+    const auto names = repeated_names_text (976, 1024, 16);
+    auto namesInMap = inMap (names);
+    namesInMap.map = with_member (namesInMap.map, "zy", names);
+    shapes.push_back ({ "names: 2 x 976 objects of the same 1,024 names in the map", namesInMap });
+    auto namesInLanes = inLanes (names);
+    namesInLanes.lanes = with_member (namesInLanes.lanes, "zy", names);
+    shapes.push_back ({ "names: 2 x 976 objects of the same 1,024 names in the lanes", namesInLanes });
+    auto namesInEvidence = base;
+    namesInEvidence.evidence = with_member (base.evidence, "zz", repeated_names_text (56, 1024, 16));
+    shapes.push_back ({ "names: 56 objects of the same 1,024 names in the evidence", namesInEvidence });
+    shapes.push_back ({ "names: one object of 560 k distinct names in the map", inMap (unique_names_text (560'000, 16)) });
+    auto topMembers = base;
+    topMembers.map = with_members (base.map, 280'000, 16);
+    topMembers.lanes = with_members (base.lanes, 280'000, 16);
+    shapes.push_back ({ "names: 2 x 280 k distinct members at the top of the map and the lanes", topMembers });
+    auto topEvidence = base;
+    topEvidence.evidence = with_members (base.evidence, 60'000, 16);
+    shapes.push_back ({ "names: 60 k distinct members at the top of the evidence", topEvidence });
+    auto namesTogether = inBoth (repeated_names_text (400, 1024, 16));
+    namesTogether.map = with_member (namesTogether.map, "zy", unique_names_text (200'000, 16));
+    namesTogether.lanes = with_members (namesTogether.lanes, 100'000, 16);
+    namesTogether.evidence = with_member (base.evidence, "zz", repeated_names_text (20, 1024, 16));
+    shapes.push_back ({ "names together: repeated, distinct and top-level, in every record", namesTogether });
+    auto manyTop = base;
+    manyTop.map = with_members (base.map, 1'000'000, 16);
+    manyTop.lanes = with_members (base.lanes, 1'000'000, 16);
+    shapes.push_back ({ "names: 2 x 1 M distinct members at the top (beyond 1.5 MB)", manyTop });
+
     auto together = inBoth (zeros_text (room / 8));
     together.map = with_member (together.map, "nested", nested_text (room / 88, 10));
     together.map = with_member (together.map, "keys", keys_text (room / 8));
@@ -397,6 +454,8 @@ int main (int argc, char** argv)
     double worstCheckMB = 0.0;
     double worstEditMs = 0.0;
     double worstEditMB = 0.0;
+    double worstGetRatio = 0.0;
+    double worstGetMB = 0.0;
     std::size_t largest = 0;
     for (const auto& shape : hostileShapes (baseTexts, room))
     {
@@ -415,6 +474,8 @@ int main (int argc, char** argv)
                          (cost.edit.peakMiB - baseCost.edit.peakMiB) * 1.048576, cost.get.ms,
                          (cost.get.peakMiB - baseCost.get.peakMiB) * 1.048576);
         std::printf ("\n");
+        if (chunk.size() > std::size_t (1'572'864))
+            continue; // shown, but beyond the size the aims speak of
         largest = std::max (largest, chunk.size());
         worstMs = std::max (worstMs, cost.set.ms);
         worstMB = std::max (worstMB, addedMB);
@@ -424,6 +485,8 @@ int main (int argc, char** argv)
         {
             worstEditMs = std::max (worstEditMs, cost.edit.ms - baseCost.edit.ms);
             worstEditMB = std::max (worstEditMB, (cost.edit.peakMiB - baseCost.edit.peakMiB) * 1.048576);
+            worstGetRatio = std::max (worstGetRatio, cost.get.ms / baseCost.get.ms);
+            worstGetMB = std::max (worstGetMB, (cost.get.peakMiB - baseCost.get.peakMiB) * 1.048576);
         }
     }
     std::filesystem::remove_all (folder);
@@ -431,5 +494,7 @@ int main (int argc, char** argv)
     std::printf ("    read:                %8.1f ms (aim < 1000 ms), %+7.1f MB (aim < 200 MB)\n", worstMs, worstMB);
     std::printf ("    velmora-check:       %8.1f ms (aim < 1000 ms), %+7.1f MB (aim < 200 MB)\n", worstCheckMs, worstCheckMB);
     std::printf ("    an edit beyond the map alone's: %+.1f ms, %+.1f MB (aim: no more)\n", worstEditMs, worstEditMB);
+    std::printf ("    the state after an edit: %.2f times the map alone's time (aim at most 2), %+.1f MB beyond it\n",
+                 worstGetRatio, worstGetMB);
     return 0;
 }

@@ -156,6 +156,49 @@ inline std::string long_numbers_text (std::size_t n, std::size_t digits)
     return text + "]";
 }
 
+/** A name of width characters told apart by k: "n" and k in decimal, zero-padded. */
+inline std::string padded_name (std::size_t k, std::size_t width)
+{
+    auto digits = std::to_string (k);
+    return "n" + std::string (width > digits.size() + 1 ? width - digits.size() - 1 : 0, '0') + digits;
+}
+
+/** A list of objects objects, each holding the same names names of width characters, each 0:
+    names are distinct only within an object, so the text packs well. */
+inline std::string repeated_names_text (std::size_t objects, std::size_t names, std::size_t width)
+{
+    std::string one = "{";
+    for (std::size_t k = 0; k < names; ++k)
+        one += (k == 0 ? "\"" : ",\"") + padded_name (k, width) + "\":0";
+    one += "}";
+    std::string text = "[";
+    text.reserve (objects * (one.size() + 1) + 2);
+    for (std::size_t i = 0; i < objects; ++i)
+        text += (i == 0 ? "" : ",") + one;
+    return text + "]";
+}
+
+/** One object of n distinct names of width characters, each 0. */
+inline std::string unique_names_text (std::size_t n, std::size_t width)
+{
+    std::string text = "{";
+    text.reserve (n * (width + 5) + 2);
+    for (std::size_t k = 0; k < n; ++k)
+        text += (k == 0 ? "\"" : ",\"") + padded_name (k, width) + "\":0";
+    return text + "}";
+}
+
+/** The compact text of an object with n more members of distinct names of width characters,
+    each 0, at its end. */
+inline std::string with_members (std::string object_text, std::size_t n, std::size_t width)
+{
+    object_text.pop_back(); // the closing brace
+    object_text.reserve (object_text.size() + n * (width + 5) + 2);
+    for (std::size_t k = 0; k < n; ++k)
+        object_text += (object_text.size() > 1 ? ",\"" : "\"") + padded_name (k, width) + "\":0";
+    return object_text + "}";
+}
+
 /** The compact text of an object with "key": member (JSON text) appended as its last member. */
 inline std::string with_member (std::string object_text, std::string_view key, std::string_view member)
 {
