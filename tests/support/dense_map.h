@@ -8,6 +8,7 @@
 #include "core/codec/base64.h"
 #include "core/codec/gzip.h"
 #include "core/json/json.h"
+#include "core/json/read_budget.h"
 #include "tests/core/codec/gzip_test_support.h"
 #include "tests/support/map_builder.h"
 
@@ -109,6 +110,24 @@ inline std::uint64_t value_count (const Json& value)
     if (value.kind() == Json::Kind::object)
         for (const auto& [key, member] : value.as_object())
             n += value_count (member);
+    return n;
+}
+
+/** What reading text charges a budget: its JSON tree alone. */
+inline std::uint64_t tree_charge (std::string_view text)
+{
+    ReadBudget budget (std::uint64_t (1) << 40);
+    (void) Json::parse (text, 65, budget);
+    return budget.spent();
+}
+
+/** The most zeros a list may hold within left bytes of a budget, a power of two, since a list's
+    storage doubles as it grows; a few KB are left for the member that holds it. */
+inline std::size_t zeros_within (std::uint64_t left)
+{
+    std::size_t n = 1;
+    while (heap_bytes (2 * n * sizeof (Json)) + 4096 < left)
+        n *= 2;
     return n;
 }
 
