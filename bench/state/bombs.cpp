@@ -440,12 +440,12 @@ int main (int argc, char** argv)
         document.set ("lanes", velmora::Json::parse (texts.lanes, velmora::beat_map_nesting_limit, budget));
         const auto tree = budget.spent();
         (void) velmora::beat_map_from_json (std::move (document));
-        std::printf ("  its reading charges:   %8.2f MiB (tree %.2f MiB, unpacked fields %.2f MiB)\n",
-                     static_cast<double> (budget.spent()) / (1 << 20), static_cast<double> (tree) / (1 << 20),
+        std::printf ("  its reading charges:   %8.2f MiB at most (tree %.2f MiB, unpacked fields %.2f MiB)\n",
+                     static_cast<double> (budget.peak()) / (1 << 20), static_cast<double> (tree) / (1 << 20),
                      static_cast<double> (budget.spent() - tree) / (1 << 20));
         std::printf ("  budget of a reading:   %8.2f MiB (%.2f times the map)\n",
                      static_cast<double> (velmora::beat_map_read_budget) / (1 << 20),
-                     static_cast<double> (velmora::beat_map_read_budget) / static_cast<double> (budget.spent()));
+                     static_cast<double> (velmora::beat_map_read_budget) / static_cast<double> (budget.peak()));
     }
     vm_app::StateEncoder encoder;
     const auto real = readAndEdit (vm_app::writeSongContainer (map, "", encoder));

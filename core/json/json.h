@@ -102,8 +102,10 @@ public:
 
     /** As parse, charging budget as the tree is built with what each value and member name
         takes from the heap: the slot of a list's or object's storage as it grows (a whole
-        number, a flag or null costs nothing more), the heap of every text, name and large
-        number, and the index of a large object while it is read. The charge that would pass
+        number, a flag or null costs nothing more; while the storage moves to a block twice
+        as large both are charged, and the old one given back once freed), the heap of every
+        text, name and large number, and the index of a large object while it is read. The
+        budget so bounds the tree at its peak. The charge that would pass
         the budget is refused at once, so a text of a million tiny values or names costs no more
         than the budget allows; what was charged stays charged, for a caller that reads several
         texts against one budget.

@@ -102,17 +102,21 @@ namespace
         return 0;
     }
 
-    /** Grows storage by doubling, charging the heap it adds before it is taken. */
+    /** Grows storage by doubling. The larger block is charged whole before it is taken, while
+        the old one is still held, and the old one is given back once it is freed, so that the
+        budget bounds the peak as well as what the tree keeps. */
     template <typename Vector, typename Charge>
-    void make_room (Vector& storage, Charge&& charge)
+    void make_room (Vector& storage, Charge&& charge, ReadBudget* budget)
     {
         const std::size_t capacity = storage.capacity();
         if (storage.size() < capacity)
             return;
         const std::size_t grown = capacity == 0 ? 1 : 2 * capacity;
         constexpr std::uint64_t slot = sizeof (typename Vector::value_type);
-        charge (heap_bytes (grown * slot) - heap_bytes (capacity * slot));
+        charge (heap_bytes (grown * slot));
         storage.reserve (grown);
+        if (budget != nullptr)
+            budget->refund (heap_bytes (capacity * slot));
     }
 
     std::uint32_t key_hash (std::string_view key) noexcept
@@ -257,7 +261,7 @@ Json JsonReader::parse_value()
             {
                 if (frame.keep)
                 {
-                    make_room (frame.items, [this] (std::uint64_t bytes) { charge (bytes); });
+                    make_room (frame.items, [this] (std::uint64_t bytes) { charge (bytes); }, budget);
                     charge (own_heap_bytes (value));
                     frame.items.push_back (std::move (value));
                 }
@@ -485,8 +489,11 @@ void JsonReader::insert_pair (Frame& frame, Json member)
         if (2 * (index.count + 1) <= index.slots.size())
             return;
         const std::size_t size = std::max<std::size_t> (32, 2 * index.slots.size());
-        charge (heap_bytes (size * sizeof (KeyIndex::Slot)) - heap_bytes (index.slots.size() * sizeof (KeyIndex::Slot)));
+        const auto before = heap_bytes (index.slots.size() * sizeof (KeyIndex::Slot));
+        charge (heap_bytes (size * sizeof (KeyIndex::Slot)));
         index.grow();
+        if (budget != nullptr)
+            budget->refund (before);
     };
     if (! frame.index && pairs.size() >= index_threshold)
     {
@@ -508,7 +515,7 @@ void JsonReader::insert_pair (Frame& frame, Json member)
         auto& slot = frame.index->find (pairs, key, hash);
         if (slot.position != 0)
             return;
-        make_room (pairs, [this] (std::uint64_t bytes) { charge (bytes); });
+        make_room (pairs, [this] (std::uint64_t bytes) { charge (bytes); }, budget);
         charge (string_heap_bytes (key) + own_heap_bytes (member));
         slot = { hash, static_cast<std::uint32_t> (pairs.size() + 1) };
         ++frame.index->count;
@@ -519,7 +526,7 @@ void JsonReader::insert_pair (Frame& frame, Json member)
     for (const auto& pair : pairs)
         if (pair.first == key)
             return;
-    make_room (pairs, [this] (std::uint64_t bytes) { charge (bytes); });
+    make_room (pairs, [this] (std::uint64_t bytes) { charge (bytes); }, budget);
     charge (string_heap_bytes (key) + own_heap_bytes (member));
     pairs.emplace_back (std::move (frame.key), std::move (member));
 }

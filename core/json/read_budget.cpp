@@ -1,5 +1,7 @@
 #include "core/json/read_budget.h"
 
+#include <algorithm>
+
 namespace velmora
 {
 
@@ -19,6 +21,7 @@ void ReadBudget::charge (std::uint64_t bytes, const std::string& place, bool in_
     if (bytes > remaining)
         throw ReadBudgetError (place, in_tree, budget);
     remaining -= bytes;
+    most_spent = std::max (most_spent, budget - remaining);
 }
 
 ReadBudget* ReadBudget::current() noexcept

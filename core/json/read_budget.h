@@ -37,8 +37,14 @@ public:
         @throws ReadBudgetError when less than bytes is left; what was left stays left. */
     void charge (std::uint64_t bytes, const std::string& place, bool in_tree = false);
 
+    /** Gives back what a reader freed, for one that charged a new block before it let the old
+        one go: the budget then bounds what the reading holds at its peak. */
+    void refund (std::uint64_t bytes) noexcept { remaining = bytes > budget - remaining ? budget : remaining + bytes; }
+
     [[nodiscard]] std::uint64_t left() const noexcept { return remaining; }
     [[nodiscard]] std::uint64_t spent() const noexcept { return budget - remaining; }
+    /** The most that was spent at any one time. */
+    [[nodiscard]] std::uint64_t peak() const noexcept { return most_spent; }
     [[nodiscard]] std::uint64_t total() const noexcept { return budget; }
 
     /** The budget of the document this thread is reading, or nullptr outside such a reading. */
@@ -60,6 +66,7 @@ public:
 private:
     std::uint64_t budget;
     std::uint64_t remaining;
+    std::uint64_t most_spent = 0;
 };
 
 /** What an allocation of bytes really takes from the heap: glibc's malloc rounds a request plus

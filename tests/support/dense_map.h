@@ -113,12 +113,12 @@ inline std::uint64_t value_count (const Json& value)
     return n;
 }
 
-/** What reading text charges a budget: its JSON tree alone. */
+/** The most that reading text charges a budget at any one time: its JSON tree alone. */
 inline std::uint64_t tree_charge (std::string_view text)
 {
     ReadBudget budget (std::uint64_t (1) << 40);
     (void) Json::parse (text, 65, budget);
-    return budget.spent();
+    return budget.peak();
 }
 
 /** The most zeros a list may hold within left bytes of a budget, a power of two, since a list's

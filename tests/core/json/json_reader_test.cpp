@@ -255,12 +255,12 @@ TEST (JsonReaderDepth, LimitIsCheckedAfterTheWholeTextAndTheHardStopAtOnce)
     EXPECT_EQ (e->code, Code::depth);
 }
 
-/** What reading text charges a budget large enough for anything. */
+/** The most that reading text charges a budget large enough for anything at any one time. */
 std::uint64_t charge_of (const std::string& text)
 {
     ReadBudget budget (std::uint64_t (1) << 40);
     (void) Json::parse (text, limit, budget);
-    return budget.spent();
+    return budget.peak();
 }
 
 std::string repeated (const std::string& piece, std::size_t n, const std::string& open, const std::string& close)
@@ -323,7 +323,7 @@ TEST (JsonReaderBudget, TheChargePastTheBudgetIsRefusedWhereItStandsNamingItsTop
     const auto charge = charge_of (text);
     ReadBudget exact (charge);
     EXPECT_NO_THROW ((void) Json::parse (text, limit, exact));
-    EXPECT_EQ (exact.left(), 0u);
+    EXPECT_EQ (exact.peak(), charge);
 
     ReadBudget short_one (charge - 1);
     try
@@ -355,8 +355,13 @@ TEST (JsonReaderBudget, NamesCostWhatValuesDoAndDroppedDuplicatesCostNothingKept
     const auto one = charge_of (repeated (names (1024, 16), 1, "[", "]"));
     const auto many = charge_of (repeated (names (1024, 16), 100, "[", "]"));
     EXPECT_GT (many, 90 * one);
-    // Long names cost their heap on top of their slot.
-    EXPECT_GT (charge_of (names (1000, 40)), charge_of (names (1000, 8)) + 1000 * 40);
+    // Long names cost their heap on top of their slot, for as long as the tree is held.
+    const auto held = [] (const std::string& text) {
+        ReadBudget budget (std::uint64_t (1) << 40);
+        (void) Json::parse (text, limit, budget);
+        return budget.spent();
+    };
+    EXPECT_GT (held (names (1000, 40)), held (names (1000, 8)) + 1000 * 40);
 }
 
 TEST (JsonReaderStructure, EmptyContainersAndOrder)
