@@ -60,6 +60,22 @@ std::string compactText (const velmora::Json& value)
     }
 }
 
+/** The kept members' text that follows a record's own members, as compactText would write it. */
+std::string keptText (const velmora::Json::Object& written, const velmora::KeptMembers& extras)
+{
+    for (const auto& pair : extras)
+        if (! velmora::all_numbers_finite (pair.second))
+            throw velmora::SchemaError ("The beat map contains a number that is not finite.");
+    try
+    {
+        return velmora::kept_members_text (written, extras);
+    }
+    catch (const std::domain_error& error)
+    {
+        throw velmora::SchemaError (std::string ("The beat map cannot be written: ") + error.what());
+    }
+}
+
 /** Reads the container in order, every read checking first that enough bytes remain. */
 class Cursor
 {
@@ -111,9 +127,9 @@ private:
     std::size_t offset = 0;
 };
 
-/** One record's document, spending valuesLeft, which all the records of a container share as
-    the parts of one map. */
-velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, const char* part, std::uint64_t& valuesLeft)
+/** One record's document, charging budget, which all the records of a container share as the
+    parts of one map. */
+velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, const char* part, velmora::ReadBudget& budget)
 {
     std::vector<std::uint8_t> unzipped;
     if (zipped)
@@ -139,13 +155,14 @@ velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, con
         damaged (part);
     try
     {
-        return velmora::parse_beat_map_text (text, valuesLeft);
+        return velmora::parse_beat_map_text (text, budget);
     }
-    catch (const velmora::ValueBoundError&)
+    catch (const velmora::ReadBudgetError& error)
     {
-        static_assert (velmora::beat_map_value_limit == 2'000'000);
-        throw velmora::SchemaError ("The saved state of the plugin is damaged (the map, its evidence and its lanes hold "
-                                    "more than two million values, far more than any real map needs).");
+        throw velmora::SchemaError ("The saved state of the plugin is damaged ("
+                                    + velmora::budget_subject (error, std::string (part) + (part == std::string ("the lanes") ? "'" : "'s"))
+                                    + " would take the reading past " + std::to_string (velmora::beat_map_read_budget_mib)
+                                    + " MiB of memory, far more than any real map needs).");
     }
 }
 
@@ -170,19 +187,55 @@ std::vector<std::uint8_t> writeSongContainer (const velmora::BeatMap& map, const
     velmora::BeatMap bare = map;
     bare.evidence = std::make_shared<const velmora::Evidence>();
     bare.lanes = std::make_shared<const velmora::Lanes>();
+    // The kept members are written from the map's own, not copied into the document.
+    bare.extras = {};
     auto document = bare.to_json();
     document.set ("evidence", velmora::Json());
     document.set ("lanes", velmora::Json());
     // The host asks for the state after every edit, and level 9 spends four times as long on a
     // long map's text as level 1 for a fifth less; the reader takes either.
-    const auto mapRecord = velmora::encode_binary (bytesOf (compactText (document)), 1);
+    auto ownText = compactText (document);
+    // The map record in pieces, each a gzip member, which the reader joins: the map's own
+    // members and, when it keeps others, those (packed again only when they or the keys before
+    // them change) and the closing brace.
+    std::vector<std::vector<std::uint8_t>> mapPieces;
+    const std::vector<std::uint8_t>* keptPiece = nullptr;
+    if (map.extras.empty())
+    {
+        mapPieces.push_back (velmora::encode_binary (bytesOf (ownText), 1));
+    }
+    else
+    {
+        std::string keys;
+        for (const auto& pair : document.as_object())
+            keys += pair.first + '\0';
+        if (! encoder.keptMembers.shares (map.extras) || encoder.keptAfterKeys != keys)
+        {
+            encoder.keptMembers = {};
+            encoder.keptRecord = velmora::encode_binary (bytesOf (keptText (document.as_object(), map.extras)), 1);
+            encoder.keptMembers = map.extras;
+            encoder.keptAfterKeys = std::move (keys);
+        }
+        ownText.pop_back();
+        mapPieces.push_back (velmora::encode_binary (bytesOf (ownText), 1));
+        keptPiece = &encoder.keptRecord;
+        mapPieces.push_back (velmora::encode_binary (bytesOf ("}"), 1));
+    }
+    const std::size_t mapSize = mapPieces.front().size() + (keptPiece != nullptr ? keptPiece->size() + mapPieces.back().size() : 0);
 
     std::vector<std::uint8_t> out { 'V', 'L', 'M', 'R' };
-    out.reserve (12 + 8 * 4 + mapRecord.size() + encoder.evidenceRecord.size() + encoder.lanesRecord.size()
+    out.reserve (12 + 8 * 4 + mapSize + encoder.evidenceRecord.size() + encoder.lanesRecord.size()
                  + (withPath ? pathText.size() : 0));
     appendWord (out, songContainerVersion, 4);
     appendWord (out, withPath ? 4 : 3, 4);
-    appendRecord (out, mapRecord);
+    // Written straight into the container, so the kept members' piece is copied once.
+    appendWord (out, mapSize, 8);
+    out.insert (out.end(), mapPieces.front().begin(), mapPieces.front().end());
+    if (keptPiece != nullptr)
+    {
+        out.insert (out.end(), keptPiece->begin(), keptPiece->end());
+        out.insert (out.end(), mapPieces.back().begin(), mapPieces.back().end());
+    }
     appendRecord (out, encoder.evidenceRecord);
     appendRecord (out, encoder.lanesRecord);
     if (withPath)
@@ -196,15 +249,26 @@ velmora::BeatMap readSongContainer (std::span<const std::uint8_t> bytes)
     cursor.header();
     try
     {
-        auto valuesLeft = velmora::beat_map_value_limit;
-        auto document = recordJson (cursor.record(), true, "the map", valuesLeft);
-        auto evidence = recordJson (cursor.record(), false, "the evidence", valuesLeft);
-        auto lanes = recordJson (cursor.record(), true, "the lanes", valuesLeft);
+        // One budget for the three records' trees and for what their binary fields unpack.
+        velmora::ReadBudget budget (velmora::beat_map_read_budget);
+        const velmora::ReadBudget::Use use (budget);
+        auto document = recordJson (cursor.record(), true, "the map", budget);
+        auto evidence = recordJson (cursor.record(), false, "the evidence", budget);
+        auto lanes = recordJson (cursor.record(), true, "the lanes", budget);
         if (document.kind() != velmora::Json::Kind::object)
             damaged ("the map");
         document.set ("evidence", std::move (evidence));
         document.set ("lanes", std::move (lanes));
-        return velmora::beat_map_from_json (velmora::migrate_beat_map_json (std::move (document)));
+        try
+        {
+            return velmora::beat_map_from_json (velmora::migrate_beat_map_json (std::move (document)));
+        }
+        catch (const velmora::ReadBudgetError& error)
+        {
+            throw velmora::SchemaError ("The saved state of the plugin is damaged (" + velmora::budget_subject (error, "")
+                                        + " would take the reading past " + std::to_string (velmora::beat_map_read_budget_mib)
+                                        + " MiB of memory, far more than any real map needs).");
+        }
     }
     catch (const velmora::SchemaError&)
     {

@@ -4,6 +4,8 @@
 // when it differs from the map's own record, the place of the song's audio. Pure functions of
 // their input apart from the encoder, which the caller guards.
 
+#include "core/json/kept_members.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -42,6 +44,13 @@ struct StateEncoder
     std::shared_ptr<const velmora::Evidence> evidence;
     std::shared_ptr<const velmora::Lanes> lanes;
     bool valid = false;
+
+    /** The map's kept members as a gzip member of their text, kept while the map shares the
+        same members and writes the same keys of its own: an edit changes neither, and the
+        members a document brought may be far larger than the map. */
+    velmora::KeptMembers keptMembers;
+    std::string keptAfterKeys;
+    std::vector<std::uint8_t> keptRecord;
 };
 
 /** The container of the map, with the path record when pathText is not empty, differs from the
@@ -53,12 +62,13 @@ struct StateEncoder
                                                             StateEncoder& encoder);
 
 /** The map a container holds, checked against the schema but not against the map's rules. Its
-    three records share one bound on the values they hold (velmora::beat_map_value_limit), and
-    the reading stops as soon as they pass it.
+    three records share one budget of memory (velmora::beat_map_read_budget), which their trees
+    and the binary fields they unpack are charged against, and the reading stops at the first
+    charge past it.
     @throws velmora::SchemaError with one sentence: "These bytes are not a saved state of
     Velmora.", the format version refusal, "The saved state of the plugin is cut short.",
-    "The saved state of the plugin is damaged (<part>).", the same with "(the map, its evidence
-    and its lanes hold more than two million values, far more than any real map needs)", a
+    "The saved state of the plugin is damaged (<part>).", the same with "(the lanes' member "zz"
+    would take the reading past 160 MiB of memory, far more than any real map needs)", a
     document reader's refusal, or "The saved state of the plugin is damaged. <reason>" */
 [[nodiscard]] velmora::BeatMap readSongContainer (std::span<const std::uint8_t> bytes);
 

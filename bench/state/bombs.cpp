@@ -17,6 +17,7 @@
 #include "core/editing/command.h"
 #include "core/editing/command_options.h"
 #include "core/files/files.h"
+#include "core/json/read_budget.h"
 #include "core/song/loaded_song.h"
 #include "tests/core/codec/gzip_test_support.h"
 #include "tests/support/dense_map.h"
@@ -149,6 +150,7 @@ struct StateCost
     bool accepted = false;
     std::string refusal;
     Figures set;
+    Figures first; ///< the state asked for before the edit
     Figures edit;
     Figures get;
 };
@@ -170,7 +172,18 @@ StateCost readAndEdit (const Bytes& chunk)
     if (! cost.accepted)
         return cost;
 
-    // The edit as the editor makes it; then the state the host asks for after it.
+    // The state the host asks for once the song is in (the records are encoded afresh), then
+    // the edit as the editor makes it, then the state the host asks for after it.
+    {
+        resetPeak();
+        before = statusKiB ("VmRSS:");
+        start = velmora::bench::Clock::now();
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        cost.first.ms = velmora::bench::ms_since (start);
+        cost.first.peakMiB = peakAddedMiB (before);
+    }
+
     resetPeak();
     before = statusKiB ("VmRSS:");
     start = velmora::bench::Clock::now();
@@ -198,7 +211,9 @@ struct CheckCost
 
 CheckCost spawnCheck (const std::string& file)
 {
-    const std::string program = VELMORA_CHECK_PROGRAM;
+    // VELMORA_CHECK lets a run measure a velmora-check kept from another build.
+    const char* other = std::getenv ("VELMORA_CHECK");
+    const std::string program = other != nullptr ? other : VELMORA_CHECK_PROGRAM;
     char* argv[] = { const_cast<char*> (program.c_str()), const_cast<char*> (file.c_str()), nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -299,6 +314,58 @@ std::vector<Hostile> hostileShapes (const velmora::test::StateTexts& base, std::
     shapes.push_back ({ "evidence: 2^28 frames, four fields of 256 MiB",
                         evidence ({ { "nFrames", velmora::Json (frames) }, { "beat", velmora::Json (field) },
                                     { "downbeat", velmora::Json (field) }, { "onset", onset } }) });
+    // Evidence whose frame counts a declared song length or rate makes room for.
+    const auto withSource = [&] (velmora::test::StateTexts t, double seconds)
+    {
+        auto m = velmora::Json::parse (t.map, velmora::beat_map_nesting_limit);
+        m.find ("source")->set ("durationSec", velmora::Json (seconds));
+        t.map = m.dump();
+        return t;
+    };
+    auto rateOnset = onset;
+    rateOnset.set ("sampleRate", velmora::Json (std::int64_t (2'000'000'000)));
+    rateOnset.set ("hop", velmora::Json (std::int64_t (1)));
+    shapes.push_back ({ "evidence: 2^28 frames at 2e7 frames a second and 2e9 Hz",
+                        evidence ({ { "fps", velmora::Json (2.0e7) }, { "nFrames", velmora::Json (frames) },
+                                    { "beat", velmora::Json (field) }, { "downbeat", velmora::Json (field) },
+                                    { "onset", rateOnset } }) });
+    shapes.push_back ({ "evidence: 2^28 frames for a song of 6e6 s",
+                        withSource (evidence ({ { "nFrames", velmora::Json (frames) }, { "beat", velmora::Json (field) },
+                                                { "downbeat", velmora::Json (field) }, { "onset", onset } }),
+                                    6.0e6) });
+    velmora::Json::Object novelty;
+    novelty.emplace_back ("t", velmora::Json (velmora::Json::List { velmora::Json (0.0) }));
+    novelty.emplace_back ("v", velmora::Json (field));
+    shapes.push_back ({ "evidence: a novelty curve of 256 MiB for one time",
+                        evidence ({ { "novelty", velmora::Json (std::move (novelty)) } }) });
+
+    // Names cost memory as values do: the same 1,024 names of 16 characters in every object, or
+    // names all distinct, in one object or at the top of a record.
+    const auto names = repeated_names_text (976, 1024, 16);
+    shapes.push_back ({ "names: 976 objects of the same 1,024 names in the map", inMap (names) });
+    shapes.push_back ({ "names: 976 objects of the same 1,024 names in the lanes", inLanes (names) });
+    shapes.push_back ({ "names: 2 x 976 objects of the same 1,024 names, in the map and the lanes", inBoth (names) });
+    auto namesInEvidence = base;
+    namesInEvidence.evidence = with_member (base.evidence, "zz", repeated_names_text (56, 1024, 16));
+    shapes.push_back ({ "names: 56 objects of the same 1,024 names in the evidence", namesInEvidence });
+    shapes.push_back ({ "names: one object of 560 k distinct names in the map", inMap (unique_names_text (560'000, 16)) });
+    auto topMembers = base;
+    topMembers.map = with_members (base.map, 280'000, 16);
+    topMembers.lanes = with_members (base.lanes, 280'000, 16);
+    shapes.push_back ({ "names: 2 x 280 k distinct members at the top of the map and the lanes", topMembers });
+    auto topEvidence = base;
+    topEvidence.evidence = with_members (base.evidence, 60'000, 16);
+    shapes.push_back ({ "names: 60 k distinct members at the top of the evidence", topEvidence });
+    auto namesTogether = inBoth (repeated_names_text (400, 1024, 16));
+    namesTogether.map = with_member (namesTogether.map, "zy", unique_names_text (200'000, 16));
+    namesTogether.lanes = with_members (namesTogether.lanes, 100'000, 16);
+    namesTogether.evidence = with_member (base.evidence, "zz", repeated_names_text (20, 1024, 16));
+    shapes.push_back ({ "names together: repeated, distinct and top-level, in every record", namesTogether });
+    auto manyTop = base;
+    manyTop.map = with_members (base.map, 1'000'000, 16);
+    manyTop.lanes = with_members (base.lanes, 1'000'000, 16);
+    shapes.push_back ({ "names: 2 x 1 M distinct members at the top (beyond 1.5 MB)", manyTop });
+
     auto together = inBoth (zeros_text (room / 8));
     together.map = with_member (together.map, "nested", nested_text (room / 88, 10));
     together.map = with_member (together.map, "keys", keys_text (room / 8));
@@ -362,8 +429,24 @@ int main (int argc, char** argv)
     std::printf ("  bound on a record:     %8.2f MiB\n", static_cast<double> (vm_app::stateRecordLimit) / (1 << 20));
     std::printf ("  values it holds:       %8llu (%llu in its lanes)\n", static_cast<unsigned long long> (values),
                  static_cast<unsigned long long> (lanesValues));
-    std::printf ("  bound on values:       %8llu (%.2f times the map)\n", static_cast<unsigned long long> (velmora::beat_map_value_limit),
-                 static_cast<double> (velmora::beat_map_value_limit) / static_cast<double> (values));
+    {
+        // What reading the map's three records charges: their trees, then the bytes their binary
+        // fields unpack, read as the processor reads them.
+        velmora::ReadBudget budget (std::uint64_t (1) << 40);
+        const velmora::ReadBudget::Use use (budget);
+        const auto texts = velmora::test::state_texts (map);
+        auto document = velmora::Json::parse (texts.map, velmora::beat_map_nesting_limit, budget);
+        document.set ("evidence", velmora::Json::parse (texts.evidence, velmora::beat_map_nesting_limit, budget));
+        document.set ("lanes", velmora::Json::parse (texts.lanes, velmora::beat_map_nesting_limit, budget));
+        const auto tree = budget.spent();
+        (void) velmora::beat_map_from_json (std::move (document));
+        std::printf ("  its reading charges:   %8.2f MiB at most (tree %.2f MiB, unpacked fields %.2f MiB)\n",
+                     static_cast<double> (budget.peak()) / (1 << 20), static_cast<double> (tree) / (1 << 20),
+                     static_cast<double> (budget.spent() - tree) / (1 << 20));
+        std::printf ("  budget of a reading:   %8.2f MiB (%.2f times the map)\n",
+                     static_cast<double> (velmora::beat_map_read_budget) / (1 << 20),
+                     static_cast<double> (velmora::beat_map_read_budget) / static_cast<double> (budget.peak()));
+    }
     vm_app::StateEncoder encoder;
     const auto real = readAndEdit (vm_app::writeSongContainer (map, "", encoder));
     std::printf ("  its state read in:     %8.1f ms, peak memory added %.1f MB, %s\n", real.set.ms, real.set.peakMiB * 1.048576,
@@ -375,8 +458,15 @@ int main (int argc, char** argv)
     // What the three records hold between them (the map record's evidence and lanes are nulls).
     const auto recordValues = [&] (const std::string& text)
     { return velmora::test::value_count (velmora::Json::parse (text, velmora::beat_map_nesting_limit)); };
-    const auto room = velmora::beat_map_value_limit - recordValues (baseTexts.map) - recordValues (baseTexts.evidence)
-                      - recordValues (baseTexts.lanes) - 1;
+    // The longest list of zeros that the budget left by the map's own records still holds (a
+    // list's storage doubles as it grows, so a power of two fills it best).
+    velmora::ReadBudget baseBudget (velmora::beat_map_read_budget);
+    for (const auto* text : { &baseTexts.map, &baseTexts.evidence, &baseTexts.lanes })
+        (void) velmora::Json::parse (*text, velmora::beat_map_nesting_limit, baseBudget);
+    std::uint64_t room = 1;
+    while (velmora::heap_bytes (2 * room * sizeof (velmora::Json)) < baseBudget.left())
+        room *= 2;
+    (void) recordValues;
     const auto folder = std::filesystem::temp_directory_path() / ("bench-state-bombs-" + std::to_string (::getpid()));
     std::filesystem::create_directories (folder);
     const auto file = folder / "map.velmora";
@@ -386,9 +476,10 @@ int main (int argc, char** argv)
     const auto baseCheck = checkFile (file);
     std::printf ("\nhostile chunks of at most 1.5 MB on a map of one minute (aims: read < 1000 ms and < 200 MB above the map\n"
                  "alone; velmora-check alike; an edit no dearer than on the map alone)\n");
-    std::printf ("  the map alone: read %.1f ms %.1f MB; edit %.1f ms %.1f MB; state after it %.1f ms %.1f MB;"
+    std::printf ("  the map alone: read %.1f ms %.1f MB; first state %.1f ms %.1f MB; edit %.1f ms %.1f MB; state after it %.1f ms %.1f MB;"
                  " velmora-check %.1f ms %.1f MB (exit %d)\n",
-                 baseCost.set.ms, baseCost.set.peakMiB * 1.048576, baseCost.edit.ms, baseCost.edit.peakMiB * 1.048576,
+                 baseCost.set.ms, baseCost.set.peakMiB * 1.048576, baseCost.first.ms, baseCost.first.peakMiB * 1.048576,
+                 baseCost.edit.ms, baseCost.edit.peakMiB * 1.048576,
                  baseCost.get.ms, baseCost.get.peakMiB * 1.048576, baseCheck.ms, baseCheck.peakMiB * 1.048576, baseCheck.exitCode);
 
     double worstMs = 0.0;
@@ -397,6 +488,8 @@ int main (int argc, char** argv)
     double worstCheckMB = 0.0;
     double worstEditMs = 0.0;
     double worstEditMB = 0.0;
+    double worstGetRatio = 0.0;
+    double worstGetMB = 0.0;
     std::size_t largest = 0;
     for (const auto& shape : hostileShapes (baseTexts, room))
     {
@@ -411,10 +504,13 @@ int main (int argc, char** argv)
         std::printf ("    read %8.1f ms, %+7.1f MB; velmora-check %8.1f ms, %+7.1f MB (exit %d)", cost.set.ms, addedMB, checked.ms,
                      checkMB, checked.exitCode);
         if (cost.accepted)
-            std::printf ("; edit %.1f ms %+.1f MB; state after it %.1f ms %+.1f MB", cost.edit.ms,
+            std::printf ("; first state %.1f ms %+.1f MB; edit %.1f ms %+.1f MB; state after it %.1f ms %+.1f MB", cost.first.ms,
+                         (cost.first.peakMiB - baseCost.first.peakMiB) * 1.048576, cost.edit.ms,
                          (cost.edit.peakMiB - baseCost.edit.peakMiB) * 1.048576, cost.get.ms,
                          (cost.get.peakMiB - baseCost.get.peakMiB) * 1.048576);
         std::printf ("\n");
+        if (chunk.size() > std::size_t (1'572'864))
+            continue; // shown, but beyond the size the aims speak of
         largest = std::max (largest, chunk.size());
         worstMs = std::max (worstMs, cost.set.ms);
         worstMB = std::max (worstMB, addedMB);
@@ -424,6 +520,8 @@ int main (int argc, char** argv)
         {
             worstEditMs = std::max (worstEditMs, cost.edit.ms - baseCost.edit.ms);
             worstEditMB = std::max (worstEditMB, (cost.edit.peakMiB - baseCost.edit.peakMiB) * 1.048576);
+            worstGetRatio = std::max (worstGetRatio, cost.get.ms / baseCost.get.ms);
+            worstGetMB = std::max (worstGetMB, (cost.get.peakMiB - baseCost.get.peakMiB) * 1.048576);
         }
     }
     std::filesystem::remove_all (folder);
@@ -431,5 +529,7 @@ int main (int argc, char** argv)
     std::printf ("    read:                %8.1f ms (aim < 1000 ms), %+7.1f MB (aim < 200 MB)\n", worstMs, worstMB);
     std::printf ("    velmora-check:       %8.1f ms (aim < 1000 ms), %+7.1f MB (aim < 200 MB)\n", worstCheckMs, worstCheckMB);
     std::printf ("    an edit beyond the map alone's: %+.1f ms, %+.1f MB (aim: no more)\n", worstEditMs, worstEditMB);
+    std::printf ("    the state after an edit: %.2f times the map alone's time (aim at most 2), %+.1f MB beyond it\n",
+                 worstGetRatio, worstGetMB);
     return 0;
 }

@@ -25,8 +25,10 @@ Curve curve_from_json (Json value, std::string_view path)
     ObjectReader r (std::move (value), std::string (path));
     Curve curve;
     curve.t = r.number_list ("t");
-    curve.v = r.binary ("v");
-    // Checked as soon as it is decoded, as the evidence's arrays are, before another field is.
+    // Unpacked no further than one byte for each time, as the evidence's arrays are, so a field
+    // far longer than its times costs no more than a right one.
+    curve.v = r.binary ("v", curve.t.size(), "time");
+    // Checked as soon as it is decoded, before another field is.
     if (curve.v.bytes.size() != curve.t.size())
         throw SchemaError (r.key_path ("v") + ": expected as many values as times (" + std::to_string (curve.t.size())
                            + "), found " + std::to_string (curve.v.bytes.size()) + ".");

@@ -25,8 +25,10 @@ struct Curve
 };
 
 /** Reads a curve object ("evidence.novelty", "structure.energy", "vocals.singing"): "t" a list
-    of numbers, "v" a binary text of one byte for each time, both required.
-    @throws SchemaError */
+    of numbers, "v" a binary text of one byte for each time, both required; "v" is unpacked no
+    further than one byte for each time.
+    @throws SchemaError "<path>.v: expected 3 bytes, one for each time, found more." or
+    "<path>.v: expected as many values as times (3), found 2." and the like. */
 [[nodiscard]] Curve curve_from_json (Json value, std::string_view path);
 
 /** The curve's value at seconds, from 0 to 1: 0.0 for a curve without points; the first point's

@@ -67,8 +67,17 @@ std::optional<Fault> rate_fault (bool positive, const std::string& place, std::s
                    "the " + std::string (noun) + " is not above 0" };
 }
 
+std::optional<Fault> ceiling_fault (bool within, const std::string& place, const std::string& expected,
+                                    const std::string& found, const std::string& clause)
+{
+    if (within)
+        return std::nullopt;
+    return Fault { place, "expected " + expected + ", found " + found + ".", clause };
+}
+
 // A record without values (the default one, for a map never decoded) has zero rates and is
-// accepted, so that a fresh map's document opens again.
+// accepted, so that a fresh map's document opens again. A record with values must have rates
+// the analysis could have made, so that its counts stand for a real song.
 std::optional<Fault> onset_rate_fault (const OnsetEvidence& onset, const std::string& path)
 {
     if (auto fault = count_fault (onset.n, path + ".n", "value count"))
@@ -79,6 +88,19 @@ std::optional<Fault> onset_rate_fault (const OnsetEvidence& onset, const std::st
             return fault;
         if (auto fault = rate_fault (onset.sampleRate > 0, path + ".sampleRate", "sample rate",
                                      std::to_string (onset.sampleRate)))
+            return fault;
+        const auto most_rate = std::to_string (evidence_most_sample_rate_hz);
+        if (auto fault = ceiling_fault (onset.sampleRate <= evidence_most_sample_rate_hz, path + ".sampleRate",
+                                        "a sample rate of at most " + most_rate + " Hz", std::to_string (onset.sampleRate),
+                                        "the sample rate is above " + most_rate + " Hz"))
+            return fault;
+        // The fewest samples between two values that keep them within the most values a second.
+        const auto least_hop = static_cast<std::int64_t> (
+            std::ceil (static_cast<double> (onset.sampleRate) / evidence_most_onset_values_per_second));
+        const auto least_text = std::to_string (least_hop);
+        if (auto fault = ceiling_fault (onset.hop >= least_hop, path + ".hop",
+                                        "a hop of at least " + least_text + " samples at " + std::to_string (onset.sampleRate) + " Hz",
+                                        std::to_string (onset.hop), "the hop is below " + least_text + " samples"))
             return fault;
     }
     return std::nullopt;
@@ -100,6 +122,16 @@ constexpr double spare_frames = 4.0;
 std::optional<Fault> song_length_fault (std::int64_t count, double rate_hz, double song_seconds, const std::string& place,
                                         std::string_view noun, const std::string& rate_words)
 {
+    // A song longer than any real one would make room for counts no analysis makes.
+    if (! (song_seconds <= evidence_longest_song_seconds))
+    {
+        const auto longest = number_text (evidence_longest_song_seconds);
+        return Fault { place,
+                       "expected " + std::string (noun) + "s of a song of at most " + longest + " seconds, found a song of "
+                           + number_text (song_seconds) + " seconds.",
+                       "it counts " + std::string (noun) + "s of a song of " + number_text (song_seconds)
+                           + " seconds, longer than " + longest };
+    }
     const double most = std::max (0.0, std::ceil (song_seconds * rate_hz)) + spare_frames;
     if (static_cast<double> (count) <= most)
         return std::nullopt;
@@ -133,8 +165,15 @@ std::optional<Fault> frame_rate_fault (const Evidence& evidence, const std::stri
     if (auto fault = count_fault (evidence.nFrames, path + ".nFrames", "frame count"))
         return fault;
     if (evidence.nFrames > 0)
+    {
         if (auto fault = rate_fault (evidence.fps > 0.0, path + ".fps", "frame rate", number_text (evidence.fps)))
             return fault;
+        const auto most = number_text (evidence_most_frames_per_second);
+        if (auto fault = ceiling_fault (evidence.fps <= evidence_most_frames_per_second, path + ".fps",
+                                        "a frame rate of at most " + most + " frames a second", number_text (evidence.fps),
+                                        "the frame rate is above " + most + " frames a second"))
+            return fault;
+    }
     return std::nullopt;
 }
 

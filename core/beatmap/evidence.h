@@ -21,6 +21,14 @@
 namespace velmora
 {
 
+/** What the analysis can make, by which a record's counts are tied to a real song: it writes 50
+    frames a second and an onset value every 64 samples at 22050 Hz; evidence with frames or
+    values may have at most twice those rates, and a song of at most twelve hours. */
+inline constexpr double evidence_most_frames_per_second = 100.0;
+inline constexpr std::int64_t evidence_most_sample_rate_hz = 192000;
+inline constexpr double evidence_most_onset_values_per_second = 2.0 * 22050.0 / 64.0;
+inline constexpr double evidence_longest_song_seconds = 12.0 * 3600.0;
+
 /** One onset envelope: one byte a value, and the value byte 255 stands for. */
 struct ScaledBytes
 {
@@ -73,16 +81,20 @@ struct Evidence
 /** Reads the onset object ("evidence.onset"). Because the decoder and find-similar divide by
     them and index the envelopes by them, it also refuses n below 0, envelopes whose length is
     not n, and, when there are values, a hop or sample rate that is not above 0.
-    It refuses as well more values than a song of song_seconds has at the record's hop and
-    sample rate (a few spare), and unpacks each envelope no further than n bytes.
+    It refuses as well, when there are values, a sample rate above evidence_most_sample_rate_hz,
+    a hop that gives more than evidence_most_onset_values_per_second, a song longer than
+    evidence_longest_song_seconds and more values than a song of song_seconds has at the
+    record's hop and sample rate (a few spare), and unpacks each envelope no further than n
+    bytes.
     @throws SchemaError "<path>.hop: expected a hop above 0, found 0." and the like, or
     "<path>.full.data: expected 100 bytes, one a value, found 99." */
 [[nodiscard]] OnsetEvidence onset_from_json (Json value, std::string_view path, double song_seconds);
 
 /** Reads the document's "evidence" (path "evidence"). Beside kinds it refuses nFrames below 0,
     a beat or downbeat whose length is not nFrames and, when there are frames, an fps that is
-    not above 0, and more frames than a song of song_seconds (the map's source duration) has at
-    fps, with a few spare; each array is unpacked no further than its count, so one far longer
+    not above 0 or above evidence_most_frames_per_second, a song longer than
+    evidence_longest_song_seconds, and more frames than a song of song_seconds (the map's source
+    duration) has at fps, with a few spare; each array is unpacked no further than its count, so one far longer
     costs no more than a right one. The remaining judgements (logitRange, meters) are the rule
     checks'.
     @throws SchemaError "evidence.fps: expected a frame rate above 0, found 0.0." and the like,

@@ -2,8 +2,10 @@
 
 #include "core/analysis/analysis_folder.h"
 #include "core/decoder/decode_error.h"
+#include "core/document/beat_map_file.h"
 #include "core/document/document_texts.h"
 #include "core/files/files.h"
+#include "core/json/read_budget.h"
 #include "core/npy/npy_array.h"
 #include "core/platform/paths.h"
 #include "core/text/utf8.h"
@@ -26,13 +28,24 @@ namespace
 
     // Texts of these files reach the map (lane names, the manifest's fields), and a map holding
     // a text that is not UTF-8 could never be saved, so such a file is refused as damaged.
-    Json read_json_file (const std::filesystem::path& path)
+    // The JSON files of one result share one budget, as a map's records do; its arrays are read
+    // as their files hold them, byte for byte, so they cannot grow past what the disk holds.
+    Json read_json_file (const std::filesystem::path& path, ReadBudget& budget)
     {
         const auto bytes = read_file (path);
         const std::string name = path.filename().string();
         if (! is_valid_utf8 (as_text (bytes)))
             throw std::runtime_error (name + " is not UTF-8 text");
-        Json value = Json::parse (as_text (bytes), 65);
+        Json value;
+        try
+        {
+            value = Json::parse (as_text (bytes), 65, budget);
+        }
+        catch (const ReadBudgetError&)
+        {
+            throw std::runtime_error (name + " would take the reading past " + std::to_string (beat_map_read_budget_mib)
+                                      + " MiB of memory");
+        }
         if (find_invalid_text (value, name))
             throw std::runtime_error (name + " holds a text that is not UTF-8");
         return value;
@@ -81,9 +94,10 @@ CachedAnalysis read_cached_analysis (const std::filesystem::path& folder, bool p
         throw DecodeError ("E_IO", shown + " is not a valid analysis result.");
 
     CachedAnalysis analysis;
+    ReadBudget budget (beat_map_read_budget);
     try
     {
-        analysis.manifest = read_json_file (place / "manifest.json");
+        analysis.manifest = read_json_file (place / "manifest.json", budget);
         analysis.beatLogits = read_analysis_array (place / "beat_logits.npy");
         analysis.downbeatLogits = read_analysis_array (place / "downbeat_logits.npy");
         analysis.onset = read_analysis_array (place / "onset.npy");
@@ -104,7 +118,7 @@ CachedAnalysis read_cached_analysis (const std::filesystem::path& folder, bool p
     {
         try
         {
-            analysis.lanes = read_lanes_file (read_json_file (place / "lanes.json"));
+            analysis.lanes = read_lanes_file (read_json_file (place / "lanes.json", budget));
         }
         catch (const std::exception& e)
         {

@@ -8,6 +8,7 @@
 #include "core/beatmap/beat_map.h"
 #include "core/document/schema_error.h"
 #include "core/json/json.h"
+#include "core/json/read_budget.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -24,22 +25,28 @@ inline constexpr std::uint64_t beat_map_nesting_limit = 65;
 /** The refusal of a document nested too deep. */
 inline constexpr const char* nesting_message = "The file is nested more than 64 levels deep, so it is not a beat map.";
 
-/** The most JSON values (every number, text, flag, null, list and object; member names are not
-    counted) that one document may hold. The dense three-hour map of the tests holds 1,263,040
-    (756,021 of them in its lanes; bench_state_bombs prints them). A list of this many zeros
-    costs about 130 MB while it is read, and a value's 40 bytes are doubled while its list grows,
-    so a higher bound would let a small crafted text take more than the 200 MB a state may cost
-    beyond its map. A saved state's records share the one bound. */
-inline constexpr std::uint64_t beat_map_value_limit = 2'000'000;
+/** The memory, in bytes, that reading one document may take: its JSON tree (every value and
+    member name at what it takes from the heap) and the bytes its binary fields unpack to. A map
+    file, a saved state's three records together and an analysis result each get one budget.
+    Reading the dense three-hour map of the tests charges 102.6 MiB (its tree 94.4 MiB, of which
+    its lanes are most, and 8.1 MiB of unpacked fields; bench_state_bombs prints them), so the
+    budget is 1.56 times the densest real map. A list's storage doubles as it grows, and the
+    block it leaves is freed only after the larger one is filled, so what reading takes at its
+    peak lies up to a third above what is charged: a higher budget would let a small crafted
+    text take more than the 200 MB a state may cost beyond its map. */
+inline constexpr std::uint64_t beat_map_read_budget = std::uint64_t (160) << 20;
 
-/** The refusal of a document that holds more than beat_map_value_limit values, thrown as soon
-    as the reader passes the bound. A container of documents (the saved plug-in state) says it
-    in its own words. */
-class ValueBoundError : public SchemaError
-{
-public:
-    using SchemaError::SchemaError;
-};
+/** The budget in MiB, as the refusals give it. */
+inline constexpr std::uint64_t beat_map_read_budget_mib = beat_map_read_budget >> 20;
+
+/** What ran out of the budget, for a sentence: "its member "zz"" (owner "its") for the tree
+    of a top-level member, "<owner> text" for a tree without one, or the path of a binary
+    field ("evidence.novelty.v"). */
+[[nodiscard]] std::string budget_subject (const ReadBudgetError& error, std::string_view owner);
+
+/** The refusal of a map file past the budget: "The file holds more than any real beat map
+    needs: <subject> would take the reading past 160 MiB of memory, so it is not read." */
+[[nodiscard]] SchemaError budget_refusal (const ReadBudgetError& error);
 
 /** Reads the whole file, checks it is UTF-8, drops one byte-order mark, parses, migrates and
     reads the map.
@@ -47,18 +54,20 @@ public:
     ("The file is not UTF-8 text, so it is not a beat map." and the reading refusals). */
 [[nodiscard]] BeatMap read_beat_map_file (const std::filesystem::path& path);
 
-/** Parses text with the nesting limit and beat_map_value_limit, turning each JsonError into its
-    SchemaError sentence ("The file is not valid JSON: <message> at line <l>, column <c>." and
-    the like). Does not check UTF-8 and does not skip a byte-order mark.
-    @throws SchemaError, ValueBoundError past the bound */
+/** Parses text with the nesting limit and a budget of its own (beat_map_read_budget), turning
+    each JsonError into its SchemaError sentence ("The file is not valid JSON: <message> at line
+    <l>, column <c>." and the like) and the budget's refusal into budget_refusal's. Does not
+    check UTF-8 and does not skip a byte-order mark.
+    @throws SchemaError */
 [[nodiscard]] Json parse_beat_map_text (std::string_view text);
 
-/** As above, spending values_left, for several texts that together make one document.
-    @throws SchemaError, ValueBoundError once values_left is spent */
-[[nodiscard]] Json parse_beat_map_text (std::string_view text, std::uint64_t& values_left);
+/** As above, charging budget, for several texts that together make one document.
+    @throws SchemaError, and ReadBudgetError for the caller to put in its words */
+[[nodiscard]] Json parse_beat_map_text (std::string_view text, ReadBudget& budget);
 
 /** Reads a migrated document object (schema "velmora.beatmap", version 3) into a map; works
-    on its own copy of the value.
+    on its own copy of the value. Its binary fields charge the thread's current ReadBudget, when
+    there is one (ReadBudgetError passes through).
     @throws SchemaError "file.schemaVersion: expected 3 after migration, found <n>.", the
     members' refusals in reading order, and the rest. */
 [[nodiscard]] BeatMap beat_map_from_json (const Json& document);

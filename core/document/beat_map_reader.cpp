@@ -30,11 +30,6 @@ namespace
             throw SchemaError ("The file contains a whole number of " + error.detail + " digits, which is too large.");
         case JsonError::Code::depth:
             break;
-        case JsonError::Code::values:
-            // The sentence names the bound, which the assertion below keeps in step.
-            static_assert (beat_map_value_limit == 2'000'000);
-            throw ValueBoundError ("The file holds more than two million values, far more than any real beat map needs, "
-                                   "so it is not read.");
     }
     throw SchemaError (nesting_message);
 }
@@ -94,17 +89,51 @@ BeatMap read_document (Json document)
 
 } // namespace
 
-Json parse_beat_map_text (std::string_view text)
+std::string budget_subject (const ReadBudgetError& error, std::string_view owner)
 {
-    std::uint64_t values_left = beat_map_value_limit;
-    return parse_beat_map_text (text, values_left);
+    if (! error.in_tree)
+        return error.place;
+    if (error.place.empty())
+        return std::string (owner) + " text";
+    // A name is shown as JSON shows it, unless it is too long to be worth showing.
+    std::string name = "with a long name";
+    if (error.place.size() <= 40)
+        try
+        {
+            name = Json (error.place).dump_ascii();
+        }
+        catch (const std::domain_error&)
+        {
+            name = "whose name is not text";
+        }
+    return std::string (owner) + " member " + name;
 }
 
-Json parse_beat_map_text (std::string_view text, std::uint64_t& values_left)
+SchemaError budget_refusal (const ReadBudgetError& error)
+{
+    return SchemaError ("The file holds more than any real beat map needs: " + budget_subject (error, "its")
+                        + " would take the reading past " + std::to_string (beat_map_read_budget_mib)
+                        + " MiB of memory, so it is not read.");
+}
+
+Json parse_beat_map_text (std::string_view text)
+{
+    ReadBudget budget (beat_map_read_budget);
+    try
+    {
+        return parse_beat_map_text (text, budget);
+    }
+    catch (const ReadBudgetError& error)
+    {
+        throw budget_refusal (error);
+    }
+}
+
+Json parse_beat_map_text (std::string_view text, ReadBudget& budget)
 {
     try
     {
-        return Json::parse (text, beat_map_nesting_limit, values_left);
+        return Json::parse (text, beat_map_nesting_limit, budget);
     }
     catch (const JsonError& error)
     {
@@ -143,7 +172,17 @@ BeatMap read_beat_map_file (const std::filesystem::path& path)
         throw SchemaError ("The file is not UTF-8 text, so it is not a beat map.");
     if (text.starts_with ("\xEF\xBB\xBF"))
         text.remove_prefix (3);
-    return read_document (migrate_beat_map_json (parse_beat_map_text (text)));
+    // One budget for the tree and for what the binary fields unpack.
+    ReadBudget budget (beat_map_read_budget);
+    const ReadBudget::Use use (budget);
+    try
+    {
+        return read_document (migrate_beat_map_json (parse_beat_map_text (text, budget)));
+    }
+    catch (const ReadBudgetError& error)
+    {
+        throw budget_refusal (error);
+    }
 }
 
 } // namespace velmora

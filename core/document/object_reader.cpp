@@ -2,6 +2,7 @@
 
 #include "core/codec/gzip.h"
 #include "core/document/document_texts.h"
+#include "core/json/read_budget.h"
 #include "core/text/utf8.h"
 
 #include <algorithm>
@@ -176,27 +177,46 @@ Json ObjectReader::object (std::string_view key)
     return value;
 }
 
+namespace
+{
+    /** Charges the reading's budget, if there is one, for a field's unpacked bytes. */
+    void charge_unpacked (const BinaryField& field, const std::string& place)
+    {
+        if (auto* budget = ReadBudget::current())
+            budget->charge (heap_bytes (field.bytes.capacity()), place);
+    }
+} // namespace
+
 BinaryField ObjectReader::binary (std::string_view key)
 {
-    const Json value = take (key);
+    Json value = take (key);
     if (value.kind() != Json::Kind::text)
         throw type_error (*this, key, "text", value);
     BinaryField field;
+    // Unpacked no further than the reading's budget allows (the unpacker's own bound, 256 MiB,
+    // holds above it).
+    auto* budget = ReadBudget::current();
     try
     {
-        field.bytes = decode_binary_text (value.as_text());
+        field.bytes = budget != nullptr ? decode_binary_text (value.as_text(), static_cast<std::size_t> (budget->left()))
+                                        : decode_binary_text (value.as_text());
+    }
+    catch (const GzipLimitError&)
+    {
+        throw ReadBudgetError (key_path (key), false, budget->total());
     }
     catch (const std::exception& e)
     {
         throw SchemaError (key_path (key) + ": not a gzip-compressed, base64-encoded array (" + e.what() + ").");
     }
-    field.text = value.as_text();
+    charge_unpacked (field, key_path (key));
+    field.text = std::move (value.as_text());
     return field;
 }
 
 BinaryField ObjectReader::binary (std::string_view key, std::uint64_t count, std::string_view each)
 {
-    const Json value = take (key);
+    Json value = take (key);
     if (value.kind() != Json::Kind::text)
         throw type_error (*this, key, "text", value);
     BinaryField field;
@@ -214,7 +234,8 @@ BinaryField ObjectReader::binary (std::string_view key, std::uint64_t count, std
     {
         throw SchemaError (key_path (key) + ": not a gzip-compressed, base64-encoded array (" + e.what() + ").");
     }
-    field.text = value.as_text();
+    charge_unpacked (field, key_path (key));
+    field.text = std::move (value.as_text());
     return field;
 }
 

@@ -1,5 +1,7 @@
 #include "core/document/record_writer.h"
 
+#include "core/json/json_writer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -30,6 +32,24 @@ Json append_kept_keys (Json::Object written, const Json::Object& extras)
         written.emplace_back (key, kept.second);
     }
     return Json (std::move (written));
+}
+
+std::string kept_members_text (const Json::Object& written, const Json::Object& extras)
+{
+    std::unordered_set<std::string_view> keys;
+    for (const auto& pair : written)
+        keys.insert (pair.first);
+    std::string text;
+    for (const auto& [key, value] : extras)
+    {
+        if (! keys.insert (key).second)
+            continue;
+        text += ", ";
+        text += JsonWriter::write_text (key, false);
+        text += ": ";
+        JsonWriter::write (text, value, false);
+    }
+    return text;
 }
 
 Json list_json (const std::vector<double>& values)

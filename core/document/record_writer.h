@@ -25,6 +25,12 @@ void add_member (Json::Object& object, std::string_view key, Json value);
     written. */
 [[nodiscard]] Json append_kept_keys (Json::Object written, const Json::Object& extras);
 
+/** The compact text of the pairs append_kept_keys would add to written, each after ", ": written
+    from extras themselves, never from a copy, for a writer that puts the record's text together
+    itself (the saved state, which keeps it while the members stay the same).
+    @throws std::domain_error as Json::dump(). */
+[[nodiscard]] std::string kept_members_text (const Json::Object& written, const Json::Object& extras);
+
 /** A JSON list of each record's to_json(), in list order; an empty list gives []. */
 template <typename T>
 [[nodiscard]] Json write_list (const std::vector<T>& records)

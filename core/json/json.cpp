@@ -42,6 +42,13 @@ const std::string& Json::as_text() const
     wrong_kind ("text");
 }
 
+std::string& Json::as_text()
+{
+    if (auto* s = std::get_if<std::string> (&value))
+        return *s;
+    wrong_kind ("text");
+}
+
 const std::string& Json::as_big_integer() const
 {
     if (const auto* b = std::get_if<BigWhole> (&value))

@@ -15,6 +15,7 @@ namespace velmora
 {
 
 class JsonReader;
+class ReadBudget;
 
 class Json
 {
@@ -62,6 +63,7 @@ public:
     /** Only a fraction; a whole is refused. */
     [[nodiscard]] double as_double() const;
     [[nodiscard]] const std::string& as_text() const;
+    [[nodiscard]] std::string& as_text();
     /** The digits of a big whole, '-' included. */
     [[nodiscard]] const std::string& as_big_integer() const;
     [[nodiscard]] const List& as_list() const;
@@ -98,12 +100,17 @@ public:
         @throws JsonError */
     [[nodiscard]] static Json parse (std::string_view text, std::uint64_t limit);
 
-    /** As parse, spending one of values_left on every value read (each scalar, list and
-        object, at any depth); the value that would take it below 0 is refused at once, so a
-        text of a million tiny values costs no more than the bound allows. What was spent stays
-        spent, for a caller that reads several texts against one bound.
-        @throws JsonError (code values; the caller knows its bound) and as parse. */
-    [[nodiscard]] static Json parse (std::string_view text, std::uint64_t limit, std::uint64_t& values_left);
+    /** As parse, charging budget as the tree is built with what each value and member name
+        takes from the heap: the slot of a list's or object's storage as it grows (a whole
+        number, a flag or null costs nothing more; while the storage moves to a block twice
+        as large both are charged, and the old one given back once freed), the heap of every
+        text, name and large number, and the index of a large object while it is read. The
+        budget so bounds the tree at its peak. The charge that would pass
+        the budget is refused at once, so a text of a million tiny values or names costs no more
+        than the budget allows; what was charged stays charged, for a caller that reads several
+        texts against one budget.
+        @throws ReadBudgetError (its place: the top-level member being read) and as parse. */
+    [[nodiscard]] static Json parse (std::string_view text, std::uint64_t limit, ReadBudget& budget);
 
     /** Compact, UTF-8 kept. @throws std::domain_error for NaN/infinity or a lone surrogate. */
     [[nodiscard]] std::string dump() const;

@@ -18,8 +18,7 @@ public:
         constant = 1,     ///< NaN or an infinity word; detail is the word
         number_range = 2, ///< a fraction beyond the double range; detail is its text
         digits = 3,       ///< a whole number of more than 4300 digits; detail is the count
-        depth = 4,        ///< too many containers open
-        values = 5        ///< more values than the caller allows
+        depth = 4         ///< too many containers open
     };
 
     JsonError (Code code, std::string message, std::uint64_t line, std::uint64_t column, std::string detail);

@@ -3,7 +3,9 @@
 #include "core/numbers/reference_numbers.h"
 #include "core/text/utf8.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <cmath>
 
 namespace velmora
@@ -73,10 +75,55 @@ namespace
     constexpr std::string_view property_name_message = "Expecting property name enclosed in double quotes";
 } // namespace
 
-JsonReader::JsonReader (std::string_view t, std::uint64_t l, std::uint64_t* left) noexcept
-    : text (t), limit (l), values_left (left)
+JsonReader::JsonReader (std::string_view t, std::uint64_t l, ReadBudget* b) noexcept
+    : text (t), limit (l), budget (b)
 {
 }
+
+void JsonReader::charge (std::uint64_t bytes)
+{
+    if (budget == nullptr || bytes == 0)
+        return;
+    // The top-level member being read names the place; a list at the top has none.
+    const bool in_member = ! stack.empty() && stack.front().is_object;
+    budget->charge (bytes, in_member ? stack.front().key : std::string(), true);
+}
+
+namespace
+{
+    /** The heap a finished value holds beyond its slot; a list's or object's storage was
+        charged while it grew. */
+    std::uint64_t own_heap_bytes (const Json& value)
+    {
+        if (value.kind() == Json::Kind::text)
+            return string_heap_bytes (value.as_text());
+        if (value.kind() == Json::Kind::big_whole)
+            return string_heap_bytes (value.as_big_integer());
+        return 0;
+    }
+
+    /** Grows storage by doubling. The larger block is charged whole before it is taken, while
+        the old one is still held, and the old one is given back once it is freed, so that the
+        budget bounds the peak as well as what the tree keeps. */
+    template <typename Vector, typename Charge>
+    void make_room (Vector& storage, Charge&& charge, ReadBudget* budget)
+    {
+        const std::size_t capacity = storage.capacity();
+        if (storage.size() < capacity)
+            return;
+        const std::size_t grown = capacity == 0 ? 1 : 2 * capacity;
+        constexpr std::uint64_t slot = sizeof (typename Vector::value_type);
+        charge (heap_bytes (grown * slot));
+        storage.reserve (grown);
+        if (budget != nullptr)
+            budget->refund (heap_bytes (capacity * slot));
+    }
+
+    std::uint32_t key_hash (std::string_view key) noexcept
+    {
+        return static_cast<std::uint32_t> (std::hash<std::string_view>() (key));
+    }
+} // namespace
 
 void JsonReader::fail (const char* message, std::size_t pos) const
 {
@@ -132,13 +179,6 @@ Json JsonReader::parse_value()
         // Read one value at pos: either open a container or take a scalar.
         if (pos >= n)
             fail ("Expecting value", pos);
-
-        if (values_left)
-        {
-            if (*values_left == 0)
-                throw_without_position (JsonError::Code::values, {});
-            --*values_left;
-        }
 
         const char c = text[pos];
         bool have_value = true;
@@ -200,7 +240,7 @@ Json JsonReader::parse_value()
             if (frame.is_object)
             {
                 if (frame.keep)
-                    insert_pair (frame, std::move (frame.key), std::move (value));
+                    insert_pair (frame, std::move (value));
                 if (pos < n && text[pos] == '}')
                 {
                     value = Json (std::move (frame.pairs));
@@ -220,7 +260,11 @@ Json JsonReader::parse_value()
             else
             {
                 if (frame.keep)
+                {
+                    make_room (frame.items, [this] (std::uint64_t bytes) { charge (bytes); }, budget);
+                    charge (own_heap_bytes (value));
                     frame.items.push_back (std::move (value));
+                }
                 if (pos < n && text[pos] == ']')
                 {
                     value = Json (std::move (frame.items));
@@ -407,36 +451,84 @@ JsonReader::Text JsonReader::parse_string (std::size_t pos) const
     }
 }
 
-void JsonReader::insert_pair (Frame& frame, std::string key, Json member)
+JsonReader::KeyIndex::Slot& JsonReader::KeyIndex::find (const Json::Object& pairs, std::string_view key, std::uint32_t hash)
 {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask)
+    {
+        auto& slot = slots[at];
+        if (slot.position == 0 || (slot.hash == hash && pairs[slot.position - 1].first == key))
+            return slot;
+    }
+}
+
+void JsonReader::KeyIndex::grow()
+{
+    std::vector<Slot> old (std::max<std::size_t> (32, 2 * slots.size()));
+    old.swap (slots);
+    const std::size_t mask = slots.size() - 1;
+    for (const auto& slot : old)
+    {
+        if (slot.position == 0)
+            continue;
+        std::size_t at = slot.hash & mask;
+        while (slots[at].position != 0)
+            at = (at + 1) & mask;
+        slots[at] = slot;
+    }
+}
+
+void JsonReader::insert_pair (Frame& frame, Json member)
+{
+    // The key stays in the frame until the pair is made, so that a charge can name it.
+    const std::string& key = frame.key;
     auto& pairs = frame.pairs;
+    // Kept at most half full; its table is charged as it grows, and lives while the object is
+    // read.
+    const auto make_room_in = [this] (KeyIndex& index) {
+        if (2 * (index.count + 1) <= index.slots.size())
+            return;
+        const std::size_t size = std::max<std::size_t> (32, 2 * index.slots.size());
+        const auto before = heap_bytes (index.slots.size() * sizeof (KeyIndex::Slot));
+        charge (heap_bytes (size * sizeof (KeyIndex::Slot)));
+        index.grow();
+        if (budget != nullptr)
+            budget->refund (before);
+    };
     if (! frame.index && pairs.size() >= index_threshold)
     {
-        frame.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-        frame.index->reserve (pairs.size() * 2);
+        frame.index = std::make_unique<KeyIndex>();
         for (std::size_t k = 0; k < pairs.size(); ++k)
-            frame.index->emplace (pairs[k].first, k);
+        {
+            make_room_in (*frame.index);
+            const auto hash = key_hash (pairs[k].first);
+            frame.index->find (pairs, pairs[k].first, hash) = { hash, static_cast<std::uint32_t> (k + 1) };
+            ++frame.index->count;
+        }
     }
 
+    // The first pair with a key counts, as lookups find it: a later one is read and dropped.
     if (frame.index)
     {
-        const auto [it, added] = frame.index->try_emplace (key, pairs.size());
-        if (! added)
-            pairs[it->second].second = std::move (member);
-        else
-            pairs.emplace_back (std::move (key), std::move (member));
+        make_room_in (*frame.index);
+        const auto hash = key_hash (key);
+        auto& slot = frame.index->find (pairs, key, hash);
+        if (slot.position != 0)
+            return;
+        make_room (pairs, [this] (std::uint64_t bytes) { charge (bytes); }, budget);
+        charge (string_heap_bytes (key) + own_heap_bytes (member));
+        slot = { hash, static_cast<std::uint32_t> (pairs.size() + 1) };
+        ++frame.index->count;
+        pairs.emplace_back (std::move (frame.key), std::move (member));
         return;
     }
 
-    for (auto& [k, v] : pairs)
-    {
-        if (k == key)
-        {
-            v = std::move (member);
+    for (const auto& pair : pairs)
+        if (pair.first == key)
             return;
-        }
-    }
-    pairs.emplace_back (std::move (key), std::move (member));
+    make_room (pairs, [this] (std::uint64_t bytes) { charge (bytes); }, budget);
+    charge (string_heap_bytes (key) + own_heap_bytes (member));
+    pairs.emplace_back (std::move (frame.key), std::move (member));
 }
 
 Json Json::parse (std::string_view text, std::uint64_t limit)
@@ -444,9 +536,9 @@ Json Json::parse (std::string_view text, std::uint64_t limit)
     return JsonReader (text, limit).parse_value();
 }
 
-Json Json::parse (std::string_view text, std::uint64_t limit, std::uint64_t& values_left)
+Json Json::parse (std::string_view text, std::uint64_t limit, ReadBudget& budget)
 {
-    return JsonReader (text, limit, &values_left).parse_value();
+    return JsonReader (text, limit, &budget).parse_value();
 }
 
 } // namespace velmora

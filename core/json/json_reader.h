@@ -6,12 +6,13 @@
 
 #include "core/json/json.h"
 #include "core/json/json_error.h"
+#include "core/json/read_budget.h"
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace velmora
 {
@@ -25,11 +26,30 @@ public:
     /** Objects switch from a linear key search to a hash index at this many pairs. */
     static constexpr std::size_t index_threshold = 16;
 
-    /** values_left is spent as values are read (see Json::parse); nullptr: no bound. */
-    JsonReader (std::string_view text, std::uint64_t limit, std::uint64_t* values_left = nullptr) noexcept;
+    /** budget is charged as the tree is built (see Json::parse); nullptr: no budget. */
+    JsonReader (std::string_view text, std::uint64_t limit, ReadBudget* budget = nullptr) noexcept;
 
     /** Reads the whole text as one value. @throws JsonError */
     [[nodiscard]] Json parse_value();
+
+    /** The positions of a large object's pairs by key: an open-addressed table of each pair's
+        position and the hash of its key, so that no key is copied and no node is made for it
+        (an object of half a million names once doubled what reading it cost). */
+    struct KeyIndex
+    {
+        struct Slot
+        {
+            std::uint32_t hash = 0;
+            std::uint32_t position = 0; ///< the pair's position + 1; 0 for an empty slot
+        };
+        std::vector<Slot> slots;
+        std::size_t count = 0;
+
+        /** The slot of key in pairs, or the empty slot where it would go. */
+        [[nodiscard]] Slot& find (const Json::Object& pairs, std::string_view key, std::uint32_t hash);
+        /** Doubles the table (at least 32 slots), placing every position again. */
+        void grow();
+    };
 
     /** One open list or object. */
     struct Frame
@@ -38,7 +58,7 @@ public:
         /** False once opened at or beyond the limit: members are checked, not stored. */
         bool keep = true;
         Json::Object pairs;
-        std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
+        std::unique_ptr<KeyIndex> index;
         Json::List items;
         std::string key;
     };
@@ -59,7 +79,11 @@ private:
     [[nodiscard]] Scalar parse_number (std::size_t pos) const;
     /** From the byte after the opening quote to the byte after the closing one. */
     [[nodiscard]] Text parse_string (std::size_t pos) const;
-    static void insert_pair (Frame& frame, std::string key, Json member);
+    /** Keeps the member under frame's pending key unless the object has a pair with that key
+        already: the first counts. */
+    void insert_pair (Frame& frame, Json member);
+    /** Charges the budget, naming the top-level member being read. */
+    void charge (std::uint64_t bytes);
     [[noreturn]] void fail (const char* message, std::size_t pos) const;
 
     [[nodiscard]] std::size_t skip_whitespace (std::size_t pos) const noexcept;
@@ -68,7 +92,7 @@ private:
 
     std::string_view text;
     std::uint64_t limit;
-    std::uint64_t* values_left;
+    ReadBudget* budget;
     std::vector<Frame> stack;
     bool too_deep = false;
 };

@@ -45,6 +45,10 @@ public:
         held = std::move (next);
     }
 
+    /** Whether both share the same members (not merely equal ones): a writer that keeps what it
+        made of some members knows by it that they did not change. */
+    [[nodiscard]] bool shares (const KeptMembers& other) const noexcept { return held == other.held; }
+
     /** Equal members in the same order, whether or not they are shared. */
     friend bool operator== (const KeptMembers& a, const KeptMembers& b) noexcept
     {

@@ -1,8 +1,10 @@
 // Makes the seeds of the targets whose inputs are made to cost memory: a saved plug-in state
 // for fuzz_host_state and a map file for fuzz_beat_map_round_trip, each built from a map file
 // given on the command line with one hostile shape added: an unknown member holding a long list
-// of zeros (in the map or in its lanes), nested lists, many keys, long numbers, or a byte array
-// of the evidence that unpacks to far more than its frame count. Each shape comes small, which
+// of zeros (in the map or in its lanes), nested lists, many keys, long numbers, the same names in
+// many objects, many members at the top of a record, a byte array of the evidence or a curve
+// that unpacks to far more than its count, or evidence whose rates or song length make room for
+// far more frames than a real song has. Each shape comes small, which
 // reads at once, and, where the input can hold it, at the size that once cost a host its
 // memory; those last ones are named "bomb-" and stay findings until the readers refuse them.
 // And settings files for fuzz_settings_file whose one long value makes them as long as the
@@ -92,6 +94,65 @@ Json fullEvidence (Json evidence, std::int64_t frames)
     return evidence;
 }
 
+/** The same names names of 16 characters in each of objects objects: distinct only within an
+    object, so they pack well. */
+std::string repeatedNames (std::size_t objects, std::size_t names)
+{
+    std::string one = "{";
+    for (std::size_t k = 0; k < names; ++k)
+    {
+        const auto digits = std::to_string (k);
+        one += (k == 0 ? "\"" : ",\"") + std::string (16 - digits.size(), 'n') + digits + "\":0";
+    }
+    one += "}";
+    std::string text = "[";
+    for (std::size_t i = 0; i < objects; ++i)
+        text += (i == 0 ? "" : ",") + one;
+    return text + "]";
+}
+
+/** An object's compact text with count members of distinct 16-character names at its end. */
+std::string withMembers (const std::string& object, std::size_t count)
+{
+    auto text = object.substr (0, object.size() - 1);
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const auto digits = std::to_string (k);
+        text += (text.size() > 1 ? ",\"" : "\"") + std::string (16 - digits.size(), 'm') + digits + "\":0";
+    }
+    return text + "}";
+}
+
+/** The evidence with rates far beyond the analysis's, so that a song of seconds has room for its
+    frames and values. */
+Json fastEvidence (Json evidence, std::int64_t frames)
+{
+    evidence = fullEvidence (std::move (evidence), frames);
+    evidence.set ("fps", Json (2.0e7));
+    auto& onset = *evidence.find ("onset");
+    onset.set ("sampleRate", Json (std::int64_t (2'000'000'000)));
+    onset.set ("hop", Json (std::int64_t (1)));
+    return evidence;
+}
+
+/** The map with its song's length declared as seconds. */
+std::string withSongSeconds (const std::string& map, double seconds)
+{
+    auto document = Json::parse (map, 65);
+    document.find ("source")->set ("durationSec", Json (seconds));
+    return document.dump();
+}
+
+/** The evidence with a novelty curve of one time whose values unpack to bytes bytes. */
+Json longNovelty (Json evidence, std::size_t bytes)
+{
+    Json::Object novelty;
+    novelty.emplace_back ("t", Json (Json::List { Json (0.0) }));
+    novelty.emplace_back ("v", Json (zeroField (bytes)));
+    evidence.set ("novelty", Json (std::move (novelty)));
+    return evidence;
+}
+
 /** The evidence with a beat array of bytes bytes against the frame count it has. */
 Json longBeat (Json evidence, std::size_t bytes)
 {
@@ -152,6 +213,18 @@ int main (int argc, char** argv)
               withMember (plainLanes, zeros (bombZeros)), false },
             { "bomb-evidence-kept", map, fullEvidence (evidence, std::int64_t (1) << 28).dump(), plainLanes },
             { "bomb-evidence-refused", map, longBeat (evidence, std::size_t (250) << 20).dump(), plainLanes },
+            { "map-repeated-names", withMember (map, repeatedNames (20, 200)), plainEvidence, plainLanes },
+            { "lanes-top-members", map, plainEvidence, withMembers (plainLanes, 5'000) },
+            { "evidence-fast-rates", map, fastEvidence (evidence, 4'000).dump(), plainLanes },
+            { "evidence-long-song", withSongSeconds (map, 6.0e6), fullEvidence (evidence, 4'000).dump(), plainLanes },
+            { "evidence-long-novelty", map, longNovelty (evidence, 1 << 20).dump(), plainLanes },
+            { "bomb-map-repeated-names", withMember (map, repeatedNames (976, 1024)), plainEvidence,
+              withMember (plainLanes, repeatedNames (976, 1024)), false },
+            { "bomb-top-members", withMembers (map, 280'000), plainEvidence, withMembers (plainLanes, 280'000), false },
+            { "bomb-evidence-fast-rates", map, fastEvidence (evidence, std::int64_t (1) << 28).dump(), plainLanes },
+            { "bomb-evidence-long-song", withSongSeconds (map, 6.0e6), fullEvidence (evidence, std::int64_t (1) << 28).dump(),
+              plainLanes },
+            { "bomb-evidence-long-novelty", map, longNovelty (evidence, std::size_t (256) << 20).dump(), plainLanes },
         };
 
         const std::filesystem::path folder (argv[2]);

@@ -8,6 +8,7 @@
 #include "core/codec/base64.h"
 #include "core/codec/gzip.h"
 #include "core/json/json.h"
+#include "core/json/read_budget.h"
 #include "tests/core/codec/gzip_test_support.h"
 #include "tests/support/map_builder.h"
 
@@ -112,6 +113,24 @@ inline std::uint64_t value_count (const Json& value)
     return n;
 }
 
+/** The most that reading text charges a budget at any one time: its JSON tree alone. */
+inline std::uint64_t tree_charge (std::string_view text)
+{
+    ReadBudget budget (std::uint64_t (1) << 40);
+    (void) Json::parse (text, 65, budget);
+    return budget.peak();
+}
+
+/** The most zeros a list may hold within left bytes of a budget, a power of two, since a list's
+    storage doubles as it grows; a few KB are left for the member that holds it. */
+inline std::size_t zeros_within (std::uint64_t left)
+{
+    std::size_t n = 1;
+    while (heap_bytes (2 * n * sizeof (Json)) + 4096 < left)
+        n *= 2;
+    return n;
+}
+
 //==============================================================================
 // Hostile members, as JSON text: each reads as valid JSON, and a map's reader keeps it.
 
@@ -154,6 +173,49 @@ inline std::string long_numbers_text (std::size_t n, std::size_t digits)
     for (std::size_t i = 0; i < n; ++i)
         text += (i == 0 ? "" : ",") + one;
     return text + "]";
+}
+
+/** A name of width characters told apart by k: "n" and k in decimal, zero-padded. */
+inline std::string padded_name (std::size_t k, std::size_t width)
+{
+    auto digits = std::to_string (k);
+    return "n" + std::string (width > digits.size() + 1 ? width - digits.size() - 1 : 0, '0') + digits;
+}
+
+/** A list of objects objects, each holding the same names names of width characters, each 0:
+    names are distinct only within an object, so the text packs well. */
+inline std::string repeated_names_text (std::size_t objects, std::size_t names, std::size_t width)
+{
+    std::string one = "{";
+    for (std::size_t k = 0; k < names; ++k)
+        one += (k == 0 ? "\"" : ",\"") + padded_name (k, width) + "\":0";
+    one += "}";
+    std::string text = "[";
+    text.reserve (objects * (one.size() + 1) + 2);
+    for (std::size_t i = 0; i < objects; ++i)
+        text += (i == 0 ? "" : ",") + one;
+    return text + "]";
+}
+
+/** One object of n distinct names of width characters, each 0. */
+inline std::string unique_names_text (std::size_t n, std::size_t width)
+{
+    std::string text = "{";
+    text.reserve (n * (width + 5) + 2);
+    for (std::size_t k = 0; k < n; ++k)
+        text += (k == 0 ? "\"" : ",\"") + padded_name (k, width) + "\":0";
+    return text + "}";
+}
+
+/** The compact text of an object with n more members of distinct names of width characters,
+    each 0, at its end. */
+inline std::string with_members (std::string object_text, std::size_t n, std::size_t width)
+{
+    object_text.pop_back(); // the closing brace
+    object_text.reserve (object_text.size() + n * (width + 5) + 2);
+    for (std::size_t k = 0; k < n; ++k)
+        object_text += (object_text.size() > 1 ? ",\"" : "\"") + padded_name (k, width) + "\":0";
+    return object_text + "}";
 }
 
 /** The compact text of an object with "key": member (JSON text) appended as its last member. */

@@ -29,8 +29,6 @@ namespace
                 return "A whole number of " + e.detail + " digits is longer than this reader takes.";
             case Code::depth:
                 return "The file is nested more than 64 levels deep.";
-            case Code::values:
-                return "The file holds more values than this reader takes.";
         }
         return e.what();
     }

@@ -308,13 +308,44 @@ velmora::test::StateTexts withEvidence (const std::vector<std::pair<const char*,
     return texts;
 }
 
+/** The state_map's texts with its source's song length set. */
+velmora::test::StateTexts withSongSeconds (velmora::test::StateTexts texts, double seconds)
+{
+    auto map = velmora::Json::parse (texts.map, velmora::beat_map_nesting_limit);
+    map.find ("source")->set ("durationSec", velmora::Json (seconds));
+    texts.map = map.dump();
+    return texts;
+}
+
+/** "The saved state of the plugin is damaged (<subject> would take the reading past ...)". */
+std::string pastTheBudget (const std::string& subject)
+{
+    return "The saved state of the plugin is damaged (" + subject + " would take the reading past "
+           + std::to_string (velmora::beat_map_read_budget_mib) + " MiB of memory, far more than any real map needs).";
+}
+
 TEST_F (HostState, AStateThatReadsAsValidButHoldsFarMoreThanAMapIsRefusedWithItsSentence)
 {
     using velmora::test::zeros_text;
     using velmora::Json;
-    const std::size_t bound = velmora::beat_map_value_limit;
-    const std::string tooMany = "The saved state of the plugin is damaged (the map, its evidence and its lanes hold more than "
-                                "two million values, far more than any real map needs).";
+    const auto plain = velmora::test::state_texts (velmora::test::state_map());
+    const auto room = velmora::test::zeros_within (velmora::beat_map_read_budget - velmora::test::tree_charge (plain.map)
+                                                   - velmora::test::tree_charge (plain.evidence)
+                                                   - velmora::test::tree_charge (plain.lanes));
+    const auto frames = Json (std::int64_t (1) << 28);
+    const auto field = Json (velmora::test::zero_bytes_field (std::size_t (256) << 20));
+    auto onset = *Json::parse (plain.evidence, velmora::beat_map_nesting_limit).find ("onset");
+    onset.set ("n", frames);
+    onset.find ("full")->set ("data", field);
+    onset.find ("low")->set ("data", field);
+    auto fastOnset = onset;
+    fastOnset.set ("sampleRate", Json (std::int64_t (2'000'000'000)));
+    fastOnset.set ("hop", Json (std::int64_t (1)));
+    velmora::Json::Object novelty;
+    novelty.emplace_back ("t", Json (Json::List { Json (0.0) }));
+    novelty.emplace_back ("v", field);
+    const auto names = velmora::test::repeated_names_text (976, 1024, 16);
+
     // state_map's song lasts 16.5 s: 825 frames at 50 a second and 5685 onset values at a hop
     // of 64 at 22050 Hz, each with 4 to spare.
     const struct
@@ -323,29 +354,75 @@ TEST_F (HostState, AStateThatReadsAsValidButHoldsFarMoreThanAMapIsRefusedWithIts
         velmora::test::StateTexts texts;
         std::string expected;
     } cases[] = {
-        { "zeros in the map", withKept (zeros_text (bound), ""), tooMany },
-        { "zeros in the lanes", withKept ("", zeros_text (bound)), tooMany },
-        { "zeros in both, each within the bound", withKept (zeros_text (bound / 2), zeros_text (bound / 2)), tooMany },
-        { "nested lists in the lanes", withKept ("", velmora::test::nested_text (bound / 3, 2)), tooMany },
+        { "zeros in the map", withKept (zeros_text (2 * room), ""), pastTheBudget ("the map's member \"zz\"") },
+        { "zeros in the lanes", withKept ("", zeros_text (2 * room)), pastTheBudget ("the lanes' member \"zz\"") },
+        { "zeros in both, each within the budget", withKept (zeros_text (room), zeros_text (room)),
+          pastTheBudget ("the lanes' member \"zz\"") },
+        { "nested lists in the lanes", withKept ("", velmora::test::nested_text (room, 2)),
+          pastTheBudget ("the lanes' member \"zz\"") },
+        { "the same names in every object of the map and the lanes", withKept (names, names),
+          pastTheBudget ("the lanes' member \"zz\"") },
         { "more frames than the song has",
           withEvidence ({ { "nFrames", Json (830) }, { "beat", Json (velmora::test::zero_bytes_field (830)) },
                           { "downbeat", Json (velmora::test::zero_bytes_field (830)) } }),
           "evidence.nFrames: expected at most 829 frames for a song of 16.5 seconds (50.0 frames a second), found 830." },
-        { "a beat field of 256 MiB for 100 frames",
-          withEvidence ({ { "beat", Json (velmora::test::zero_bytes_field (std::size_t (256) << 20)) } }),
+        { "a beat field of 256 MiB for 100 frames", withEvidence ({ { "beat", field } }),
           "evidence.beat: expected 100 bytes, one for each frame, found more." },
+        { "2^28 frames at 2e7 frames a second",
+          withEvidence ({ { "fps", Json (2.0e7) }, { "nFrames", frames }, { "beat", field }, { "downbeat", field } }),
+          "evidence.fps: expected a frame rate of at most 100.0 frames a second, found 20000000.0." },
+        { "2^28 onset values at 2e9 Hz and a hop of 1", withEvidence ({ { "onset", fastOnset } }),
+          "evidence.onset.sampleRate: expected a sample rate of at most 192000 Hz, found 2000000000." },
+        { "2^28 frames for a song of 6e6 s",
+          withSongSeconds (withEvidence ({ { "nFrames", frames }, { "beat", field }, { "downbeat", field }, { "onset", onset } }),
+                           6.0e6),
+          "evidence.nFrames: expected frames of a song of at most 43200.0 seconds, found a song of 6000000.0 seconds." },
+        { "a novelty curve of 256 MiB for one time", withEvidence ({ { "novelty", Json (novelty) } }),
+          "evidence.novelty.v: expected 1 byte, one for each time, found more." },
     };
     for (const auto& c : cases)
     {
         auto& p = make (true);
         install (p);
-        const auto before = stateOf (p);
         const auto chunk = velmora::test::state_chunk (c.texts);
         give (p, chunk);
         ASSERT_TRUE (pump_until ([&] { return ! p.openError().empty(); })) << c.name;
         EXPECT_EQ (p.openError(), c.expected) << c.name;
         EXPECT_EQ (p.currentSong().first->map->doc.docId, velmora::test::state_map().doc.docId) << c.name;
     }
+}
+
+TEST_F (HostState, AStateOfADuplicatedSchemaVersionIsReadByItsFirst)
+{
+    // A version-3 map with a later "schemaVersion": 1 keeps its lanes, which version 1 would move.
+    auto& p = make (true);
+    auto texts = velmora::test::state_texts (velmora::test::state_map());
+    texts.map.pop_back();
+    texts.map += ",\"schemaVersion\":1}";
+    give (p, velmora::test::state_chunk (texts));
+    ASSERT_TRUE (pump_until ([&] { return p.currentSong().first != nullptr || ! p.openError().empty(); }));
+    ASSERT_NE (p.currentSong().first, nullptr) << p.openError();
+    const auto& map = *p.currentSong().first->map;
+    EXPECT_EQ (map.lanes->hits.size(), velmora::test::state_map().lanes->hits.size());
+    EXPECT_EQ (map.extras, velmora::test::state_map().extras);
+}
+
+TEST_F (HostState, TheStateAfterAnEditHoldsTheKeptMembersAsTheyCame)
+{
+    // The kept members are packed apart from the map's own, once, and joined to them again at
+    // every state after that.
+    auto& p = make (true);
+    give (p, velmora::test::state_chunk (withKept (velmora::test::repeated_names_text (50, 100, 16), "")));
+    ASSERT_TRUE (pump_until ([&] { return p.currentSong().first != nullptr; })) << p.openError();
+    const auto first = stateOf (p);
+    edit (p, 2.0);
+    const auto after = stateOf (p);
+    const auto back = vm_app::readSongContainer ({ after.data(), vm_app::songStateLength (after.data(), after.size()) });
+    ASSERT_EQ (back.extras.size(), 1u);
+    EXPECT_EQ (back.extras[0].second,
+               velmora::Json::parse (velmora::test::repeated_names_text (50, 100, 16), velmora::beat_map_nesting_limit));
+    EXPECT_EQ (back.cues.size(), p.currentSong().first->map->cues.size());
+    EXPECT_NE (first, after);
 }
 
 TEST_F (HostState, KeptMembersOfAStateAreSharedByEveryEditAndWrittenBackAsTheyCame)

@@ -5,6 +5,7 @@
 #include "record_json.h"
 
 #include "tests/core/document/refusal_text.h"
+#include "tests/support/dense_map.h"
 
 #include "core/codec/binary_field.h"
 
@@ -50,6 +51,8 @@ std::string decoding_reason (const std::string& text)
 const std::string bad_text = R"("\ud83d")";
 const std::string two_bytes = quoted (beatmap_test::binary_text ({ 1, 2 }));
 const std::string three_bytes = quoted (beatmap_test::binary_text ({ 1, 2, 3 }));
+// Unpacked whole, it would take 256 MiB; read with its count as the limit, a few bytes.
+const std::string huge_field = quoted (velmora::test::zero_bytes_field (std::size_t (256) << 20));
 
 TEST (RecordReaders, ValidObjectsAreTaken)
 {
@@ -136,7 +139,23 @@ TEST (RecordReaders, RefuseWithTheirSentences)
         { "low envelope too short", Record::evidence, "onset.low.data", two_bytes,
           "evidence.onset.low.data: expected 3 bytes, one for each value, found 2." },
         { "novelty values without times", Record::evidence, "novelty.v", two_bytes,
-          "evidence.novelty.v: expected as many values as times (0), found 2." },
+          "evidence.novelty.v: expected 0 bytes, one for each time, found more." },
+        { "novelty values of 256 MiB", Record::evidence, "novelty.v", huge_field,
+          "evidence.novelty.v: expected 0 bytes, one for each time, found more." },
+        // Rates beyond twice what the analysis makes (50 frames a second, a hop of 64 at
+        // 22050 Hz) would let a short song hold any number of frames.
+        { "frame rate of 2e7", Record::evidence, "fps", "2e7",
+          "evidence.fps: expected a frame rate of at most 100.0 frames a second, found 20000000.0." },
+        { "frame rate just past 100", Record::evidence, "fps", "100.5",
+          "evidence.fps: expected a frame rate of at most 100.0 frames a second, found 100.5." },
+        { "sample rate of 2e9", Record::evidence, "onset.sampleRate", "2000000000",
+          "evidence.onset.sampleRate: expected a sample rate of at most 192000 Hz, found 2000000000." },
+        { "sample rate just past 192 kHz", Record::evidence, "onset.sampleRate", "192001",
+          "evidence.onset.sampleRate: expected a sample rate of at most 192000 Hz, found 192001." },
+        { "hop of 1", Record::evidence, "onset.hop", "1",
+          "evidence.onset.hop: expected a hop of at least 32 samples at 22050 Hz, found 1." },
+        { "hop of 31", Record::evidence, "onset.hop", "31",
+          "evidence.onset.hop: expected a hop of at least 32 samples at 22050 Hz, found 31." },
         // Lanes.
         { "lanes without runs", Record::lanes, "runs", std::nullopt, "lanes: the field 'runs' is missing." },
         { "lanes without paramsId", Record::lanes, "paramsId", std::nullopt, "lanes: the field 'paramsId' is missing." },
@@ -177,7 +196,11 @@ TEST (RecordReaders, RefuseWithTheirSentences)
         { "vocal part sung as text", Record::vocals, "parts", R"([{"t": 0.0, "sung": "half"}])",
           "vocals.parts[0].sung: expected a number, found text." },
         { "energy with more values than times", Record::structure, "energy.v", two_bytes,
-          "structure.energy.v: expected as many values as times (1), found 2." },
+          "structure.energy.v: expected 1 byte, one for each time, found more." },
+        { "energy values of 256 MiB", Record::structure, "energy.v", huge_field,
+          "structure.energy.v: expected 1 byte, one for each time, found more." },
+        { "singing values of 256 MiB", Record::vocals, "singing.v", huge_field,
+          "vocals.singing.v: expected 1 byte, one for each time, found more." },
         { "singing with fewer values than times", Record::vocals, "singing.t", "[0.5, 1.0]",
           "vocals.singing.v: expected as many values as times (2), found 1." },
         { "singing curve v a list", Record::vocals, "singing.v", "[]", "vocals.singing.v: expected text, found a list." },

@@ -372,34 +372,57 @@ TEST (BeatMapFile, ParsingTextKeepsItsOwnLimits)
                "The file is not valid JSON: ");
 }
 
-TEST (BeatMapFile, ADocumentPastTheValueBoundIsRefusedAsTheBoundIsPassed)
+TEST (BeatMapFile, ADocumentPastTheBudgetIsRefusedAsTheBudgetIsPassed)
 {
     document_test::TempFolder folder;
     const auto path = folder.path() / "map.velmora";
     const auto document = document_test::full_map().to_json();
-    // A kept member of n zeros adds n + 1 values to the document's own.
-    const auto room = velmora::beat_map_value_limit - velmora::test::value_count (document) - 1;
+    const auto room = velmora::test::zeros_within (velmora::beat_map_read_budget - velmora::test::tree_charge (document.dump()));
     struct Case
     {
         const char* name;
         std::string member;
         std::string expected;
     };
-    const std::string too_many = "The file holds more than two million values, far more than any real beat map needs, so it is "
-                                 "not read.";
+    const std::string too_much = "The file holds more than any real beat map needs: its member \"zz\" would take the reading past "
+                                 "160 MiB of memory, so it is not read.";
     const Case cases[] = {
-        { "zeros up to the bound", velmora::test::zeros_text (room), "(no refusal)" },
-        { "one zero past the bound", velmora::test::zeros_text (room + 1), too_many },
-        // Refused as the bound is passed: the fault at the end is never reached.
-        { "past the bound, then not JSON", velmora::test::zeros_text (room + 1) + "x", too_many },
-        { "nested lists past the bound", velmora::test::nested_text (room / 3 + 1, 2), too_many },
-        { "many keys past the bound", velmora::test::keys_text (room + 1), too_many },
+        { "zeros the budget holds", velmora::test::zeros_text (room), "(no refusal)" },
+        { "twice as many zeros", velmora::test::zeros_text (2 * room), too_much },
+        // Refused as the budget is passed: the fault at the end is never reached.
+        { "past the budget, then not JSON", velmora::test::zeros_text (2 * room) + "x", too_much },
+        { "nested lists past the budget", velmora::test::nested_text (room, 2), too_much },
+        { "many keys past the budget", velmora::test::keys_text (room), too_much },
+        { "the same names in many objects", velmora::test::repeated_names_text (1952, 1024, 16), too_much },
+        { "distinct names in one object", velmora::test::unique_names_text (room, 16), too_much },
     };
     for (const auto& c : cases)
     {
         document_test::write_text (path, velmora::test::with_member (document.dump(), "zz", c.member));
         EXPECT_EQ (document_test::refusal_of ([&] { (void) velmora::read_beat_map_file (path); }), c.expected) << c.name;
     }
+
+    // Members at the top of the document are charged as the tree of the document itself.
+    document_test::write_text (path, velmora::test::with_members (document.dump(), room, 16));
+    EXPECT_TRUE (document_test::refusal_of ([&] { (void) velmora::read_beat_map_file (path); })
+                     .starts_with ("The file holds more than any real beat map needs: its member \"n"));
+}
+
+TEST (BeatMapFile, AVersionThreeMapWithALaterSchemaVersionIsReadAsVersionThree)
+{
+    // The first pair of a duplicated name counts: a trailing version 1 must not migrate the map
+    // and move its lanes away.
+    document_test::TempFolder folder;
+    const auto path = folder.path() / "map.velmora";
+    const auto map = document_test::full_map();
+    ASSERT_TRUE (map.lanes->paramsId.has_value());
+    auto text = map.to_json().dump();
+    text.pop_back();
+    document_test::write_text (path, text + ", \"schemaVersion\": 1}");
+    const auto read = velmora::read_beat_map_file (path);
+    EXPECT_EQ (read.lanes->hits.size(), map.lanes->hits.size());
+    EXPECT_EQ (read.lanes->paramsId, map.lanes->paramsId);
+    EXPECT_EQ (read.extras, map.extras);
 }
 
 TEST (BeatMapFile, TheDenseThreeHourMapReadsWithinTheBoundsAndComesBackByteForByte)

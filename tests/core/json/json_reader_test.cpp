@@ -1,7 +1,10 @@
 #include "core/json/json.h"
 #include "core/json/json_error.h"
+#include "core/json/read_budget.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 #include <cmath>
 #include <optional>
@@ -12,6 +15,8 @@ namespace
 
 using velmora::Json;
 using velmora::JsonError;
+using velmora::ReadBudget;
+using velmora::ReadBudgetError;
 using Code = JsonError::Code;
 
 constexpr std::uint64_t limit = 65;
@@ -190,10 +195,12 @@ TEST (JsonReaderStrings, EscapesAndSurrogates)
         EXPECT_EQ (Json::parse (c.text, limit).as_text(), c.bytes) << c.name;
 }
 
-TEST (JsonReaderObjects, DuplicateKeysReplaceInPlace)
+TEST (JsonReaderObjects, OfDuplicateKeysTheFirstPairCounts)
 {
-    EXPECT_EQ (Json::parse (R"({"a":1,"a":2})", limit).dump(), R"({"a": 2})");
-    EXPECT_EQ (Json::parse (R"({"a":1,"b":2,"a":3})", limit).dump(), R"({"a": 3, "b": 2})");
+    EXPECT_EQ (Json::parse (R"({"a":1,"a":2})", limit).dump(), R"({"a": 1})");
+    EXPECT_EQ (Json::parse (R"({"a":1,"b":2,"a":3})", limit).dump(), R"({"a": 1, "b": 2})");
+    // A later value is still read in full, so a fault inside it is found.
+    EXPECT_TRUE (parse_error (R"({"a":1,"a":[1 2]})").has_value());
 
     // Past 16 members the reader switches to a hash index; the rule must not change.
     std::string text = "{";
@@ -203,8 +210,8 @@ TEST (JsonReaderObjects, DuplicateKeysReplaceInPlace)
     const auto o = Json::parse (text, limit);
     ASSERT_EQ (o.as_object().size(), 40u);
     EXPECT_EQ (o.as_object().front().first, "k0");
-    EXPECT_EQ (o.as_object().front().second.as_text(), "again");
-    EXPECT_EQ (o.as_object().back().second.as_bool(), true);
+    EXPECT_EQ (o.as_object().front().second.as_int(), 0);
+    EXPECT_EQ (o.as_object().back().second.as_int(), 39);
     EXPECT_EQ (o.as_object()[17].second.as_int(), 17);
 }
 
@@ -248,69 +255,113 @@ TEST (JsonReaderDepth, LimitIsCheckedAfterTheWholeTextAndTheHardStopAtOnce)
     EXPECT_EQ (e->code, Code::depth);
 }
 
-TEST (JsonReaderValues, EveryValueSpendsOneAndThePastTheBoundOneIsRefusedWhereItStands)
+/** The most that reading text charges a budget large enough for anything at any one time. */
+std::uint64_t charge_of (const std::string& text)
 {
+    ReadBudget budget (std::uint64_t (1) << 40);
+    (void) Json::parse (text, limit, budget);
+    return budget.peak();
+}
+
+std::string repeated (const std::string& piece, std::size_t n, const std::string& open, const std::string& close)
+{
+    std::string text = open;
+    for (std::size_t i = 0; i < n; ++i)
+        text += (i == 0 ? "" : ",") + piece;
+    return text + close;
+}
+
+std::string names (std::size_t n, std::size_t width, std::size_t from = 0)
+{
+    std::string text = "{";
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        auto digits = std::to_string (from + k);
+        text += (k == 0 ? "\"" : ",\"") + std::string (width - digits.size(), 'n') + digits + "\":0";
+    }
+    return text + "}";
+}
+
+TEST (JsonReaderBudget, ATreeIsChargedAtLeastWhatItHoldsOfTheHeapAndNotFarMore)
+{
+    // The heap the finished tree holds, measured by the allocator itself, against the charge.
     struct Case
     {
         const char* name;
         std::string text;
-        std::uint64_t values; ///< counted by hand: each scalar, list and object, names not counted
+        double most; ///< the charge over what the tree holds may be up to this
     };
     const Case cases[] = {
-        { "one number", "7", 1 },
-        { "empty list", "[]", 1 },
-        { "list of three", "[0,0,0]", 4 },
-        { "object of two", R"({"a":1,"b":[true,null]})", 5 },
-        { "nested lists", "[[[0]],[]]", 5 },
-        { "deeper than the limit", std::string (70, '[') + std::string (70, ']'), 70 },
+        { "a list of 100 k zeros", repeated ("0", 100'000, "[", "]"), 1.05 },
+        { "a list of 100 k empty lists", repeated ("[]", 100'000, "[", "]"), 1.05 },
+        { "nested lists", repeated ("[[[[0]]]]", 20'000, "[", "]"), 1.05 },
+        { "texts of 40 bytes", repeated ("\"" + std::string (40, 'a') + "\"", 50'000, "[", "]"), 1.05 },
+        { "long whole numbers", repeated ("1" + std::string (99, '0'), 10'000, "[", "]"), 1.05 },
+        // Names distinct only within each object: no object is large enough for an index.
+        { "objects of 15 names of 16 bytes", repeated (names (15, 16), 5'000, "[", "]"), 1.05 },
+        // A large object's index of its names lives while it is read and is charged all the same.
+        { "objects of 1,024 names of 16 bytes", repeated (names (1024, 16), 40, "[", "]"), 2.2 },
+        { "one object of 100 k names", names (100'000, 16), 2.2 },
     };
     for (const auto& c : cases)
     {
-        std::uint64_t left = c.values;
-        try
-        {
-            (void) Json::parse (c.text, limit, left);
-        }
-        catch (const JsonError& e)
-        {
-            // Values too deep to keep are still read, and still spend the bound.
-            EXPECT_EQ (e.code, Code::depth) << c.name;
-        }
-        EXPECT_EQ (left, 0u) << c.name << ": what was left";
+        ReadBudget budget (std::uint64_t (1) << 40);
+        // Large blocks are mapped apart from the heap's arena, and counted apart.
+        const auto in_use = [] { const auto info = mallinfo2(); return info.uordblks + info.hblkhd; };
+        const auto before = in_use();
+        const Json tree = Json::parse (c.text, limit, budget);
+        const auto held = static_cast<double> (in_use() - before);
+        const auto charged = static_cast<double> (budget.spent());
+        EXPECT_GE (charged, held * 0.99) << c.name;
+        EXPECT_LE (charged, held * c.most) << c.name;
+    }
+}
 
-        left = c.values - 1;
-        try
-        {
-            (void) Json::parse (c.text, limit, left);
-            ADD_FAILURE() << c.name << ": read with one value too few";
-        }
-        catch (const JsonError& e)
-        {
-            EXPECT_EQ (e.code, Code::values) << c.name;
-        }
+TEST (JsonReaderBudget, TheChargePastTheBudgetIsRefusedWhereItStandsNamingItsTopLevelMember)
+{
+    const std::string text = R"({"a": [1, 2, "three"], "zz": {"b": [[0, 0, 0], []]}})";
+    const auto charge = charge_of (text);
+    ReadBudget exact (charge);
+    EXPECT_NO_THROW ((void) Json::parse (text, limit, exact));
+    EXPECT_EQ (exact.peak(), charge);
+
+    ReadBudget short_one (charge - 1);
+    try
+    {
+        (void) Json::parse (text, limit, short_one);
+        ADD_FAILURE() << "read within a budget one byte short";
+    }
+    catch (const ReadBudgetError& e)
+    {
+        EXPECT_EQ (e.place, "zz");
+        EXPECT_TRUE (e.in_tree);
+        EXPECT_EQ (e.budget_bytes, charge - 1);
     }
 
-    // The refusal comes as the bound is passed: a fault after that point is never reached.
-    std::uint64_t left = 3;
-    const auto e = [&]() -> std::optional<JsonError> {
-        try
-        {
-            (void) Json::parse ("[0,0,0,0 x", limit, left);
-        }
-        catch (const JsonError& error)
-        {
-            return error;
-        }
-        return std::nullopt;
-    }();
-    ASSERT_TRUE (e.has_value());
-    EXPECT_EQ (e->code, Code::values);
+    // Refused as the budget is passed: a fault after that point is never reached.
+    const auto zeros = repeated ("0", 1000, "[", "");
+    ReadBudget small (charge_of (zeros + "]") / 2);
+    EXPECT_THROW ((void) Json::parse (zeros + " x", limit, small), ReadBudgetError);
 
-    // Two texts spend one bound between them.
-    left = 5;
-    (void) Json::parse ("[0,0]", limit, left);
-    EXPECT_EQ (left, 2u);
-    EXPECT_THROW ((void) Json::parse ("[0,0]", limit, left), JsonError);
+    // Two texts spend one budget between them.
+    ReadBudget both (charge_of ("[0,0]") * 3 / 2);
+    (void) Json::parse ("[0,0]", limit, both);
+    EXPECT_THROW ((void) Json::parse ("[0,0]", limit, both), ReadBudgetError);
+}
+
+TEST (JsonReaderBudget, NamesCostWhatValuesDoAndDroppedDuplicatesCostNothingKept)
+{
+    // The same names in every object cost once an object, as many times as there are objects.
+    const auto one = charge_of (repeated (names (1024, 16), 1, "[", "]"));
+    const auto many = charge_of (repeated (names (1024, 16), 100, "[", "]"));
+    EXPECT_GT (many, 90 * one);
+    // Long names cost their heap on top of their slot, for as long as the tree is held.
+    const auto held = [] (const std::string& text) {
+        ReadBudget budget (std::uint64_t (1) << 40);
+        (void) Json::parse (text, limit, budget);
+        return budget.spent();
+    };
+    EXPECT_GT (held (names (1000, 40)), held (names (1000, 8)) + 1000 * 40);
 }
 
 TEST (JsonReaderStructure, EmptyContainersAndOrder)
