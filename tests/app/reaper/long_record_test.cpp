@@ -122,8 +122,8 @@ TEST (LongApplyRecord, AValueOfSeparatorsAtTheCapLeavesTheApplyItsOwnRecord)
     auto map = velmora::test::build_map (std::vector<velmora::test::BarSpec> (8), 0.5, 0.5);
     map.doc.docId = "song";
     map.cues = {velmora::test::cue (1, 1.0, "one"), velmora::test::cue (2, 3.0, "two")};
-    const auto cap = static_cast<std::size_t> (ReaperBridge::ProjectOf::extStateLimit);
-    const auto filled = [cap] (std::string_view unit) {
+    constexpr auto cap = static_cast<std::size_t> (ReaperBridge::ProjectOf::extStateLimit);
+    const auto filled = [] (std::string_view unit) {
         std::string text;
         text.reserve (cap + unit.size());
         while (text.size() < cap)
