@@ -79,16 +79,18 @@ void EditorComponent::StatusPanel::paint (juce::Graphics& g)
     g.fillRoundedRectangle (track, 3.0f);
     if (shown.percent < 0)
     {
-        // A stretch of a quarter of the bar crosses it every 1.6 s.
+        // A stretch of a quarter of the bar crosses it every 1.6 s; what leaves on the right comes
+        // back on the left, so the bar never looks empty for a moment, as if the work had stopped.
         constexpr double periodMs = 1600.0;
         const auto phase = static_cast<float> (std::fmod (juce::Time::getMillisecondCounterHiRes(), periodMs) / periodMs);
         const float stretch = track.getWidth() / 4.0f;
-        const float x = track.getX() - stretch + phase * (track.getWidth() + stretch);
-        const auto lit = juce::Rectangle<float> (x, track.getY(), stretch, track.getHeight()).getIntersection (track);
-        if (! lit.isEmpty())
+        const float x = track.getX() + phase * track.getWidth();
+        g.setColour (palette::accent);
+        for (const float start : { x, x - track.getWidth() })
         {
-            g.setColour (palette::accent);
-            g.fillRoundedRectangle (lit, 3.0f);
+            const auto lit = juce::Rectangle<float> (start, track.getY(), stretch, track.getHeight()).getIntersection (track);
+            if (! lit.isEmpty())
+                g.fillRoundedRectangle (lit, std::min (3.0f, lit.getWidth() / 2.0f));
         }
         return;
     }

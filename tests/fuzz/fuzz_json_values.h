@@ -10,6 +10,7 @@
 // tree in the mutator.
 
 #include "core/json/json.h"
+#include "core/json/read_budget.h"
 #include "core/json/json_error.h"
 #include "tests/fuzz/fuzz_mutation.h"
 
@@ -336,14 +337,18 @@ inline bool changeTree (velmora::Json& top, Random& random, std::size_t limit, i
 inline bool mutateJsonValues (std::string& text, Random& random, std::size_t limit, int shrink)
 {
     using velmora::Json;
-    // A million values are about 40 MB of tree; a text with more is a bomb already.
-    std::uint64_t valuesLeft = 1'000'000;
+    // 40 MB of tree is far more than the seeds hold; a text that needs more is a bomb already.
+    velmora::ReadBudget budget { 40u << 20 };
     Json top;
     try
     {
-        top = Json::parse (text, 65, valuesLeft);
+        top = Json::parse (text, 65, budget);
     }
     catch (const velmora::JsonError&)
+    {
+        return false;
+    }
+    catch (const velmora::ReadBudgetError&)
     {
         return false;
     }
