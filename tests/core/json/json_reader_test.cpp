@@ -7,6 +7,7 @@
 #include <malloc.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -303,11 +304,17 @@ TEST (JsonReaderBudget, ATreeIsChargedAtLeastWhatItHoldsOfTheHeapAndNotFarMore)
         { "objects of 1,024 names of 16 bytes", repeated (names (1024, 16), 40, "[", "]"), 2.2 },
         { "one object of 100 k names", names (100'000, 16), 2.2 },
     };
+    // Large blocks are mapped apart from the heap's arena, and counted apart.
+    const auto in_use = [] { const auto info = mallinfo2(); return info.uordblks + info.hblkhd; };
+    {
+        const auto before = in_use();
+        const auto probe = std::make_unique<char[]> (1 << 20);
+        if (in_use() == before)
+            GTEST_SKIP() << "the allocator in place (a sanitizer's, say) does not report to mallinfo2";
+    }
     for (const auto& c : cases)
     {
         ReadBudget budget (std::uint64_t (1) << 40);
-        // Large blocks are mapped apart from the heap's arena, and counted apart.
-        const auto in_use = [] { const auto info = mallinfo2(); return info.uordblks + info.hblkhd; };
         const auto before = in_use();
         const Json tree = Json::parse (c.text, limit, budget);
         const auto held = static_cast<double> (in_use() - before);
