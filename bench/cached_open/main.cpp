@@ -23,6 +23,8 @@
 // Without sonic-visualiser it says so and times Velmora alone; without the recordings it says
 // so in one line and stops.
 
+#include "bench/support/run_program.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -43,18 +45,15 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
 
 using Clock = std::chrono::steady_clock;
+using velmora::bench::start_program;
 
 constexpr double settled_seconds = 4.0;
 constexpr double longest_seconds = 180.0;
@@ -74,31 +73,6 @@ std::optional<std::filesystem::path> on_path (const std::string& name)
         rest = colon == std::string_view::npos ? std::string_view() : rest.substr (colon + 1);
     }
     return std::nullopt;
-}
-
-/** Starts a program with the environment plus `extra` (NAME=value), its output thrown away. */
-pid_t start (const std::vector<std::string>& command, const std::vector<std::string>& extra)
-{
-    std::vector<std::string> environment (extra);
-    for (char** e = environ; *e != nullptr; ++e)
-        environment.emplace_back (*e);
-    std::vector<char*> envp, argv;
-    for (auto& e : environment)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
-    std::vector<std::string> words (command);
-    for (auto& w : words)
-        argv.push_back (w.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failed = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy (&actions);
-    return failed == 0 ? pid : -1;
 }
 
 int wait_for (pid_t pid)
@@ -223,7 +197,7 @@ std::optional<Open> time_open (Display* display, const ScreenCells& screen, cons
 {
     const Capture empty = screen.capture (0.0, nullptr);
     const auto begun = Clock::now();
-    const pid_t pid = start (command, extra);
+    const pid_t pid = start_program (command, extra);
     if (pid < 0)
     {
         why = "could not be started";
@@ -400,7 +374,7 @@ int main()
             break;
         }
         // The analysis goes into the cache here, so that the timed opens find it.
-        const pid_t first = start ({ VELMORA_BENCH_APP, "--no-audio", "--quit", "--timeout", "600", song.string() }, velmora_env);
+        const pid_t first = start_program ({ VELMORA_BENCH_APP, "--no-audio", "--quit", "--timeout", "600", song.string() }, velmora_env);
         if (first < 0 || wait_for (first) != 0)
         {
             std::printf ("cached open beside Sonic Visualiser: Velmora could not analyse %s\n", song.c_str());

@@ -12,6 +12,8 @@
 //
 // PROGRAM and HELPER name another build's Velmora and vm-worker, to measure them the same way.
 
+#include "bench/support/run_program.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,45 +28,17 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
 
 using Clock = std::chrono::steady_clock;
+using velmora::bench::start_program;
 
 constexpr double gigabyte = 1024.0 * 1024.0 * 1024.0;
-
-/** Starts a program with the environment plus `extra` (NAME=value), its output thrown away. */
-pid_t start (const std::vector<std::string>& command, const std::vector<std::string>& extra)
-{
-    std::vector<std::string> environment (extra);
-    for (char** e = environ; *e != nullptr; ++e)
-        environment.emplace_back (*e);
-    std::vector<char*> envp, argv;
-    for (auto& e : environment)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
-    std::vector<std::string> words (command);
-    for (auto& w : words)
-        argv.push_back (w.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failed = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy (&actions);
-    return failed == 0 ? pid : -1;
-}
 
 /** A "Name: <n> kB" line of a process's status, in bytes; 0 once it has ended. */
 double status_bytes (pid_t pid, std::string_view key)
@@ -105,7 +79,7 @@ OpenMemory watch (const std::vector<std::string>& command, const std::vector<std
 {
     OpenMemory memory;
     const auto begun = Clock::now();
-    const pid_t pid = start (command, extra);
+    const pid_t pid = start_program (command, extra);
     if (pid < 0)
         return memory;
     for (;;)
@@ -162,7 +136,7 @@ std::optional<std::filesystem::path> on_path (const std::string& name)
     so it is watched until its memory has not grown for 10 s, then ended. */
 double sonic_visualiser_peak (const std::filesystem::path& program, const std::filesystem::path& song, const std::filesystem::path& home)
 {
-    const pid_t pid = start ({ program.string(), "--no-audio", "--no-osc", "--no-splash", song.string() },
+    const pid_t pid = start_program ({ program.string(), "--no-audio", "--no-osc", "--no-splash", song.string() },
                             { "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string() });
     if (pid < 0)
         return 0.0;

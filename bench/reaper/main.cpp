@@ -14,6 +14,7 @@
 #include "app/reaper/ReaperBridge.h"
 #include "app/reaper/ReaperHost.h"
 #include "app/reaper/ReaperProjectOf.h"
+#include "bench/support/run_program.h"
 #include "bench/support/timing.h"
 #include "core/hash/sha256.h"
 #include "core/reaper/apply_map.h"
@@ -27,7 +28,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <malloc.h>
 #include <map>
 #include <random>
 #include <string_view>
@@ -38,6 +38,8 @@ namespace
 using velmora::bench::Clock;
 using velmora::bench::median;
 using velmora::bench::ms_since;
+using velmora::bench::reset_peak;
+using velmora::bench::status_kib;
 
 /** A project that keeps what the apply writes and answers at once: the apply's own cost. */
 class KeepingProject final : public velmora::reaper::Project
@@ -229,28 +231,6 @@ void bench_long_song_list()
                  songs.size() / 1000, median (times));
 }
 
-/** Kilobytes of a /proc/self/status line ("VmHWM:", "VmRSS:"). */
-long statusKiB (const char* key)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == key)
-        {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    return -1;
-}
-
-/** Starts a new peak of the resident size, with the memory freed so far handed back first. */
-void resetPeak()
-{
-    ::malloc_trim (0);
-    std::ofstream ("/proc/self/clear_refs") << "5";
-}
-
 /** The stand-in REAPER with a bridge connected to it, as the plug-in has it inside REAPER. */
 struct BridgeScene
 {
@@ -268,12 +248,7 @@ struct BridgeScene
 
 void bench_real_record()
 {
-    auto map = velmora::test::three_hour_map_with_meter_changes();
-    map.doc.docId = "long-song";
-    for (std::int64_t i = 0; i < 90; ++i)
-        map.sections.push_back (velmora::test::section (i + 1, 1.0 + 120.0 * static_cast<double> (i), "Part " + std::to_string (i + 1)));
-    for (std::int64_t i = 0; i < 3000; ++i)
-        map.cues.push_back (velmora::test::cue (i + 1, 1.25 + 3.5 * static_cast<double> (i), "Cue " + std::to_string (i + 1)));
+    const auto map = velmora::test::three_hour_map_with_markers();
     BridgeScene scene;
     velmora::reaper::ApplyResult result;
     // The first apply and eight more fill every history.
@@ -316,12 +291,12 @@ void bench_value_at_the_cap (const char* key, std::string_view unit)
             value += unit;
         scene.values()[key] = std::move (value);
         scene.reaper.calls.clear();
-        resetPeak();
-        const auto before = statusKiB ("VmRSS:");
+        reset_peak();
+        const auto before = status_kib ("VmRSS:");
         const auto start = Clock::now();
         applied = velmora::reaper::apply_map (scene.bridge.project(), map, {}, {}).applied && applied;
         times.push_back (ms_since (start));
-        peaks.push_back (static_cast<double> (statusKiB ("VmHWM:") - before) / 1024.0);
+        peaks.push_back (static_cast<double> (status_kib ("VmHWM:") - before) / 1024.0);
     }
     std::printf ("apply_map through the bridge beside \"%s\" holding %.0f MiB of \"%.*s\" repeated: %.0f ms, +%.0f MiB "
                  "(medians of 3; the stand-in REAPER's copies and call log included; aim under 1000 ms and 200 MB)%s\n",

@@ -11,6 +11,7 @@
 
 #include "app/processor/Processor.h"
 #include "app/state/SongContainer.h"
+#include "bench/support/run_program.h"
 #include "bench/support/timing.h"
 #include "core/codec/gzip.h"
 #include "core/document/beat_map_file.h"
@@ -30,7 +31,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -41,6 +41,9 @@ extern char** environ;
 
 namespace
 {
+
+using velmora::bench::reset_peak;
+using velmora::bench::status_kib;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -97,28 +100,6 @@ Bytes bytesOf (const std::string& text)
     return Bytes (text.begin(), text.end());
 }
 
-/** Kilobytes of a /proc/self/status line ("VmHWM:", "VmRSS:"). */
-long statusKiB (const char* key)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == key)
-        {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    return -1;
-}
-
-/** Starts a new peak of the resident size, with the memory freed so far handed back first. */
-void resetPeak()
-{
-    ::malloc_trim (0);
-    std::ofstream ("/proc/self/clear_refs") << "5";
-}
-
 struct Figures
 {
     double ms = 0.0;
@@ -128,19 +109,19 @@ struct Figures
 Figures give (const Bytes& chunk)
 {
     auto processor = velmora::test::make_plugin();
-    resetPeak();
-    const auto before = statusKiB ("VmRSS:");
+    reset_peak();
+    const auto before = status_kib ("VmRSS:");
     const auto start = velmora::bench::Clock::now();
     processor->setStateInformation (chunk.data(), static_cast<int> (chunk.size()));
     Figures figures;
     figures.ms = velmora::bench::ms_since (start);
-    figures.peakMiB = static_cast<double> (statusKiB ("VmHWM:") - before) / 1024.0;
+    figures.peakMiB = static_cast<double> (status_kib ("VmHWM:") - before) / 1024.0;
     return figures;
 }
 
 double peakAddedMiB (long before)
 {
-    return static_cast<double> (statusKiB ("VmHWM:") - before) / 1024.0;
+    return static_cast<double> (status_kib ("VmHWM:") - before) / 1024.0;
 }
 
 /** What one hostile chunk costs: reading it into a fresh plug-in, and for one that is accepted,
@@ -159,8 +140,8 @@ StateCost readAndEdit (const Bytes& chunk)
 {
     StateCost cost;
     auto processor = velmora::test::make_plugin();
-    resetPeak();
-    auto before = statusKiB ("VmRSS:");
+    reset_peak();
+    auto before = status_kib ("VmRSS:");
     auto start = velmora::bench::Clock::now();
     processor->setStateInformation (chunk.data(), static_cast<int> (chunk.size()));
     cost.set.ms = velmora::bench::ms_since (start);
@@ -175,8 +156,8 @@ StateCost readAndEdit (const Bytes& chunk)
     // The state the host asks for once the song is in (the records are encoded afresh), then
     // the edit as the editor makes it, then the state the host asks for after it.
     {
-        resetPeak();
-        before = statusKiB ("VmRSS:");
+        reset_peak();
+        before = status_kib ("VmRSS:");
         start = velmora::bench::Clock::now();
         juce::MemoryBlock block;
         processor->getStateInformation (block);
@@ -184,15 +165,15 @@ StateCost readAndEdit (const Bytes& chunk)
         cost.first.peakMiB = peakAddedMiB (before);
     }
 
-    resetPeak();
-    before = statusKiB ("VmRSS:");
+    reset_peak();
+    before = status_kib ("VmRSS:");
     start = velmora::bench::Clock::now();
     (void) processor->run (velmora::AddMarker { 3.0, "Edit", std::nullopt, "", 0 }, velmora::AddedAt::editor, false);
     cost.edit.ms = velmora::bench::ms_since (start);
     cost.edit.peakMiB = peakAddedMiB (before);
 
-    resetPeak();
-    before = statusKiB ("VmRSS:");
+    reset_peak();
+    before = status_kib ("VmRSS:");
     start = velmora::bench::Clock::now();
     juce::MemoryBlock block;
     processor->getStateInformation (block);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Running a program for a benchmark: its exit status, its wall time and, when asked, its peak
-// memory.
+// memory; and the memory of the benchmark's own process.
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,54 @@ inline double high_water_bytes (pid_t pid)
         if (line.rfind ("VmHWM:", 0) == 0)
             return std::stod (line.substr (6)) * 1024.0;
     return 0.0;
+}
+
+/** Kilobytes of a /proc/self/status line ("VmHWM:", "VmRSS:"); -1 without one. */
+inline long status_kib (const char* key)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == key)
+        {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    return -1;
+}
+
+/** Starts a new peak of the resident size, with the memory freed so far handed back first. */
+inline void reset_peak()
+{
+    ::malloc_trim (0);
+    std::ofstream ("/proc/self/clear_refs") << "5";
+}
+
+/** Starts a program with the environment plus `extra` (NAME=value), its output thrown away;
+    -1 if it could not be started. */
+inline pid_t start_program (const std::vector<std::string>& command, const std::vector<std::string>& extra)
+{
+    std::vector<std::string> environment (extra);
+    for (char** e = environ; *e != nullptr; ++e)
+        environment.emplace_back (*e);
+    std::vector<char*> envp, argv;
+    for (auto& e : environment)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+    std::vector<std::string> words (command);
+    for (auto& w : words)
+        argv.push_back (w.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy (&actions);
+    return failed == 0 ? pid : -1;
 }
 
 /** Runs a program with `input` on its standard input, kept open until it ends (the worker

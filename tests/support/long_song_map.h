@@ -9,6 +9,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace velmora::test
@@ -45,6 +46,19 @@ inline BeatMap three_hour_map_with_meter_changes()
     }
     map.source.durationSec = beats.back().t + 0.5;
     map.beats = std::make_shared<const std::vector<Beat>> (std::move (beats));
+    return map;
+}
+
+/** The longest song users bring with thousands of regions and markers: the three-hour map as
+    "long-song", with 90 sections and 3000 cues. */
+inline BeatMap three_hour_map_with_markers()
+{
+    auto map = three_hour_map_with_meter_changes();
+    map.doc.docId = "long-song";
+    for (std::int64_t i = 0; i < 90; ++i)
+        map.sections.push_back (section (i + 1, 1.0 + 120.0 * static_cast<double> (i), "Part " + std::to_string (i + 1)));
+    for (std::int64_t i = 0; i < 3000; ++i)
+        map.cues.push_back (cue (i + 1, 1.25 + 3.5 * static_cast<double> (i), "Cue " + std::to_string (i + 1)));
     return map;
 }
 

@@ -74,25 +74,13 @@ TEST (LongApplyRecord, AnHourWith1800MarkersLeavesNoneOfTheEarlierApplyBehind)
     }
 }
 
-/** The longest song users bring with thousands of regions and markers: 90 sections, 3000 cues. */
-velmora::BeatMap three_hours_with_markers()
-{
-    auto map = velmora::test::three_hour_map_with_meter_changes();
-    map.doc.docId = "long-song";
-    for (std::int64_t i = 0; i < 90; ++i)
-        map.sections.push_back (velmora::test::section (i + 1, 1.0 + 120.0 * static_cast<double> (i), "Part " + std::to_string (i + 1)));
-    for (std::int64_t i = 0; i < 3000; ++i)
-        map.cues.push_back (velmora::test::cue (i + 1, 1.25 + 3.5 * static_cast<double> (i), "Cue " + std::to_string (i + 1)));
-    return map;
-}
-
 TEST (LongApplyRecord, ARealRecordWithItsHistoryFullIsReadWholeWithRoomToSpare)
 {
     // The bridge's cap on a value is sized from this record; a value cut at the cap would lose
     // the markers of earlier applies. One apply makes the values; eight more would fill each
     // history with eight of the same length, which is put there at once (the applies of
     // thousands of markers take seconds each in the stand-in).
-    const auto map = three_hours_with_markers();
+    const auto map = velmora::test::three_hour_map_with_markers();
     Scene scene (true);
     const auto result = velmora::reaper::apply_map (scene.project(), map, {}, {});
     ASSERT_TRUE (result.applied) << result.message;
