@@ -355,10 +355,8 @@ void EditorComponent::timerCallback()
     {
         stopTimer();
         // A tip can still be on its way: it shows 0.7 s after the mouse rests.
-        juce::Timer::callAfterDelay (2000, [safe = juce::Component::SafePointer<EditorComponent> (this), now = wakes] {
-            if (safe != nullptr)
-                safe->dropTooltips (now);
-        });
+        tooltipDrop.call = [this, now = wakes] { dropTooltips (now); };
+        tooltipDrop.startTimer (2000);
     }
 }
 

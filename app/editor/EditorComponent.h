@@ -372,6 +372,18 @@ private:
     // JUCE's tooltip window polls the mouse ten times a second while it lives, so it lives only
     // from an input until a while after the timer stopped (makeTooltips, dropTooltips).
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    // The editor's own, so that no waiting drop outlives it (JUCE's callAfterDelay leaks one
+    // that is still waiting when the message loop ends).
+    struct TooltipDrop final : juce::Timer
+    {
+        std::function<void()> call;
+        void timerCallback() override
+        {
+            stopTimer();
+            call();
+        }
+    };
+    TooltipDrop tooltipDrop;
     int wakes = 0; ///< counts the wakes, so that a late drop can tell that one came
 
     IconButton openButton { "Open", 0, "Open", {} };
