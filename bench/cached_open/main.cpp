@@ -53,27 +53,12 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
+using velmora::bench::on_path;
 using velmora::bench::start_program;
 
 constexpr double settled_seconds = 4.0;
 constexpr double longest_seconds = 180.0;
 constexpr int runs = 3;
-
-/** The first program of that name on PATH, or nothing. */
-std::optional<std::filesystem::path> on_path (const std::string& name)
-{
-    const char* path = std::getenv ("PATH");
-    std::string_view rest = path != nullptr ? path : "";
-    while (! rest.empty())
-    {
-        const auto colon = rest.find (':');
-        const std::filesystem::path candidate = std::filesystem::path (rest.substr (0, colon)) / name;
-        if (::access (candidate.c_str(), X_OK) == 0)
-            return candidate;
-        rest = colon == std::string_view::npos ? std::string_view() : rest.substr (colon + 1);
-    }
-    return std::nullopt;
-}
 
 int wait_for (pid_t pid)
 {

@@ -36,6 +36,7 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
+using velmora::bench::on_path;
 using velmora::bench::start_program;
 
 constexpr double gigabyte = 1024.0 * 1024.0 * 1024.0;
@@ -114,22 +115,6 @@ OpenMemory watch (const std::vector<std::string>& command, const std::vector<std
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
     return memory;
-}
-
-/** The first program of that name on PATH, or nothing. */
-std::optional<std::filesystem::path> on_path (const std::string& name)
-{
-    const char* path = std::getenv ("PATH");
-    std::string_view rest = path != nullptr ? path : "";
-    while (! rest.empty())
-    {
-        const auto colon = rest.find (':');
-        const std::filesystem::path candidate = std::filesystem::path (rest.substr (0, colon)) / name;
-        if (::access (candidate.c_str(), X_OK) == 0)
-            return candidate;
-        rest = colon == std::string_view::npos ? std::string_view() : rest.substr (colon + 1);
-    }
-    return std::nullopt;
 }
 
 /** Sonic Visualiser's peak memory while it loads the song: it has no way to quit once loaded,

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,6 +32,22 @@ struct Run
     double peak_bytes = 0.0; ///< 0 unless the memory was watched
     int status = -1;
 };
+
+/** The first program of that name on PATH, or nothing. */
+inline std::optional<std::filesystem::path> on_path (const std::string& name)
+{
+    const char* path = std::getenv ("PATH");
+    std::string_view rest = path != nullptr ? path : "";
+    while (! rest.empty())
+    {
+        const auto colon = rest.find (':');
+        const std::filesystem::path candidate = std::filesystem::path (rest.substr (0, colon)) / name;
+        if (::access (candidate.c_str(), X_OK) == 0)
+            return candidate;
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr (colon + 1);
+    }
+    return std::nullopt;
+}
 
 /** VmHWM of a running process in bytes; 0 once it has ended. */
 inline double high_water_bytes (pid_t pid)
