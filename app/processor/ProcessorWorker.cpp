@@ -1,10 +1,12 @@
 #include "app/build/BuildInfo.h"
 #include "app/build/Resources.h"
 #include "app/processor/Processor.h"
+#include "app/processor/RunCacheFolder.h"
 
 #include "core/platform/environment.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -54,36 +56,28 @@ std::filesystem::path modelsFolder (const std::filesystem::path& helper)
     return {};
 }
 
-/** A folder of the user's temporary space made for this run alone (mode 0700, by mkdtemp),
-    removed when the program ends; empty when none could be made. */
+std::vector<std::filesystem::path> temporaryRoots()
+{
+    return { envPath ("TMPDIR"), std::filesystem::path ("/tmp") };
+}
+
+/** The folder made for this run alone, removed when the program ends; empty when none could be
+    made. */
 std::filesystem::path runCacheFolder()
 {
-    struct RunFolder
-    {
-        RunFolder()
-        {
-            for (const auto& root : { envPath ("TMPDIR"), std::filesystem::path ("/tmp") })
-            {
-                if (! root.is_absolute())
-                    continue;
-                std::string name = (root / "Velmora-cache-XXXXXX").string();
-                if (::mkdtemp (name.data()) != nullptr)
-                {
-                    path = name;
-                    return;
-                }
-            }
-        }
-        ~RunFolder()
-        {
-            std::error_code ignored;
-            if (! path.empty())
-                std::filesystem::remove_all (path, ignored);
-        }
-        std::filesystem::path path;
-    };
-    static const RunFolder folder;
-    return folder.path;
+    static const RunCacheFolder folder (temporaryRoots());
+    return folder.path();
+}
+
+/** Removes, once a process, what runs that were killed left in the temporary space. */
+void sweepEndedRunsOnce()
+{
+    static std::once_flag swept;
+    std::call_once (swept, [] {
+        for (const auto& root : temporaryRoots())
+            if (root.is_absolute())
+                sweepEndedRunFolders (root);
+    });
 }
 
 std::filesystem::path cacheRoot()
@@ -102,6 +96,7 @@ std::filesystem::path cacheRoot()
 
 velmora::OpenOptions workerOptionsFor (const std::filesystem::path& programFolder)
 {
+    sweepEndedRunsOnce();
     velmora::OpenOptions options;
     options.helperPath = helperProgram (programFolder);
     options.cacheRoot = cacheRoot();

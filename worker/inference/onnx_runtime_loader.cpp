@@ -7,6 +7,7 @@
 #include <link.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -79,6 +80,11 @@ std::optional<std::string> OnnxRuntimeBinding::load (const std::optional<std::fi
                         "installing the program again puts it back.";
         return load_result;
     }
+
+    // Left on, the library keeps a device id and a queue of usage events under the home folder
+    // and a log file in the temporary folder at every run; it reads the switch as it loads, so
+    // switching it off once loaded is too late.
+    ::setenv ("ORT_DISABLE_TELEMETRY", "1", 1);
 
     // A full path makes the loader take exactly this file; the library finds its own
     // dependencies beside itself through its $ORIGIN run path.

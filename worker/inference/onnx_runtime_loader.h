@@ -43,7 +43,9 @@ public:
     /** Loads libonnxruntime.so.1 from `program_folder` (none when the program's folder is not
         known) and checks that it exports OrtGetApiBase. Gives the problem sentence, or none
         when the library is loaded; also keeps both, and the library's path text, for the
-        questions below. Call it at most once, before any other thread uses the binding.
+        questions below. Turns the library's telemetry off in the process's environment before
+        loading it (so call it before other threads read the environment). Call it at most once,
+        before any other thread uses the binding.
         Never throws. */
     std::optional<std::string> load (const std::optional<std::filesystem::path>& program_folder);
 

@@ -1,0 +1,93 @@
+#include "app/processor/RunCacheFolder.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+/** The folder a run made in `root` before it was killed with `signal`, with a file in it. */
+fs::path folderOfAKilledRun (const fs::path& root, int signal)
+{
+    int ends[2];
+    if (::pipe (ends) != 0)
+        return {};
+    std::fflush (stdout);
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::close (ends[0]);
+        vm_app::RunCacheFolder folder ({ root });
+        std::ofstream (folder.path() / "entry.npy") << "data";
+        const std::string name = folder.path().string();
+        (void) ! ::write (ends[1], name.data(), name.size());
+        ::close (ends[1]);
+        ::raise (signal);
+        ::_exit (0);
+    }
+    ::close (ends[1]);
+    std::string name;
+    char buffer[512];
+    for (ssize_t got; (got = ::read (ends[0], buffer, sizeof buffer)) > 0;)
+        name.append (buffer, static_cast<std::size_t> (got));
+    ::close (ends[0]);
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    EXPECT_TRUE (WIFSIGNALED (status)) << "the run was not killed";
+    return name;
+}
+
+TEST (RunCacheFolder, FoldersOfKilledRunsGoAtTheNextSweepAndEverythingElseStays)
+{
+    const velmora::test::TempFolder root;
+    const velmora::test::TempFolder elsewhere;
+    const fs::path killed = folderOfAKilledRun (root.path(), SIGKILL);
+    const fs::path terminated = folderOfAKilledRun (root.path(), SIGTERM);
+    ASSERT_TRUE (fs::is_regular_file (killed / "entry.npy")) << "a killed run removes nothing";
+    ASSERT_TRUE (fs::is_regular_file (terminated / "entry.npy"));
+
+    const vm_app::RunCacheFolder live ({ root.path() });
+    std::ofstream (live.path() / "entry.npy") << "data";
+    const fs::path earlier = root.path() / "Velmora-cache-abc123";   // an earlier version's, without a lock
+    fs::create_directories (earlier);
+    const fs::path file = root.path() / "Velmora-cache-file";
+    std::ofstream (file) << "data";
+    const fs::path killedElsewhere = folderOfAKilledRun (elsewhere.path(), SIGKILL);
+    const fs::path link = root.path() / "Velmora-cache-link";
+    fs::create_directory_symlink (killedElsewhere, link);
+
+    vm_app::sweepEndedRunFolders (root.path());
+
+    EXPECT_FALSE (fs::exists (killed));
+    EXPECT_FALSE (fs::exists (terminated));
+    EXPECT_TRUE (fs::is_regular_file (live.path() / "entry.npy")) << "a live run's folder was swept";
+    EXPECT_TRUE (fs::is_directory (earlier));
+    EXPECT_TRUE (fs::is_regular_file (file));
+    EXPECT_TRUE (fs::is_symlink (link));
+    EXPECT_TRUE (fs::is_regular_file (killedElsewhere / "entry.npy")) << "the sweep followed a link";
+}
+
+TEST (RunCacheFolder, ARunRemovesItsFolderAsItEndsAndTakesOnlyAnAbsoluteRoot)
+{
+    const velmora::test::TempFolder root;
+    fs::path made;
+    {
+        const vm_app::RunCacheFolder folder ({ fs::path ("relative"), root.path() });
+        made = folder.path();
+        ASSERT_EQ (made.parent_path(), root.path());
+        EXPECT_EQ (fs::status (made).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+    EXPECT_FALSE (fs::exists (made));
+    EXPECT_TRUE (vm_app::RunCacheFolder ({ root.path() / "missing" }).path().empty());
+}
+
+} // namespace
