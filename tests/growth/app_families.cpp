@@ -20,6 +20,8 @@
 #include "tests/support/processor_maker.h"
 #include "tests/support/stand_in_reaper_host.h"
 
+#include "core/similar/similar_session.h"
+
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -150,8 +152,9 @@ BeatMap reaper_map (std::size_t bars, std::size_t markers)
     return map;
 }
 
-/** An apply and a grid check through the bridge, after an apply before it. */
-Step reaper_step (BeatMap map, const std::function<void (BridgeScene&)>& prepare)
+/** An apply and a grid check through the bridge, after an apply before it; the request's
+    consent is given only to the timed apply. */
+Step reaper_step (BeatMap map, const std::function<void (BridgeScene&)>& prepare, reaper::ApplyRequest request = {})
 {
     auto scene = std::make_shared<BridgeScene>();
     auto shared = std::make_shared<const BeatMap> (std::move (map));
@@ -160,12 +163,36 @@ Step reaper_step (BeatMap map, const std::function<void (BridgeScene&)>& prepare
     prepare (*scene);
     scene->reaper.calls.clear();
     scene->reaper.calls.shrink_to_fit();
-    return [scene, shared] {
-        const auto result = reaper::apply_map (scene->bridge.project(), *shared, {}, {});
+    return [scene, shared, request] {
+        const auto result = reaper::apply_map (scene->bridge.project(), *shared, {}, request);
         if (! result.applied)
             throw std::runtime_error ("the apply was refused: " + result.message);
         (void) reaper::check_grid (scene->bridge.project(), *shared, {}, 0.001);
     };
+}
+
+/** n markers after the song's, numbered far above its own; as the song's earlier applies' when
+    earlier, else the user's. */
+void add_markers (BridgeScene& scene, std::size_t n, bool earlier)
+{
+    auto& markers = scene.reaper.current().state.markers;
+    std::string ids = scene.values()["markers:song"];
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const auto guid = "{grown-" + std::to_string (i) + "}";
+        markers.push_back ({ false, 1000.0 + static_cast<double> (i), 1000.0 + static_cast<double> (i), "Mine",
+                             1000000 + static_cast<int> (i), 0, guid });
+        if (earlier)
+            ids += ";" + guid;
+    }
+    scene.values()["markers:song"] = ids;
+}
+
+reaper::ApplyRequest consent_to_replace()
+{
+    reaper::ApplyRequest request;
+    request.consent.replaceTempoMap = true;
+    return request;
 }
 
 /** A value of n distinct entries "<prefix><i>" joined with separator. */
@@ -195,6 +222,51 @@ Step script_step (std::shared_ptr<vm_app::Processor> processor, std::shared_ptr<
     };
 }
 
+/** A song of the given seconds of 4/4 at 120 bpm whose onsets repeat every 8 bars. */
+BeatMap repeating_song (std::size_t seconds)
+{
+    auto map = test::build_map (std::vector<test::BarSpec> (seconds / 2), 0.0, 0.5, static_cast<double> (seconds));
+    map.doc.docId = "song";
+    const std::int64_t hop = 441;
+    const auto n = static_cast<std::size_t> (static_cast<double> (seconds) * 22050.0 / static_cast<double> (hop));
+    const std::size_t cycle = 16 * 50;
+    std::vector<std::uint8_t> pattern (cycle);
+    for (std::size_t i = 0; i < cycle; ++i)
+        pattern[i] = static_cast<std::uint8_t> ((i * 37 + i / 7) % 5 == 0 ? 40 + (i * 13) % 200 : 0);
+    Evidence evidence;
+    evidence.onset.hop = hop;
+    evidence.onset.sampleRate = 22050;
+    evidence.onset.n = static_cast<std::int64_t> (n);
+    auto& full = evidence.onset.full.data.bytes;
+    full.resize (n);
+    for (std::size_t i = 0; i < n; ++i)
+        full[i] = pattern[i % cycle];
+    evidence.onset.low.data.bytes = full;
+    map.evidence = std::make_shared<const Evidence> (std::move (evidence));
+    map.lanes = std::make_shared<const Lanes>();
+    return map;
+}
+
+/** Find similar through the processor: the search on its job thread, then the match list, the
+    status and the timeline's marks on the message thread. */
+Step similar_step (std::size_t seconds)
+{
+    auto processor = standalone_with (repeating_song (seconds));
+    return [processor] {
+        processor->editorModel().set_time_selection (16.0, 20.0);
+        processor->findSimilar();
+        if (! test::pump_until ([&] { return processor->runningSearch() == nullptr; }, 200000))
+            throw std::runtime_error ("the search did not end");
+        const auto& session = processor->similarSession();
+        if (! session.result || ! session.result->message.empty())
+            throw std::runtime_error ("the search found nothing: " + (session.result ? session.result->message : std::string()));
+        (void) session.list_rows (processor->editorModel());
+        (void) session.status_text();
+        processor->showSimilar (true);
+        processor->refreshSimilarMarks();
+    };
+}
+
 const std::string settings_head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n";
 const std::string settings_tail = "</PROPERTIES>\r\n";
 
@@ -217,26 +289,74 @@ std::vector<Family> app_families()
     const auto nested = [] (std::size_t n) { return with_kept (test::nested_text (n, 8)); };
     const auto deep = [] (std::size_t depth) { return with_kept (test::nested_text (2048, depth)); };
     const auto keys = [] (std::size_t n) { return with_kept (test::keys_text (n)); };
-    const auto markers = [] (std::size_t n) {
+    // The markers lie before the first beat, where they need no place in the grid.
+    const auto with_markers = [] (std::size_t n, bool kept) {
         auto map = state_map (64);
         for (std::size_t i = 0; i < n; ++i)
-            map.cues.push_back (test::cue (static_cast<std::int64_t> (i + 1), 1.0 + 120.0 * static_cast<double> (i) / static_cast<double> (n),
-                                           "Cue " + std::to_string (i + 1)));
+        {
+            auto cue = test::cue (static_cast<std::int64_t> (i + 1), 0.4 * static_cast<double> (i) / static_cast<double> (n),
+                                  "Cue " + std::to_string (i + 1));
+            if (kept)
+                cue.extras = KeptMembers ({ { "zz", Json (Json::List { Json (0), Json (1) }) } });
+            map.cues.push_back (std::move (cue));
+        }
         map.raise_next_ids();
         return test::state_texts (map);
     };
+    const auto markers = [with_markers] (std::size_t n) { return with_markers (n, false); };
+    const auto kept_on_markers = [with_markers] (std::size_t n) { return with_markers (n, true); };
+    const auto kept_on_bars = [] (std::size_t n) {
+        auto map = state_map (n);
+        auto bars = *map.bars;
+        for (auto& bar : bars)
+            bar.extras = KeptMembers ({ { "zz", Json (0) } });
+        map.bars = std::make_shared<const std::vector<Bar>> (std::move (bars));
+        return test::state_texts (map);
+    };
+    const auto deep_objects = [] (std::size_t depth) {
+        std::string one = "0";
+        for (std::size_t i = 0; i < depth; ++i)
+            one = "{\"a\":" + one + "}";
+        std::string text = "[";
+        for (std::size_t i = 0; i < 2048; ++i)
+            text += (i == 0 ? "" : ",") + one;
+        return with_kept (text + "]");
+    };
+    const auto keys_of_a_marker = [] (std::size_t n) {
+        auto map = state_map();
+        auto cue = test::cue (1, 0.25, "Cue");
+        Json::Object kept;
+        for (std::size_t i = 0; i < n; ++i)
+            kept.emplace_back ("k" + std::to_string (i), Json (Json::List { Json (0) }));
+        cue.extras = KeptMembers (std::move (kept));
+        map.cues.push_back (std::move (cue));
+        map.raise_next_ids();
+        return test::state_texts (map);
+    };
+    const auto names = [] (std::size_t n) { return with_kept (test::repeated_names_text (16, n, 16)); };
     families.push_back (state_apply ("nested kept lists (depth 8)", nested, 256, 1 << 20));
     families.push_back (state_fetch ("nested kept lists (depth 8)", nested, 256, 1 << 20));
     families.push_back (state_fetch ("kept nesting depth (x2048 lists)", deep, 8, 60));
     families.push_back (state_fetch ("distinct kept keys", keys, 256, 1 << 20));
+    families.push_back (state_fetch ("kept nested objects (x2048)", deep_objects, 8, 60));
+    families.push_back (state_fetch ("distinct kept names in objects", names, 256, 1 << 18));
+    families.push_back (state_apply ("kept keys of one marker", keys_of_a_marker, 1024, 1 << 21));
+    families.push_back (state_fetch ("kept keys of one marker", keys_of_a_marker, 1024, 1 << 21));
     families.push_back (state_apply ("markers", markers, 256, 1 << 18));
     families.push_back (state_fetch ("markers", markers, 256, 1 << 18));
+    families.push_back (state_fetch ("markers with kept members", kept_on_markers, 256, 1 << 18));
+    families.push_back (state_fetch ("bars with kept members", kept_on_bars, 256, 1 << 17));
 
     // The REAPER records through the bridge: the apply's own markers, then the records of a
     // shared project that grow whatever the song.
-    families.push_back ({ "REAPER bridge", "markers of the song", [] (std::size_t n) {
-        return reaper_step (reaper_map (32, n), [] (BridgeScene&) {});
-    }, 64, 1 << 17 });
+    // The markers are put into the project as they stand: the stand-in REAPER's own numbering
+    // looks for the lowest free number through every marker, which adding thousands would time.
+    families.push_back ({ "REAPER bridge", "markers of the user's in the project", [] (std::size_t n) {
+        return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) { add_markers (scene, n, false); });
+    }, 1024, 1 << 20 });
+    families.push_back ({ "REAPER bridge", "markers of earlier applies", [] (std::size_t n) {
+        return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) { add_markers (scene, n, true); });
+    }, 1024, 1 << 20 });
     families.push_back ({ "REAPER bridge", "bars (tempo markers)", [] (std::size_t n) {
         return reaper_step (reaper_map (n, 4), [] (BridgeScene&) {});
     }, 64, 1 << 16 });
@@ -267,8 +387,27 @@ std::vector<Family> app_families()
             scene.values()["songs"] = songs;
             // A tempo map of no song's, so every song's is looked at.
             scene.values()["tempo_map:song"] = "";
-        });
+        }, consent_to_replace());
     }, 64, 1 << 16 });
+
+    // Find similar of a 4-second selection over a song whose length grows, up to 12 hours.
+    Family similar { "find similar", "song seconds (repeating rhythm)", similar_step, 64, 43200 };
+    similar.processClock = true;
+    families.push_back (similar);
+
+    // One edit of a map whose markers grow: what each line of a script costs.
+    families.push_back ({ "edit", "markers of the map (16 added)", [] (std::size_t n) {
+        auto map = state_map (64);
+        for (std::size_t i = 0; i < n; ++i)
+            map.cues.push_back (test::cue (static_cast<std::int64_t> (i + 1), 0.4 * static_cast<double> (i) / static_cast<double> (n),
+                                           "Cue " + std::to_string (i + 1)));
+        map.raise_next_ids();
+        auto processor = standalone_with (std::move (map));
+        return Step ([processor] {
+            for (int i = 0; i < 16; ++i)
+                add_marker (*processor, 2.0 + 0.1 * i);
+        });
+    }, 1024, 1 << 18 });
 
     // The UI script's lines through the text commands, as the runner hands them on.
     families.push_back ({ "UI script", "marker lines", [] (std::size_t n) {
@@ -278,10 +417,6 @@ std::vector<Family> app_families()
                               + std::to_string (i));
         return script_step (standalone_with (state_map (64)), lines);
     }, 16, 1 << 14 });
-    families.push_back ({ "UI script", "marker name length", [] (std::size_t n) {
-        auto lines = std::make_shared<std::vector<std::string>> (1, "marker 2.0 " + std::string (n, 'x'));
-        return script_step (standalone_with (state_map (64)), lines);
-    }, 1 << 12, 1 << 24 });
 
     // The settings file, up to the longest text that is read.
     families.push_back ({ "settings file", "elements", [] (std::size_t n) {

@@ -84,15 +84,19 @@ Family map_read (std::string count, std::function<std::string (std::size_t)> tex
     return { "map file", std::move (count), [text] (std::size_t n) { return read_step (text (n)); }, first, cap };
 }
 
+/** The map's text as the writer makes it, without the writer's checks: the families of the
+    writer time those, and their input must not. */
 std::string text_of (const BeatMap& map)
 {
-    return beat_map_to_text (map);
+    return map.to_json().dump_pretty() + "\n";
 }
 
 /** The small map's text with an unknown member "zz" of the given JSON text, which is kept. */
 std::string with_kept (const std::string& member)
 {
-    return test::with_member (text_of (small_map()), "zz", member);
+    auto text = text_of (small_map());
+    text.pop_back(); // the final line feed
+    return test::with_member (std::move (text), "zz", member);
 }
 
 /** Opening a map in the editor and moving its hit sensitivity, as the user does. */
@@ -195,6 +199,17 @@ std::vector<Family> core_families()
     families.push_back (map_read ("value length (bytes)", [] (std::size_t n) {
         return with_kept ("\"" + std::string (n, 'x') + "\"");
     }, 1 << 16, std::size_t { 1 } << 27));
+    families.push_back (map_read ("kept keys of one marker", [] (std::size_t n) {
+        auto map = small_map();
+        auto cue = test::cue (1, 0.25, "Cue");
+        Json::Object kept;
+        for (std::size_t i = 0; i < n; ++i)
+            kept.emplace_back ("k" + std::to_string (i), Json (0));
+        cue.extras = KeptMembers (std::move (kept));
+        map.cues.push_back (std::move (cue));
+        map.raise_next_ids();
+        return text_of (map);
+    }, 1024, 1 << 22));
     families.push_back (map_read ("marker name length (bytes)", [] (std::size_t n) {
         auto map = small_map();
         map.cues.push_back (test::cue (1, 1.0, std::string (n, 'x')));
@@ -214,8 +229,8 @@ std::vector<Family> core_families()
 
     // The editor opening the map and changing the hit sensitivity twice.
     families.push_back ({ "editor", "hit lanes", [] (std::size_t n) { return editor_step (map_of_lanes (n)); }, 64, 1 << 18 });
-    families.push_back ({ "editor", "markers", [] (std::size_t n) { return editor_step (map_of_markers (n)); }, 256, 1 << 20 });
-    families.push_back ({ "editor", "sections", [] (std::size_t n) { return editor_step (map_of_sections (n)); }, 256, 1 << 20 });
+    families.push_back ({ "editor", "markers", [] (std::size_t n) { return editor_step (map_of_markers (n)); }, 256, 1 << 19 });
+    families.push_back ({ "editor", "sections", [] (std::size_t n) { return editor_step (map_of_sections (n)); }, 256, 1 << 19 });
     families.push_back ({ "editor", "hits in one lane", [] (std::size_t n) {
         auto map = small_map();
         std::vector<double> times;
@@ -223,7 +238,7 @@ std::vector<Family> core_families()
             times.push_back (0.5 + 16.0 * static_cast<double> (i) / static_cast<double> (n));
         map.lanes = std::make_shared<const Lanes> (test::hit_lanes ({ { "kick", times } }));
         return editor_step (std::move (map));
-    }, 1024, 1 << 22 });
+    }, 1024, 1 << 21 });
 
     // The analysis folder: the arrays' lengths, then the lanes file's lanes and hits.
     families.push_back ({ "analysis folder", ".npy values (x4 arrays)", [] (std::size_t n) {

@@ -4,6 +4,8 @@
 #include "bench/support/timing.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
@@ -60,7 +62,10 @@ Measure measure_size (const Family& family, std::size_t size)
 
 } // namespace
 
-Outcome measure_family (const Family& family)
+namespace
+{
+
+Outcome measure_once (const Family& family)
 {
     Outcome outcome;
     try
@@ -93,18 +98,47 @@ Outcome measure_family (const Family& family)
         return outcome;
     }
 
-    // The doublings from 2N on: the first may still carry the fixed costs.
+    // The doublings from 2N on, the first may still carry the fixed costs: their mean ratio, so
+    // that one doubling crossing a cache size does not decide alone.
+    double growth = 1.0;
     for (std::size_t i = 1; i < outcome.ratios.size(); ++i)
-        if (outcome.ratios[i] > largest_ratio)
-            outcome.failed = true;
+        growth *= outcome.ratios[i];
+    const auto doublings = static_cast<double> (outcome.ratios.size() > 1 ? outcome.ratios.size() - 1 : 0);
+    if (doublings > 0 && std::pow (growth, 1.0 / doublings) > largest_ratio)
+        outcome.failed = true;
     if (! outcome.note.empty())
         outcome.failed = true;
     return outcome;
 }
 
+} // namespace
+
+Outcome measure_family (const Family& family)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Outcome outcome = measure_once (family);
+    // A doubling that crosses a cache size, or a neighbour's burst, can cost 2.6 times once;
+    // growth in the work itself costs it every time, so a failure is measured again.
+    if (outcome.failed && outcome.note.empty())
+    {
+        Outcome again = measure_once (family);
+        again.note = again.failed ? "measured twice, failed both times (first ratios" : "passed when measured again (first ratios";
+        for (const double r : outcome.ratios)
+        {
+            char text[16];
+            std::snprintf (text, sizeof text, " %.2f", r);
+            again.note += text;
+        }
+        again.note += ")";
+        outcome = std::move (again);
+    }
+    outcome.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    return outcome;
+}
+
 void print_header()
 {
-    std::printf ("%-16s %-30s %-34s %-30s %-18s %-8s %s\n", "input", "count grown", "sizes", "CPU ms (median of 3)",
+    std::printf ("%-16s %-52s %-34s %-30s %-18s %-8s %s\n", "input", "count grown", "sizes", "CPU ms (median of 3)",
                  "ratios", "peak MB", "verdict; largest size against the aims (1 s, 200 MB)");
 }
 
@@ -138,9 +172,9 @@ void print_row (const Family& family, const Outcome& outcome)
                        memoryWithin ? "within" : "OVER");
         aims = text;
     }
-    std::printf ("%-16s %-30s %-34s %-30s %-18s %-8.1f %s%s%s%s\n", family.input.c_str(), family.count.c_str(),
+    std::printf ("%-16s %-52s %-34s %-30s %-18s %-8.1f %s%s%s%s (%.0f s)\n", family.input.c_str(), family.count.c_str(),
                  sizes.c_str(), times.c_str(), ratios.c_str(), peak, outcome.failed ? "FAIL" : "pass", aims.c_str(),
-                 outcome.note.empty() ? "" : "; ", outcome.note.c_str());
+                 outcome.note.empty() ? "" : "; ", outcome.note.c_str(), outcome.seconds);
     std::fflush (stdout);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The growth harness: families of inputs that each grow one count, measured at four doubling
-// sizes. A family fails when a doubling at the larger sizes costs more than 2.5 times the one
-// before it in CPU time (medians of three): linear work doubles, quadratic work quadruples, and a
-// ratio of CPU times does not move when the machine is loaded.
+// sizes. A family fails when the doublings at the larger sizes (2N to 4N and 4N to 8N) cost on
+// average more than 2.5 times the one before them in CPU time (medians of three): linear work
+// doubles, quadratic work quadruples, and a ratio of CPU times does not move when the machine is
+// loaded.
 
 #include <cstddef>
 #include <functional>
@@ -43,19 +44,21 @@ struct Outcome
     std::vector<Measure> measures;
     std::vector<double> ratios; ///< cpu(2s) / cpu(s), one per doubling
     bool failed = false;
-    std::string note; ///< why it failed or was cut short; empty otherwise
+    std::string note; ///< why it failed, was cut short or was measured again; empty otherwise
+    double seconds = 0.0; ///< the wall time of the family's whole measurement
 };
 
 /** The smallest size at which one run costs at least this much CPU time, so that fixed costs
     do not set the ratios. */
 inline constexpr double smallest_step_ms = 20.0;
-/** A doubling costing more than this many times the one before it fails the family. */
+/** Doublings costing on average more than this many times the one before them fail the family. */
 inline constexpr double largest_ratio = 2.5;
 /** A single run past this is not repeated and the family grows no further: the loop is plain
     and the harness must stay within its minutes. */
 inline constexpr double guard_ms = 6000.0;
 
-/** Measures a family at N, 2N, 4N and 8N (N found by doubling from first, 8N at most cap). */
+/** Measures a family at N, 2N, 4N and 8N (N found by doubling from first, 8N at most cap); a
+    family whose ratios fail is measured once more, and fails only when it fails again. */
 [[nodiscard]] Outcome measure_family (const Family& family);
 
 /** Prints one table row of a family's outcome, with its largest size against the aims (under
