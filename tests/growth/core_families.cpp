@@ -240,10 +240,12 @@ std::vector<Family> core_families()
         return editor_step (std::move (map));
     }, 1024, 1 << 21 });
 
-    // The analysis folder: the arrays' lengths, then the lanes file's lanes and hits.
+    // The analysis folder: the arrays' lengths, then the lanes file's lanes and hits. The arrays
+    // stop at 4 Mi values each (a 3-hour onset envelope): past them the four files' 256 MB are
+    // read from a page cache a loaded machine is short of, which the CPU time then counts.
     families.push_back ({ "analysis folder", ".npy values (x4 arrays)", [] (std::size_t n) {
         return analysis_step (n, lanes_file (1, 1));
-    }, 1 << 14, std::size_t { 1 } << 27 });
+    }, 1 << 14, std::size_t { 1 } << 22 });
     families.push_back ({ "analysis folder", "lanes.json lanes", [] (std::size_t n) {
         return analysis_step (16, lanes_file (n, 1));
     }, 256, 1 << 20 });
