@@ -7,12 +7,15 @@
 #include "app/processor/Processor.h"
 #include "app/processor/SettingsText.h"
 #include "app/reaper/ReaperBridge.h"
+#include "app/reaper/ReaperProjectOf.h"
 #include "app/script/ScriptLine.h"
 #include "core/document/beat_map_file.h"
 #include "core/reaper/apply_map.h"
 #include "core/reaper/grid_check.h"
 #include "core/song/loaded_song.h"
 #include "core/songview/song_view.h"
+#include "tests/app/state/state_map.h"
+#include "tests/growth/repeating_song.h"
 #include "tests/support/dense_map.h"
 #include "tests/support/hostile_state.h"
 #include "tests/support/map_builder.h"
@@ -31,33 +34,10 @@ namespace velmora::growth
 namespace
 {
 
-/** A map the writer and the state take: bars of 4/4 at 120 bpm, one hit lane, a document id. */
-BeatMap state_map (std::size_t bars = 8)
+/** The saved-state tests' map of that many bars. */
+BeatMap state_map_of (std::size_t bars = 8)
 {
-    auto map = test::build_map (std::vector<test::BarSpec> (bars), 0.5, 0.5);
-    test::make_writable (map);
-    auto tempo = *map.tempo;
-    TempoSegment segment;
-    segment.t0 = 0.5;
-    segment.t1 = 0.5 + 2.0 * static_cast<double> (bars);
-    segment.q = 0.5;
-    segment.bpm = 120.0;
-    tempo.segments.push_back (segment);
-    map.tempo = std::make_shared<const Tempo> (std::move (tempo));
-    map.doc.docId = "0b1c2d3e-4f50-4617-8293-a4b5c6d7e8f9";
-    map.doc.revisionId = "9f8e7d6c-5b4a-4392-8170-6f5e4d3c2b1a";
-    map.source.path = "/music/song.wav";
-    Evidence evidence;
-    evidence.fps = 50.0;
-    evidence.nFrames = 100;
-    evidence.logitRange = { -8.0, 8.0 };
-    evidence.beat.bytes.assign (100, 17);
-    evidence.downbeat.bytes.assign (100, 3);
-    evidence.meterSet = { 2, 3, 4, 5, 6, 7 };
-    map.evidence = std::make_shared<const Evidence> (std::move (evidence));
-    map.lanes = std::make_shared<const Lanes> (test::hit_lanes ({ { "kick", { 0.5, 1.0 } }, { "snare", { 0.75 } } }));
-    map.raise_next_ids();
-    return map;
+    return test::state_map (static_cast<int> (bars));
 }
 
 std::shared_ptr<const LoadedSong> song_of (BeatMap map)
@@ -72,7 +52,7 @@ std::shared_ptr<const LoadedSong> song_of (BeatMap map)
 /** The state's texts with a kept member "zz" of the given JSON text in the map and the lanes. */
 test::StateTexts with_kept (const std::string& member)
 {
-    auto texts = test::state_texts (state_map());
+    auto texts = test::state_texts (state_map_of());
     texts.map = test::with_member (texts.map, "zz", member);
     texts.lanes = test::with_member (texts.lanes, "zz", member);
     return texts;
@@ -222,31 +202,6 @@ Step script_step (std::shared_ptr<vm_app::Processor> processor, std::shared_ptr<
     };
 }
 
-/** A song of the given seconds of 4/4 at 120 bpm whose onsets repeat every 8 bars. */
-BeatMap repeating_song (std::size_t seconds)
-{
-    auto map = test::build_map (std::vector<test::BarSpec> (seconds / 2), 0.0, 0.5, static_cast<double> (seconds));
-    map.doc.docId = "song";
-    const std::int64_t hop = 441;
-    const auto n = static_cast<std::size_t> (static_cast<double> (seconds) * 22050.0 / static_cast<double> (hop));
-    const std::size_t cycle = 16 * 50;
-    std::vector<std::uint8_t> pattern (cycle);
-    for (std::size_t i = 0; i < cycle; ++i)
-        pattern[i] = static_cast<std::uint8_t> ((i * 37 + i / 7) % 5 == 0 ? 40 + (i * 13) % 200 : 0);
-    Evidence evidence;
-    evidence.onset.hop = hop;
-    evidence.onset.sampleRate = 22050;
-    evidence.onset.n = static_cast<std::int64_t> (n);
-    auto& full = evidence.onset.full.data.bytes;
-    full.resize (n);
-    for (std::size_t i = 0; i < n; ++i)
-        full[i] = pattern[i % cycle];
-    evidence.onset.low.data.bytes = full;
-    map.evidence = std::make_shared<const Evidence> (std::move (evidence));
-    map.lanes = std::make_shared<const Lanes>();
-    return map;
-}
-
 /** Find similar through the processor: the search on its job thread, then the match list, the
     status and the timeline's marks on the message thread. */
 Step similar_step (std::size_t seconds)
@@ -291,7 +246,7 @@ std::vector<Family> app_families()
     const auto keys = [] (std::size_t n) { return with_kept (test::keys_text (n)); };
     // The markers lie before the first beat, where they need no place in the grid.
     const auto with_markers = [] (std::size_t n, bool kept) {
-        auto map = state_map (64);
+        auto map = state_map_of (64);
         for (std::size_t i = 0; i < n; ++i)
         {
             auto cue = test::cue (static_cast<std::int64_t> (i + 1), 0.4 * static_cast<double> (i) / static_cast<double> (n),
@@ -306,7 +261,7 @@ std::vector<Family> app_families()
     const auto markers = [with_markers] (std::size_t n) { return with_markers (n, false); };
     const auto kept_on_markers = [with_markers] (std::size_t n) { return with_markers (n, true); };
     const auto kept_on_bars = [] (std::size_t n) {
-        auto map = state_map (n);
+        auto map = state_map_of (n);
         auto bars = *map.bars;
         for (auto& bar : bars)
             bar.extras = KeptMembers ({ { "zz", Json (0) } });
@@ -323,7 +278,7 @@ std::vector<Family> app_families()
         return with_kept (text + "]");
     };
     const auto keys_of_a_marker = [] (std::size_t n) {
-        auto map = state_map();
+        auto map = state_map_of();
         auto cue = test::cue (1, 0.25, "Cue");
         Json::Object kept;
         for (std::size_t i = 0; i < n; ++i)
@@ -347,6 +302,9 @@ std::vector<Family> app_families()
     families.push_back (state_fetch ("markers with kept members", kept_on_markers, 256, 1 << 18));
     families.push_back (state_fetch ("bars with kept members", kept_on_bars, 256, 1 << 17));
 
+    // The longest value the bridge reads: the caps of the families of one growing value.
+    constexpr auto value_cap = static_cast<std::size_t> (vm_app::ReaperBridge::ProjectOf::extStateLimit);
+
     // The REAPER records through the bridge: the apply's own markers, then the records of a
     // shared project that grow whatever the song.
     // The markers are put into the project as they stand: the stand-in REAPER's own numbering
@@ -364,17 +322,17 @@ std::vector<Family> app_families()
         return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
             scene.values()["songs"] = "song;" + distinct_entries (n, "s", ';');
         });
-    }, 256, 1 << 20 });
+    }, 256, value_cap / 9 });
     families.push_back ({ "REAPER bridge", "distinct earlier marker ids", [] (std::size_t n) {
         return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
             scene.values()["markers:song"] = distinct_entries (n, "{guid-", ';');
         });
-    }, 256, 1 << 20 });
+    }, 256, value_cap / 14 });
     families.push_back ({ "REAPER bridge", "tempo map history entries", [] (std::size_t n) {
         return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
             scene.values()["tempo_map_before:song"] = distinct_entries (n, "0.0 120.0 4 4 ", '|');
         });
-    }, 256, 1 << 20 });
+    }, 256, value_cap / 22 });
     families.push_back ({ "REAPER bridge", "other songs' tempo maps", [] (std::size_t n) {
         return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
             std::string songs = "song;";
@@ -388,7 +346,7 @@ std::vector<Family> app_families()
             // A tempo map of no song's, so every song's is looked at.
             scene.values()["tempo_map:song"] = "";
         }, consent_to_replace());
-    }, 64, 1 << 16 });
+    }, 64, value_cap / 9 });
 
     // Find similar of a 4-second selection over a song whose length grows, up to 12 hours.
     Family similar { "find similar", "song seconds (repeating rhythm)", similar_step, 64, 43200 };
@@ -397,7 +355,7 @@ std::vector<Family> app_families()
 
     // One edit of a map whose markers grow: what each line of a script costs.
     families.push_back ({ "edit", "markers of the map (16 added)", [] (std::size_t n) {
-        auto map = state_map (64);
+        auto map = state_map_of (64);
         for (std::size_t i = 0; i < n; ++i)
             map.cues.push_back (test::cue (static_cast<std::int64_t> (i + 1), 0.4 * static_cast<double> (i) / static_cast<double> (n),
                                            "Cue " + std::to_string (i + 1)));
@@ -415,7 +373,7 @@ std::vector<Family> app_families()
         for (std::size_t i = 0; i < n; ++i)
             lines->push_back ("marker " + std::to_string (1.0 + 100.0 * static_cast<double> (i) / static_cast<double> (n)) + " Cue "
                               + std::to_string (i));
-        return script_step (standalone_with (state_map (64)), lines);
+        return script_step (standalone_with (state_map_of (64)), lines);
     }, 16, 1 << 14 });
 
     // The settings file, up to the longest text that is read.

@@ -11,6 +11,7 @@
 #include "core/similar/similar_search.h"
 #include "core/songview/song_view.h"
 #include "tests/core/decoder/analysis_fixture.h"
+#include "tests/growth/repeating_song.h"
 #include "tests/support/dense_map.h"
 #include "tests/support/map_builder.h"
 #include "tests/support/npy_file.h"
@@ -145,33 +146,6 @@ std::string lanes_file (std::size_t lanes, std::size_t hits)
         text += "]}";
     }
     return text + "}}";
-}
-
-/** A song of the given seconds whose rhythm repeats every 8 bars, as find similar meets it. */
-BeatMap repeating_song (std::size_t seconds)
-{
-    const std::int64_t hop = 441;
-    const auto n = static_cast<std::size_t> (static_cast<double> (seconds) * 22050.0 / static_cast<double> (hop));
-    const std::size_t cycle = 16 * 50;
-    std::mt19937 random (78);
-    std::uniform_int_distribution<int> level (0, 255);
-    std::vector<std::uint8_t> pattern (cycle);
-    for (auto& b : pattern)
-        b = static_cast<std::uint8_t> (level (random) > 200 ? level (random) : 0);
-    Evidence evidence;
-    evidence.onset.hop = hop;
-    evidence.onset.sampleRate = 22050;
-    evidence.onset.n = static_cast<std::int64_t> (n);
-    auto& full = evidence.onset.full.data.bytes;
-    full.resize (n);
-    for (std::size_t i = 0; i < n; ++i)
-        full[i] = pattern[i % cycle];
-    evidence.onset.low.data.bytes = full;
-    BeatMap map;
-    map.source.durationSec = static_cast<double> (seconds);
-    map.evidence = std::make_shared<const Evidence> (std::move (evidence));
-    map.lanes = std::make_shared<const Lanes>();
-    return map;
 }
 
 } // namespace

@@ -166,11 +166,22 @@ void print_row (const Family& family, const Outcome& outcome)
         const auto& last = outcome.measures.back();
         const bool cpuWithin = last.cpuMs < 1000.0;
         const bool memoryWithin = peak < 200.0;
-        char text[160];
+        char text[256];
         std::snprintf (text, sizeof text, "; at %zu%s: %.0f ms %s, %.0f MB %s", last.size,
                        last.size >= family.cap ? " (the cap)" : "", last.cpuMs, cpuWithin ? "within" : "OVER", peak,
                        memoryWithin ? "within" : "OVER");
         aims = text;
+        // Below the cap, where the cap would stand if the cost went on growing linearly from
+        // the largest size: a lower bound for a family that grows faster.
+        if (last.size < family.cap)
+        {
+            const double scale = static_cast<double> (family.cap) / static_cast<double> (last.size);
+            const double atCap = last.cpuMs * scale;
+            const double memoryAtCap = peak * scale;
+            std::snprintf (text, sizeof text, "; at the cap %zu, linearly: %.3g ms %s, %.3g MB %s", family.cap, atCap,
+                           atCap < 1000.0 ? "within" : "OVER", memoryAtCap, memoryAtCap < 200.0 ? "within" : "OVER");
+            aims += text;
+        }
     }
     std::printf ("%-16s %-52s %-34s %-30s %-18s %-8.1f %s%s%s%s (%.0f s)\n", family.input.c_str(), family.count.c_str(),
                  sizes.c_str(), times.c_str(), ratios.c_str(), peak, outcome.failed ? "FAIL" : "pass", aims.c_str(),
