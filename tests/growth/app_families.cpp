@@ -318,22 +318,27 @@ std::vector<Family> app_families()
     families.push_back ({ "REAPER bridge", "bars (tempo markers)", [] (std::size_t n) {
         return reaper_step (reaper_map (n, 4), [] (BridgeScene&) {});
     }, 64, 1 << 16 });
-    families.push_back ({ "REAPER bridge", "distinct stored songs", [] (std::size_t n) {
+    // Families whose cap is the format's own, where the table says how the cap would stand.
+    const auto at_format_cap = [&families] (Family family) {
+        family.formatCap = true;
+        families.push_back (std::move (family));
+    };
+    at_format_cap ({ "REAPER bridge", "distinct stored songs", [] (std::size_t n) {
         return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
             scene.values()["songs"] = "song;" + distinct_entries (n, "s", ';');
         });
     }, 256, value_cap / 9 });
-    families.push_back ({ "REAPER bridge", "distinct earlier marker ids", [] (std::size_t n) {
+    at_format_cap ({ "REAPER bridge", "distinct earlier marker ids", [] (std::size_t n) {
         return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
             scene.values()["markers:song"] = distinct_entries (n, "{guid-", ';');
         });
     }, 256, value_cap / 14 });
-    families.push_back ({ "REAPER bridge", "tempo map history entries", [] (std::size_t n) {
+    at_format_cap ({ "REAPER bridge", "tempo map history entries", [] (std::size_t n) {
         return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
             scene.values()["tempo_map_before:song"] = distinct_entries (n, "0.0 120.0 4 4 ", '|');
         });
     }, 256, value_cap / 22 });
-    families.push_back ({ "REAPER bridge", "other songs' tempo maps", [] (std::size_t n) {
+    at_format_cap ({ "REAPER bridge", "other songs' tempo maps", [] (std::size_t n) {
         return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
             std::string songs = "song;";
             for (std::size_t i = 0; i < n; ++i)
@@ -377,19 +382,19 @@ std::vector<Family> app_families()
     }, 16, 1 << 14 });
 
     // The settings file, up to the longest text that is read.
-    families.push_back ({ "settings file", "elements", [] (std::size_t n) {
+    at_format_cap ({ "settings file", "elements", [] (std::size_t n) {
         std::string text = settings_head;
         for (std::size_t i = 0; i < n; ++i)
             text += "  <VALUE name=\"nudgeSeconds\" val=\"0.01\"/>\r\n";
         return settings_step (text + settings_tail);
     }, 256, vm_app::settingsLargestText / 48 });
-    families.push_back ({ "settings file", "distinct keys", [] (std::size_t n) {
+    at_format_cap ({ "settings file", "distinct keys", [] (std::size_t n) {
         std::string text = settings_head;
         for (std::size_t i = 0; i < n; ++i)
             text += "  <VALUE name=\"k" + std::to_string (i) + "\" val=\"0\"/>\r\n";
         return settings_step (text + settings_tail);
     }, 256, vm_app::settingsLargestText / 40 });
-    families.push_back ({ "settings file", "value length", [] (std::size_t n) {
+    at_format_cap ({ "settings file", "value length", [] (std::size_t n) {
         return settings_step (settings_head + "  <VALUE name=\"zz\" val=\"" + std::string (n, 'x') + "\"/>\r\n" + settings_tail);
     }, 1 << 12, vm_app::settingsLargestText - 200 });
     return families;

@@ -173,7 +173,7 @@ void print_row (const Family& family, const Outcome& outcome)
         aims = text;
         // Below the cap, where the cap would stand if the cost went on growing linearly from
         // the largest size: a lower bound for a family that grows faster.
-        if (last.size < family.cap)
+        if (family.formatCap && last.size < family.cap)
         {
             const double scale = static_cast<double> (family.cap) / static_cast<double> (last.size);
             const double atCap = last.cpuMs * scale;

@@ -25,7 +25,10 @@ struct Family
         that finds its input refused or misread throws std::runtime_error with a sentence. */
     std::function<Step (std::size_t)> make;
     std::size_t first = 16;   ///< where the search for the smallest size starts
-    std::size_t cap = 1 << 30; ///< the format's cap or the budget on this count
+    std::size_t cap = 1 << 30; ///< the format's cap on this count, or the harness's time budget
+    /** The cap is the format's own (the bridge's longest value, the settings file's longest
+        text, the nesting limit): the table says where it would stand if the cost grew linearly. */
+    bool formatCap = false;
     /** The work runs on threads other than the caller's (a job thread, the message loop), so
         the process's CPU time is measured in place of the calling thread's. */
     bool processClock = false;
