@@ -25,9 +25,10 @@ int main (int argc, char** argv)
         families.push_back (std::move (family));
 
     const auto start = std::chrono::steady_clock::now();
-    std::printf ("Growth of every reader and handler of outside input: a family fails when a doubling from the second "
-                 "size on costs more than %.1f times the one before it (CPU time, medians of 3; the calling thread's "
-                 "unless marked, the process's for work on job threads).\n\n",
+    std::printf ("Growth of every reader and handler of outside input: a family fails when its doublings from the "
+                 "second size on cost on average more than %.1f times the one before them, measured twice (CPU time, "
+                 "medians of 3: the calling thread's, the process's for the saved state and find similar through the "
+                 "processor, whose work runs on job threads).\n\n",
                  velmora::growth::largest_ratio);
     velmora::growth::print_header();
     int failed = 0;
