@@ -13,7 +13,8 @@
 // song (a still picture before it, a pause while the song opens, is waited out): a window whose title
 // names the song's file, and the song drawn across it, which is found as the rows of 16-pixel
 // cells that changed after the window's first picture and reach over at least half of the
-// window's width (the waveform and the rows beside it). The time counted is that of the first
+// window's width (the waveform and the rows beside it), in at least a quarter of the window's
+// rows (a notice of a failed open is as wide but a few rows high). The time counted is that of the first
 // capture from which on the right end of every such row (its last cells, where the drawing of
 // the whole song ends) shows what the settled picture shows there; the time of the last change
 // is printed beside it. Velmora's analysis is put into a fresh cache by one open first (with the
@@ -24,18 +25,17 @@
 // so in one line and stops.
 
 #include "bench/support/run_program.h"
+#include "bench/support/sonic_visualiser.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -54,6 +54,7 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 using velmora::bench::on_path;
+using velmora::bench::sonic_visualiser_home;
 using velmora::bench::start_program;
 
 constexpr double settled_seconds = 4.0;
@@ -233,6 +234,7 @@ std::optional<Open> time_open (Display* display, const ScreenCells& screen, cons
     // The window: the cells the settled picture changed on the empty screen; its first picture,
     // the first capture that shows most of them.
     int window_left = columns, window_right = -1;
+    int window_top = screen.rows, window_bottom = -1;
     std::size_t window_cells = 0;
     for (int r = 0; r < screen.rows; ++r)
         for (int c = 0; c < columns; ++c)
@@ -240,6 +242,8 @@ std::optional<Open> time_open (Display* display, const ScreenCells& screen, cons
             {
                 window_left = std::min (window_left, c);
                 window_right = std::max (window_right, c);
+                window_top = std::min (window_top, r);
+                window_bottom = std::max (window_bottom, r);
                 ++window_cells;
             }
     const std::vector<std::uint32_t>* first = nullptr;
@@ -268,9 +272,14 @@ std::optional<Open> time_open (Display* display, const ScreenCells& screen, cons
         if (right >= 0 && 2 * (right - left + 1) >= window_right - window_left + 1)
             ends.emplace_back (r, right);
     }
-    if (ends.empty())
+    // A notice of a failed open is as wide as the window too, but a few rows high: the song's
+    // waveform and the rows beside it take a quarter of the window's height at the least.
+    if (ends.empty() || 4 * static_cast<int> (ends.size()) < window_bottom - window_top + 1)
     {
-        why = "settled on a picture without the song drawn across its window";
+        why = ends.empty() ? "settled on a picture without the song drawn across its window"
+                           : "settled on a picture whose rows drawn across the window (" + std::to_string (ends.size())
+                                 + " of its " + std::to_string (window_bottom - window_top + 1)
+                                 + ") are a notice rather than the song";
         return std::nullopt;
     }
 
@@ -291,22 +300,6 @@ std::optional<Open> time_open (Display* display, const ScreenCells& screen, cons
     return Open { captures[from].seconds, last_changed, median (steps) };
 }
 
-/** The version of `sonic-visualiser --version` (written on its error output), which names its
-    first-run setting; empty when none is found. */
-std::string sonic_visualiser_version (const std::filesystem::path& program, const std::filesystem::path& scratch)
-{
-    const auto out = scratch / "sv-version.txt";
-    const std::string command = "'" + program.string() + "' --version >'" + out.string() + "' 2>&1";
-    if (std::system (command.c_str()) != 0)
-        return {};
-    std::ifstream in (out);
-    std::string word;
-    while (in >> word)
-        if (std::isdigit (static_cast<unsigned char> (word.front())) != 0 && word.find ('.') != std::string::npos)
-            return word;
-    return {};
-}
-
 } // namespace
 
 int main()
@@ -325,27 +318,22 @@ int main()
     const std::filesystem::path scratch (pattern);
     // Without Sonic Visualiser, Velmora's own times are still measured, beside no aim.
     auto sonic = on_path ("sonic-visualiser");
-    const std::string version = sonic ? sonic_visualiser_version (*sonic, scratch) : std::string();
+    const auto sonic_env = sonic ? sonic_visualiser_home (*sonic, scratch / "sv-home") : std::nullopt;
     if (! sonic)
         std::printf ("cached open beside Sonic Visualiser: Sonic Visualiser skipped, sonic-visualiser is not installed "
                      "(apt-get install sonic-visualiser); Velmora alone\n");
-    else if (version.empty())
+    else if (! sonic_env)
     {
         std::printf ("cached open beside Sonic Visualiser: Sonic Visualiser skipped, sonic-visualiser --version gave no version "
                      "to answer its first-run question with; Velmora alone\n");
         sonic.reset();
     }
     const ScreenCells screen (display);
-    const auto home = scratch / "sv-home";
-    std::filesystem::create_directories (home / ".config" / "sonic-visualiser");
-    std::ofstream (home / ".config" / "sonic-visualiser" / "Sonic Visualiser.conf")
-        << "[Preferences]\nnetwork-permission-" << version << "=false\n";
 
     const std::vector<std::string> velmora_env = {
         "VELMORA_WORKER_EXE=" VELMORA_BENCH_WORKER, "VELMORA_MODELS=" VELMORA_BENCH_MODELS,
         "VELMORA_CACHE=" + (scratch / "cache").string(), "VELMORA_SETTINGS=off",
     };
-    const std::vector<std::string> sonic_env = { "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string() };
 
     int status = 0;
     for (const double minutes : { 3.5, 30.0 })
@@ -377,7 +365,7 @@ int main()
         };
         std::vector<Program> programs { { "Velmora", { VELMORA_BENCH_APP, "--no-audio", song.string() }, velmora_env, {} } };
         if (sonic)
-            programs.push_back ({ "Sonic Visualiser", { sonic->string(), "--no-audio", "--no-osc", "--no-splash", song.string() }, sonic_env, {} });
+            programs.push_back ({ "Sonic Visualiser", { sonic->string(), "--no-audio", "--no-osc", "--no-splash", song.string() }, *sonic_env, {} });
         bool failed = false;
         for (int r = 0; r < runs && ! failed; ++r)
             for (auto& program : programs)

@@ -13,6 +13,7 @@
 // PROGRAM and HELPER name another build's Velmora and vm-worker, to measure them the same way.
 
 #include "bench/support/run_program.h"
+#include "bench/support/sonic_visualiser.h"
 
 #include <algorithm>
 #include <chrono>
@@ -119,10 +120,10 @@ OpenMemory watch (const std::vector<std::string>& command, const std::vector<std
 
 /** Sonic Visualiser's peak memory while it loads the song: it has no way to quit once loaded,
     so it is watched until its memory has not grown for 10 s, then ended. */
-double sonic_visualiser_peak (const std::filesystem::path& program, const std::filesystem::path& song, const std::filesystem::path& home)
+double sonic_visualiser_peak (const std::filesystem::path& program, const std::filesystem::path& song,
+                              const std::vector<std::string>& environment)
 {
-    const pid_t pid = start_program ({ program.string(), "--no-audio", "--no-osc", "--no-splash", song.string() },
-                            { "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string() });
+    const pid_t pid = start_program ({ program.string(), "--no-audio", "--no-osc", "--no-splash", song.string() }, environment);
     if (pid < 0)
         return 0.0;
     double peak = 0.0;
@@ -197,13 +198,18 @@ int main (int argc, char** argv)
         std::string beside = " (Sonic Visualiser is not installed: apt-get install sonic-visualiser to compare)";
         if (const auto sonic = on_path ("sonic-visualiser"))
         {
-            const auto home = scratch / "sv-home";
-            std::filesystem::create_directories (home / ".config" / "sonic-visualiser");
-            const double theirs = sonic_visualiser_peak (*sonic, song, home);
-            char text[128];
-            std::snprintf (text, sizeof text, " beside Sonic Visualiser's %.2f GB: %.2f of it (aim: at most 1)", theirs / gigabyte,
-                           theirs > 0.0 ? cached.together / theirs : 0.0);
-            beside = text;
+            const auto environment = velmora::bench::sonic_visualiser_home (*sonic, scratch / "sv-home");
+            if (! environment)
+                beside = " (Sonic Visualiser skipped: sonic-visualiser --version gave no version to answer its first-run "
+                         "question with)";
+            else
+            {
+                const double theirs = sonic_visualiser_peak (*sonic, song, *environment);
+                char text[128];
+                std::snprintf (text, sizeof text, " beside Sonic Visualiser's %.2f GB: %.2f of it (aim: at most 1)", theirs / gigabyte,
+                               theirs > 0.0 ? cached.together / theirs : 0.0);
+                beside = text;
+            }
         }
         if (cached.status != 0)
         {

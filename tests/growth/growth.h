@@ -1,0 +1,72 @@
+#pragma once
+
+// The growth harness: families of inputs that each grow one count, measured at four doubling
+// sizes. A family fails when the doublings at the larger sizes (2N to 4N and 4N to 8N) cost on
+// average more than 2.5 times the one before them in CPU time (medians of three): linear work
+// doubles, quadratic work quadruples, and a ratio of CPU times does not move when the machine is
+// loaded.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velmora::growth
+{
+
+/** One measured step: built untimed by a family's make, then called once under the clocks. */
+using Step = std::function<void()>;
+
+struct Family
+{
+    std::string input; ///< the reader or handler, e.g. "map file"
+    std::string count; ///< what grows, e.g. "hit lanes"
+    /** The step at a size; everything it needs is built here, outside the measurement. A step
+        that finds its input refused or misread throws std::runtime_error with a sentence. */
+    std::function<Step (std::size_t)> make;
+    std::size_t first = 16;   ///< where the search for the smallest size starts
+    std::size_t cap = 1 << 30; ///< the format's cap on this count, or the harness's time budget
+    /** The cap is the format's own (the bridge's longest value, the settings file's longest
+        text, the nesting limit): the table says where it would stand if the cost grew linearly. */
+    bool formatCap = false;
+    /** The work runs on threads other than the caller's (a job thread, the message loop), so
+        the process's CPU time is measured in place of the calling thread's. */
+    bool processClock = false;
+};
+
+struct Measure
+{
+    std::size_t size = 0;
+    double cpuMs = 0.0;  ///< median of the runs
+    double peakMb = 0.0; ///< largest of the runs, resident memory above the start of the step
+    int runs = 0;
+};
+
+struct Outcome
+{
+    std::vector<Measure> measures;
+    std::vector<double> ratios; ///< cpu(2s) / cpu(s), one per doubling
+    bool failed = false;
+    std::string note; ///< why it failed, was cut short or was measured again; empty otherwise
+    double seconds = 0.0; ///< the wall time of the family's whole measurement
+};
+
+/** The smallest size at which one run costs at least this much CPU time, so that fixed costs
+    do not set the ratios. */
+inline constexpr double smallest_step_ms = 20.0;
+/** Doublings costing on average more than this many times the one before them fail the family. */
+inline constexpr double largest_ratio = 2.5;
+/** A single run past this is not repeated and the family grows no further: the loop is plain
+    and the harness must stay within its minutes. */
+inline constexpr double guard_ms = 6000.0;
+
+/** Measures a family at N, 2N, 4N and 8N (N found by doubling from first, 8N at most cap); a
+    family whose ratios fail is measured once more, and fails only when it fails again. */
+[[nodiscard]] Outcome measure_family (const Family& family);
+
+/** Prints one table row of a family's outcome, with its largest size against the aims (under
+    1 s and under 200 MB at every step). */
+void print_row (const Family& family, const Outcome& outcome);
+void print_header();
+
+} // namespace velmora::growth
