@@ -159,6 +159,8 @@ ApplyResult apply_map (Project& project, const BeatMap& map, const Placement& pl
         grid = checked_grid (map, placement);
         owner = tempo_map_owner (project, key);
         earlier = earlier_marker_ids (project, key);
+        // The list of songs too, which the apply otherwise reads only at its end.
+        (void) stored_songs (project, 1);
     }
     catch (const std::exception& error)
     {

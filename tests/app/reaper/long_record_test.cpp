@@ -209,6 +209,8 @@ TEST (LongApplyRecord, AValuePastTheCapStopsTheApplyWithASentenceAndChangesNothi
             EXPECT_TRUE (scene.reaper.current().state.extState == before) << name << ": the record was changed";
             EXPECT_EQ (scene.reaper.current().state.markers.size(), markers) << name;
             EXPECT_EQ (scene.reaper.current().undoSteps.size(), steps) << name << ": an undo step was left";
+            EXPECT_EQ (scene.reaper.countCalls ("SetProjExtState"), 0u) << name << ": written before the record was read";
+            EXPECT_EQ (scene.reaper.countCalls ("Undo_BeginBlock2"), 0u) << name << ": begun before the record was read";
         }
 
     AppliedScene scene (true);
