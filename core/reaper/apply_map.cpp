@@ -147,9 +147,10 @@ ApplyResult apply_map (Project& project, const BeatMap& map, const Placement& pl
         result.message = not_applied + "The beat map has no bars, so there is no bar grid to apply.";
         return result;
     }
-    // The result's grid stays empty until the apply has succeeded. The record is read whole
-    // before anything is written: a value the project cannot give whole stops the apply here,
-    // with the project untouched.
+    // The result's grid stays empty until the apply has succeeded. The record is read before
+    // anything is written: a value the project cannot give whole stops the apply here, with the
+    // project untouched. (A project without tempo markers has its tempo map's record read only
+    // at the end, inside the undo block, which then takes the apply back.)
     ExportGrid grid;
     const auto key = song_key (map);
     TempoMapOwner owner;
