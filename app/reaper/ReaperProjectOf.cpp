@@ -1,6 +1,7 @@
 #include "app/reaper/ReaperProjectOf.h"
 
 #include "app/reaper/ApiTable.h"
+#include "core/reaper/apply_record.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,9 @@ std::string measure_number (std::string text)
 } // namespace
 
 using velmora::reaper::buffer_text;
+
+// The record never writes a value the bridge could not read back whole.
+static_assert (ReaperBridge::ProjectOf::extStateLimit == velmora::reaper::longest_record_value + 1);
 
 int ReaperBridge::ProjectOf::count_tempo_markers()
 {
@@ -121,20 +125,43 @@ std::string ReaperBridge::ProjectOf::ext_state (const std::string& key)
 {
     const auto& api = bridge.api();
     auto* const project = bridge.findProject();
+    // One cleared 64 KiB buffer serves every short value and is cleared again only as far as the
+    // read wrote into it: an apply may read thousands of short values, which must cost their own
+    // length rather than 64 KiB each.
+    if (shortValue.empty())
+        shortValue.assign (static_cast<std::size_t> (extStateSize), '\0');
+    int length = api.GetProjExtState (project, section, key.c_str(), shortValue.data(), extStateSize);
+    if (length < extStateSize - 1)
+    {
+        auto text = length < 1 ? std::string() : buffer_text (shortValue.data(), shortValue.size());
+        std::fill_n (shortValue.begin(), std::min (text.size() + 1, shortValue.size()), '\0');
+        return text;
+    }
+    std::fill (shortValue.begin(), shortValue.end(), '\0');
+
     // Whether REAPER answers a value's whole length or only what it copied is not written down,
     // so a value that fills the buffer is read again in a larger one until it fits: at the length
-    // REAPER gave and a margin when that is more than the buffer held, else at twice the size.
+    // REAPER gave and a margin when that is more than the buffer held, else at twice the size. The
+    // last buffer is one byte past the cap, so that a value longer than the cap is told from one
+    // at it whichever way REAPER answers.
+    const auto tooLong = [&key] {
+        return velmora::reaper::ExtStateTooLong (
+            "The REAPER project holds a value under \"" + key
+            + "\" in Velmora's section that is 8 MiB or longer, more than Velmora reads, so its record of earlier"
+              " applies cannot be read whole. Remove that value from the project file and try again.");
+    };
     int size = extStateSize;
     std::vector<char> value;
-    int length = 0;
-    for (;;)
+    while (length >= size - 1)
     {
+        if (length >= extStateLimit && length > size)
+            throw tooLong(); // REAPER answered the whole length: no need to copy 8 MiB to know
+        if (size > extStateLimit)
+            throw tooLong();
+        const auto next = length > size ? std::int64_t { length } + 1024 : std::int64_t { size } * 2;
+        size = static_cast<int> (std::min<std::int64_t> (next, std::int64_t { extStateLimit } + 1));
         value.assign (static_cast<std::size_t> (size), '\0');
         length = api.GetProjExtState (project, section, key.c_str(), value.data(), size);
-        if (length < size - 1 || size >= extStateLimit)
-            break;
-        const auto next = length > size ? std::int64_t { length } + 1024 : std::int64_t { size } * 2;
-        size = static_cast<int> (std::min<std::int64_t> (next, extStateLimit));
     }
     if (length < 1)
         return {};

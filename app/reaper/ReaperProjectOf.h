@@ -6,6 +6,8 @@
 
 #include "app/reaper/ReaperBridge.h"
 
+#include <vector>
+
 namespace vm_app
 {
 
@@ -14,8 +16,8 @@ class ReaperBridge::ProjectOf : public velmora::reaper::Project
 public:
     explicit ProjectOf (const ReaperBridge& owner) : bridge (owner) {}
 
-    /** The longest extended-state value read, in bytes with the final zero: past it the read
-        stops growing and keeps what fitted. A shared project can hold a value of any length, and
+    /** The longest extended-state value read, in bytes with the final zero: a longer value throws
+        ExtStateTooLong rather than being used cut. A shared project can hold a value of any length, and
         the apply reads several on the message thread, so this is sized from the longest value of
         a real record (a three-hour song with thousands of markers, its tempo history full: 1.5 MB)
         with a margin of five times, not from what REAPER could hold. */
@@ -55,6 +57,7 @@ public:
 
 private:
     const ReaperBridge& bridge;
+    std::vector<char> shortValue; ///< the first buffer of every extended-state read, kept cleared
 };
 
 } // namespace vm_app

@@ -6,9 +6,11 @@
 // project whose record lists 100,000 songs. Then the apply record through the bridge in the
 // stand-in REAPER: the longest value of a real record (a three-hour song with thousands of
 // regions and markers), which the bridge's cap on a value is sized from, and an apply into a
-// shared project holding a value at that cap under the markers or the songs key. Aims: the
-// refresh under 1 ms, the hash under 1 s, the apply under 50 ms, the apply over the long list
-// under 500 ms, an apply beside a value at the cap under 1 s and 200 MB.
+// shared project holding a value at that cap under the markers or the songs key, and values at
+// the cap made of distinct short pieces (marker ids, song keys) through each step that reads
+// them: an apply, the consent question, a grid check ("bench_reaper record" runs these alone).
+// Aims: the refresh under 1 ms, the hash under 1 s, the apply under 50 ms, the apply over the
+// long list under 500 ms, every step beside a value at the cap under 1 s and 200 MB.
 
 #include "app/processor/Processor.h"
 #include "app/reaper/ReaperBridge.h"
@@ -18,6 +20,7 @@
 #include "bench/support/timing.h"
 #include "core/hash/sha256.h"
 #include "core/reaper/apply_map.h"
+#include "core/reaper/grid_check.h"
 #include "core/song/loaded_song.h"
 #include "core/songview/song_view.h"
 #include "tests/support/long_song_map.h"
@@ -26,6 +29,7 @@
 #include "tests/support/stand_in_reaper_host.h"
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -284,10 +288,10 @@ void bench_value_at_the_cap (const char* key, std::string_view unit)
     {
         BridgeScene scene;
         applied = velmora::reaper::apply_map (scene.bridge.project(), map, {}, {}).applied && applied;
-        // A little past the cap, so that the bridge reads as much as it ever does.
+        // As long as the bridge reads: one byte less than its cap.
         std::string value;
-        value.reserve (cap + 4096 + unit.size());
-        while (value.size() < cap + 4096)
+        value.reserve (cap + unit.size());
+        while (value.size() + unit.size() < cap)
             value += unit;
         scene.values()[key] = std::move (value);
         scene.reaper.calls.clear();
@@ -304,10 +308,132 @@ void bench_value_at_the_cap (const char* key, std::string_view unit)
                  median (peaks), applied ? "" : " NOT APPLIED");
 }
 
+/** Distinct short pieces, each followed by the separator, up to a value as long as the bridge
+    reads: piece i in base 62, at least `digits` long. */
+std::string distinct_pieces (int digits, char separator)
+{
+    static constexpr std::string_view alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const auto cap = static_cast<std::size_t> (vm_app::ReaperBridge::ProjectOf::extStateLimit) - 1;
+    std::string value;
+    value.reserve (cap);
+    char piece[16];
+    for (std::uint64_t i = 0;; ++i)
+    {
+        int length = 0;
+        for (auto rest = i; length < digits || rest > 0; rest /= alphabet.size())
+            piece[length++] = alphabet[rest % alphabet.size()];
+        if (value.size() + static_cast<std::size_t> (length) + 1 > cap)
+            return value;
+        value.append (piece, static_cast<std::size_t> (length));
+        value += separator;
+    }
+}
+
+/** As many 7-digit hexadecimal ids as the bridge reads in one value. */
+std::string hex_ids()
+{
+    const auto cap = static_cast<std::size_t> (vm_app::ReaperBridge::ProjectOf::extStateLimit) - 1;
+    std::string value;
+    char piece[16];
+    for (unsigned i = 0; value.size() + 8 <= cap; ++i)
+    {
+        std::snprintf (piece, sizeof (piece), "%07x;", i);
+        value += piece;
+    }
+    return value;
+}
+
+enum class Step
+{
+    apply,
+    question,
+    consent,
+    check,
+};
+
+/** One step through the bridge after a first apply, with the record's values replaced: its time,
+    the memory it takes and its calls into the stand-in. */
+void bench_record_shape (const char* shape, const std::map<std::string, std::string>& values, Step step)
+{
+    auto map = velmora::test::build_map (std::vector<velmora::test::BarSpec> (100), 0.5, 0.5);
+    map.doc.docId = "song";
+    for (std::int64_t i = 0; i < 20; ++i)
+        map.cues.push_back (velmora::test::cue (i + 1, 1.0 + 9.0 * static_cast<double> (i), "Cue " + std::to_string (i + 1)));
+    std::vector<double> times;
+    std::vector<double> peaks;
+    std::string outcome;
+    std::size_t reads = 0;
+    std::size_t writes = 0;
+    for (int round = 0; round < 3; ++round)
+    {
+        BridgeScene scene;
+        (void) velmora::reaper::apply_map (scene.bridge.project(), map, {}, {});
+        for (const auto& [key, value] : values)
+            scene.values()[key] = value;
+        if (step == Step::question || step == Step::consent)
+        {
+            // The tempo map is no longer this song's own.
+            scene.values().erase ("tempo_map:song");
+            scene.values().erase ("tempo_map_before:song");
+        }
+        velmora::reaper::ApplyRequest request;
+        request.consent.replaceTempoMap = step == Step::consent;
+        scene.reaper.calls.clear();
+        reset_peak();
+        const auto before = status_kib ("VmRSS:");
+        const auto start = Clock::now();
+        if (step == Step::check)
+        {
+            outcome = velmora::reaper::check_grid (scene.bridge.project(), map, {}, 0.001).text;
+        }
+        else
+        {
+            const auto result = velmora::reaper::apply_map (scene.bridge.project(), map, {}, request);
+            outcome = result.applied ? "applied" : result.needsConsent ? "asked" : result.message;
+        }
+        times.push_back (ms_since (start));
+        peaks.push_back (static_cast<double> (status_kib ("VmHWM:") - before) / 1024.0);
+        reads = scene.reaper.countCalls ("GetProjExtState");
+        writes = scene.reaper.countCalls ("SetProjExtState");
+    }
+    static constexpr const char* steps[] = { "an apply", "the consent question", "an apply with consent", "a grid check" };
+    std::printf ("%s, %s through the bridge: %.0f ms, +%.0f MiB, %zu GetProjExtState and %zu SetProjExtState calls "
+                 "(medians of 3; the stand-in REAPER's copies and call log included; aim under 1000 ms and 200 MB): %.120s\n",
+                 shape, steps[static_cast<int> (step)], median (times), median (peaks), reads, writes, outcome.c_str());
+}
+
+void bench_record_shapes()
+{
+    const auto ids = distinct_pieces (3, ';');
+    const auto keys = distinct_pieces (4, ';');
+    const auto hex = hex_ids();
+    const auto count = [] (const std::string& value) { return std::count (value.begin(), value.end(), ';'); };
+    char shape[200];
+    std::snprintf (shape, sizeof (shape), "%.2f M distinct 3-4-byte marker ids in \"markers:song\"", static_cast<double> (count (ids)) / 1e6);
+    bench_record_shape (shape, { { "markers:song", ids } }, Step::apply);
+    std::snprintf (shape, sizeof (shape), "%.2f M distinct 3-4-byte marker ids in all four marker values", static_cast<double> (count (ids)) / 1e6);
+    bench_record_shape (shape, { { "markers:song", ids }, { "markers_before:song", ids }, { "markers", ids }, { "markers_before", ids } },
+                        Step::apply);
+    std::snprintf (shape, sizeof (shape), "%.2f M 7-hex ids in the two unkeyed marker values", static_cast<double> (count (hex)) / 1e6);
+    bench_record_shape (shape, { { "markers", hex }, { "markers_before", hex } }, Step::apply);
+    std::snprintf (shape, sizeof (shape), "%.2f M distinct keys in \"songs\"", static_cast<double> (count (keys)) / 1e6);
+    for (const auto step : { Step::apply, Step::question, Step::consent, Step::check })
+        bench_record_shape (shape, { { "songs", keys } }, step);
+    bench_record_shape ("\"songs\" one byte past the cap",
+                        { { "songs", std::string (static_cast<std::size_t> (vm_app::ReaperBridge::ProjectOf::extStateLimit), 'a') } },
+                        Step::apply);
+}
+
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    if (argc > 1 && std::string_view (argv[1]) == "record")
+    {
+        // The record's shapes alone.
+        bench_record_shapes();
+        return 0;
+    }
     const juce::ScopedJuceInitialiser_GUI juce;
     const velmora::test::TempFolder folder ("velmora-bench-reaper");
     bench_refresh (folder);
@@ -321,5 +447,6 @@ int main()
     // Histories of millions of one-letter entries.
     bench_value_at_the_cap ("markers_before:song", "a|");
     bench_value_at_the_cap ("tempo_map_before:song", "a|");
+    bench_record_shapes();
     return 0;
 }

@@ -30,9 +30,8 @@ std::string exact_text (double value)
     return std::string (text, written.ptr);
 }
 
-std::uint64_t count_foreign_markers (Project& project, const std::string& key)
+std::uint64_t count_foreign_markers (Project& project, const MarkerIds& ids)
 {
-    const auto ids = earlier_marker_ids (project, key);
     std::uint64_t foreign = 0;
     const int count = project.count_markers();
     for (int index = 0; index < count; ++index)
@@ -72,11 +71,12 @@ struct Written
 
 /** Steps inside the undo block, in order; the first refusal throws. */
 void write_map (Project& project, const BeatMap& map, const Placement& placement, const ApplyRequest& request,
-                const ExportGrid& grid, const std::string& key, const std::vector<TempoPoint>& points,
-                const MarkerPlan& plan, std::optional<TimebaseState>& state, Written& written)
+                const ExportGrid& grid, const std::string& key, const MarkerIds& earlier,
+                const std::vector<TempoPoint>& points, const MarkerPlan& plan, std::optional<TimebaseState>& state,
+                Written& written)
 {
     state = save_timebases (project);
-    written.removed = static_cast<std::uint64_t> (remove_earlier_markers (project, key));
+    written.removed = static_cast<std::uint64_t> (remove_earlier_markers (project, earlier));
 
     for (int index = project.count_tempo_markers() - 1; index >= 0; --index)
         if (! project.delete_tempo_marker (index))
@@ -147,11 +147,21 @@ ApplyResult apply_map (Project& project, const BeatMap& map, const Placement& pl
         result.message = not_applied + "The beat map has no bars, so there is no bar grid to apply.";
         return result;
     }
-    // The result's grid stays empty until the apply has succeeded.
+    // The result's grid stays empty until the apply has succeeded. The record is read before
+    // anything is written: a value the project cannot give whole stops the apply here, with the
+    // project untouched. (A project without tempo markers has its tempo map's record read only
+    // at the end, inside the undo block, which then takes the apply back.)
     ExportGrid grid;
+    const auto key = song_key (map);
+    TempoMapOwner owner;
+    MarkerIds earlier;
     try
     {
         grid = checked_grid (map, placement);
+        owner = tempo_map_owner (project, key);
+        earlier = earlier_marker_ids (project, key);
+        // The list of songs too, which the apply otherwise reads only at its end.
+        (void) stored_songs (project, 1);
     }
     catch (const std::exception& error)
     {
@@ -160,8 +170,6 @@ ApplyResult apply_map (Project& project, const BeatMap& map, const Placement& pl
         return result;
     }
 
-    const auto key = song_key (map);
-    const auto owner = tempo_map_owner (project, key);
     if (! request.consent.replaceTempoMap && owner.kind == TempoMapOwner::Kind::foreign)
     {
         result.needsConsent = true;
@@ -192,14 +200,14 @@ ApplyResult apply_map (Project& project, const BeatMap& map, const Placement& pl
     Written written;
     try
     {
-        if (! has_timebase_actions (project) && count_foreign_markers (project, key) > 0 && project.timebase() != 0.0)
+        if (! has_timebase_actions (project) && count_foreign_markers (project, earlier) > 0 && project.timebase() != 0.0)
             notes += " Note: this REAPER cannot hold your own regions and markers in place while the tempo map changes;"
                      " check their positions (or set the project timebase to Time before you apply).";
         if (grid.firstBarLead > 0.0)
             notes += " Note: the first bar starts " + py_fixed (grid.firstBarLead * 1000.0, 1)
                      + " ms after the start of the project. That is too short for a bar of its own, so its bar line is"
                        " at 0; every later bar line is at its own time.";
-        write_map (project, map, placement, request, grid, key, points, plan, state, written);
+        write_map (project, map, placement, request, grid, key, earlier, points, plan, state, written);
     }
     catch (const std::exception& failure)
     {

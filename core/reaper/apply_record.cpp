@@ -13,7 +13,6 @@ namespace
 {
 
 constexpr std::size_t history_length = 8;
-constexpr std::size_t song_count = 64;
 
 template <typename Piece>
 std::string joined (const std::vector<Piece>& pieces, std::size_t count, std::string_view separator)
@@ -99,8 +98,15 @@ void push_history (Project& project, const std::string& current, const std::stri
 {
     const auto stored = stored_list (project, current, history);
     std::vector<std::string_view> kept;
-    const auto keep = [&kept] (std::string_view entry) {
+    std::size_t length = 0;
+    // A history the next apply could not read whole would stop it: the oldest entries that do
+    // not fit are forgotten, as those past the eighth are.
+    const auto keep = [&kept, &length] (std::string_view entry) {
+        const auto longer = length + entry.size() + (kept.empty() ? 0 : 1);
+        if (longer > longest_record_value)
+            return true;
         kept.push_back (entry);
+        length = longer;
         return kept.size() == history_length;
     };
     if (! stored.any_entry (keep))
@@ -109,59 +115,59 @@ void push_history (Project& project, const std::string& current, const std::stri
     project.set_ext_state (current, value);
 }
 
-std::vector<std::string> stored_songs (Project& project)
+std::vector<std::string> stored_songs (Project& project, std::size_t most)
 {
     // A project file can hold any list at all; a set of the keys seen keeps this linear, and
-    // only a key seen for the first time becomes a string.
+    // only a key seen for the first time becomes a string, at most `most` of them.
     const auto value = project.ext_state ("songs");
     std::vector<std::string> songs;
+    if (most == 0)
+        return songs;
     std::unordered_set<std::string_view> seen;
     any_piece (value, ';', [&] (std::string_view piece) {
         if (seen.insert (piece).second)
             songs.emplace_back (piece);
-        return false;
+        return songs.size() >= most;
     });
     return songs;
-}
-
-bool MarkerIds::contains (std::string_view guid) const
-{
-    return std::binary_search (sorted.begin(), sorted.end(), guid);
 }
 
 MarkerIds earlier_marker_ids (Project& project, const std::string& key)
 {
     MarkerIds ids;
-    ids.own = std::make_unique<const StoredList> (stored_list (project, keyed ("markers", key), keyed ("markers_before", key)));
-    ids.older = std::make_unique<const StoredList> (stored_list (project, "markers", "markers_before"));
-    // A sorted list of views rather than a set of strings: 16 bytes an id. A repeat of the
-    // last id is not added, and the list is sorted down to its distinct ids whenever it has
-    // doubled, so a value of one id repeated millions of times stays a list of one.
-    auto& sorted = ids.sorted;
-    std::size_t compacted = 0;
-    const auto compact = [&sorted, &compacted] {
-        std::sort (sorted.begin(), sorted.end());
-        sorted.erase (std::unique (sorted.begin(), sorted.end()), sorted.end());
-        compacted = sorted.size();
-    };
+    const auto own = stored_list (project, keyed ("markers", key), keyed ("markers_before", key));
+    const auto older = stored_list (project, "markers", "markers_before");
+    const auto namesAny = [] (const std::string& value) { return value.find_first_not_of (";|") != std::string::npos; };
+    if (! namesAny (own.a) && ! namesAny (own.b) && ! namesAny (older.a) && ! namesAny (older.b))
+        return ids;
+
+    // The project's GUIDs are what the record is looked up in, rather than the other way round:
+    // a shared project's record can name millions of ids, none of which need keeping unless a
+    // marker of the project carries it.
+    std::vector<std::string> guids;
+    const int count = project.count_markers();
+    for (int index = 0; index < count; ++index)
+        if (auto guid = project.marker (index).guid; ! guid.empty())
+            guids.push_back (std::move (guid));
+    std::unordered_set<std::string_view> unnamed (guids.begin(), guids.end());
     const auto add = [&] (std::string_view id) {
-        if (! sorted.empty() && sorted.back() == id)
-            return false;
-        sorted.push_back (id);
-        if (sorted.size() >= std::max<std::size_t> (1024, 2 * compacted))
-            compact();
-        return false;
+        if (unnamed.erase (id) > 0)
+            ids.guids.emplace (id);
+        return unnamed.empty();
     };
     const auto split = [&add] (std::string_view entry) { return any_piece (entry, ';', add); };
-    ids.own->any_entry (split);
-    ids.older->any_entry (split);
-    compact();
+    if (! own.any_entry (split))
+        older.any_entry (split);
     return ids;
 }
 
 int remove_earlier_markers (Project& project, const std::string& key)
 {
-    const auto ids = earlier_marker_ids (project, key);
+    return remove_earlier_markers (project, earlier_marker_ids (project, key));
+}
+
+int remove_earlier_markers (Project& project, const MarkerIds& ids)
+{
     if (ids.empty())
         return 0;
     int removed = 0;
@@ -208,11 +214,15 @@ void record_tempo_map (Project& project, const std::string& key, const std::stri
 
 void record_song (Project& project, const std::string& key, const std::string& name)
 {
-    auto songs = stored_songs (project);
+    // A list this record wrote holds at most kept_songs, so at most one song falls out of it at
+    // an apply. A longer list came from elsewhere: the songs past twice kept_songs have no record
+    // that any apply wrote, and forgetting them would cost five calls each, millions for a
+    // shared project's list.
+    auto songs = stored_songs (project, 2 * kept_songs);
     songs.erase (std::remove (songs.begin(), songs.end(), key), songs.end());
     songs.insert (songs.begin(), key);
-    const auto value = joined (songs, song_count, ";");
-    for (std::size_t i = song_count; i < songs.size(); ++i)
+    const auto value = joined (songs, kept_songs, ";");
+    for (std::size_t i = kept_songs; i < songs.size(); ++i)
         for (const char* field : {"markers", "markers_before", "tempo_map", "tempo_map_before", "name"})
             project.set_ext_state (keyed (field, songs[i]), "");
     project.set_ext_state ("songs", value);
@@ -228,7 +238,7 @@ TempoMapOwner tempo_map_owner (Project& project, const std::string& key)
     if (any_same (stored_list (project, keyed ("tempo_map", key), keyed ("tempo_map_before", key)), current)
         || any_same (stored_list (project, "tempo_map", "tempo_map_before"), current))
         return {TempoMapOwner::Kind::this_song, {}, {}};
-    for (const auto& song : stored_songs (project))
+    for (const auto& song : stored_songs (project, kept_songs))
     {
         if (song == key)
             continue;

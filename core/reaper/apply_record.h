@@ -8,11 +8,13 @@
 
 #include "core/reaper/project.h"
 
+#include <cstddef>
 #include <functional>
-#include <memory>
+#include <limits>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace velmora
@@ -32,6 +34,12 @@ namespace velmora::reaper
     value of millions of separators, which must not become a string each. */
 [[nodiscard]] std::vector<std::string_view> split_text (std::string_view text, char separator);
 
+/** The longest value the record writes, in bytes: a REAPER project's value is read no longer than
+    this (8 MiB with its final zero), so a history is cut where it would pass it. */
+constexpr std::size_t longest_record_value = 8 * 1024 * 1024 - 1;
+/** How many songs "songs" keeps. */
+constexpr std::size_t kept_songs = 64;
+
 /** Two values read from the project, whose non-empty "|"-pieces are its entries: A's first,
     then B's. The entries are visited in place rather than kept, since a shared project may
     hold millions of them. */
@@ -47,31 +55,35 @@ struct StoredList
 
 [[nodiscard]] StoredList stored_list (Project& project, const std::string& a, const std::string& b);
 /** current becomes value; history becomes the old current, the old history and the entries of
-    extra, cut to 8. */
+    extra, cut to 8 and to what fits in longest_record_value. */
 void push_history (Project& project, const std::string& current, const std::string& history,
                    const std::string& value, const StoredList& extra);
-/** "songs", most recently applied first, each key once. */
-[[nodiscard]] std::vector<std::string> stored_songs (Project& project);
+/** "songs", most recently applied first, each key once: the first `most` distinct keys. A shared
+    project may list millions; the record's own use never needs more than a few times kept_songs. */
+[[nodiscard]] std::vector<std::string> stored_songs (Project& project,
+                                                     std::size_t most = std::numeric_limits<std::size_t>::max());
 
-/** The GUIDs earlier applies of a song added, as views into the four values they were read from. */
+/** The GUIDs of the project's regions and markers that earlier applies of a song added: the
+    record's ids are looked up among the project's, so that a record of millions of ids costs
+    its length, and what is kept is bounded by the project's own markers. */
 struct MarkerIds
 {
-    // Held apart from the list of views, so that moving this keeps the views valid.
-    std::unique_ptr<const StoredList> own;
-    std::unique_ptr<const StoredList> older;
-    std::vector<std::string_view> sorted; ///< each GUID once, as views into own and older
+    std::unordered_set<std::string> guids;
 
-    [[nodiscard]] bool empty() const noexcept { return sorted.empty(); }
-    [[nodiscard]] bool contains (std::string_view guid) const;
+    [[nodiscard]] bool empty() const noexcept { return guids.empty(); }
+    [[nodiscard]] bool contains (const std::string& guid) const { return guids.count (guid) > 0; }
 };
 
 [[nodiscard]] MarkerIds earlier_marker_ids (Project& project, const std::string& key);
 /** Deletes the markers earlier applies of the song added; throws ApplyFailure on a refusal. */
 int remove_earlier_markers (Project& project, const std::string& key);
+/** As above, with the ids read beforehand. */
+int remove_earlier_markers (Project& project, const MarkerIds& ids);
 /** added: "R" or "M" followed by REAPER's number, for each marker this apply added. */
 void record_markers (Project& project, const std::string& key, const std::set<std::string>& added);
 void record_tempo_map (Project& project, const std::string& key, const std::string& text);
-/** Puts the song first in "songs" (at most 64) and forgets the songs that fall out. */
+/** Puts the song first in "songs" (at most kept_songs) and forgets the songs that fall out: those
+    among the first 2 * kept_songs listed, since a list the record wrote never holds more. */
 void record_song (Project& project, const std::string& key, const std::string& name);
 
 struct TempoMapPoint
@@ -113,6 +125,8 @@ struct TempoMapOwner
     std::string otherName;
 };
 
+/** Another song's tempo map is looked for among the first kept_songs of "songs" only: no other
+    song has a record the apply wrote. */
 [[nodiscard]] TempoMapOwner tempo_map_owner (Project& project, const std::string& key);
 /** The part after the last "/" or "\\". */
 [[nodiscard]] std::string file_name_of (std::string_view path);

@@ -101,7 +101,7 @@ int nearest_measure (Project& project, double time, int guess)
 double applied_time (Project& project, const BeatMap& map, const Placement& placement, const ExportBar& first)
 {
     const double now = first.beats.empty() ? first.start : first.beats.front().time;
-    const auto songs = stored_songs (project);
+    const auto songs = stored_songs (project, 1);
     if (songs.empty() || songs.front() != song_key (map))
         return now;
     const auto origin = parse_double (project.ext_state ("origin"));

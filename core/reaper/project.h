@@ -3,8 +3,10 @@
 // The core's whole view of one REAPER project. The apply, the snapshot that takes an apply back
 // and the grid check work only through this interface, so they run against a project kept in
 // memory as well as against REAPER itself. Indexes are REAPER's, from 0; texts are UTF-8.
-// Nothing throws: REAPER's refusals come back as false, 0, -1, empty texts or the default record.
+// Nothing throws but ext_state: REAPER's refusals come back as false, 0, -1, empty texts or the
+// default record.
 
+#include <stdexcept>
 #include <string>
 
 namespace velmora::reaper
@@ -12,6 +14,14 @@ namespace velmora::reaper
 
 /** REAPER's opaque media item pointer. */
 using ItemHandle = void*;
+
+/** An extended-state value too long to be read whole; carries one sentence naming its key. A
+    value used cut would read as a shorter record, and an apply would rewrite it as such. */
+class ExtStateTooLong : public std::runtime_error
+{
+public:
+    explicit ExtStateTooLong (const std::string& sentence) : std::runtime_error (sentence) {}
+};
 
 /** One tempo or time-signature marker of REAPER. */
 struct TempoMarker
@@ -63,7 +73,8 @@ public:
     /** Always with REAPER's own-colour flag (bit 24) set. */
     [[nodiscard]] virtual int native_colour (int red, int green, int blue) = 0;
 
-    /** The value under the section "Velmora"; empty when never written. */
+    /** The value under the section "Velmora"; empty when never written. Throws ExtStateTooLong
+        for a value longer than the project can read whole. */
     [[nodiscard]] virtual std::string ext_state (const std::string& key) = 0;
     virtual int set_ext_state (const std::string& key, const std::string& value) = 0;
 

@@ -1,9 +1,13 @@
 // The apply record as a REAPER project file may hold it, which is anything at all: the input's
 // lines become the project's extended state ("key=value"), tempo markers ("tempo TIME BPM NUM
-// DEN") and markers ("marker REGION START END GUID") in the stand-in REAPER. An apply then
-// either fails with a sentence or succeeds and leaves a record that is its own: the song first
-// among at most 64 distinct songs, the tempo map recognised as this song's, and a second apply
-// that asks nothing and takes away exactly what the first added.
+// DEN") and markers ("marker REGION START END GUID") in the stand-in REAPER. Lines may also make
+// the apply fail: "refuse FUNCTION AFTER" has REAPER refuse that function after so many calls,
+// "cap LENGTH" has a value longer than that read as too long to use, "zero SECONDS" places the
+// song. An apply then either fails with a sentence, having changed nothing when it says it took
+// its changes back, or succeeds and leaves a record that is its own: the song first among at
+// most 64 distinct songs, the tempo map recognised as this song's, and a second apply that asks
+// nothing and takes away exactly what the first added. With a refusal or a cap, only the first
+// apply is looked at: the second could meet them again.
 
 #include "core/beatmap/beat_map.h"
 #include "core/reaper/apply_map.h"
@@ -64,10 +68,23 @@ double number_in (std::string_view word, double low, double high)
     return std::isfinite (value) ? std::clamp (value, low, high) : low;
 }
 
+/** What the input asks of the apply beside the project. */
+struct Trial
+{
+    double songZero = 2.0;
+    bool hindered = false; ///< a refusal or a cap
+};
+
+/** REAPER's functions an apply calls that may refuse without the record going unwritten, which
+    REAPER's answers never tell. */
+constexpr std::string_view refusable[] = { "DeleteProjectMarkerByIndex", "DeleteTempoTimeSigMarker", "SetTempoTimeSigMarker",
+                                           "AddProjectMarker2", "Undo_DoUndo2", "Main_OnCommandEx" };
+
 /** The project as the input describes it. The stand-in's own model is not under test, so its
     tempo markers and markers stay within what REAPER itself would give. */
-void build_project (velmora::test::StandInReaper& reaper, std::string_view text)
+Trial build_project (velmora::test::StandInReaper& reaper, std::string_view text)
 {
+    Trial trial;
     auto& state = reaper.current().state;
     std::size_t at = 0;
     while (at <= text.size())
@@ -98,6 +115,24 @@ void build_project (velmora::test::StandInReaper& reaper, std::string_view text)
             marker.guid = "{F" + std::string (words[4].substr (0, 35)) + "}";
             state.markers.push_back (marker);
         }
+        else if (line.starts_with ("refuse ") && words.size() >= 3)
+        {
+            for (const auto name : refusable)
+                if (words[1] == name)
+                {
+                    reaper.refuse (std::string (name), static_cast<int> (number_in (words[2], 0.0, 1000.0)));
+                    trial.hindered = true;
+                }
+        }
+        else if (line.starts_with ("cap ") && words.size() >= 2)
+        {
+            reaper.extStateCap = static_cast<std::size_t> (number_in (words[1], 1.0, 1e6));
+            trial.hindered = true;
+        }
+        else if (line.starts_with ("zero ") && words.size() >= 2)
+        {
+            trial.songZero = number_in (words[1], -600.0, 600.0);
+        }
         else if (const auto equals = line.find ('='); equals != std::string_view::npos)
         {
             state.extState["Velmora"][std::string (line.substr (0, equals))] = std::string (line.substr (equals + 1));
@@ -107,6 +142,7 @@ void build_project (velmora::test::StandInReaper& reaper, std::string_view text)
     state.tempo.erase (std::unique (state.tempo.begin(), state.tempo.end(), [] (const auto& a, const auto& b) { return a.time == b.time; }),
                        state.tempo.end());
     std::stable_sort (state.markers.begin(), state.markers.end(), [] (const auto& a, const auto& b) { return a.start < b.start; });
+    return trial;
 }
 
 bool is_sentence (const std::string& text)
@@ -119,13 +155,14 @@ bool is_sentence (const std::string& text)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     velmora::test::StandInReaper reaper;
-    build_project (reaper, velmora_fuzz::text_of (data, size));
+    const auto trial = build_project (reaper, velmora_fuzz::text_of (data, size));
     auto& project = reaper.project();
     const auto& map = song_map();
     const auto key = velmora::reaper::song_key (map);
+    const auto before = reaper.current().state;
 
     velmora::Placement placement;
-    placement.songZero = 2.0;
+    placement.songZero = trial.songZero;
     velmora::reaper::ApplyRequest request;
     request.consent.replaceTempoMap = true;
     request.mapPath = "/music/song.velmora";
@@ -136,8 +173,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (first.failed)
     {
         require (is_sentence (first.message), "a failed apply without a sentence");
+        velmora_fuzz::requireOwnWords (first.message, velmora_fuzz::text_of (data, size));
+        const bool partly = first.message.find ("partly changed") != std::string::npos;
+        const auto& after = reaper.current().state;
+        require (partly
+                     || (after.extState == before.extState && after.markers.size() == before.markers.size()
+                         && after.tempo.size() == before.tempo.size()),
+                 "a failed apply that did not say so left the project changed");
         return 0;
     }
+    if (trial.hindered)
+        return 0;
 
     const auto songs = velmora::reaper::stored_songs (project);
     require (! songs.empty() && songs.front() == key, "the applied song is not first in the record");

@@ -129,6 +129,9 @@ public:
         (true), or only the number of its bytes copied into the buffer (false). REAPER's
         documentation does not say which, so the bridge must be right either way. */
     bool extStateAnswersWholeLength = true;
+    /** When not 0, the core's view of the project reads no value longer than this: a longer one
+        throws ExtStateTooLong, as the plug-in's bridge does past its cap. */
+    std::size_t extStateCap = 0;
 
     /** One line per call: the name and its arguments, "GetProjExtState(Velmora, songs, 65536)". */
     std::vector<std::string> calls;

@@ -71,7 +71,12 @@ public:
             if (length < 1)
                 return {};
             if (length < size - 1)
-                return value.data();
+            {
+                std::string text = value.data();
+                if (reaper.extStateCap > 0 && text.size() > reaper.extStateCap)
+                    throw reaper::ExtStateTooLong ("The value under \"" + key + "\" is longer than the stand-in reads.");
+                return text;
+            }
         }
     }
     int set_ext_state (const std::string& key, const std::string& value) override

@@ -2,6 +2,7 @@
 // answers, against the stand-in REAPER.
 
 #include "app/reaper/ReaperBridge.h"
+#include "core/reaper/project.h"
 #include "tests/app/reaper/connected_bridge.h"
 
 #include <gtest/gtest.h>
@@ -78,21 +79,78 @@ TEST (ReaperProjectOf, ReadsExtendedStateOfAnyLengthWhicheverLengthREAPERAnswers
     EXPECT_EQ (scene.reaper.current().state.extState["Velmora"]["songs"], "a;b");
 }
 
-TEST (ReaperProjectOf, StopsGrowingItsBufferAt8MiB)
+TEST (ReaperProjectOf, ReadsAValueAtThe8MiBCapWholeAndOnePastItNotAtAll)
 {
     // The apply reads several values on the message thread; a shared project's value of 64 MiB
-    // once blocked it for 25 s. A real record's longest value is about a fifth of this.
+    // once blocked it for 25 s. A real record's longest value is about a fifth of this. A value
+    // past the cap is no record the apply can use: cut, it would read as a shorter one.
     constexpr std::size_t limit = 8 * 1024 * 1024;
-    for (const bool whole : {true, false})
+    struct Case
+    {
+        const char* name;
+        std::size_t length;
+        bool whole;
+        std::size_t reads;
+    };
+    // Copied lengths double the buffer from 64 KiB: 8 reads to reach 8 MiB, then one at a byte
+    // more tells a value at the cap from one past it.
+    const Case cases[] = {{"at the cap, whole length", limit - 1, true, 2},
+                          {"at the cap, length copied", limit - 1, false, 9},
+                          {"one past, whole length", limit, true, 1},
+                          {"one past, length copied", limit, false, 9},
+                          {"far past, whole length", 4 * limit, true, 1},
+                          {"far past, length copied", 4 * limit, false, 9}};
+    for (const auto& c : cases)
     {
         Scene scene;
-        scene.reaper.extStateAnswersWholeLength = whole;
-        scene.reaper.current().state.extState["Velmora"]["key"] = std::string (limit + 4096, 'x');
-        EXPECT_EQ (scene.project().ext_state ("key").size(), limit - 1) << "whole " << whole;
+        scene.reaper.extStateAnswersWholeLength = c.whole;
+        scene.reaper.current().state.extState["Velmora"]["markers:k"] = std::string (c.length, 'x');
+        if (c.length < limit)
+        {
+            EXPECT_EQ (scene.project().ext_state ("markers:k").size(), c.length) << c.name;
+        }
+        else
+        {
+            try
+            {
+                (void) scene.project().ext_state ("markers:k");
+                ADD_FAILURE() << c.name << ": a value past the cap was read";
+            }
+            catch (const velmora::reaper::ExtStateTooLong& error)
+            {
+                const std::string text = error.what();
+                EXPECT_NE (text.find ("\"markers:k\""), std::string::npos) << c.name << ": " << text;
+                EXPECT_EQ (text.back(), '.') << c.name;
+            }
+        }
         const auto reads = scene.extStateReads();
-        // Copied lengths double the buffer from 64 KiB: 8 reads to reach 8 MiB.
-        ASSERT_EQ (reads.size(), whole ? 2u : 8u) << "whole " << whole;
-        EXPECT_EQ (reads.back(), "GetProjExtState(Velmora, key, 8388608)") << "whole " << whole;
+        ASSERT_EQ (reads.size(), c.reads) << c.name;
+        if (c.reads > 1)
+        {
+            EXPECT_EQ (reads.back(), "GetProjExtState(Velmora, markers:k, 8388609)") << c.name;
+        }
+    }
+}
+
+TEST (ReaperProjectOf, ShortValuesReadAfterALongOneAreTheirOwn)
+{
+    // The first buffer is kept between reads; what one value left in it must not show in the next.
+    Scene scene;
+    auto& values = scene.reaper.current().state.extState["Velmora"];
+    values["long"] = std::string (70000, 'x');
+    values["middle"] = std::string (60000, 'y');
+    values["short"] = "z";
+    for (const bool whole : {true, false})
+    {
+        scene.reaper.extStateAnswersWholeLength = whole;
+        EXPECT_EQ (scene.project().ext_state ("long"), values["long"]);
+        EXPECT_EQ (scene.project().ext_state ("middle"), values["middle"]);
+        EXPECT_EQ (scene.project().ext_state ("short"), "z");
+        EXPECT_EQ (scene.project().ext_state ("never written"), "");
+        scene.reaper.terminateTexts = false;
+        EXPECT_EQ (scene.project().ext_state ("long"), values["long"]);
+        EXPECT_EQ (scene.project().ext_state ("short"), "z");
+        scene.reaper.terminateTexts = true;
     }
 }
 

@@ -160,14 +160,46 @@ TEST (ApplyRecord, ALongSongListKeepsEachKeyOnceAtItsFirstPlace)
     for (int i = 0; i < count; ++i)
         ASSERT_EQ (songs[static_cast<std::size_t> (i)], "k" + std::to_string (i));
 
+    reaper.calls.clear();
     record_song (project, "k500", "f.wav");
     const auto kept = stored_songs (project);
     ASSERT_EQ (kept.size(), 64u);
     EXPECT_EQ (kept[0], "k500");
     EXPECT_EQ (kept[1], "k0");
     EXPECT_EQ (kept[63], "k62");
+    // The song that falls out of a list the record could have written is forgotten; the tens of
+    // thousands past it have no record of an apply, and cost no call.
     EXPECT_TRUE (reaper.called ("SetProjExtState(Velmora, " + keyed ("name", "k63") + ", )"));
-    EXPECT_TRUE (reaper.called ("SetProjExtState(Velmora, " + keyed ("name", "k49999") + ", )"));
+    EXPECT_FALSE (reaper.called ("SetProjExtState(Velmora, " + keyed ("name", "k49999") + ", )"));
+    EXPECT_LE (reaper.countCalls ("SetProjExtState"), 5u * 65u + 2u);
+}
+
+TEST (ApplyRecord, TheEarlierMarkersKeptAreOnlyTheProjectsOwn)
+{
+    // A shared project's record can name millions of ids; what the apply keeps of them must be
+    // bounded by the project's markers, not by the record.
+    StandInReaper reaper;
+    auto& project = reaper.project();
+    apply_song (reaper, "k", "a.wav", 120.0, 2);
+    const auto own = project.ext_state ("markers:k");
+    std::string many;
+    for (int i = 0; i < 100000; ++i)
+        many += "{id-" + std::to_string (i) + "};";
+    project.set_ext_state ("markers:k", many + own);
+    project.set_ext_state ("markers_before", many);
+    project.add_marker (false, 9.0, 9.0, "mine", 0);
+
+    const auto ids = earlier_marker_ids (project, "k");
+    const auto& markers = reaper.current().state.markers;
+    ASSERT_EQ (markers.size(), 3u);
+    EXPECT_TRUE (ids.contains (markers[0].guid));
+    EXPECT_TRUE (ids.contains (markers[1].guid));
+    EXPECT_FALSE (ids.contains (markers[2].guid));
+    EXPECT_FALSE (ids.contains ("{id-0}")) << "an id no marker of the project carries is kept";
+    EXPECT_FALSE (ids.contains ("{id-99999}")) << "an id no marker of the project carries is kept";
+    EXPECT_EQ (remove_earlier_markers (project, "k"), 2);
+    ASSERT_EQ (markers.size(), 1u);
+    EXPECT_EQ (markers[0].name, "mine");
 }
 
 TEST (ApplyRecord, TheOlderGlobalKeysBecomeTheNextSongsOwn)
