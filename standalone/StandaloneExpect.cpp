@@ -5,6 +5,7 @@
 
 #include "app/editor/EditorComponent.h"
 #include "app/panels/AutoMarkersPanel.h"
+#include "app/panels/TypedNumber.h"
 #include "app/show/ShowView.h"
 #include "app/timeline/HitsHeader.h"
 #include "app/timeline/TimelineView.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace vm_app
 {
@@ -64,6 +66,31 @@ std::string rectangleText (juce::Rectangle<int> r)
 {
     return std::to_string (r.getX()) + " " + std::to_string (r.getY()) + " " + std::to_string (r.getWidth()) + " "
          + std::to_string (r.getHeight());
+}
+
+/** The facts that are numbers, which an expected value matches as numbers: "4 8" is the
+    range 4.000 8.000, "0.7" the volume 0.70. */
+const std::set<std::string> numberFacts {
+    "markers", "sections", "beats", "bars", "user-tempo", "off-grid-sections", "user-sections", "suggested", "undo",
+    "list", "selected", "preview", "preview-replaced", "exported", "similar", "ticked", "passages", "speed",
+    "volume", "sensitivity", "range",
+};
+
+/** Whether both texts are the same numbers, one or more, each a plain decimal between blanks. */
+bool sameNumbers (const std::string& actual, const std::string& wanted)
+{
+    const auto actualWords = scriptRestTokens (actual);
+    const auto wantedWords = scriptRestTokens (wanted);
+    if (actualWords.size() != wantedWords.size())
+        return false;
+    for (std::size_t i = 0; i < actualWords.size(); ++i)
+    {
+        const auto a = readTypedNumber (actualWords[i], true);
+        const auto b = readTypedNumber (wantedWords[i], true);
+        if (! a || ! b || *a != *b)
+            return false;
+    }
+    return ! actualWords.empty();
 }
 
 } // namespace
@@ -234,9 +261,10 @@ bool StandaloneApp::expect (const std::vector<std::string>& tokens, const std::s
         return false;
     }
     const auto actual = fact->second();
-    if (actual == wanted)
+    if (actual == wanted || (numberFacts.contains (target) && sameNumbers (actual, wanted)))
         return true;
-    error = target + " is " + actual + ", not " + wanted;
+    const auto shown = [] (const std::string& text) { return text.empty() ? std::string ("nothing") : text; };
+    error = target + " is " + shown (actual) + ", not " + shown (wanted);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "standalone/StandaloneApp.h"
 
 #include "app/editor/EditorComponent.h"
+#include "app/editor/SettingsBox.h"
 #include "app/script/ScriptLine.h"
 #include "app/script/ScriptWords.h"
 #include "standalone/ScriptTokens.h"
@@ -34,6 +35,16 @@ std::optional<int> keyCodeOf (const std::string& name)
     if (name.size() == 1)
         return static_cast<int> (juce::CharacterFunctions::toUpperCase (static_cast<juce::juce_wchar> (name[0])));
     return std::nullopt;
+}
+
+/** A line or a reason as the status line repeats it: a long one is cut, between two
+    characters, and marked so, since a script's line may be megabytes long. */
+std::string echoed (std::string_view text)
+{
+    constexpr std::size_t longest = 200;
+    if (text.size() <= longest)
+        return std::string (text);
+    return std::string (velmora::utf8_prefix (text, longest)) + "...";
 }
 
 } // namespace
@@ -93,7 +104,7 @@ bool StandaloneApp::advanceScript()
         recordPrompt();
         std::string error;
         if (! runScriptLine (toRun, error))
-            failed.push_back (toRun + ": " + error);
+            failed.push_back (echoed (toRun) + ": " + echoed (error));
         recordPrompt();
     }
     return ! busy (false, false) && waitUntilMs <= juce::Time::getMillisecondCounterHiRes();
@@ -158,9 +169,14 @@ bool StandaloneApp::runScriptLine (const std::string& line, std::string& error)
         return clickLine (rest, error);
     if (word == "setting" && tokens.size() >= 2)
     {
-        editor->applySetting (juce::String::fromUTF8 (tokens[0].c_str()),
-                              juce::String::fromUTF8 (trimmedText (std::string_view (rest).substr (tokens[0].size())).c_str()));
-        return true;
+        const auto key = juce::String::fromUTF8 (tokens[0].c_str());
+        const auto value = trimmedText (std::string_view (rest).substr (tokens[0].size()));
+        if (editor->applySetting (key, juce::String::fromUTF8 (value.c_str())))
+            return true;
+        const auto& box = editor->settingsBox();
+        error = box.fieldFor (key) == nullptr && box.toggleFor (key) == nullptr ? "'" + tokens[0] + "' is not a setting"
+                                                                                : "the setting " + tokens[0] + " does not take '" + value + "'";
+        return false;
     }
     if (word == "save")
     {
@@ -179,7 +195,8 @@ bool StandaloneApp::runScriptLine (const std::string& line, std::string& error)
         error = "no question with a button '" + rest + "' is up (the question: '" + editor->promptText().toStdString() + "')";
         return false;
     }
-    if (word == "expect" && tokens.size() >= 2)
+    // A target alone expects an empty text: an empty list, say.
+    if (word == "expect" && ! tokens.empty())
         return expect (tokens, trimmedText (std::string_view (rest).substr (tokens[0].size())), error);
     return vm_app::runScriptLine (*processor, line, error);
 }

@@ -16,7 +16,7 @@ double song_seconds (const BeatMap& map, const std::shared_ptr<const PlaybackAud
                                ? static_cast<double> (audio->frames) / static_cast<double> (audio->sampleRate)
                                : map.source.durationSec;
     if (! std::isfinite (seconds) || ! (seconds > 0.0))
-        throw ExportError ("The song has no length, so there is nothing to write.");
+        throw NothingToWrite ("The song has no length, so there is nothing to write.");
     return seconds;
 }
 

@@ -96,7 +96,7 @@ ClickPlan plan_click_track (const BeatMap& map, const ClickOptions& options, con
         plan.frames = frames >= 1.8e19 ? std::uint64_t { 1 } << 63 : static_cast<std::uint64_t> (frames);
     }
     if (plan.frames == 0)
-        throw ExportError ("The song has no length, so there is nothing to write.");
+        throw NothingToWrite ("The song has no length, so there is nothing to write.");
     (void) wav_header (plan.format, plan.frames);
 
     for (const ClickEvent& event : click_events (map, options, plan.format.sample_rate_hz, plan.frames))

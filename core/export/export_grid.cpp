@@ -188,8 +188,9 @@ std::vector<ExportBar> lead_in_bars (double length, double seconds_per_quarter, 
     const double md = static_cast<double> (m);
     const double k_real = std::floor ((a / g - 2.0) / md);
     if (k_real >= static_cast<double> (most_lead_in_bars))
-        throw ExportError ("The first bar starts " + py_fixed (a / 3600.0, 1) + " hours after the start of the timeline, which would take more than "
-                           + std::to_string (most_lead_in_bars) + " bars before it. Move the song's item earlier in the project.");
+        throw PlacementError ("The first bar starts " + py_fixed (a / 3600.0, 1) + " hours after the start of the timeline, which would take more than "
+                                  + std::to_string (most_lead_in_bars) + " bars before it.",
+                              "Move the song's item earlier in the project.");
     const std::int64_t k = k_real > 0.0 ? static_cast<std::int64_t> (k_real) : 0;
 
     std::vector<ExportBar> bars;
@@ -258,8 +259,9 @@ ExportGrid export_grid (const BeatMap& map, std::optional<double> offset_given, 
 
     const double lead = out.bars.front().start;
     if (lead < -tolerance)
-        throw ExportError ("With the song at " + py_fixed (offset, 6) + " s in the project, the first bar would start at " + py_fixed (lead, 6)
-                           + " s, before the start of the timeline. Move the song's item later in the project.");
+        throw PlacementError ("With the song at " + py_fixed (offset, 6) + " s in the project, the first bar would start at " + py_fixed (lead, 6)
+                                  + " s, before the start of the timeline.",
+                              "Move the song's item later in the project.");
     if (lead >= shortest_lead_in)
     {
         auto lead_in = lead_in_bars (lead, out.bars.front().tempos.front().secondsPerQuarter, filler_limit);

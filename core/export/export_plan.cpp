@@ -1,6 +1,7 @@
 #include "core/export/export_plan.h"
 
 #include "core/beatmap/beat_map.h"
+#include "core/export/export_error.h"
 #include "core/export/export_names.h"
 #include "core/export/rendered_files.h"
 #include "core/platform/text_conversion.h"
@@ -150,6 +151,14 @@ ExportPlan plan_export (const BeatMap& map, const ExportSettings& settings, std:
             file.streamed = false;
             file.samples = 0;
             file.note = e.what();
+            file.noteFact = file.note;
+            if (const auto* refusal = dynamic_cast<const ExportError*> (&e))
+            {
+                file.noteFact = refusal->fact();
+                file.cause = dynamic_cast<const NothingToWrite*> (&e) != nullptr    ? NoteCause::nothing
+                             : dynamic_cast<const PlacementError*> (&e) != nullptr ? NoteCause::placement
+                                                                                    : NoteCause::refused;
+            }
         }
         plan.files.push_back (std::move (file));
     }

@@ -19,6 +19,14 @@ namespace velmora
 struct BeatMap;
 struct PlaybackAudio;
 
+/** What keeps a planned file from being written. */
+enum class NoteCause
+{
+    refused,   ///< the export cannot write it: a failure
+    nothing,   ///< the map holds nothing for it (no markers, no hit): no failure
+    placement, ///< where the song lies in time (project offset, timecode start) is beyond the format
+};
+
 /** One file of a plan. */
 struct PlannedFile
 {
@@ -27,6 +35,8 @@ struct PlannedFile
     std::string bytes;      ///< a rendered file's whole content; empty when streamed or noted
     std::string title;      ///< what the file holds, for the export box and the outcome
     std::string note;       ///< empty when the file can be written; else the sentence why not
+    NoteCause cause = NoteCause::refused; ///< what the note is about
+    std::string noteFact;   ///< the note without its advice (the whole note when it has none)
     bool present = false;   ///< an entry of that path existed when the plan was made
     bool streamed = false;  ///< a WAV rendered while the export is written
     std::uint64_t samples = 0; ///< a streamed file's channels x frames

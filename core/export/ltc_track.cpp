@@ -194,7 +194,7 @@ LtcPlan plan_ltc (const BeatMap& map, const LtcOptions& options, const std::shar
         song_frames = frames >= 1.0e15 ? std::uint64_t { 1'000'000'000'000'000 } : static_cast<std::uint64_t> (frames);
     }
     if (song_frames == 0)
-        throw ExportError ("The song has no length, so there is nothing to write.");
+        throw NothingToWrite ("The song has no length, so there is nothing to write.");
 
     const std::uint32_t rate_hz = plan.format.sample_rate_hz;
     plan.preroll = std::llround (static_cast<double> (rate_hz) * options.preroll);
@@ -207,12 +207,14 @@ LtcPlan plan_ltc (const BeatMap& map, const LtcOptions& options, const std::shar
     const std::int64_t last = generator.frame_at (static_cast<std::int64_t> (plan.frames) - 1);
     const std::int64_t day = timecode_frames_per_day (rate_index);
     if (plan.startFrame < 0)
-        throw ExportError ("The song would start at " + count_text_of (plan.startFrame, rate_index)
-                           + ", before 00:00:00:00, and timecode audio (LTC) has no time before it. Choose a later start (01:00:00:00 is usual).");
+        throw PlacementError ("The song would start at " + count_text_of (plan.startFrame, rate_index)
+                                  + ", before 00:00:00:00, and timecode audio (LTC) has no time before it.",
+                              "Choose a later start (01:00:00:00 is usual).");
     if (last >= day)
-        throw ExportError ((plan.startFrame < day ? "The song would run to " + count_text_of (last, rate_index)
-                                                  : "The song would start at " + count_text_of (plan.startFrame, rate_index))
-                           + ", and timecode audio (LTC) counts only to the last frame before 24:00:00:00 and then starts again at 00:00:00:00. Choose an earlier start.");
+        throw PlacementError ((plan.startFrame < day ? "The song would run to " + count_text_of (last, rate_index)
+                                                     : "The song would start at " + count_text_of (plan.startFrame, rate_index))
+                                  + ", and timecode audio (LTC) counts only to the last frame before 24:00:00:00 and then starts again at 00:00:00:00.",
+                              "Choose an earlier start.");
 
     plan.throughMidnight = first < 0;
     plan.firstTimecode = day_text (first, rate_index);

@@ -150,9 +150,9 @@ MidiBytes midi_file_bytes (const ExportGrid& grid, const std::vector<MidiMark>& 
     }
 
     if (t > most_ticks)
-        throw ExportError ("The map ends " + py_fixed (grid.end / 3600.0, 1)
-                           + " hours after the start of the timeline, which is more than a MIDI file can hold at this tempo. "
-                             "Move the song's item earlier in the project.");
+        throw PlacementError ("The map ends " + py_fixed (grid.end / 3600.0, 1)
+                                  + " hours after the start of the timeline, which is more than a MIDI file can hold at this tempo.",
+                              "Move the song's item earlier in the project.");
     // The meter after a partial last bar is only a hint to the DAW: one that a time signature
     // cannot hold is left out rather than written as a wrong byte.
     const std::optional<ExportMeter>& after = grid.finalMeter;

@@ -20,6 +20,14 @@ namespace
 
 constexpr const char* no_markers_note = "This song has no markers yet, so there is nothing to write.";
 
+/** A file the map holds nothing for: its note says so and what to do, and it is no failure. */
+void nothing_there (PlannedFile& file, std::string fact, const std::string& advice = {})
+{
+    file.noteFact = fact;
+    file.note = advice.empty() ? std::move (fact) : fact + " " + advice;
+    file.cause = NoteCause::nothing;
+}
+
 /** The end of a title's bracket on markers that were left out. */
 std::string left_out_end (std::uint64_t count)
 {
@@ -46,8 +54,13 @@ void render_markers (const BeatMap& map, const ExportSettings& settings, Planned
     if (! csv.leftOut.empty())
         file.title += " (" + count_text (csv.leftOut.size(), "marker lies", "markers lie") + " before the start of the timeline"
                       + left_out_end (csv.leftOut.size());
-    if (markers == 0 && regions == 0)
-        file.note = no_markers_note;
+    if (markers == 0 && regions == 0 && ! csv.leftOut.empty())
+        nothing_there (file,
+                       csv.leftOut.size() == 1 ? "The song's one marker lies before the start of the timeline, so there is nothing to write."
+                                               : "Every marker lies before the start of the timeline, so there is nothing to write.",
+                       "Move the song's item later in the project.");
+    else if (markers == 0 && regions == 0)
+        nothing_there (file, no_markers_note);
     else
         file.bytes = std::move (csv.text);
 }
@@ -70,21 +83,25 @@ void render_cue_list (const BeatMap& map, const ExportSettings& settings, Planne
     const auto rows = static_cast<std::uint64_t> (list.count);
     file.title = count_text (rows, "marker", "markers") + ", timecode at " + frame_rate_name (settings.timecode.rate);
     if (rows == 0)
-        file.note = no_markers_note;
+        nothing_there (file, no_markers_note);
     else
         file.bytes = std::move (list.text);
 }
 
-std::string magicq_note (const TimecodeFit& fit)
+void note_magicq (const TimecodeFit& fit, PlannedFile& file)
 {
     if (fit.leftOut == 0)
-        return no_markers_note;
-    if (fit.late == 0)
-        return "Every marker lies before 00:00:00:00, so there is nothing to write. Set a later start under Timecode.";
-    if (fit.late == fit.leftOut)
-        return "Every marker lies at 24:00:00:00 or later, where external timecode starts again at 00:00:00:00, so there is "
-               "nothing to write. Set an earlier start under Timecode.";
-    return "Every marker lies outside 00:00:00:00 to 24:00:00:00, so there is nothing to write. Set another start under Timecode.";
+        nothing_there (file, no_markers_note);
+    else if (fit.late == 0)
+        nothing_there (file, "Every marker lies before 00:00:00:00, so there is nothing to write.", "Set a later start under Timecode.");
+    else if (fit.late == fit.leftOut)
+        nothing_there (file,
+                       "Every marker lies at 24:00:00:00 or later, where external timecode starts again at 00:00:00:00, so there is "
+                       "nothing to write.",
+                       "Set an earlier start under Timecode.");
+    else
+        nothing_there (file, "Every marker lies outside 00:00:00:00 to 24:00:00:00, so there is nothing to write.",
+                       "Set another start under Timecode.");
 }
 
 void render_magicq (const BeatMap& map, const ExportSettings& settings, PlannedFile& file)
@@ -94,7 +111,7 @@ void render_magicq (const BeatMap& map, const ExportSettings& settings, PlannedF
     if (fit.leftOut > 0)
         file.title += " (" + fit.left_out_text() + left_out_end (fit.leftOut);
     if (fit.inside == 0)
-        file.note = magicq_note (fit);
+        note_magicq (fit, file);
     else
         file.bytes = std::move (fit.text);
 }
@@ -124,7 +141,7 @@ void render_hits (const BeatMap& map, const ExportSettings& settings, PlannedFil
     const std::string level = std::to_string (hit_level_percent (settings.hitSensitivity));
     file.title = count_text (rows.size(), "hit", "hits") + " at sensitivity " + level;
     if (rows.empty())
-        file.note = "No hit stands out at sensitivity " + level + ", so there is nothing to write. Raise Sensitivity.";
+        nothing_there (file, "No hit stands out at sensitivity " + level + ", so there is nothing to write.", "Raise Sensitivity.");
     else
         file.bytes = reaper_csv_text (rows);
 }

@@ -183,28 +183,192 @@ TEST_F (VelmoraRun, PrintsTheUsageTheReadmeGivesForHelpAndEndsWithZero)
         }
 }
 
-TEST_F (VelmoraRun, KnowsEveryFactTheScriptGuideSaysExpectCanCheck)
+/** The guide's table of what `expect` can check: each target with the text of its fact. */
+std::vector<std::pair<std::string, std::string>> guideFacts (std::string& paragraph)
 {
     std::ifstream in (std::filesystem::path (VELMORA_SOURCE_DIR) / "docs/UI-SCRIPTS.md");
-    std::string text;
-    bool inTable = false;
-    int targets = 0;
+    std::vector<std::pair<std::string, std::string>> facts;
+    bool inSection = false;
     const std::regex quoted ("`([^`]*)`");
     for (std::string line; std::getline (in, line);)
     {
         if (line.starts_with ("## "))
-            inTable = line == "## What `expect` can check";
-        else if (inTable && line.starts_with ("| `"))
+            inSection = line == "## What `expect` can check";
+        else if (inSection && line.starts_with ("| `"))
         {
             const auto cell = line.substr (2, line.find (" |", 2) - 2);
-            for (std::sregex_iterator it (cell.begin(), cell.end(), quoted), end; it != end; ++it, ++targets)
-                text += "expect " + (*it)[1].str() + " 999 nothing\n";
+            const auto fact = line.substr (line.find (" | ", 2) + 3);
+            for (std::sregex_iterator it (cell.begin(), cell.end(), quoted), end; it != end; ++it)
+                facts.emplace_back ((*it)[1].str(), fact.substr (0, fact.rfind (" |")));
         }
+        else if (inSection && line.starts_with ("`expect"))
+            paragraph = line;
     }
-    ASSERT_GE (targets, 40) << "the guide's table of facts";
+    return facts;
+}
+
+/** What the guide's words allow a fact to read, as a pattern; empty where they do not say. A
+    count is digits; a fact that names its values in backticks reads one of them, a capital
+    standing for a number; a yes-or-no fact reads yes or no. */
+std::string guideForm (const std::string& fact)
+{
+    if (fact.starts_with ("the number of") || fact.find ("as a number") != std::string::npos)
+        return "[0-9]+";
+    if (fact.find ("...") != std::string::npos)
+        return ""; // a list of such words, open-ended
+    if (fact.starts_with ("whether") && fact.ends_with ("and how many"))
+        return "yes|no|[0-9]+"; // a row of two facts
+    std::vector<std::string> values;
+    const std::regex quoted ("`([^`]*)`");
+    for (std::sregex_iterator it (fact.begin(), fact.end(), quoted), end; it != end; ++it)
+    {
+        const auto value = (*it)[1].str();
+        if (value.starts_with ("expect "))
+            return "";
+        auto pattern = std::regex_replace (value, std::regex (R"([.()|+])"), "\\$&");
+        values.push_back (std::regex_replace (pattern, std::regex ("\\b[A-Z]\\b"), "-?[0-9]+"));
+    }
+    if (values.empty())
+        return fact.starts_with ("whether") ? "yes|no" : "";
+    std::string form;
+    for (const auto& value : values)
+        form += (form.empty() ? "" : "|") + value;
+    return form;
+}
+
+TEST_F (VelmoraRun, AnswersEveryFactTheScriptGuideGivesInItsForm)
+{
+    std::string paragraph;
+    const auto facts = guideFacts (paragraph);
+    ASSERT_GE (facts.size(), 40u) << "the guide's table of facts";
+    // A range, so that it reads as the guide shows one; a value no fact has, so that each
+    // line fails with what the fact is.
+    std::string text = "range 4 8\n";
+    for (const auto& [target, fact] : facts)
+        text += "expect " + target + " 999 nothing\n";
     const auto result = run ("--quit --script " + shell_quoted (script (text)) + " fixture.velmora");
     EXPECT_EQ (result.status, 4) << result.output << errors();
     EXPECT_EQ (result.output.find ("cannot be expected"), std::string::npos) << result.output;
+    EXPECT_EQ (result.output.find ("not understood"), std::string::npos) << result.output;
+    int checked = 0;
+    for (const auto& [target, fact] : facts)
+    {
+        const auto form = guideForm (fact);
+        const auto said = "\"expect " + target + " 999 nothing: " + target + " is ";
+        const auto at = result.output.find (said);
+        if (form.empty() || at == std::string::npos)
+            continue;
+        const auto start = at + said.size();
+        const auto actual = result.output.substr (start, result.output.find (", not 999 nothing\"", start) - start);
+        EXPECT_TRUE (std::regex_match (actual, std::regex (form))) << target << " is " << actual << ", where the guide says: " << fact;
+        ++checked;
+    }
+    EXPECT_GE (checked, 30);
+
+    // The guide's own examples of expect lines pass, on this map without sections and with that
+    // range.
+    std::string examples = "range 4 8\n";
+    const std::regex quoted ("`(expect [^`A-Z]*)`");
+    for (std::sregex_iterator it (paragraph.begin(), paragraph.end(), quoted), end; it != end; ++it)
+        examples += (*it)[1].str() + "\n";
+    ASSERT_GE (std::count (examples.begin(), examples.end(), '\n'), 4) << paragraph;
+    const auto exampleRun = run ("--quit --script " + shell_quoted (script (examples)) + " fixture.velmora");
+    EXPECT_EQ (exampleRun.status, 0) << exampleRun.output << errors();
+    EXPECT_NE (exampleRun.output.find ("\"failed\": []"), std::string::npos) << examples << exampleRun.output;
+}
+
+TEST_F (VelmoraRun, ExpectsAQuestionByItsIdAndAnEmptyListByNoText)
+{
+    // The answer reads as the guide says: the question's id, numbers as numbers, and no text
+    // for an empty list (the fixture has no sections).
+    const auto result = run ("--quit --script "
+                             + shell_quoted (script ("expect section-names\nexpect section-sources\nexpect prompt none\nrange 4 8\n"
+                                                     "expect range 4.0 8\nexpect range 4.000 8.000\nexpect range 4.0004 8\nexpect markers 0\n"
+                                                     "marker 1\nexpect markers 1.0\nexpect section-names Intro\nclose\nexpect prompt unsaved\n"))
+                             + " fixture.velmora");
+    EXPECT_EQ (result.status, 4) << result.output << errors();
+    EXPECT_NE (result.output.find ("\"failed\": [\"expect range 4.0004 8: range is 4.000 8.000, not 4.0004 8\", "
+                                   "\"expect section-names Intro: section-names is nothing, not Intro\"]"),
+               std::string::npos) << result.output;
+}
+
+TEST_F (VelmoraRun, RefusesASettingItCannotTakeWithItsReason)
+{
+    const auto result = run ("--quit --script "
+                             + shell_quoted (script ("setting nonsense 1\nsetting snapRadius 500\nsetting nudgeFine abc\nsetting snapRadius 20\n"
+                                                     "setting namePattern Cue {n}\n"))
+                             + " fixture.velmora");
+    EXPECT_EQ (result.status, 4) << result.output << errors();
+    EXPECT_NE (result.output.find ("\"failed\": [\"setting nonsense 1: 'nonsense' is not a setting\", "
+                                   "\"setting snapRadius 500: the setting snapRadius does not take '500'\", "
+                                   "\"setting nudgeFine abc: the setting nudgeFine does not take 'abc'\"]"),
+               std::string::npos) << result.output;
+}
+
+TEST_F (VelmoraRun, TakesEachSettingWithinTheBoundsTheScriptGuideGives)
+{
+    // Each key of the guide's table takes its bounds and its words, and refuses what lies
+    // beyond them.
+    std::ifstream in (std::filesystem::path (VELMORA_SOURCE_DIR) / "docs/UI-SCRIPTS.md");
+    std::string text;
+    std::vector<std::string> refused;
+    bool inTable = false;
+    int keys = 0;
+    const std::regex quoted ("`([^`]*)`");
+    const std::regex bounds (R"(from (-?[0-9.]+) to (-?[0-9.]+))");
+    const std::regex longest (R"(at most ([0-9]+) characters)");
+    for (std::string line; std::getline (in, line);)
+    {
+        if (line.starts_with ("#"))
+            inTable = line == "### The settings (`setting`)";
+        else if (inTable && line.starts_with ("| `"))
+        {
+            const auto cell = line.substr (2, line.find (" | ", 2) - 2);
+            const auto takes = line.substr (line.find (" | ", 2) + 3);
+            std::vector<std::string> taken;
+            std::vector<std::string> notTaken;
+            std::smatch match;
+            if (std::regex_search (takes, match, bounds))
+            {
+                taken = { match[1].str(), match[2].str() };
+                notTaken = { std::to_string (std::stoi (match[2].str()) + 1), "abc" };
+            }
+            else if (std::regex_search (takes, match, longest))
+            {
+                const auto most = static_cast<std::size_t> (std::stoi (match[1].str()));
+                taken = { std::string (most, 'x') };
+                notTaken = { std::string (most + 1, 'x') };
+            }
+            else
+            {
+                for (std::sregex_iterator it (takes.begin(), takes.end(), quoted), end; it != end; ++it)
+                    taken.push_back ((*it)[1].str());
+                notTaken = { "maybe" };
+            }
+            for (std::sregex_iterator it (cell.begin(), cell.end(), quoted), end; it != end; ++it, ++keys)
+            {
+                for (const auto& value : taken)
+                    text += "setting " + (*it)[1].str() + " " + value + "\n";
+                for (const auto& value : notTaken)
+                {
+                    text += "setting " + (*it)[1].str() + " " + value + "\n";
+                    refused.push_back ("setting " + (*it)[1].str() + " " + value);
+                }
+            }
+        }
+    }
+    ASSERT_GE (keys, 11) << "the guide's table of settings";
+    const auto result = run ("--quit --script " + shell_quoted (script (text)) + " fixture.velmora");
+    EXPECT_EQ (result.status, 4) << result.output << errors();
+    const auto failedAt = result.output.find ("\"failed\": [");
+    ASSERT_NE (failedAt, std::string::npos) << result.output;
+    const auto failed = result.output.substr (failedAt, result.output.find ("]", failedAt) - failedAt);
+    std::size_t count = 0;
+    for (auto at = failed.find ("\"setting "); at != std::string::npos; at = failed.find ("\"setting ", at + 1))
+        ++count;
+    EXPECT_EQ (count, refused.size()) << failed;
+    for (const auto& line : refused)
+        EXPECT_NE (failed.find ("\"" + line + ": "), std::string::npos) << line << " in " << failed;
 }
 
 /** Every line a form of the guide stands for: each `a|b` gives one line a word, each `[...]`
@@ -329,6 +493,17 @@ TEST_F (VelmoraRun, PrintsTheStatusLineOfAMapWithoutItsAudio)
                      "\"fromCache\": false, \"mapFile\": \"fixture.velmora\", \"notice\": \"The audio of this beat map (song.wav) "
                      "was not found. The map is shown without waveform and without sound: use Find audio.\", \"keyboard\": \"scripted\", "
                      "SECONDS APP}\n");
+}
+
+TEST_F (VelmoraRun, RepeatsOnlyTheStartOfALongFailedLine)
+{
+    // A megabyte-long line is still reported, as its start and a mark that it was cut.
+    const std::string word (1 << 20, 'x');
+    const auto result = run ("--quit --script " + shell_quoted (script ("marker 1\nmarker " + word + "\n")) + " fixture.velmora");
+    EXPECT_EQ (result.status, 4) << errors();
+    EXPECT_LT (result.output.size(), 3000u);
+    EXPECT_NE (result.output.find ("\"failed\": [\"marker " + word.substr (0, 193) + "...: "), std::string::npos)
+        << result.output.substr (0, 3000);
 }
 
 TEST_F (VelmoraRun, ReportsFailedScriptLines)

@@ -10,19 +10,30 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 namespace
 {
     constexpr int exit_unreadable = 1;
     constexpr int exit_usage = 2;
     constexpr int exit_problems = 3;
+
+    const char* const usage = "usage: velmora-check MAP\n"
+                              "Lists the rules the beat map MAP breaks, one \"CODE: message\" line each.\n"
+                              "Ends with 0 when it breaks none, 3 when it breaks some, 1 when MAP cannot be read\n"
+                              "and 2 for a wrong command line.\n";
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc == 2 && (std::string_view (argv[1]) == "--help" || std::string_view (argv[1]) == "-h"))
+    {
+        std::cout << usage;
+        return 0;
+    }
     if (argc != 2)
     {
-        std::cerr << "usage: velmora-check FILE\n";
+        std::cerr << usage;
         return exit_usage;
     }
 

@@ -4,9 +4,10 @@
 // there; then the click track carries the song. The markers go out three times: for REAPER, as a
 // cue list and for MagicQ. The hits are those the map opens with in Velmora (its lanes' default
 // sensitivity). Prints each export's message, and a line for each file the map gives nothing to
-// write (no markers, no hit at that sensitivity), which is the map's content and no failure. Exit
-// status: 0 when every file with something in it was written, 3 when one of them was not, 1 when
-// the map cannot be read, 2 for a wrong command line.
+// write (no markers, no hit at that sensitivity), which is the map's content and no failure. The
+// folder must be there. Exit status: 0 when every file with something in it was written, 3 when
+// one of them was not (or the folder is not there), 1 when the map cannot be read, 2 for a wrong
+// command line.
 
 #include "core/audio/audio_file.h"
 #include "core/document/beat_map_file.h"
@@ -18,10 +19,13 @@
 #include "core/hits/stored_lane_params.h"
 #include "core/song/playback_audio.h"
 
+#include "core/numbers/reference_numbers.h"
+
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -57,18 +61,29 @@ std::shared_ptr<const velmora::PlaybackAudio> song_audio (const velmora::BeatMap
     }
 }
 
-/** Whether a planned file's note says the map holds nothing for it rather than that writing
-    it failed: the export's sentences for an empty file all say so in these words. */
-bool nothing_to_write (const velmora::PlannedFile& file)
+const char* const usage = "usage: velmora-export MAP FOLDER\n"
+                          "Writes every kind of export file of the beat map MAP into FOLDER, which must be there.\n"
+                          "Ends with 0 when every file with something in it was written, 3 when one of them could not be written,\n"
+                          "1 when MAP cannot be read and 2 for a wrong command line.\n";
+
+/** The map's project offset as the lines below name it. */
+std::string offset_text (const velmora::BeatMap& map)
 {
-    return file.note.find ("so there is nothing to write") != std::string::npos;
+    return velmora::py_fixed (map.source.projectOffsetSec, 3) + " s";
 }
 
-/** The line for a file with nothing to write, in words of what this tool can do: the export's
-    own advice names controls of Velmora's Export box, which the tool does not have. */
-std::string nothing_line (const velmora::PlannedFile& file, const velmora::BeatMap& map, const velmora::ExportSettings& settings)
+/** The line for a file that the tool leaves out, in words of what this tool can do: the
+    export's own advice names controls of Velmora's Export box and of the DAW, which the tool
+    does not have. */
+std::string left_out_line (const velmora::PlannedFile& file, const velmora::BeatMap& map, const velmora::ExportSettings& settings)
 {
     const std::string name = velmora::file_name_text (file.path);
+    if (file.cause == velmora::NoteCause::placement)
+        return name + " is not written: " + file.noteFact
+               + (file.kind == velmora::ExportKind::timecode
+                      ? " velmora-export starts the timecode at 00:00:00:00 at the start of the timeline, where the map's project offset ("
+                            + offset_text (map) + ") places the song; Velmora's Export box can set another start."
+                      : " velmora-export places the song where the map's project offset (" + offset_text (map) + ") puts it, which it cannot change.");
     if (file.kind == velmora::ExportKind::hits)
         return name + " is not written, since no hit stands out at sensitivity "
                + std::to_string (velmora::hit_level_percent (settings.hitSensitivity))
@@ -78,16 +93,30 @@ std::string nothing_line (const velmora::PlannedFile& file, const velmora::BeatM
         return name + " is not written, since no marker lies within 00:00:00:00 to 24:00:00:00 of the timecode velmora-export "
                "writes (30 fps, 00:00:00:00 at the start of the song, moved by the map's project offset); Velmora's Export box "
                "can set another start.";
-    return name + " is not written: " + file.note;
+    if (file.kind == velmora::ExportKind::markers && ! map.cues.empty())
+        return name + " is not written, since every marker lies before the start of the timeline where the map's project offset ("
+               + offset_text (map) + ") puts the song, which velmora-export cannot change.";
+    return name + " is not written: " + file.noteFact;
+}
+
+/** Whether the tool leaves the file out of what it writes and says so itself. */
+bool left_out (const velmora::PlannedFile& file)
+{
+    return file.cause == velmora::NoteCause::nothing || file.cause == velmora::NoteCause::placement;
 }
 
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc == 2 && (std::string_view (argv[1]) == "--help" || std::string_view (argv[1]) == "-h"))
+    {
+        std::cout << usage;
+        return 0;
+    }
     if (argc != 3)
     {
-        std::cerr << "usage: velmora-export MAP FOLDER\n";
+        std::cerr << usage;
         return exit_usage;
     }
     const std::filesystem::path map_path = argv[1];
@@ -106,10 +135,19 @@ int main (int argc, char** argv)
         std::cerr << "velmora-export: " << map_path.string() << ": " << e.what() << "\n";
         return exit_unreadable;
     }
+    // Said once, in the tool's words, rather than by each of the three exports below.
+    const std::filesystem::path folder = argv[2];
+    if (std::error_code error; ! std::filesystem::is_directory (folder, error))
+    {
+        std::cerr << "velmora-export: the folder " << velmora::message_path_text (folder)
+                  << (std::filesystem::exists (std::filesystem::symlink_status (folder, error)) ? " is not a folder" : " is not there")
+                  << ", so nothing was written: name a folder that is there.\n";
+        return exit_not_written;
+    }
     const auto audio = song_audio (map, map_path);
 
     velmora::ExportSettings settings;
-    settings.folder = argv[2];
+    settings.folder = folder;
     settings.nameStart = velmora::export_name_start (map.source.path.empty() ? map_path.string() : map.source.path);
     settings.bars = settings.hits = settings.midi = settings.ltc = settings.click = true;
     settings.clickWithSong = audio != nullptr;
@@ -123,9 +161,11 @@ int main (int argc, char** argv)
         std::vector<std::string> nothing;
         std::erase_if (plan.files, [&] (const velmora::PlannedFile& file)
                        {
-                           if (nothing_to_write (file))
-                               nothing.push_back (nothing_line (file, map, settings));
-                           return nothing_to_write (file);
+                           if (! left_out (file))
+                               return false;
+                           nothing.push_back (left_out_line (file, map, settings));
+                           all_written = all_written && file.cause == velmora::NoteCause::nothing;
+                           return true;
                        });
         if (! plan.files.empty() || ! plan.problem.empty())
         {

@@ -316,6 +316,10 @@ TEST (ExportPlan, MarkersTitlesAndNotes)
         { "the song later in the project", [] (ExportSettings& s) { s.markers = true; s.projectOffset = 0.5; }, "3 markers", "" },
         { "the song earlier in the project", [] (ExportSettings& s) { s.markers = true; s.projectOffset = -1.5; },
           "1 marker (2 markers lie before the start of the timeline and were left out)", "" },
+        // Not "no markers yet": the song has them, all of them too early.
+        { "every marker before the start of the timeline", [] (ExportSettings& s) { s.markers = true; s.projectOffset = -10.0; },
+          "0 markers (3 markers lie before the start of the timeline and were left out)",
+          "Every marker lies before the start of the timeline, so there is nothing to write. Move the song's item later in the project." },
         { "a refusal of the writer", [] (ExportSettings& s) { s.markers = true; s.projectOffset = std::nan (""); },
           "", "The project offset must be a number of seconds." },
     };
@@ -335,6 +339,43 @@ TEST (ExportPlan, MarkersTitlesAndNotes)
     EXPECT_TRUE (own.bytes.starts_with ("#,Name,Start,End,Length,Color\r\nM10001,M1,0:00:01.000000,,,\r\n")) << own.bytes;
     const auto in_order = plan_one (song, [] (ExportSettings& s) { s.markers = true; s.markerNumbers = velmora::marker_numbers_time; });
     EXPECT_EQ (in_order.bytes, "#,Name,Start,End,Length,Color\r\nM1,M1,0:00:01.000000,,,\r\nM2,\"Drop, big\",0:00:02.250000,,,\r\n");
+}
+
+// A caller with other advice (velmora-export) tells these apart by the cause and puts its own
+// advice after the note's fact, never by the note's words.
+TEST (ExportPlan, ANoteSaysWhatKeepsItsFileFromBeingWritten)
+{
+    using velmora::NoteCause;
+    auto bare_song = small_song();
+    bare_song.cues.clear();
+    const struct
+    {
+        const char* name;
+        velmora::BeatMap map;
+        std::function<void (ExportSettings&)> change;
+        NoteCause cause;
+        const char* fact;
+    } cases[] = {
+        { "no markers", bare_song, markers, NoteCause::nothing, "This song has no markers yet, so there is nothing to write." },
+        { "every marker too early", small_song(), [] (ExportSettings& s) { s.markers = true; s.projectOffset = -10.0; },
+          NoteCause::nothing, "Every marker lies before the start of the timeline, so there is nothing to write." },
+        { "the first bar too early", small_song(), [] (ExportSettings& s) { s.bars = true; s.projectOffset = -10.0; },
+          NoteCause::placement, "With the song at -10.000000 s in the project, the first bar would start at " },
+        { "no project offset", small_song(), [] (ExportSettings& s) { s.markers = true; s.projectOffset = std::nan (""); },
+          NoteCause::refused, "The project offset must be a number of seconds." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = plan_one (c.map, c.change);
+        EXPECT_EQ (file.cause, c.cause);
+        EXPECT_TRUE (file.noteFact.starts_with (c.fact)) << file.noteFact;
+        EXPECT_TRUE (file.note.starts_with (file.noteFact)) << file.note;
+        if (c.cause != NoteCause::refused)
+        {
+            EXPECT_EQ (file.noteFact.find ("Move the song's item"), std::string::npos) << file.noteFact;
+        }
+    }
 }
 
 TEST (ExportPlan, CueListTitlesNotesAndOptions)

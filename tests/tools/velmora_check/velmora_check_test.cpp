@@ -104,4 +104,28 @@ TEST (VelmoraCheck, AMapHoldingFarMoreThanAMapNeedsIsRefusedWithItsSentence)
     }
 }
 
+TEST (VelmoraCheck, SaysItsUsageAndReturnValuesOnHelpAndEndsWithTheirCodes)
+{
+    const auto run = [] (std::vector<std::string> arguments)
+    {
+        arguments.insert (arguments.begin(), { "-c", "exec \"$0\" \"$@\" 2>&1", VELMORA_CHECK_PROGRAM });
+        return velmora::test::run_tool ("/bin/sh", arguments, 30000);
+    };
+    for (const char* word : { "--help", "-h" })
+    {
+        const auto help = run ({ word });
+        EXPECT_EQ (help.exit_code, 0u) << help.out;
+        EXPECT_TRUE (help.out.starts_with ("usage: velmora-check MAP\n")) << help.out;
+        EXPECT_NE (help.out.find ("Ends with 0 when it breaks none, 3 when it breaks some, 1 when MAP cannot be read"), std::string::npos)
+            << help.out;
+    }
+    const auto wrong = run ({});
+    EXPECT_EQ (wrong.exit_code, 2u) << wrong.out;
+    EXPECT_TRUE (wrong.out.starts_with ("usage: velmora-check MAP\n")) << wrong.out;
+
+    const velmora::test::TempFolder folder;
+    const auto missing = run ({ (folder.path() / "gone.velmora").string() });
+    EXPECT_EQ (missing.exit_code, 1u) << missing.out;
+}
+
 } // namespace

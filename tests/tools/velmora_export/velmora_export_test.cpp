@@ -114,7 +114,15 @@ TEST (VelmoraExport, AKindWithNothingToWriteIsSaidInTheToolsWordsAndIsNoFailure)
     }
 }
 
-TEST (VelmoraExport, AFileWithSomethingInItThatCannotBeWrittenEndsItWithThree)
+std::size_t count_of (const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find (part); at != std::string::npos; at = text.find (part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST (VelmoraExport, AFolderThatIsNotThereIsSaidOnceAndEndsItWithThree)
 {
     const velmora::test::TempFolder folder;
     const auto path = folder.path() / "Take.wav.velmora";
@@ -123,8 +131,48 @@ TEST (VelmoraExport, AFileWithSomethingInItThatCannotBeWrittenEndsItWithThree)
 
     const auto run = export_map (path, missing);
     EXPECT_EQ (run.exit_code, 3u) << run.out;
-    EXPECT_NE (run.out.find ("The folder " + missing.string() + " is not there (any more), so nothing was written. Choose another folder."),
+    EXPECT_EQ (run.out, "velmora-export: the folder " + missing.string() + " is not there, so nothing was written: name a folder "
+                        "that is there.\n");
+    EXPECT_FALSE (std::filesystem::exists (missing));
+}
+
+TEST (VelmoraExport, ASongPlacedBeyondAFormatIsSaidInTheToolsWords)
+{
+    // Ten seconds earlier in the project: every marker and the first bar lie before the start of
+    // the timeline, and the timecode would start before 00:00:00:00. The tool keeps the map's
+    // project offset, so the export's advice (move the item, choose a start) is not its own.
+    const velmora::test::TempFolder folder;
+    const auto path = folder.path() / "Take.wav.velmora";
+    velmora::save_beat_map (map_of ({ 1.0, 2.0 }, std::nullopt, -10.0), path, false);
+    const auto out = folder.path() / "out";
+    std::filesystem::create_directory (out);
+
+    const auto run = export_map (path, out);
+    EXPECT_EQ (run.exit_code, 3u) << run.out;
+    EXPECT_NE (run.out.find ("Take markers.csv is not written, since every marker lies before the start of the timeline where the "
+                             "map's project offset (-10.000 s) puts the song, which velmora-export cannot change.\n"),
                std::string::npos) << run.out;
+    EXPECT_NE (run.out.find ("Take bars.csv is not written: With the song at -10.000000 s in the project, the first bar would start "
+                             "at -10.000000 s, before the start of the timeline. velmora-export places the song where the map's "
+                             "project offset (-10.000 s) puts it, which it cannot change.\n"),
+               std::string::npos) << run.out;
+    EXPECT_NE (run.out.find ("Take timecode.wav is not written: "), std::string::npos) << run.out;
+    for (const char* advice : { "Move the song's item", "Choose a", "no markers yet", "under Timecode." })
+        EXPECT_EQ (run.out.find (advice), std::string::npos) << advice << " in:\n" << run.out;
+}
+
+TEST (VelmoraExport, SaysItsUsageAndReturnValuesOnHelp)
+{
+    for (const char* word : { "--help", "-h" })
+    {
+        const auto run = velmora::test::run_tool ("/bin/sh", { "-c", "exec \"$0\" \"$1\" 2>&1", VELMORA_EXPORT_PROGRAM, word }, 60000);
+        EXPECT_EQ (run.exit_code, 0u) << run.out;
+        EXPECT_TRUE (run.out.starts_with ("usage: velmora-export MAP FOLDER\n")) << run.out;
+        EXPECT_EQ (count_of (run.out, "Ends with 0 when"), 1u) << run.out;
+    }
+    const auto wrong = velmora::test::run_tool ("/bin/sh", { "-c", "exec \"$0\" 2>&1", VELMORA_EXPORT_PROGRAM }, 60000);
+    EXPECT_EQ (wrong.exit_code, 2u) << wrong.out;
+    EXPECT_TRUE (wrong.out.starts_with ("usage: velmora-export MAP FOLDER\n")) << wrong.out;
 }
 
 } // namespace
