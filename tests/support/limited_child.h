@@ -38,7 +38,7 @@ namespace limited_child_detail
 } // namespace limited_child_detail
 
 /** Runs `work` in a forked child whose address space may grow by `room` bytes at most beyond
-    what it takes when it starts. The child's peak resident memory (VmHWM, reset at the start) is
+    what it takes when it starts (less where the hard limit is lower; the hard limit is kept). The child's peak resident memory (VmHWM, reset at the start) is
     compared with its resident memory at the start. */
 inline LimitedOutcome run_limited (std::uint64_t room, const std::function<std::string()>& work)
 {
@@ -52,8 +52,25 @@ inline LimitedOutcome run_limited (std::uint64_t room, const std::function<std::
     if (pid == 0)
     {
         ::close (ends[0]);
-        const rlimit limit { status_bytes ("VmSize") + room, RLIM_INFINITY };
-        ::setrlimit (RLIMIT_AS, &limit);
+        // Only the soft limit is lowered: a user without the right to raise the hard limit may
+        // still lower the soft one beneath it, and one already lower holds as it is.
+        rlimit limit {};
+        std::string refused;
+        if (::getrlimit (RLIMIT_AS, &limit) != 0)
+            refused = "getrlimit failed";
+        const rlim_t wanted = status_bytes ("VmSize") + room;
+        if (limit.rlim_max == RLIM_INFINITY || wanted < limit.rlim_max)
+            limit.rlim_cur = wanted;
+        else
+            limit.rlim_cur = limit.rlim_max;
+        if (refused.empty() && ::setrlimit (RLIMIT_AS, &limit) != 0)
+            refused = "setrlimit refused the limit";
+        if (! refused.empty())
+        {
+            const std::string report = "0\nthe child's memory could not be limited: " + refused;
+            (void) ::write (ends[1], report.data(), report.size());
+            ::_exit (0);
+        }
         std::ofstream ("/proc/self/clear_refs") << "5";
         const auto start = status_bytes ("VmRSS");
         std::string text;

@@ -1,6 +1,10 @@
-// A song whose header already says it cannot fit in memory is refused before a sample is
-// decoded: a FLAC of silence packs a minute of 768 kHz, 8 channels into 380 KB.
+// A song that cannot fit in memory is refused before its memory grows: whether its header says
+// how long it is (a FLAC of silence packs a minute of 768 kHz, 8 channels into 380 KB) or is
+// silent about it (a FLAC of unknown length, an MP3 without an Info frame, a WAV whose sizes are
+// a streaming writer's placeholder), its true length is learnt from the file before a sample
+// is decoded.
 
+#include "core/audio/audio_bytes.h"
 #include "core/audio/audio_file.h"
 #include "core/song/playback_audio.h"
 #include "tests/support/limited_child.h"
@@ -9,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace
@@ -16,46 +21,151 @@ namespace
 
 using velmora_test::quoted;
 
+constexpr std::uint64_t room = std::uint64_t { 1 } << 30;
+
+/** Writes a WAV header of 16-bit stereo at 44.1 kHz whose RIFF and data sizes both say `size`,
+    then makes the file `total_bytes` long (sparse: the holes read as silence). */
+void write_placeholder_wav (const std::filesystem::path& path, std::uint32_t size, std::uint64_t total_bytes)
+{
+    auto bytes = velmora_test::wav_file (1, 16, 2, 44100, velmora_test::Bytes (4, 0));
+    for (const std::size_t at : { std::size_t { 4 }, std::size_t { 40 } })
+        for (int k = 0; k < 4; ++k)
+            bytes[at + static_cast<std::size_t> (k)] = static_cast<unsigned char> (size >> (8 * k));
+    {
+        std::ofstream out (path, std::ios::binary);
+        out.write (reinterpret_cast<const char*> (bytes.data()), static_cast<std::streamsize> (bytes.size()));
+    }
+    std::filesystem::resize_file (path, total_bytes);
+}
+
+/** The file as `flac` wrote it with its stream information's total zeroed ("length unknown"). */
+void forget_flac_length (const std::filesystem::path& path)
+{
+    std::fstream file (path, std::ios::binary | std::ios::in | std::ios::out);
+    char info[26];
+    file.read (info, sizeof info);
+    // The 36-bit total follows the rate, the channels and the bits: bytes 21 (low half) to 25.
+    info[21] = static_cast<char> (info[21] & 0xF0);
+    for (int k = 22; k < 26; ++k)
+        info[k] = 0;
+    file.seekp (0);
+    file.write (info, sizeof info);
+}
+
+std::string decode_text (const std::function<void()>& decode)
+{
+    try
+    {
+        decode();
+    }
+    catch (const velmora::AudioError& e)
+    {
+        return e.what();
+    }
+    return "decoded";
+}
+
 TEST (DecodeMemory, ASongTooLargeIsRefusedBeforeItsMemoryGrows)
 {
     std::string missing;
-    if (! velmora_test::tools_present ({ "flac" }, missing))
-        GTEST_SKIP() << "The FLAC is made with flac (scripts/setup installs it); missing: " << missing;
+    if (! velmora_test::tools_present ({ "flac", "lame" }, missing))
+        GTEST_SKIP() << "The songs are made with flac and lame (scripts/setup installs them); missing: " << missing;
     const velmora_test::ScratchFolder scratch;
     // 60 s of silence: 369 million samples, 1.5 GB as floats and 3 GB as doubles.
-    const auto bomb = scratch / "silence.flac";
+    const auto declared = scratch / "silence.flac";
     ASSERT_TRUE (velmora_test::run ("head -c 737280000 /dev/zero | flac -s -f --lax --force-raw-format --endian=little --sign=signed "
                                     "--channels=8 --bps=16 --sample-rate=768000 -o "
-                                    + quoted (bomb) + " -"));
+                                    + quoted (declared) + " -"));
+    const auto unknown = scratch / "unknown.flac";
+    std::filesystem::copy_file (declared, unknown);
+    forget_flac_length (unknown);
+    // Two hours of stereo silence at 48 kHz without an Info frame (lame -t): 691 million samples,
+    // 2.8 GB as floats, from ten seconds repeated (MPEG frames stand alone).
+    const auto piece = scratch / "piece.mp3";
+    const auto no_info = scratch / "no info.mp3";
+    ASSERT_TRUE (velmora_test::run ("head -c 1920000 /dev/zero | lame --quiet -t -r -s 48 --bitwidth 16 --signed --little-endian -m s -b 64 --resample 48 - "
+                                    + quoted (piece)));
+    {
+        const auto frames = scratch.read ("piece.mp3");
+        std::ofstream out (no_info, std::ios::binary);
+        for (int k = 0; k < 720; ++k)
+            out.write (reinterpret_cast<const char*> (frames.data()), static_cast<std::streamsize> (frames.size()));
+    }
+    // 40 GB of 16-bit stereo behind sizes that say nothing, 4 KB on disk.
+    const auto unknown_size = scratch / "unknown size.wav";
+    write_placeholder_wav (unknown_size, 0xFFFFFFFF, std::uint64_t { 40 } << 30);
+    const auto zero_size = scratch / "zero size.wav";
+    write_placeholder_wav (zero_size, 0, std::uint64_t { 40 } << 30);
 
-    const std::string refusal = "silence.flac is too large to decode in the memory available.";
-    constexpr std::uint64_t room = std::uint64_t { 1 } << 30;
     struct Case
     {
-        const char* name;
-        std::function<void()> decode;
+        std::filesystem::path song;
+        bool for_playback;
     };
-    const Case cases[] = {
-        { "for playback", [&] { (void) velmora::load_playback_audio (bomb); } },
-        { "for analysis", [&] { (void) velmora::read_audio_file (bomb, "silence.flac"); } },
-    };
+    std::vector<Case> cases;
+    for (const auto& song : { declared, unknown, no_info, unknown_size, zero_size })
+        for (const bool for_playback : { true, false })
+            cases.push_back ({ song, for_playback });
     for (const auto& c : cases)
     {
+        const std::string name = c.song.filename().string();
+        const std::string row = name + (c.for_playback ? " for playback" : " for analysis");
         const auto outcome = velmora::test::run_limited (room, [&] {
-            try
-            {
-                c.decode();
-            }
-            catch (const velmora::AudioError& e)
-            {
-                return std::string (e.what());
-            }
-            return std::string ("decoded");
+            return decode_text ([&] {
+                if (c.for_playback)
+                {
+                    (void) velmora::load_playback_audio (c.song);
+                }
+                else
+                {
+                    // The helper's own sink: floats while the samples are exact floats.
+                    std::vector<float> floats;
+                    std::vector<double> doubles;
+                    velmora::ExactSink sink (floats, doubles, 2);
+                    velmora::FileBytes bytes (c.song, false);
+                    (void) velmora::read_audio_file (bytes, name, sink);
+                }
+            });
         });
-        ASSERT_TRUE (outcome.ended) << c.name;
-        EXPECT_EQ (outcome.text, refusal) << c.name;
-        EXPECT_LT (outcome.grown_bytes, 64.0 * 1024 * 1024) << c.name << ": the memory grew before the refusal";
+        ASSERT_TRUE (outcome.ended) << row;
+        EXPECT_EQ (outcome.text, name + " is too large to decode in the memory available.") << row;
+        EXPECT_LT (outcome.grown_bytes, 64.0 * 1024 * 1024) << row << ": the memory grew before the refusal";
     }
+}
+
+TEST (DecodeMemory, AWavWhoseSizesSayNothingIsReadToItsEnd)
+{
+    // Streaming writers leave 0 or 0xFFFFFFFF where the sizes go; the audio after the header is
+    // what the file holds.
+    const velmora_test::ScratchFolder scratch;
+    const std::uint64_t frames = 441000;
+    for (const std::uint32_t size : { 0u, 0xFFFFFFFFu })
+    {
+        const auto path = scratch / ("sizes " + std::to_string (size) + ".wav");
+        write_placeholder_wav (path, size, 44 + frames * 4);
+        const auto audio = velmora::read_audio_file (path, "song.wav");
+        EXPECT_EQ (audio.frames, frames) << size;
+        EXPECT_EQ (audio.channels, 2u) << size;
+    }
+}
+
+TEST (DecodeMemory, AFileTooLargeIsRefusedFromItsHeaderAlone)
+{
+    // What the helper and the program ask before they hash a file whole.
+    const velmora_test::ScratchFolder scratch;
+    const auto huge = scratch / "huge.wav";
+    write_placeholder_wav (huge, 0, std::uint64_t { 1 } << 40);
+    const auto small = scratch / "small.wav";
+    write_placeholder_wav (small, 0, 44 + 4000);
+    const auto not_audio = scratch / "notes.wav";
+    std::ofstream (not_audio) << "not audio at all";
+
+    velmora::FileBytes huge_bytes (huge, false);
+    EXPECT_THROW (velmora::check_audio_fits (huge_bytes, "huge.wav", 2), velmora::AudioError);
+    velmora::FileBytes small_bytes (small, false);
+    EXPECT_NO_THROW (velmora::check_audio_fits (small_bytes, "small.wav", 2));
+    velmora::FileBytes other_bytes (not_audio, false);
+    EXPECT_NO_THROW (velmora::check_audio_fits (other_bytes, "notes.wav", 2)) << "the decode names every other fault";
 }
 
 } // namespace
