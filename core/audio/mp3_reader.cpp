@@ -123,19 +123,40 @@ namespace
         return frames * static_cast<std::uint64_t> (start.channels);
     }
 
-    /** The file's bytes as libmpg123's own reader sees them, for a scan. */
+    /** The file's bytes as libmpg123's own reader sees them, for a scan: it asks for a few
+        bytes at a time, so they are read a megabyte ahead. */
     struct ScanStream
     {
         AudioBytes& bytes;
         std::uint64_t position = 0;
+        std::vector<unsigned char> ahead {};
+        std::uint64_t ahead_at = 0;
     };
+
+    constexpr std::size_t scan_ahead_bytes = std::size_t { 1 } << 20;
 
     ssize_t scan_read (void* user, void* out, std::size_t count)
     {
         auto& stream = *static_cast<ScanStream*> (user);
-        const auto got = stream.bytes.read (stream.position, { static_cast<unsigned char*> (out), count });
-        stream.position += got;
-        return static_cast<ssize_t> (got);
+        auto* destination = static_cast<unsigned char*> (out);
+        std::size_t done = 0;
+        while (done < count && stream.position < stream.bytes.size())
+        {
+            if (stream.position < stream.ahead_at || stream.position >= stream.ahead_at + stream.ahead.size())
+            {
+                stream.ahead.resize (scan_ahead_bytes);
+                stream.ahead_at = stream.position;
+                stream.ahead.resize (stream.bytes.read (stream.position, stream.ahead));
+                if (stream.ahead.empty())
+                    break;
+            }
+            const auto offset = static_cast<std::size_t> (stream.position - stream.ahead_at);
+            const auto n = std::min (count - done, stream.ahead.size() - offset);
+            std::copy_n (stream.ahead.begin() + static_cast<std::ptrdiff_t> (offset), n, destination + done);
+            done += n;
+            stream.position += n;
+        }
+        return static_cast<ssize_t> (done);
     }
 
     off_t scan_seek (void* user, off_t offset, int whence)

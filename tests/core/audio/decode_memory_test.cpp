@@ -6,6 +6,7 @@
 
 #include "core/audio/audio_bytes.h"
 #include "core/audio/audio_file.h"
+#include "core/audio/flac_length.h"
 #include "core/song/playback_audio.h"
 #include "tests/support/limited_child.h"
 
@@ -130,6 +131,42 @@ TEST (DecodeMemory, ASongTooLargeIsRefusedBeforeItsMemoryGrows)
         ASSERT_TRUE (outcome.ended) << row;
         EXPECT_EQ (outcome.text, name + " is too large to decode in the memory available.") << row;
         EXPECT_LT (outcome.grown_bytes, 64.0 * 1024 * 1024) << row << ": the memory grew before the refusal";
+    }
+}
+
+TEST (DecodeMemory, AFlacOfUnknownLengthIsMeasuredByItsLastFrame)
+{
+    std::string missing;
+    if (! velmora_test::tools_present ({ "flac", "sox" }, missing))
+        GTEST_SKIP() << "The FLACs are made with sox and flac (scripts/setup installs them); missing: " << missing;
+    const velmora_test::ScratchFolder scratch;
+    struct Case
+    {
+        const char* name;
+        const char* sound;   ///< sox's synth words
+        std::uint64_t frames;
+        int channels;
+        const char* flac_options;
+    };
+    const Case cases[] = {
+        { "noise, a short last block", "whitenoise", 44100, 2, "" },
+        { "noise, whole blocks", "whitenoise", 4096 * 30, 1, "" },
+        { "a tone in small blocks", "sine 440", 100000, 2, "--blocksize=1152" },
+        { "silence, 8 channels", "sine 0", 768000, 8, "" },
+        { "one block", "whitenoise", 1000, 1, "" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto path = scratch / "song.flac";
+        const auto wav = scratch / "song.wav";
+        ASSERT_TRUE (velmora_test::run ("sox -n -r 48000 -c " + std::to_string (c.channels) + " -b 16 " + quoted (wav) + " synth "
+                                        + std::to_string (c.frames) + "s " + c.sound + " && flac -s -f " + c.flac_options + " -o "
+                                        + quoted (path) + " " + quoted (wav))) << c.name;
+        forget_flac_length (path);
+        velmora::FileBytes bytes (path, false);
+        EXPECT_EQ (velmora::flac_frames_from_last_frame (bytes, 0), std::optional<std::uint64_t> (c.frames)) << c.name;
+        // The decode of it reads as many.
+        EXPECT_EQ (velmora::read_audio_file (path, "song.flac").frames, c.frames) << c.name;
     }
 }
 

@@ -7,7 +7,10 @@
 #include "core/audio/pcm_audio.h"
 #include "tests/support/limited_child.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -109,7 +112,10 @@ TEST (AnalysisRefusals, ARateWhoseSoundCannotBeMeasured)
 
 TEST (AnalysisRefusals, ASongTooLargeForMemoryBeforeItIsDecoded)
 {
-    // 380 KB of FLAC silence: a minute at 768 kHz in 8 channels, 3 GB of decoded doubles.
+    // Each far too long for memory, most with a header silent about it: 380 KB of FLAC silence
+    // (a minute at 768 kHz in 8 channels, 3 GB of decoded doubles), the same with its total
+    // zeroed ("length unknown"), two hours of MP3 without an Info frame, and 16 GB of WAV whose
+    // sizes are placeholders (sparse files, 4 KB on disk), none hashed whole before the refusal.
     REQUIRE_ONNX_RUNTIME();
     const TempFolder temp;
     const auto song = temp.path() / "silence.flac";
@@ -117,14 +123,59 @@ TEST (AnalysisRefusals, ASongTooLargeForMemoryBeforeItIsDecoded)
                              "--channels=8 --bps=16 --sample-rate=768000 -o '" + song.string() + "' - 2>/dev/null";
     if (std::system (make.c_str()) != 0)
         GTEST_SKIP() << "The FLAC is made with flac (scripts/setup installs it).";
+    const auto piece = temp.path() / "piece.mp3";
+    const std::string make_mp3 = "head -c 1920000 /dev/zero | lame --quiet -t -r -s 48 --bitwidth 16 --signed --little-endian -m s "
+                                 "-b 64 --resample 48 - '" + piece.string() + "' 2>/dev/null";
+    if (std::system (make_mp3.c_str()) != 0)
+        GTEST_SKIP() << "The MP3 is made with lame (scripts/setup installs it).";
 
-    const auto outcome = velmora::test::run_limited (std::uint64_t { 1 } << 30, [&] {
-        const auto [code, sentence] = analysis_failure (cache_request (song, temp.path() / "cache"));
-        return code + " " + sentence;
-    });
-    ASSERT_TRUE (outcome.ended);
-    EXPECT_EQ (outcome.text, "E_DECODE silence.flac is too large to decode in the memory available.");
-    EXPECT_LT (outcome.grown_bytes, 64.0 * 1024 * 1024) << "the memory grew before the refusal";
+    const auto unknown = temp.path() / "unknown.flac";
+    std::filesystem::copy_file (song, unknown);
+    {
+        // The 36-bit total of the stream information: the low half of byte 21 and bytes 22 to 25.
+        std::fstream file (unknown, std::ios::binary | std::ios::in | std::ios::out);
+        char info[26];
+        file.read (info, sizeof info);
+        info[21] = static_cast<char> (info[21] & 0xF0);
+        std::fill (info + 22, info + 26, '\0');
+        file.seekp (0);
+        file.write (info, sizeof info);
+    }
+    const auto no_info = temp.path() / "no info.mp3";
+    {
+        std::ifstream in (piece, std::ios::binary);
+        const std::string frames ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+        std::ofstream out (no_info, std::ios::binary);
+        for (int k = 0; k < 720; ++k)
+            out << frames;
+    }
+    std::vector<std::filesystem::path> songs = { song, unknown, no_info };
+    for (const std::uint32_t size : { 0u, 0xFFFFFFFFu })
+    {
+        // RIFF and data sizes both `size`, 16-bit stereo at 44.1 kHz.
+        std::string header = std::string ("RIFF") + std::string (4, '\0') + "WAVEfmt " + std::string ("\x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 20)
+                             + "data" + std::string (4, '\0');
+        for (const std::size_t at : { std::size_t { 4 }, std::size_t { 40 } })
+            for (std::size_t k = 0; k < 4; ++k)
+                header[at + k] = static_cast<char> (size >> (8 * k));
+        const auto wav = temp.path() / ("sizes " + std::to_string (size) + ".wav");
+        write_text (wav, header);
+        std::filesystem::resize_file (wav, std::uint64_t { 16 } << 30);
+        songs.push_back (wav);
+    }
+
+    for (const auto& path : songs)
+    {
+        const auto outcome = velmora::test::run_limited (std::uint64_t { 1 } << 30, [&] {
+            const auto [code, sentence] = analysis_failure (cache_request (path, temp.path() / "cache"));
+            return code + " " + sentence;
+        });
+        const auto name = path.filename().string();
+        ASSERT_TRUE (outcome.ended) << name;
+        EXPECT_EQ (outcome.text, "E_DECODE " + name + " is too large to decode in the memory available.") << name;
+        EXPECT_LT (outcome.grown_bytes, 64.0 * 1024 * 1024) << name << ": the memory grew before the refusal";
+        EXPECT_LT (outcome.read_bytes, 128.0 * 1024 * 1024) << name << ": the file was read whole before the refusal";
+    }
 }
 
 } // namespace
