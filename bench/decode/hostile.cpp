@@ -4,48 +4,25 @@
 #include "core/audio/audio_file.h"
 #include "core/audio/sample_sink.h"
 #include "core/song/playback_audio.h"
+#include "tests/support/hostile_audio.h"
+#include "tests/support/limited_child.h"
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
 
 std::string quoted (const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
-std::uint64_t status_bytes (const char* key)
-{
-    std::ifstream in ("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string (key) + ":";
-    while (std::getline (in, line))
-        if (line.rfind (prefix, 0) == 0)
-            return std::stoull (line.substr (prefix.size())) * 1024;
-    return 0;
-}
-
-void write_placeholder_wav (const std::filesystem::path& path, std::uint32_t size, std::uint64_t total_bytes)
-{
-    std::string header = std::string ("RIFF") + std::string (4, '\0') + "WAVEfmt "
-                         + std::string ("\x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 20) + "data" + std::string (4, '\0');
-    for (const std::size_t at : { std::size_t { 4 }, std::size_t { 40 } })
-        for (std::size_t k = 0; k < 4; ++k)
-            header[at + k] = static_cast<char> (size >> (8 * k));
-    std::ofstream (path, std::ios::binary) << header;
-    std::filesystem::resize_file (path, total_bytes);
-}
 
 /** What one child reported. */
 struct Figure
@@ -55,59 +32,33 @@ struct Figure
     double megabytes = 0.0;
 };
 
+/** Runs `work` in a child process whose address space may grow by `room_bytes` (0: as far as
+    the machine lets it), timing it there. */
 Figure measure (unsigned long long room_bytes, const std::function<std::string()>& work)
 {
-    int ends[2];
-    if (::pipe (ends) != 0)
-        return { "pipe failed" };
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::close (ends[0]);
-        if (room_bytes != 0)
-        {
-            rlimit limit {};
-            ::getrlimit (RLIMIT_AS, &limit);
-            limit.rlim_cur = status_bytes ("VmSize") + room_bytes;
-            if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur > limit.rlim_max)
-                limit.rlim_cur = limit.rlim_max;
-            (void) ::setrlimit (RLIMIT_AS, &limit);
-        }
-        std::ofstream ("/proc/self/clear_refs") << "5";
-        const auto resting = status_bytes ("VmRSS");
+    // A petabyte stands for no limit at all.
+    const std::uint64_t room = room_bytes != 0 ? room_bytes : std::uint64_t { 1 } << 50;
+    const auto outcome = velmora::test::run_limited (room, [&] {
         const auto start = std::chrono::steady_clock::now();
-        std::string outcome;
+        std::string text;
         try
         {
-            outcome = work();
+            text = work();
         }
         catch (const std::exception& e)
         {
-            outcome = e.what();
+            text = e.what();
         }
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        const auto peak = status_bytes ("VmHWM");
-        const std::string report = std::to_string (took.count()) + " " + std::to_string ((peak > resting ? peak - resting : 0) / 1048576.0)
-                                   + "\n" + outcome;
-        (void) ::write (ends[1], report.data(), report.size());
-        ::_exit (0);
-    }
-    ::close (ends[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read (ends[0], buffer, sizeof buffer)) > 0;)
-        report.append (buffer, static_cast<std::size_t> (n));
-    ::close (ends[0]);
-    int status = 0;
-    ::waitpid (pid, &status, 0);
-    Figure figure;
-    const auto space = report.find (' ');
-    const auto newline = report.find ('\n');
-    if (space == std::string::npos || newline == std::string::npos)
+        return std::to_string (took.count()) + " " + text;
+    });
+    if (! outcome.ended)
         return { "the child ended without a report (killed?)" };
-    figure.seconds = std::stod (report.substr (0, space));
-    figure.megabytes = std::stod (report.substr (space + 1, newline - space - 1));
-    figure.outcome = report.substr (newline + 1);
+    Figure figure;
+    const auto space = outcome.text.find (' ');
+    figure.seconds = std::stod (outcome.text.substr (0, space));
+    figure.outcome = outcome.text.substr (space + 1);
+    figure.megabytes = outcome.grown_bytes / 1048576.0;
     return figure;
 }
 
@@ -129,16 +80,7 @@ int run_hostile (unsigned long long room_bytes)
         std::fprintf (stderr, "flac could not be run.\n");
         return 1;
     }
-    {
-        std::fstream file (flac, std::ios::binary | std::ios::in | std::ios::out);
-        char info[26];
-        file.read (info, sizeof info);
-        info[21] = static_cast<char> (info[21] & 0xF0);
-        for (int k = 22; k < 26; ++k)
-            info[k] = 0;
-        file.seekp (0);
-        file.write (info, sizeof info);
-    }
+    velmora::test::forget_flac_length (flac);
     // 24 hours of stereo silence at 48 kHz without an Info frame: ten seconds from lame -t,
     // repeated.
     const auto piece = folder / "piece.mp3";
@@ -149,18 +91,12 @@ int run_hostile (unsigned long long room_bytes)
         std::fprintf (stderr, "lame could not be run.\n");
         return 1;
     }
-    {
-        std::ifstream in (piece, std::ios::binary);
-        const std::string frames ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-        std::ofstream out (mp3, std::ios::binary);
-        for (int k = 0; k < 8640; ++k)
-            out << frames;
-    }
+    velmora::test::repeat_file (piece, mp3, 8640);
     // 40 GB behind sizes that say nothing, 4 KB on disk.
     const auto unknown_size = folder / "sizes 0xFFFFFFFF.wav";
-    write_placeholder_wav (unknown_size, 0xFFFFFFFF, std::uint64_t { 40 } << 30);
+    velmora::test::write_placeholder_wav (unknown_size, 0xFFFFFFFF, std::uint64_t { 40 } << 30);
     const auto zero_size = folder / "sizes 0.wav";
-    write_placeholder_wav (zero_size, 0, std::uint64_t { 40 } << 30);
+    velmora::test::write_placeholder_wav (zero_size, 0, std::uint64_t { 40 } << 30);
 
     std::printf ("%-22s %-8s %9s %12s  %s\n", "file", "reader", "seconds", "MB above", "outcome");
     for (const auto& path : { flac, mp3, unknown_size, zero_size })

@@ -77,14 +77,15 @@ void make_room_charged (std::vector<T>& out, std::size_t more, DecodeAllowance& 
     grow_charged (out, std::max (needed, std::min (doubled, allowance.room() / sizeof (T))), allowance);
 }
 
-/** Keeps the samples as they are. */
-class DoubleSink final : public SampleSink
+/** Keeps the samples as `Sample`s: doubles as they are, floats each rounded to the nearest. */
+template <typename Sample>
+class VectorSink final : public SampleSink
 {
 public:
-    explicit DoubleSink (std::vector<double>& out_, unsigned decodes_at_once = 1) noexcept
+    explicit VectorSink (std::vector<Sample>& out_, unsigned decodes_at_once = 1) noexcept
         : SampleSink (decodes_at_once), out (out_) {}
 
-    std::size_t bytes_per_sample (bool) const noexcept override { return sizeof (double); }
+    std::size_t bytes_per_sample (bool) const noexcept override { return sizeof (Sample); }
     void reserve (std::uint64_t samples) override { grow_charged (out, samples, allowance); }
     void append (std::span<const double> samples) override
     {
@@ -94,28 +95,14 @@ public:
     std::uint64_t count() const noexcept override { return out.size(); }
 
 private:
-    std::vector<double>& out;
+    std::vector<Sample>& out;
 };
+
+/** Keeps the samples as they are. */
+using DoubleSink = VectorSink<double>;
 
 /** Keeps each sample rounded to the nearest float. */
-class FloatSink final : public SampleSink
-{
-public:
-    explicit FloatSink (std::vector<float>& out_, unsigned decodes_at_once = 1) noexcept
-        : SampleSink (decodes_at_once), out (out_) {}
-
-    std::size_t bytes_per_sample (bool) const noexcept override { return sizeof (float); }
-    void reserve (std::uint64_t samples) override { grow_charged (out, samples, allowance); }
-    void append (std::span<const double> samples) override
-    {
-        make_room_charged (out, samples.size(), allowance);
-        out.insert (out.end(), samples.begin(), samples.end());
-    }
-    std::uint64_t count() const noexcept override { return out.size(); }
-
-private:
-    std::vector<float>& out;
-};
+using FloatSink = VectorSink<float>;
 
 /** Keeps the samples as floats while every one is exactly a float, as PCM of up to 24 bits,
     float data and MP3 always are, so that half the memory holds the very same values; from the

@@ -8,6 +8,7 @@
 #include "core/audio/audio_file.h"
 #include "core/audio/flac_length.h"
 #include "core/song/playback_audio.h"
+#include "tests/support/hostile_audio.h"
 #include "tests/support/limited_child.h"
 
 #include "audio_fixtures.h"
@@ -20,38 +21,11 @@
 namespace
 {
 
+using velmora::test::forget_flac_length;
+using velmora::test::write_placeholder_wav;
 using velmora_test::quoted;
 
 constexpr std::uint64_t room = std::uint64_t { 1 } << 30;
-
-/** Writes a WAV header of 16-bit stereo at 44.1 kHz whose RIFF and data sizes both say `size`,
-    then makes the file `total_bytes` long (sparse: the holes read as silence). */
-void write_placeholder_wav (const std::filesystem::path& path, std::uint32_t size, std::uint64_t total_bytes)
-{
-    auto bytes = velmora_test::wav_file (1, 16, 2, 44100, velmora_test::Bytes (4, 0));
-    for (const std::size_t at : { std::size_t { 4 }, std::size_t { 40 } })
-        for (int k = 0; k < 4; ++k)
-            bytes[at + static_cast<std::size_t> (k)] = static_cast<unsigned char> (size >> (8 * k));
-    {
-        std::ofstream out (path, std::ios::binary);
-        out.write (reinterpret_cast<const char*> (bytes.data()), static_cast<std::streamsize> (bytes.size()));
-    }
-    std::filesystem::resize_file (path, total_bytes);
-}
-
-/** The file as `flac` wrote it with its stream information's total zeroed ("length unknown"). */
-void forget_flac_length (const std::filesystem::path& path)
-{
-    std::fstream file (path, std::ios::binary | std::ios::in | std::ios::out);
-    char info[26];
-    file.read (info, sizeof info);
-    // The 36-bit total follows the rate, the channels and the bits: bytes 21 (low half) to 25.
-    info[21] = static_cast<char> (info[21] & 0xF0);
-    for (int k = 22; k < 26; ++k)
-        info[k] = 0;
-    file.seekp (0);
-    file.write (info, sizeof info);
-}
 
 std::string decode_text (const std::function<void()>& decode)
 {
@@ -86,12 +60,7 @@ TEST (DecodeMemory, ASongTooLargeIsRefusedBeforeItsMemoryGrows)
     const auto no_info = scratch / "no info.mp3";
     ASSERT_TRUE (velmora_test::run ("head -c 1920000 /dev/zero | lame --quiet -t -r -s 48 --bitwidth 16 --signed --little-endian -m s -b 64 --resample 48 - "
                                     + quoted (piece)));
-    {
-        const auto frames = scratch.read ("piece.mp3");
-        std::ofstream out (no_info, std::ios::binary);
-        for (int k = 0; k < 720; ++k)
-            out.write (reinterpret_cast<const char*> (frames.data()), static_cast<std::streamsize> (frames.size()));
-    }
+    velmora::test::repeat_file (piece, no_info, 720);
     // 40 GB of 16-bit stereo behind sizes that say nothing, 4 KB on disk.
     const auto unknown_size = scratch / "unknown size.wav";
     write_placeholder_wav (unknown_size, 0xFFFFFFFF, std::uint64_t { 40 } << 30);

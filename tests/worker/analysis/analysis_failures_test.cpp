@@ -5,12 +5,10 @@
 
 #include "core/audio/audio_file.h"
 #include "core/audio/pcm_audio.h"
+#include "tests/support/hostile_audio.h"
 #include "tests/support/limited_child.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace
 {
@@ -131,36 +129,14 @@ TEST (AnalysisRefusals, ASongTooLargeForMemoryBeforeItIsDecoded)
 
     const auto unknown = temp.path() / "unknown.flac";
     std::filesystem::copy_file (song, unknown);
-    {
-        // The 36-bit total of the stream information: the low half of byte 21 and bytes 22 to 25.
-        std::fstream file (unknown, std::ios::binary | std::ios::in | std::ios::out);
-        char info[26];
-        file.read (info, sizeof info);
-        info[21] = static_cast<char> (info[21] & 0xF0);
-        std::fill (info + 22, info + 26, '\0');
-        file.seekp (0);
-        file.write (info, sizeof info);
-    }
+    velmora::test::forget_flac_length (unknown);
     const auto no_info = temp.path() / "no info.mp3";
-    {
-        std::ifstream in (piece, std::ios::binary);
-        const std::string frames ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-        std::ofstream out (no_info, std::ios::binary);
-        for (int k = 0; k < 720; ++k)
-            out << frames;
-    }
+    velmora::test::repeat_file (piece, no_info, 720);
     std::vector<std::filesystem::path> songs = { song, unknown, no_info };
     for (const std::uint32_t size : { 0u, 0xFFFFFFFFu })
     {
-        // RIFF and data sizes both `size`, 16-bit stereo at 44.1 kHz.
-        std::string header = std::string ("RIFF") + std::string (4, '\0') + "WAVEfmt " + std::string ("\x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 20)
-                             + "data" + std::string (4, '\0');
-        for (const std::size_t at : { std::size_t { 4 }, std::size_t { 40 } })
-            for (std::size_t k = 0; k < 4; ++k)
-                header[at + k] = static_cast<char> (size >> (8 * k));
         const auto wav = temp.path() / ("sizes " + std::to_string (size) + ".wav");
-        write_text (wav, header);
-        std::filesystem::resize_file (wav, std::uint64_t { 16 } << 30);
+        velmora::test::write_placeholder_wav (wav, size, std::uint64_t { 16 } << 30);
         songs.push_back (wav);
     }
 
