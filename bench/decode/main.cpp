@@ -3,7 +3,14 @@
 //   bench_decode                      makes a 5-minute stereo 44.1 kHz WAV (and from it a FLAC
 //                                     with flac and an MP3 with lame) in a temporary folder
 //   bench_decode FILE...              decodes the given files instead
+//   bench_decode --hostile [ROOM_MB]  the memory and time of refusing files whose headers hide
+//                                     their length (a FLAC of unknown length, an MP3 without
+//                                     an Info frame, WAVs whose sizes are placeholders over 40 GB
+//                                     sparse files), in the program's reader and the helper's;
+//                                     ROOM_MB limits each child's address space, for a reader
+//                                     that would take all the machine's memory
 
+#include "bench/decode/hostile.h"
 #include "core/audio/audio_file.h"
 #include "core/files/files.h"
 
@@ -97,6 +104,8 @@ int main (int argc, char** argv)
 {
     try
     {
+        if (argc > 1 && std::string (argv[1]) == "--hostile")
+            return run_hostile (argc > 2 ? std::stoull (argv[2]) << 20 : 0);
         std::vector<std::filesystem::path> files;
         std::filesystem::path folder;
         if (argc > 1)

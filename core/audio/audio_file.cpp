@@ -3,6 +3,7 @@
 #include "core/audio/audio_container.h"
 #include "core/audio/decode_memory.h"
 #include "core/audio/format_readers.h"
+#include "core/files/files.h"
 
 #include <new>
 #include <stdexcept>
@@ -14,6 +15,11 @@ namespace velmora
 void refuse_audio (std::string_view name, std::string_view text)
 {
     throw AudioError (std::string (name) + std::string (text));
+}
+
+void refuse_too_large (std::string_view name)
+{
+    throw TooLargeToDecode (std::string (name) + std::string (too_large_to_decode));
 }
 
 void check_complete (std::uint64_t frames_read, std::uint64_t frames_declared, std::string_view name)
@@ -31,11 +37,18 @@ void check_has_audio (const PcmAudio& audio, std::string_view name)
         refuse_audio (name, holds_no_audio);
 }
 
-void start_samples (SampleSink& sink, std::string_view name, std::optional<std::uint64_t> need, std::uint64_t reserve)
+void start_samples (SampleSink& sink, std::string_view name, std::optional<std::uint64_t> need, bool may_widen, std::uint64_t reserve)
 {
-    if (need)
-        refuse_if_too_large (*need, sink.bytes_per_sample(), name);
+    sink.allowance.measure();
+    if (need && ! sink.allowance.fits (*need, sink.bytes_per_sample (may_widen)))
+        refuse_too_large (name);
     sink.reserve (reserve);
+}
+
+bool would_fit (SampleSink& sink, std::uint64_t samples, bool may_widen)
+{
+    sink.allowance.measure();
+    return sink.allowance.fits (samples, sink.bytes_per_sample (may_widen));
 }
 
 PcmAudio read_audio_file (AudioBytes& bytes, std::string_view name, SampleSink& sink)
@@ -66,11 +79,54 @@ PcmAudio read_audio_file (AudioBytes& bytes, std::string_view name, SampleSink& 
     catch (const std::bad_alloc&)
     {
         // A long song in little memory must reach the user as a sentence, not as a crash.
-        refuse_audio (name, too_large_to_decode);
+        refuse_too_large (name);
     }
     catch (const std::length_error&)
     {
-        refuse_audio (name, too_large_to_decode);
+        refuse_too_large (name);
+    }
+}
+
+namespace
+{
+    /** Ends a read once its length has been weighed. */
+    struct LengthWeighed
+    {
+    };
+
+    /** Weighs samples as ExactSink does and keeps none. */
+    class WeighingSink final : public SampleSink
+    {
+    public:
+        using SampleSink::SampleSink;
+
+        std::size_t bytes_per_sample (bool may_widen) const noexcept override { return may_widen ? sizeof (double) : sizeof (float); }
+        [[noreturn]] void reserve (std::uint64_t) override { throw LengthWeighed(); }
+        [[noreturn]] void append (std::span<const double>) override { throw LengthWeighed(); }
+        std::uint64_t count() const noexcept override { return 0; }
+    };
+} // namespace
+
+void check_audio_fits (AudioBytes& bytes, std::string_view name, unsigned decodes_at_once)
+{
+    WeighingSink sink (decodes_at_once);
+    try
+    {
+        (void) read_audio_file (bytes, name, sink);
+    }
+    catch (const LengthWeighed&)
+    {
+    }
+    catch (const TooLargeToDecode&)
+    {
+        throw;
+    }
+    catch (const AudioError&)
+    {
+        // Every other refusal is the decode's to give, in its place.
+    }
+    catch (const FileError&)
+    {
     }
 }
 

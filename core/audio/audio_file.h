@@ -30,4 +30,11 @@ namespace velmora
     hashes, the hash covers the bytes the decode read. @throws FileError, AudioError */
 [[nodiscard]] PcmAudio read_audio_file (AudioBytes& bytes, std::string_view name, SampleSink& sink);
 
+/** Reads a file's header, and where it is silent about the length what else tells it, without
+    decoding a sample, and refuses what would not fit in the memory available shared by
+    `decodes_at_once` decodes: so that such a file is not hashed whole first. Any other fault is
+    left to the decode.
+    @throws AudioError "<name> is too large to decode in the memory available." */
+void check_audio_fits (AudioBytes& bytes, std::string_view name, unsigned decodes_at_once);
+
 } // namespace velmora

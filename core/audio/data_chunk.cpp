@@ -73,8 +73,9 @@ namespace
         return size;
     }
 
-    /** Walks the chunks from the layout's first one to the sound data chunk. */
-    std::optional<std::uint64_t> walk (ChunkBytes& bytes, const ChunkLayout& layout)
+    /** Walks the chunks from the layout's first one to the sound data chunk; a placeholder size
+        found there is put in `placeholder` when it is given. */
+    std::optional<std::uint64_t> walk (ChunkBytes& bytes, const ChunkLayout& layout, std::optional<PlaceholderData>* placeholder = nullptr)
     {
         const std::size_t header = layout.id_bytes + layout.size_bytes;
         std::optional<std::uint64_t> ds64_data_bytes;
@@ -92,7 +93,11 @@ namespace
                 if (layout.sizes_in_ds64 && size_field == placeholder_size)
                     return ds64_data_bytes;
                 if (! unless_placeholder (size_field))
+                {
+                    if (placeholder != nullptr)
+                        *placeholder = PlaceholderData { at + layout.id_bytes, body, size_field };
                     return std::nullopt;
+                }
                 if (! layout.sound_has_offset)
                     return body_bytes;
                 // SSND begins with the offset of the first sample and a block size, 4 bytes each.
@@ -113,6 +118,17 @@ namespace
         return std::nullopt;
     }
 } // namespace
+
+std::optional<PlaceholderData> placeholder_data_chunk (AudioBytes& source)
+{
+    ChunkBytes bytes { source };
+    std::optional<PlaceholderData> placeholder;
+    if (bytes.is_at (0, "RIFF"))
+        (void) walk (bytes, riff_layout, &placeholder);
+    else if (bytes.is_at (0, "RIFX"))
+        (void) walk (bytes, rifx_layout, &placeholder);
+    return placeholder;
+}
 
 std::optional<std::uint64_t> declared_data_bytes (AudioBytes& source)
 {

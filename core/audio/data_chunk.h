@@ -18,4 +18,16 @@ namespace velmora
     the bytes end, or when the size is a streaming writer's placeholder, 0 or 0xFFFFFFFF. */
 [[nodiscard]] std::optional<std::uint64_t> declared_data_bytes (AudioBytes& bytes);
 
+/** A RIFF or RIFX data chunk whose size is a streaming writer's placeholder (0 or 0xFFFFFFFF):
+    its sound data runs to the end of the file. */
+struct PlaceholderData
+{
+    std::uint64_t size_at = 0; ///< where the 4-byte size field lies
+    std::uint64_t body_at = 0; ///< where the sound data begins
+    std::uint64_t size = 0;    ///< the placeholder itself
+};
+
+/** The data chunk of a RIFF or RIFX file when its size is a placeholder; nothing otherwise. */
+[[nodiscard]] std::optional<PlaceholderData> placeholder_data_chunk (AudioBytes& bytes);
+
 } // namespace velmora

@@ -1,10 +1,9 @@
 #include "core/audio/decode_memory.h"
 
-#include "core/audio/format_readers.h"
-
 #include <algorithm>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -103,11 +102,38 @@ std::uint64_t memory_available_to_decode() noexcept
     }
 }
 
-void refuse_if_too_large (std::uint64_t samples, std::size_t bytes_per_sample, std::string_view name)
+DecodeAllowance::DecodeAllowance (unsigned decodes_at_once) noexcept
+    : share (std::max (decodes_at_once, 1u)), limit (unlimited)
 {
-    std::uint64_t need = 0;
-    if (__builtin_mul_overflow (samples, static_cast<std::uint64_t> (bytes_per_sample), &need) || need > memory_available_to_decode())
-        refuse_audio (name, too_large_to_decode);
+}
+
+void DecodeAllowance::measure() noexcept
+{
+    const auto available = memory_available_to_decode();
+    limit = available == unlimited ? unlimited : available / share;
+}
+
+std::uint64_t DecodeAllowance::room() const noexcept
+{
+    return limit > charged ? limit - charged : 0;
+}
+
+bool DecodeAllowance::fits (std::uint64_t count, std::size_t width) const noexcept
+{
+    std::uint64_t bytes = 0;
+    return ! __builtin_mul_overflow (count, static_cast<std::uint64_t> (width), &bytes) && bytes <= room();
+}
+
+void DecodeAllowance::charge (std::uint64_t count, std::size_t width)
+{
+    if (! fits (count, width))
+        throw std::bad_alloc();
+    charged += count * width;
+}
+
+void DecodeAllowance::release (std::uint64_t count, std::size_t width) noexcept
+{
+    charged -= std::min (charged, count * width);
 }
 
 } // namespace velmora

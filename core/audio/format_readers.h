@@ -22,9 +22,21 @@ inline constexpr std::string_view too_large_to_decode = " is too large to decode
 /** Throws AudioError with name + text. */
 [[noreturn]] void refuse_audio (std::string_view name, std::string_view text);
 
+/** The refusal of a song too large for the memory available, told apart from the rest so that
+    check_audio_fits gives only it. */
+class TooLargeToDecode final : public AudioError
+{
+public:
+    using AudioError::AudioError;
+};
+
+/** Throws TooLargeToDecode with name + too_large_to_decode. */
+[[noreturn]] void refuse_too_large (std::string_view name);
+
 // Each reader puts the samples into `sink` and gives the rest of the record, its `samples`
 // empty and its `frames` the sink's count divided by the channels. Before the first sample it
-// refuses a stream whose header says it needs more memory than there is (start_samples).
+// refuses a stream that needs more memory than there is (start_samples): as its header says,
+// or, where the header is silent, as the file's data, frame headers or last frame tell.
 
 /** WAV, RIFX, RF64, Wave64 and AIFF through libsndfile; refused as damaged (check_complete)
     when the data chunk declares more whole frames than the bytes hold. @throws AudioError */
@@ -37,9 +49,15 @@ inline constexpr std::string_view too_large_to_decode = " is too large to decode
     @throws AudioError */
 [[nodiscard]] PcmAudio read_mp3 (AudioBytes& bytes, std::string_view name, SampleSink& sink);
 
-/** Before the first sample: refuses (refuse_if_too_large) when `need`, the samples the header
-    says the stream holds, would not fit in memory, then reserves `reserve` samples. */
-void start_samples (SampleSink& sink, std::string_view name, std::optional<std::uint64_t> need, std::uint64_t reserve);
+/** Before the first sample: measures the sink's allowance, refuses (too_large_to_decode) when
+    `need`, the samples the stream holds as far as its header or the file itself tells, would not
+    fit in it at the sink's bytes_per_sample (`may_widen`), then reserves `reserve` samples. */
+void start_samples (SampleSink& sink, std::string_view name, std::optional<std::uint64_t> need, bool may_widen, std::uint64_t reserve);
+
+/** Whether `samples` would fit in the sink's allowance as measured now: a reader learns a silent
+    header's length from the rest of the file only when its bytes alone cannot rule out a song
+    too large. */
+[[nodiscard]] bool would_fit (SampleSink& sink, std::uint64_t samples, bool may_widen);
 
 /** Nothing when the counts agree; otherwise AudioError "<name> is damaged or incomplete: <read>
     of the <declared> samples it declares could be read. Export or download it again." */

@@ -3,6 +3,8 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -112,14 +114,87 @@ namespace
     constexpr std::uint64_t most_frames_per_byte = 64;
 
     /** The samples the Info frame declares, as far as the bytes can hold them; nothing without
-        one. A stream without a declared length is not weighed: its bytes bound it to a few
-        dozen samples a byte, no bomb. */
+        one. */
     std::optional<std::uint64_t> declared_samples (const StreamStart& start, std::uint64_t file_bytes)
     {
         if (start.declared_frames < 0)
             return std::nullopt;
         const auto frames = std::min (static_cast<std::uint64_t> (start.declared_frames), file_bytes * most_frames_per_byte);
         return frames * static_cast<std::uint64_t> (start.channels);
+    }
+
+    /** The file's bytes as libmpg123's own reader sees them, for a scan: it asks for a few
+        bytes at a time, so they are read a megabyte ahead. */
+    struct ScanStream
+    {
+        AudioBytes& bytes;
+        std::uint64_t position = 0;
+        std::vector<unsigned char> ahead {};
+        std::uint64_t ahead_at = 0;
+    };
+
+    constexpr std::size_t scan_ahead_bytes = std::size_t { 1 } << 20;
+
+    ssize_t scan_read (void* user, void* out, std::size_t count)
+    {
+        auto& stream = *static_cast<ScanStream*> (user);
+        auto* destination = static_cast<unsigned char*> (out);
+        std::size_t done = 0;
+        while (done < count && stream.position < stream.bytes.size())
+        {
+            if (stream.position < stream.ahead_at || stream.position >= stream.ahead_at + stream.ahead.size())
+            {
+                stream.ahead.resize (scan_ahead_bytes);
+                stream.ahead_at = stream.position;
+                stream.ahead.resize (stream.bytes.read (stream.position, stream.ahead));
+                if (stream.ahead.empty())
+                    break;
+            }
+            const auto offset = static_cast<std::size_t> (stream.position - stream.ahead_at);
+            const auto n = std::min (count - done, stream.ahead.size() - offset);
+            std::copy_n (stream.ahead.begin() + static_cast<std::ptrdiff_t> (offset), n, destination + done);
+            done += n;
+            stream.position += n;
+        }
+        return static_cast<ssize_t> (done);
+    }
+
+    off_t scan_seek (void* user, off_t offset, int whence)
+    {
+        auto& stream = *static_cast<ScanStream*> (user);
+        const auto size = static_cast<off_t> (stream.bytes.size());
+        const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off_t> (stream.position) : size;
+        if (offset < -base || offset > size - base)
+            return -1;
+        stream.position = static_cast<std::uint64_t> (base + offset);
+        return base + offset;
+    }
+
+    /** The frames of samples the file holds, counted by libmpg123 from its frame headers without
+        decoding a sample; nothing when it cannot count them. The length of a stream without an
+        Info frame, which its bytes alone bound only to a few dozen samples a byte. */
+    std::optional<std::uint64_t> scanned_frames (AudioBytes& bytes)
+    {
+        const Mpg123Decoder scanner;
+        if (scanner.handle == nullptr || mpg123_param (scanner.handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0) != MPG123_OK
+            || mpg123_replace_reader_handle (scanner.handle, scan_read, scan_seek, nullptr) != MPG123_OK)
+            return std::nullopt;
+        ScanStream stream { bytes };
+        if (mpg123_open_handle (scanner.handle, &stream) != MPG123_OK)
+            return std::nullopt;
+        std::optional<std::uint64_t> frames;
+        if (mpg123_scan (scanner.handle) == MPG123_OK)
+            if (const off_t length = mpg123_length (scanner.handle); length > 0)
+                frames = static_cast<std::uint64_t> (length);
+        mpg123_close (scanner.handle);
+        bytes.throw_if_failed();
+        return frames;
+    }
+
+    std::uint64_t saturating_product (std::uint64_t a, std::uint64_t b) noexcept
+    {
+        std::uint64_t product = 0;
+        return __builtin_mul_overflow (a, b, &product) ? std::numeric_limits<std::uint64_t>::max() : product;
     }
 } // namespace
 
@@ -161,8 +236,12 @@ PcmAudio read_mp3 (AudioBytes& bytes, std::string_view name, SampleSink& sink)
                 audio.decoderOffsetSamples = static_cast<std::int64_t> (start.delay_declared ? start.delay_frames : assumed_delay_frames);
                 audio.timingVerified = start.delay_declared;
                 to_drop = start.delay_declared ? 0 : assumed_delay_frames;
-                const auto declared = declared_samples (start, bytes.size());
-                start_samples (sink, name, declared, declared.value_or (0));
+                const auto channels = static_cast<std::uint64_t> (start.channels);
+                auto need = declared_samples (start, bytes.size());
+                if (! need && ! would_fit (sink, saturating_product (bytes.size(), most_frames_per_byte * channels), false))
+                    if (const auto frames = scanned_frames (bytes))
+                        need = saturating_product (*frames, channels);
+                start_samples (sink, name, need, false, need.value_or (0));
             }
             else if (next.channels != start.channels || next.rate != start.rate)
             {

@@ -2,6 +2,7 @@
 
 #include "core/audio/audio_container.h"
 #include "core/audio/data_chunk.h"
+#include "core/audio/flac_length.h"
 
 #include <sndfile.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,12 +26,16 @@ namespace
     // two; a stream that does (long silence, say) grows its list as it decodes.
     constexpr std::uint64_t most_samples_reserved_per_byte = 4;
 
-    /** The file's bytes from `base` on, as libsndfile's virtual I/O sees them. */
+    /** The file's bytes from `base` on, as libsndfile's virtual I/O sees them, with a data
+        size of 0 shown as 0xFFFFFFFF: libsndfile reads a WAV of that placeholder as far as its
+        data goes but one of 0 as holding nothing, where other tools read the audio that
+        follows. */
     struct ByteStream
     {
         AudioBytes& bytes;
         std::uint64_t base = 0;
         sf_count_t position = 0;
+        std::optional<std::uint64_t> unknown_size_at {};
 
         sf_count_t size() const noexcept { return static_cast<sf_count_t> (bytes.size() - base); }
     };
@@ -54,6 +60,13 @@ namespace
             return 0;
         const auto got = stream.bytes.read (stream.base + static_cast<std::uint64_t> (stream.position),
                                             { static_cast<unsigned char*> (destination), static_cast<std::size_t> (n) });
+        if (stream.unknown_size_at)
+        {
+            const auto from = stream.base + static_cast<std::uint64_t> (stream.position);
+            for (std::uint64_t k = *stream.unknown_size_at; k < *stream.unknown_size_at + 4; ++k)
+                if (k >= from && k < from + got)
+                    static_cast<unsigned char*> (destination)[k - from] = 0xFF;
+        }
         stream.position += static_cast<sf_count_t> (got);
         return static_cast<sf_count_t> (got);
     }
@@ -66,7 +79,8 @@ namespace
     class SoundFile
     {
     public:
-        SoundFile (AudioBytes& bytes, std::uint64_t base) : stream { bytes, base, 0 }
+        SoundFile (AudioBytes& bytes, std::uint64_t base, std::optional<std::uint64_t> unknown_size_at)
+            : stream { bytes, base, 0, unknown_size_at }
         {
             io = { stream_length, stream_seek, stream_read, stream_write, stream_tell };
             handle = sf_open_virtual (&io, SFM_READ, &info, &stream);
@@ -186,10 +200,10 @@ namespace
     {
         // "fLaC", the metadata block header, then the least and the largest block size.
         std::vector<unsigned char> scratch;
-        const auto info = bytes.view (base, 10, scratch);
-        if (info.size() < 10 || (info[4] & 0x7F) != 0)
+        const auto info = bytes.view (base, 12, scratch);
+        if (info.size() < 12 || (info[4] & 0x7F) != 0)
             return std::nullopt;
-        const std::uint64_t largest_block = static_cast<std::uint64_t> (info[8]) << 8 | info[9];
+        const std::uint64_t largest_block = static_cast<std::uint64_t> (info[10]) << 8 | info[11];
         if (largest_block == 0)
             return std::nullopt;
         const std::uint64_t least_frame_bytes = 8 + std::uint64_t { channels };
@@ -197,13 +211,46 @@ namespace
         return saturating_product ((stream_bytes + least_frame_bytes - 1) / least_frame_bytes, largest_block);
     }
 
+    /** The samples a stream holds as far as its header or the file tells: a FLAC total of 0
+        (length unknown, given by libsndfile as the largest count) from its last frame, a WAV
+        data size that is a placeholder from the bytes up to the end of the file. Nothing when
+        neither tells. A FLAC is looked at to its last frame only when its bytes alone cannot
+        rule out a song too large. */
+    std::optional<std::uint64_t> samples_needed (SoundFile& file, std::uint64_t base, const std::optional<PlaceholderData>& placeholder,
+                                                 SampleSink& sink, bool may_widen)
+    {
+        AudioBytes& bytes = file.stream.bytes;
+        const auto channels = static_cast<std::uint32_t> (file.info.channels);
+        const auto declared = static_cast<std::uint64_t> (std::max<sf_count_t> (file.info.frames, 0));
+        if (is_flac (file.info.format))
+        {
+            const auto bound = flac_frames_bound (bytes, base, channels);
+            if (file.info.frames != std::numeric_limits<sf_count_t>::max())
+                return saturating_product (bound ? std::min (declared, *bound) : declared, channels);
+            if (! bound || would_fit (sink, saturating_product (*bound, channels), may_widen))
+                return std::nullopt;
+            if (const auto frames = flac_frames_from_last_frame (bytes, base))
+                return saturating_product (std::min (*frames, *bound), channels);
+            return std::nullopt;
+        }
+        auto frames = declared;
+        const auto frame_bytes = fixed_sample_bytes (file.info.format) * channels;
+        if (placeholder && frame_bytes != 0 && placeholder->body_at < bytes.size())
+            frames = std::max (frames, (bytes.size() - placeholder->body_at) / frame_bytes);
+        return saturating_product (frames, channels);
+    }
+
     /** Opens the bytes from `base` on, refusing them with `refusal` unless libsndfile reads them
         as a container `accepted` allows, and hands all frames to the sink with the reader the
-        sample format calls for. */
+        sample format calls for. `placeholder`: a WAV's data size that says nothing of its
+        length. */
     Decoded read_with_sndfile (AudioBytes& bytes, std::uint64_t base, std::string_view name, std::string_view refusal,
-                               bool (*accepted) (int), SampleSink& sink)
+                               bool (*accepted) (int), SampleSink& sink, const std::optional<PlaceholderData>& placeholder = {})
     {
-        SoundFile file (bytes, base);
+        std::optional<std::uint64_t> unknown_size_at;
+        if (placeholder && placeholder->size == 0)
+            unknown_size_at = placeholder->size_at;
+        SoundFile file (bytes, base, unknown_size_at);
         bytes.throw_if_failed();
         if (file.handle == nullptr || ! accepted (file.info.format))
             refuse_audio (name, refusal);
@@ -218,24 +265,15 @@ namespace
         audio.sampleRate = static_cast<std::uint32_t> (std::max (file.info.samplerate, 0));
         audio.decoder = sf_version_string();
 
-        // libsndfile gives a WAV's frames as far as the file holds them and a FLAC's as its
-        // stream information declares them; a FLAC total of 0 (length unknown) comes as the
-        // largest count and is weighed by nothing.
-        std::optional<std::uint64_t> need;
+        // 32-bit integers and doubles are seldom all exact floats.
+        const int subformat = file.info.format & SF_FORMAT_SUBMASK;
+        const bool may_widen = subformat == SF_FORMAT_PCM_32 || subformat == SF_FORMAT_DOUBLE;
+        const auto need = samples_needed (file, base, placeholder, sink, may_widen);
         const auto declared = static_cast<std::uint64_t> (std::max<sf_count_t> (decoded.declared_frames, 0));
-        if (decoded.declared_frames != std::numeric_limits<sf_count_t>::max())
-        {
-            auto frames = declared;
-            if (is_flac (file.info.format))
-                if (const auto bound = flac_frames_bound (bytes, base, audio.channels))
-                    frames = std::min (frames, *bound);
-            need = saturating_product (frames, audio.channels);
-        }
         const std::uint64_t stream_bytes = bytes.size() - base;
-        start_samples (sink, name, need,
+        start_samples (sink, name, need, may_widen,
                        std::min (saturating_product (declared, audio.channels), saturating_product (stream_bytes, most_samples_reserved_per_byte)));
 
-        const int subformat = file.info.format & SF_FORMAT_SUBMASK;
         constexpr double two_to_minus_31 = 1.0 / 2147483648.0;
         constexpr double two_to_minus_15 = 1.0 / 32768.0;
         if (is_flac (file.info.format) || is_integer_pcm (file.info.format))
@@ -257,8 +295,10 @@ namespace
 
 PcmAudio read_wav_or_aiff (AudioBytes& bytes, std::string_view name, SampleSink& sink)
 {
+    const auto placeholder = placeholder_data_chunk (bytes);
+    bytes.throw_if_failed();
     auto decoded = read_with_sndfile (bytes, 0, name, " cannot be read as audio: it is not a WAV or AIFF file libsndfile knows.",
-                                      is_wav_or_aiff, sink);
+                                      is_wav_or_aiff, sink, placeholder);
     // libsndfile trims a data size that runs past the end of the file to what is there, so the
     // declared size is read from the chunks. A final frame the size ends inside is declared only
     // in part and is neither read nor counted.

@@ -1,3 +1,7 @@
+#include "core/audio/audio_bytes.h"
+#include "core/audio/audio_file.h"
+#include "core/files/files.h"
+#include "core/platform/text_conversion.h"
 #include "core/similar/cached_sound_bands.h"
 #include "core/song/audio_candidates.h"
 #include "core/song/song_job.h"
@@ -142,6 +146,30 @@ HelperResult SongJob::run_helper (const std::filesystem::path& audioPath, const 
     return run_helper_once (audioPath, options, progress);
 }
 
+namespace
+{
+
+/** A song whose header already tells that it cannot fit, in the half of the memory the
+    helper's decode may take, is refused before its file is hashed whole. */
+void refuse_before_hashing (const std::filesystem::path& audioPath)
+{
+    try
+    {
+        FileBytes header (audioPath, false);
+        check_audio_fits (header, to_utf8 (audioPath.filename()), 2);
+    }
+    catch (const AudioError& error)
+    {
+        throw OpenError ("E_DECODE", helper_error_text ("E_DECODE", error.what()));
+    }
+    catch (const FileError&)
+    {
+        // The hash names a file that cannot be read.
+    }
+}
+
+} // namespace
+
 HelperResult SongJob::run_helper_once (const std::filesystem::path& audioPath, const OpenOptions& options,
                                        const ProgressFn& progress)
 {
@@ -154,6 +182,7 @@ HelperResult SongJob::run_helper_once (const std::filesystem::path& audioPath, c
     if (! is_valid_utf8 (audioPath.native()))
         throw OpenError ("E_IO", "The name of the audio file " + make_valid_utf8 (audioPath.native())
                                      + " is not UTF-8 text, so it cannot be analysed. Rename the file and try again.");
+    refuse_before_hashing (audioPath);
     const std::string line = helper_request (audioPath, options, file_sha256 (audioPath)).dump() + "\n";
 
     std::string startError;

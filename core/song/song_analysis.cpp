@@ -37,7 +37,8 @@ using AudioFuture = std::future<SongSound>;
 SongSound hear_song (const std::filesystem::path& audioPath)
 {
     SongSound sound;
-    sound.audio = load_playback_audio (audioPath);
+    // The helper decodes the same song at the same time: each takes half of the memory.
+    sound.audio = load_playback_audio (audioPath, nullptr, nullptr, 2);
     try
     {
         const auto& audio = *sound.audio;

@@ -20,6 +20,7 @@ struct LimitedOutcome
 {
     std::string text;           ///< what the work gave
     double grown_bytes = 0.0;   ///< how far the child's resident memory rose at its peak
+    double read_bytes = 0.0;    ///< the bytes the work read from files
     bool ended = false;         ///< the child ended normally
 };
 
@@ -35,13 +36,24 @@ namespace limited_child_detail
                 return std::stoull (line.substr (prefix.size())) * 1024;
         return 0;
     }
+    /** The bytes this process has read so far (rchar of /proc/self/io). */
+    inline std::uint64_t bytes_read()
+    {
+        std::ifstream in ("/proc/self/io");
+        std::string line;
+        while (std::getline (in, line))
+            if (line.rfind ("rchar:", 0) == 0)
+                return std::stoull (line.substr (6));
+        return 0;
+    }
 } // namespace limited_child_detail
 
 /** Runs `work` in a forked child whose address space may grow by `room` bytes at most beyond
-    what it takes when it starts. The child's peak resident memory (VmHWM, reset at the start) is
+    what it takes when it starts (less where the hard limit is lower; the hard limit is kept). The child's peak resident memory (VmHWM, reset at the start) is
     compared with its resident memory at the start. */
 inline LimitedOutcome run_limited (std::uint64_t room, const std::function<std::string()>& work)
 {
+    using limited_child_detail::bytes_read;
     using limited_child_detail::status_bytes;
     int ends[2];
     if (::pipe (ends) != 0)
@@ -52,10 +64,28 @@ inline LimitedOutcome run_limited (std::uint64_t room, const std::function<std::
     if (pid == 0)
     {
         ::close (ends[0]);
-        const rlimit limit { status_bytes ("VmSize") + room, RLIM_INFINITY };
-        ::setrlimit (RLIMIT_AS, &limit);
+        // Only the soft limit is lowered: a user without the right to raise the hard limit may
+        // still lower the soft one beneath it, and one already lower holds as it is.
+        rlimit limit {};
+        std::string refused;
+        if (::getrlimit (RLIMIT_AS, &limit) != 0)
+            refused = "getrlimit failed";
+        const rlim_t wanted = status_bytes ("VmSize") + room;
+        if (limit.rlim_max == RLIM_INFINITY || wanted < limit.rlim_max)
+            limit.rlim_cur = wanted;
+        else
+            limit.rlim_cur = limit.rlim_max;
+        if (refused.empty() && ::setrlimit (RLIMIT_AS, &limit) != 0)
+            refused = "setrlimit refused the limit";
+        if (! refused.empty())
+        {
+            const std::string report = "0 0\nthe child's memory could not be limited: " + refused;
+            (void) ::write (ends[1], report.data(), report.size());
+            ::_exit (0);
+        }
         std::ofstream ("/proc/self/clear_refs") << "5";
         const auto start = status_bytes ("VmRSS");
+        const auto read_at_start = bytes_read();
         std::string text;
         try
         {
@@ -66,7 +96,8 @@ inline LimitedOutcome run_limited (std::uint64_t room, const std::function<std::
             text = std::string ("threw: ") + e.what();
         }
         const auto peak = status_bytes ("VmHWM");
-        const std::string report = std::to_string (peak > start ? peak - start : 0) + "\n" + text;
+        const auto read = bytes_read() - read_at_start;
+        const std::string report = std::to_string (peak > start ? peak - start : 0) + " " + std::to_string (read) + "\n" + text;
         (void) ::write (ends[1], report.data(), report.size());
         ::_exit (0);
     }
@@ -84,7 +115,9 @@ inline LimitedOutcome run_limited (std::uint64_t room, const std::function<std::
     const auto newline = report.find ('\n');
     if (newline != std::string::npos)
     {
-        outcome.grown_bytes = std::stod (report.substr (0, newline));
+        const auto space = report.find (' ');
+        outcome.grown_bytes = std::stod (report.substr (0, space));
+        outcome.read_bytes = std::stod (report.substr (space + 1, newline - space - 1));
         outcome.text = report.substr (newline + 1);
     }
     return outcome;

@@ -9,7 +9,6 @@
 // one of them was not (or the folder is not there), 1 when the map cannot be read, 2 for a wrong
 // command line.
 
-#include "core/audio/audio_file.h"
 #include "core/document/beat_map_file.h"
 #include "core/export/export_names.h"
 #include "core/export/export_plan.h"
@@ -46,13 +45,9 @@ std::shared_ptr<const velmora::PlaybackAudio> song_audio (const velmora::BeatMap
         audio_path = map_path.parent_path() / audio_path.filename();
     try
     {
-        const auto pcm = velmora::read_audio_file (velmora::read_file (audio_path), audio_path.filename().string());
-        auto audio = std::make_shared<velmora::PlaybackAudio>();
-        audio->sampleRate = pcm.sampleRate;
-        audio->channels = pcm.channels;
-        audio->frames = pcm.frames;
-        audio->samples.assign (pcm.samples.begin(), pcm.samples.end());
-        return audio;
+        // Decoded a block at a time from the file straight into floats, as the program does:
+        // the song is never held as bytes or as doubles beside them.
+        return velmora::load_playback_audio (audio_path);
     }
     catch (const std::exception& e)
     {

@@ -102,6 +102,10 @@ std::optional<Report> look_up_or_lock (AnalysisRun& run, std::optional<HeldLock>
     }
 }
 
+// The program decodes the song for playback while its helper decodes it here: each decode
+// takes half of the memory available.
+constexpr unsigned decodes_at_once = 2;
+
 void release (std::vector<double>& values)
 {
     std::vector<double>().swap (values);
@@ -155,9 +159,19 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     {
         try
         {
+            // A song whose header already tells that it cannot fit is refused before its file
+            // is hashed whole.
+            {
+                velmora::FileBytes header (audio_path, false);
+                velmora::check_audio_fits (header, run.name, decodes_at_once);
+            }
             report.fileSha = velmora::file_bytes_sha256 (audio_path);
         }
         catch (const velmora::FileError& e)
+        {
+            unreadable_audio = e.what();
+        }
+        catch (const velmora::AudioError& e)
         {
             unreadable_audio = e.what();
         }
@@ -218,7 +232,7 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     try
     {
         std::vector<double> samples;
-        velmora::ExactSink sink (exact, samples);
+        velmora::ExactSink sink (exact, samples, decodes_at_once);
         audio = velmora::read_audio_file (*source, run.name, sink);
         audio.samples = std::move (samples);
     }

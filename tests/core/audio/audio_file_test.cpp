@@ -223,11 +223,12 @@ std::vector<Case> container_cases (const velmora_test::ScratchFolder& scratch)
         for (std::size_t k = 40; k < 44; ++k)
             open_ended[k] = 0xFF;
         cases.push_back ({ "WAV whose data size is left open", "a.wav", open_ended, whole });
-        // libsndfile takes a data size of 0 at its word, but nothing is declared missing.
+        // A data size of 0 is a streaming writer's placeholder as well: the audio after the
+        // header is what the file holds.
         auto zero_sized = wav;
         for (std::size_t k = 40; k < 44; ++k)
             zero_sized[k] = 0;
-        cases.push_back ({ "WAV whose data size is 0", "open.wav", zero_sized, { .error = "open.wav holds no audio." } });
+        cases.push_back ({ "WAV whose data size is 0", "open.wav", zero_sized, whole });
 
         // A data size that ends inside a frame declares only the whole frames before it.
         const std::vector<std::int32_t> ragged_values (v16.begin(), v16.begin() + 995);

@@ -84,7 +84,7 @@ TEST (ExactSink, KeepsFloatsUntilASampleIsNoFloatThenTheDoubles)
     sink.reserve (7);
     sink.append (blocks[0]);
     EXPECT_FALSE (sink.wide());
-    EXPECT_EQ (sink.bytes_per_sample(), sizeof (float));
+    EXPECT_EQ (sink.bytes_per_sample (false), sizeof (float));
     EXPECT_EQ (floats, (std::vector<float> { 0.5f, -0.0f, 8388607.0f / 8388608.0f }));
     EXPECT_TRUE (std::signbit (floats[1]));
     sink.append (blocks[1]);

@@ -5,6 +5,7 @@
 
 #include "core/audio/audio_file.h"
 #include "core/audio/pcm_audio.h"
+#include "tests/support/hostile_audio.h"
 #include "tests/support/limited_child.h"
 
 #include <cstdlib>
@@ -109,7 +110,10 @@ TEST (AnalysisRefusals, ARateWhoseSoundCannotBeMeasured)
 
 TEST (AnalysisRefusals, ASongTooLargeForMemoryBeforeItIsDecoded)
 {
-    // 380 KB of FLAC silence: a minute at 768 kHz in 8 channels, 3 GB of decoded doubles.
+    // Each far too long for memory, most with a header silent about it: 380 KB of FLAC silence
+    // (a minute at 768 kHz in 8 channels, 3 GB of decoded doubles), the same with its total
+    // zeroed ("length unknown"), two hours of MP3 without an Info frame, and 16 GB of WAV whose
+    // sizes are placeholders (sparse files, 4 KB on disk), none hashed whole before the refusal.
     REQUIRE_ONNX_RUNTIME();
     const TempFolder temp;
     const auto song = temp.path() / "silence.flac";
@@ -117,14 +121,37 @@ TEST (AnalysisRefusals, ASongTooLargeForMemoryBeforeItIsDecoded)
                              "--channels=8 --bps=16 --sample-rate=768000 -o '" + song.string() + "' - 2>/dev/null";
     if (std::system (make.c_str()) != 0)
         GTEST_SKIP() << "The FLAC is made with flac (scripts/setup installs it).";
+    const auto piece = temp.path() / "piece.mp3";
+    const std::string make_mp3 = "head -c 1920000 /dev/zero | lame --quiet -t -r -s 48 --bitwidth 16 --signed --little-endian -m s "
+                                 "-b 64 --resample 48 - '" + piece.string() + "' 2>/dev/null";
+    if (std::system (make_mp3.c_str()) != 0)
+        GTEST_SKIP() << "The MP3 is made with lame (scripts/setup installs it).";
 
-    const auto outcome = velmora::test::run_limited (std::uint64_t { 1 } << 30, [&] {
-        const auto [code, sentence] = analysis_failure (cache_request (song, temp.path() / "cache"));
-        return code + " " + sentence;
-    });
-    ASSERT_TRUE (outcome.ended);
-    EXPECT_EQ (outcome.text, "E_DECODE silence.flac is too large to decode in the memory available.");
-    EXPECT_LT (outcome.grown_bytes, 64.0 * 1024 * 1024) << "the memory grew before the refusal";
+    const auto unknown = temp.path() / "unknown.flac";
+    std::filesystem::copy_file (song, unknown);
+    velmora::test::forget_flac_length (unknown);
+    const auto no_info = temp.path() / "no info.mp3";
+    velmora::test::repeat_file (piece, no_info, 720);
+    std::vector<std::filesystem::path> songs = { song, unknown, no_info };
+    for (const std::uint32_t size : { 0u, 0xFFFFFFFFu })
+    {
+        const auto wav = temp.path() / ("sizes " + std::to_string (size) + ".wav");
+        velmora::test::write_placeholder_wav (wav, size, std::uint64_t { 16 } << 30);
+        songs.push_back (wav);
+    }
+
+    for (const auto& path : songs)
+    {
+        const auto outcome = velmora::test::run_limited (std::uint64_t { 1 } << 30, [&] {
+            const auto [code, sentence] = analysis_failure (cache_request (path, temp.path() / "cache"));
+            return code + " " + sentence;
+        });
+        const auto name = path.filename().string();
+        ASSERT_TRUE (outcome.ended) << name;
+        EXPECT_EQ (outcome.text, "E_DECODE " + name + " is too large to decode in the memory available.") << name;
+        EXPECT_LT (outcome.grown_bytes, 64.0 * 1024 * 1024) << name << ": the memory grew before the refusal";
+        EXPECT_LT (outcome.read_bytes, 128.0 * 1024 * 1024) << name << ": the file was read whole before the refusal";
+    }
 }
 
 } // namespace
