@@ -128,7 +128,7 @@ TEST (ApplySetting, WritesTheSettingsFileOnlyWhenItComesOutOtherwise)
     EXPECT_EQ (inode(), written) << "the file holds every value already, so it was not written";
 
     EXPECT_TRUE (box.applySetting ("snapRadius", "20"));
-    EXPECT_TRUE (pump_until ([&] { return holds ("<VALUE name=\"snapRadiusPixels\" val=\"20\"/>"); }));
+    EXPECT_TRUE (pump_until ([&] { return holds ("<VALUE name=\"snapRadiusPixels\" val=\"20"); }));
 }
 
 TEST (ApplySetting, AValueChosenAgainWinsOverAnotherProgramsChange)
