@@ -120,8 +120,14 @@ void EditorComponent::SettingsBox::addTextRows()
         field.setSelectAllWhenFocused (true);
         field.setBounds (400, y, 110, 28);
         const juce::String key = spec.key;
+        const auto index = rows.size();
+        field.onTextChange = [this, index] { rows[index].typed = true; };
         field.onReturnKey = [this, key, &field] { applySetting (key, field.getText()); };
-        field.onFocusLost = [this, key, &field] { applySetting (key, field.getText()); };
+        // Passing through a field without typing chooses nothing.
+        field.onFocusLost = [this, key, index, &field] {
+            if (rows[index].typed)
+                applySetting (key, field.getText());
+        };
         field.onEscapeKey = [this] { refreshValues(); };
         addAndMakeVisible (field);
         rows.push_back (std::move (row));
@@ -174,6 +180,8 @@ bool EditorComponent::SettingsBox::store (const juce::String& key, const juce::S
             model.markerNamePattern = pattern;
             processor.settingsChanged();
         }
+        else
+            processor.settingChosen ("markerNamePattern");
         return true;
     }
 
@@ -189,40 +197,53 @@ bool EditorComponent::SettingsBox::store (const juce::String& key, const juce::S
     {
         if (word != "down" && word != "nearest")
             return false;
-        processor.setTimecodeRounding (word == "down" ? velmora::timecode_rounding_down : velmora::timecode_rounding_nearest);
+        const auto rounding = word == "down" ? velmora::timecode_rounding_down : velmora::timecode_rounding_nearest;
+        if (rounding == processor.markerListModel().timecode.rounding)
+            processor.settingChosen ("timecodeRounding");
+        else
+            processor.setTimecodeRounding (rounding);
         return true;
     }
-    using OnOffSetter = void (Processor::*) (bool);
-    const std::pair<const char*, OnOffSetter> switches[] = {
-        { "showPulse", &Processor::setShowPulse },
-        { "detectSections", &Processor::setDetectSections },
-        { "findVocals", &Processor::setFindVocals },
-        { "fastAnalysis", &Processor::setFastAnalysis },
+    struct Switch
+    {
+        const char* name; ///< the box's key and the file's
+        void (Processor::*set) (bool);
+        bool (Processor::*get)() const noexcept;
     };
-    for (const auto& [name, setter] : switches)
+    const Switch switches[] = {
+        { "showPulse", &Processor::setShowPulse, &Processor::pulseShown },
+        { "detectSections", &Processor::setDetectSections, &Processor::sectionsDetected },
+        { "findVocals", &Processor::setFindVocals, &Processor::vocalsFound },
+        { "fastAnalysis", &Processor::setFastAnalysis, &Processor::analysisFast },
+    };
+    for (const auto& [name, set, get] : switches)
         if (key == name)
         {
             const auto on = onOff();
             if (! on)
                 return false;
-            (processor.*setter) (*on);
+            if (*on == (processor.*get)())
+                processor.settingChosen (name);
+            else
+                (processor.*set) (*on);
             return true;
         }
 
     struct NumberKey
     {
         const char* name;
+        const char* fileKey;
         double lowest;
         double highest;
         double scale;
         double* stored;
     };
     const NumberKey numbers[] = {
-        { "nudge", 0.1, 10000.0, 1000.0, &model.nudgeSeconds },
-        { "nudgeLarge", 0.1, 60000.0, 1000.0, &model.nudgeLargeSeconds },
-        { "nudgeFine", 0.1, 1000.0, 1000.0, &model.nudgeFineSeconds },
-        { "snapRadius", 1.0, 100.0, 1.0, &model.snapRadiusPixels },
-        { "latencyTrim", -1000.0, 1000.0, 1000.0, &model.latencyTrimSeconds },
+        { "nudge", "nudgeSeconds", 0.1, 10000.0, 1000.0, &model.nudgeSeconds },
+        { "nudgeLarge", "nudgeLargeSeconds", 0.1, 60000.0, 1000.0, &model.nudgeLargeSeconds },
+        { "nudgeFine", "nudgeFineSeconds", 0.1, 1000.0, 1000.0, &model.nudgeFineSeconds },
+        { "snapRadius", "snapRadiusPixels", 1.0, 100.0, 1.0, &model.snapRadiusPixels },
+        { "latencyTrim", "latencyTrimSeconds", -1000.0, 1000.0, 1000.0, &model.latencyTrimSeconds },
     };
     for (const auto& number : numbers)
         if (key == number.name)
@@ -236,6 +257,8 @@ bool EditorComponent::SettingsBox::store (const juce::String& key, const juce::S
                 *number.stored = seconds;
                 processor.settingsChanged();
             }
+            else
+                processor.settingChosen (number.fileKey);
             return true;
         }
     return false;
@@ -275,7 +298,10 @@ juce::String EditorComponent::SettingsBox::settingText (const juce::String& key)
 void EditorComponent::SettingsBox::refreshValues()
 {
     for (auto& row : rows)
+    {
         row.field->setText (settingText (row.key), juce::dontSendNotification);
+        row.typed = false;
+    }
     for (auto& row : toggles)
     {
         const auto text = settingText (row.key);

@@ -20,8 +20,10 @@ public:
     /** Builds the rows for the editor's deliverable and fills them from the settings. */
     explicit SettingsBox (EditorComponent& owner);
 
-    /** Sets one setting from its text; a refused text changes nothing. Afterwards every field
-        shows the value in force. True when the text was taken. */
+    /** Sets one setting from its text; a refused text changes nothing. A text taken is the
+        user's choice, saved even when it equals the value held, as another program may have
+        saved another value meanwhile. Afterwards every field shows the value in force. True
+        when the text was taken. */
     bool applySetting (const juce::String& key, const juce::String& text);
     /** The setting's current text; empty for a key that is not a setting. */
     [[nodiscard]] juce::String settingText (const juce::String& key) const;
@@ -47,6 +49,7 @@ private:
         juce::String unit;
         int y = 0;
         std::unique_ptr<juce::TextEditor> field;
+        bool typed = false; ///< typed into since the field was last filled
     };
     struct ToggleRow
     {

@@ -49,6 +49,9 @@ Processor::~Processor()
     // does: the user asked for its files, so it writes them all before the join below returns,
     // and its continuation finds the link clear.
     hashCancel->store (true);
+    // The settings saver may wait on another program's lock: closing waits for it only briefly.
+    if (settings != nullptr)
+        settings->finishSaving (SettingsFile::closingPatience);
     for (auto& job : jobs)
         job->thread.join();
     jobs.clear();

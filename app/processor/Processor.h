@@ -244,16 +244,21 @@ public:
     /** Writes every setting into the settings file, saves it on a job thread and tells the
         listeners; with settings off, or kept for the run, it only tells them. The save writes
         only the keys that changed here on top of what the file holds, so another program's
-        changes stay (see SettingsFile::save). */
+        changes stay (see SettingsFile::save). One save runs at a time, and the next one
+        carries every change made meanwhile; the message thread never waits for a save. */
     void settingsChanged();
+    /** settingsChanged for a setting the user chose again with the value it holds: the save
+        writes the key (see SettingsFile::choose), as another program may have changed it. */
+    void settingChosen (const char* key);
     /** Why the settings file is not used as it should be: from the start (kept for the run, or
         unreadable and left alone) or after a failed save (told once, until a save succeeds).
         Empty when there is nothing to say. */
     [[nodiscard]] const juce::String& settingsProblem() const noexcept { return settingsNotice; }
     void dismissSettingsProblem();
     /** The end of a settings save, on the message thread: failure is empty, or what went wrong
-        to end a sentence. The first failure since the start or the last success is told. */
-    void settingsSaveEnded (const std::string& failure);
+        to end a sentence. The first failure since the start or the last success is told; so is
+        told, a sentence of a save that went well (a damaged file kept aside). */
+    void settingsSaveEnded (const std::string& failure, const std::string& told = {});
 
     /** The analysis helper's options for an open, found beside the running module. */
     [[nodiscard]] velmora::OpenOptions workerOptions() const;

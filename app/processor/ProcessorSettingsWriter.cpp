@@ -22,34 +22,39 @@ juce::String utf8 (const std::string& text)
 
 constexpr const char* noMemory = "there was not enough memory.";
 
-/** Saves the file and hands how it went to the processor. Whatever the save throws ends here,
-    as a failed save the user is told of, never as an exception leaving the job's thread. */
-Processor::Continuation saveSettingsJob (SettingsFile& target)
+/** One save, as one sentence for the user: empty when it went well, else what went wrong to end
+    a sentence. Whatever the save throws ends here, as a failed save the user is told of, never
+    as an exception leaving the job's thread. */
+std::string saveOnce (SettingsFile& target, std::string& told)
 {
-    std::string failure;
     try
     {
-        target.save();
+        told = target.save();
+        return {};
     }
     catch (const velmora::FileError& problem)
     {
-        failure = problem.what();
+        return problem.what();
     }
     catch (const std::bad_alloc&)
     {
-        failure = noMemory;
+        return noMemory;
     }
     catch (const std::exception& problem)
     {
-        failure = std::string ("a fault in Velmora stopped it (") + problem.what() + ").";
+        return std::string ("a fault in Velmora stopped it (") + problem.what() + ").";
     }
     catch (...)
     {
-        failure = "a fault in Velmora stopped it.";
+        return "a fault in Velmora stopped it.";
     }
+}
+
+Processor::Continuation saveEnded (std::string failure, std::string told)
+{
     try
     {
-        return [failure = std::move (failure)] (Processor& processor) { processor.settingsSaveEnded (failure); };
+        return [failure = std::move (failure), told = std::move (told)] (Processor& processor) { processor.settingsSaveEnded (failure, told); };
     }
     catch (...)
     {
@@ -58,12 +63,40 @@ Processor::Continuation saveSettingsJob (SettingsFile& target)
     }
 }
 
+/** The settings' one saver: saves while saves are asked for, so that a save carries every
+    change made while the one before it ran, and hands how each went to the processor. */
+Processor::Continuation saveSettingsJob (SettingsFile& target, const std::shared_ptr<Processor::Link>& link)
+{
+    std::string failure;
+    std::string told;
+    bool saved = false;
+    while (target.nextSave())
+    {
+        if (saved)
+        {
+            try
+            {
+                postToOwner (link, saveEnded (failure, told));
+            }
+            catch (...)
+            {
+                // Told by the next one.
+            }
+        }
+        failure = saveOnce (target, told);
+        saved = true;
+    }
+    if (! saved)
+        return [] (Processor&) {};
+    return saveEnded (std::move (failure), std::move (told));
+}
+
 } // namespace
 
 void Processor::storeSettings()
 {
     jassert (settings != nullptr);
-    auto& file = settings->values();
+    auto& file = *settings;
 
     file.setValue ("nudgeSeconds", editor.nudgeSeconds);
     file.setValue ("nudgeLargeSeconds", editor.nudgeLargeSeconds);
@@ -138,19 +171,38 @@ void Processor::settingsChanged()
     if (settings != nullptr)
     {
         storeSettings();
-        // The file outlives every job: the destructor joins them before it goes.
+        // The file outlives every job: the destructor ends the saver and joins it before it goes.
         SettingsFile* target = settings.get();
-        if (! settings->keptForTheRun() && ! tryInBackground ([target] { return saveSettingsJob (*target); }))
+        if (! settings->keptForTheRun() && settings->askToSave()
+            && ! tryInBackground ([target, link = link] { return saveSettingsJob (*target, link); }))
+        {
+            target->saverEnded();
             return; // tryInBackground set the status line and told the listeners
+        }
     }
     tellListeners();
 }
 
-void Processor::settingsSaveEnded (const std::string& failure)
+void Processor::settingChosen (const char* key)
+{
+    if (settings != nullptr)
+        settings->choose (key);
+    settingsChanged();
+}
+
+void Processor::settingsSaveEnded (const std::string& failure, const std::string& told)
 {
     if (failure.empty())
     {
         settingsFailureTold = false;
+        if (! told.empty())
+        {
+            // Stays until dismissed: where the user's old file went is worth knowing.
+            settingsNotice = juce::String::fromUTF8 (told.c_str());
+            settingsNoticeFromSave = false;
+            tellListeners();
+            return;
+        }
         if (! settingsNoticeFromSave || settingsNotice.isEmpty())
             return;
         settingsNotice = {};

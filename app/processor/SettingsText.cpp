@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 
 namespace vm_app
 {
@@ -120,7 +121,7 @@ public:
         XML_SetParamEntityParsing (parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
     }
 
-    std::optional<juce::StringPairArray> read (std::string_view text)
+    std::optional<std::vector<SettingsEntry>> read (std::string_view text)
     {
         // One call for the whole text: expat looks again at a token left open at the end of a
         // piece every time it is given more, so pieces made a long token cost its length
@@ -128,11 +129,12 @@ public:
         static_assert (settingsLargestText <= static_cast<std::size_t> (std::numeric_limits<int>::max()));
         if (text.size() > settingsLargestText)
             return std::nullopt;
+        whole = text;
         if (XML_Parse (parser.get(), text.data(), static_cast<int> (text.size()), XML_TRUE) != XML_STATUS_OK)
             return std::nullopt;
         if (refused || ! sawRoot)
             return std::nullopt;
-        return std::move (values);
+        return std::move (entries);
     }
 
 private:
@@ -171,7 +173,8 @@ private:
                 else if (std::strcmp (at[0], "val") == 0)
                     reader.valueText = at[1];
             }
-            reader.inValue = named && std::strcmp (name, "VALUE") == 0;
+            reader.inValue = named && ! reader.keyText.empty() && std::strcmp (name, "VALUE") == 0;
+            reader.elementStart = static_cast<std::size_t> (XML_GetCurrentByteIndex (reader.parser.get()));
             return;
         }
         // JUCE keeps a value that looks like XML as the element's child; none of ours does.
@@ -183,9 +186,20 @@ private:
         auto& reader = *static_cast<SettingsReader*> (data);
         if (reader.depth-- == 2 && reader.inValue)
         {
-            if (reader.valueIsPlain && settingsValueIsOurs (reader.keyText, reader.valueText))
-                reader.values.set (juce::String::fromUTF8 (reader.keyText.data(), static_cast<int> (reader.keyText.size())),
-                                   juce::String::fromUTF8 (reader.valueText.data(), static_cast<int> (reader.valueText.size())));
+            SettingsEntry entry { juce::String::fromUTF8 (reader.keyText.data(), static_cast<int> (reader.keyText.size())), {}, {} };
+            if (reader.valueIsPlain)
+                entry.value = juce::String::fromUTF8 (reader.valueText.data(), static_cast<int> (reader.valueText.size()));
+            else
+            {
+                // An element with content ends in an end tag, which this call covers.
+                const auto end = static_cast<std::size_t> (XML_GetCurrentByteIndex (reader.parser.get()) + XML_GetCurrentByteCount (reader.parser.get()));
+                entry.element = std::string (reader.whole.substr (reader.elementStart, end - reader.elementStart));
+            }
+            const auto [at, isNew] = reader.places.try_emplace (reader.keyText, reader.entries.size());
+            if (isNew)
+                reader.entries.push_back (std::move (entry));
+            else
+                reader.entries[at->second] = std::move (entry);
             reader.inValue = false;
         }
     }
@@ -211,7 +225,10 @@ private:
     }
 
     std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> parser;
-    juce::StringPairArray values { false }; ///< keys compared with their capitals, as the property set does
+    std::string_view whole;
+    std::vector<SettingsEntry> entries;
+    std::unordered_map<std::string, std::size_t> places; ///< where each key stands in entries; keys compared with their capitals, as the property set does
+    std::size_t elementStart = 0;
     int depth = 0;
     bool sawRoot = false;
     bool refused = false;
@@ -266,10 +283,22 @@ bool xmlText (const juce::String& text)
 
 } // namespace
 
-std::optional<juce::StringPairArray> readSettingsText (std::string_view text)
+std::optional<std::vector<SettingsEntry>> readSettingsEntries (std::string_view text)
 {
     // expat checks every byte: UTF-8 throughout, no NUL, only XML's own characters.
     return SettingsReader().read (text);
+}
+
+std::optional<juce::StringPairArray> readSettingsText (std::string_view text)
+{
+    const auto entries = readSettingsEntries (text);
+    if (! entries.has_value())
+        return std::nullopt;
+    juce::StringPairArray values { false };
+    for (const auto& entry : *entries)
+        if (entry.element.empty() && settingsValueIsOurs (entry.key.toStdString(), entry.value.toStdString()))
+            values.set (entry.key, entry.value);
+    return values;
 }
 
 bool settingsValueIsOurs (std::string_view key, std::string_view value)
@@ -302,6 +331,15 @@ bool settingsValueIsOurs (std::string_view key, std::string_view value)
 
 std::string settingsText (const juce::StringPairArray& values)
 {
+    std::vector<SettingsEntry> entries;
+    entries.reserve (static_cast<std::size_t> (values.size()));
+    for (int i = 0; i < values.size(); ++i)
+        entries.push_back ({ values.getAllKeys()[i], values.getAllValues()[i], {} });
+    return settingsText (entries);
+}
+
+std::string settingsText (const std::vector<SettingsEntry>& entries)
+{
     // The layout of juce::XmlElement::writeTo with its default format.
     constexpr const char* newLine = "\r\n";
     constexpr std::size_t lineWrapLength = 60;
@@ -311,10 +349,14 @@ std::string settingsText (const juce::StringPairArray& values)
     text += newLine;
     text += newLine;
     std::string children;
-    for (int i = 0; i < values.size(); ++i)
+    for (const auto& [key, value, element] : entries)
     {
-        const auto& key = values.getAllKeys()[i];
-        const auto& value = values.getAllValues()[i];
+        if (! element.empty())
+        {
+            children += newLine;
+            children += "  " + element;
+            continue;
+        }
         if (key.isEmpty() || ! xmlText (key) || ! xmlText (value))
             continue;
         children += newLine;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vm_app
 {
@@ -25,11 +26,24 @@ inline constexpr int settingsNestingLimit = 16;
     and expat reads it in a few milliseconds. A longer text is no file of ours. */
 inline constexpr std::size_t settingsLargestText = std::size_t { 1 } << 20;
 
-/** The keys and values of a settings text in the order of the text (a key given twice keeps
-    its last value), holding only the keys Velmora keeps whose values are of the key's kind (see
-    settingsValueIsOurs). Nothing when the text is damaged: not well-formed UTF-8 XML, a NUL, a
-    document type or an entity of its own, nesting deeper than settingsNestingLimit, or a root
-    other than PROPERTIES. */
+/** One key of a settings text, as the file holds it. */
+struct SettingsEntry
+{
+    juce::String key;
+    juce::String value;  ///< the value of a plain VALUE element
+    std::string element; ///< for a VALUE holding more than a plain value (child elements or text inside it): the element's own text, byte for byte; else empty
+};
+
+/** Every key of a settings text in the order of the text, whoever wrote it and whatever its
+    value, as JUCE's PropertiesFile keeps them: each VALUE element with a name that is not empty
+    (a key given twice keeps its last value in its first place). Nothing when the text is
+    damaged: not well-formed UTF-8 XML, a NUL, a document type or an entity of its own, nesting
+    deeper than settingsNestingLimit, or a root other than PROPERTIES. */
+[[nodiscard]] std::optional<std::vector<SettingsEntry>> readSettingsEntries (std::string_view text);
+
+/** The keys and values of a settings text as readSettingsEntries gives them, holding only the
+    keys Velmora keeps whose values are plain and of the key's kind (see settingsValueIsOurs).
+    Nothing when the text is damaged. */
 [[nodiscard]] std::optional<juce::StringPairArray> readSettingsText (std::string_view text);
 
 /** Whether the value is of the kind Velmora stores under the key: a number, an integer, a flag
@@ -43,5 +57,9 @@ inline constexpr std::size_t settingsLargestText = std::size_t { 1 } << 20;
     A value holding a character that XML cannot carry (a control character other than tab, line
     feed and carriage return) is left out, so that the file always reads back. */
 [[nodiscard]] std::string settingsText (const juce::StringPairArray& values);
+
+/** The same for entries as readSettingsEntries gives them: an entry holding an element is
+    written as that element's text, unchanged. */
+[[nodiscard]] std::string settingsText (const std::vector<SettingsEntry>& entries);
 
 } // namespace vm_app

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,13 @@ struct RegularFileRead
     its end.". */
 [[nodiscard]] std::vector<unsigned char> read_file (const std::filesystem::path& path);
 
+/** The file a path finally names: each symbolic link followed (relative targets from the
+    link's folder), so that renaming a written file into place replaces that file and not the
+    link. A path that is no link, or whose last link dangles, is where the file is to be made.
+    Throws FileError: "The symbolic link <P> cannot be read.", "The path is a chain of symbolic
+    links that never ends in a file.". */
+[[nodiscard]] std::filesystem::path link_target (const std::filesystem::path& path);
+
 /** An advisory lock (flock) on the file at `path`, which is made when missing and stays there
     afterwards: every process that takes the same lock waits for the one holding it, so a read
     of a shared file, a change and its write can run as one step. Held until destroyed.
@@ -87,10 +95,13 @@ struct RegularFileRead
 class FileLock
 {
 public:
-    /** Waits at most `patience` for another holder to let go. Throws FileError when the lock
-        file cannot be made or is no regular file, or when the wait runs out. A file system
-        that keeps no such locks gives a lock that holds no one back, rather than a failure. */
-    FileLock (const std::filesystem::path& path, std::chrono::milliseconds patience);
+    /** Waits at most `patience` for another holder to let go, and gives up within a few
+        milliseconds once `stop` is asked to stop. A lock file this user may read but not write
+        (another user's) is locked all the same. Throws FileError when the lock file cannot be
+        made or opened or is no regular file, or when the wait runs out or is stopped. A file
+        system that keeps no such locks gives a lock that holds no one back, rather than a
+        failure. */
+    FileLock (const std::filesystem::path& path, std::chrono::milliseconds patience, std::stop_token stop = {});
     ~FileLock();
 
     FileLock (const FileLock&) = delete;

@@ -17,28 +17,6 @@ namespace velmora
 namespace
 {
 
-// Linux gives up on a chain of links after 40 steps (ELOOP); so does this.
-constexpr int most_link_steps = 40;
-
-// The file a path finally names: each symbolic link followed (relative targets from the link's
-// folder), so that renaming the written file into place replaces that file and not the link.
-// A path that is no link, or whose last link dangles, is where the file is to be made.
-std::filesystem::path link_target (const std::filesystem::path& path)
-{
-    std::filesystem::path at = path;
-    for (int step = 0; step <= most_link_steps; ++step)
-    {
-        std::error_code ec;
-        if (! std::filesystem::is_symlink (std::filesystem::symlink_status (at, ec)))
-            return at;
-        const std::filesystem::path next = std::filesystem::read_symlink (at, ec);
-        if (ec)
-            throw std::runtime_error ("The symbolic link " + message_path_text (at) + " cannot be read.");
-        at = next.is_absolute() ? next : at.parent_path() / next;
-    }
-    throw std::runtime_error ("The path is a chain of symbolic links that never ends in a file.");
-}
-
 std::optional<MapHeader> header_of (const std::filesystem::path& path)
 {
     std::error_code ec;

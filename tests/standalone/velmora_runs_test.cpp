@@ -779,7 +779,9 @@ TEST_F (VelmoraRun, StartsAndSavesWhateverTheSettingsFileHolds)
         std::ifstream in (settings, std::ios::binary);
         const std::string saved { std::istreambuf_iterator<char> (in), {} };
         EXPECT_NE (saved.find ("<VALUE name=\"nudgeSeconds\" val=\"0.02\"/>"), std::string::npos) << c.name;
-        EXPECT_EQ (saved.find ("zz"), std::string::npos) << c.name;
+        // The key of no one's is kept as it stood; a damaged file is kept beside the new one.
+        EXPECT_EQ (saved.find ("zz") != std::string::npos, c.text.find ("zz") != std::string::npos) << c.name;
+        std::filesystem::remove (folder.path() / "Velmora.settings.damaged");
     }
 }
 

@@ -6,8 +6,13 @@
 #include "app/editor/SettingsBox.h"
 #include "tests/support/window_fixture.h"
 
+#include "tests/support/processor_maker.h"
+
 #include <fstream>
+#include <functional>
 #include <iterator>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -93,7 +98,7 @@ TEST (ApplySetting, TakesWholeNumbersInRangeAndRefusesEverythingElse)
     EXPECT_TRUE (box.toggleFor ("fastAnalysis")->getToggleState());
 }
 
-TEST (ApplySetting, WritesTheSettingsFileOnlyOnARealChange)
+TEST (ApplySetting, WritesTheSettingsFileOnlyWhenItComesOutOtherwise)
 {
     EditorUnderTest t (Wrapper::wrapperType_Standalone);
     auto& box = t.editor->settingsBox();
@@ -103,20 +108,70 @@ TEST (ApplySetting, WritesTheSettingsFileOnlyOnARealChange)
         const std::string all { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
         return all.find (text) != std::string::npos;
     };
+    // A save writes a new file in the old one's place, under a new inode.
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat (file.c_str(), &info) == 0 ? info.st_ino : ino_t {};
+    };
 
     ASSERT_TRUE (box.applySetting ("nudge", "25"));
     ASSERT_TRUE (pump_until ([&] { return holds ("0.025"); }));
     pump_for (100);
-    std::filesystem::remove (file);
+    const auto written = inode();
+    ASSERT_NE (written, ino_t {});
 
     EXPECT_TRUE (box.applySetting ("nudge", " 25 "));
     EXPECT_TRUE (box.applySetting ("namePattern", "M{n}"));
+    EXPECT_TRUE (box.applySetting ("showPulse", "on"));
     EXPECT_FALSE (box.applySetting ("nudge", "99999"));
     pump_for (300);
-    EXPECT_FALSE (std::filesystem::exists (file)) << "nothing changed, so nothing was written";
+    EXPECT_EQ (inode(), written) << "the file holds every value already, so it was not written";
 
     EXPECT_TRUE (box.applySetting ("snapRadius", "20"));
-    EXPECT_TRUE (pump_until ([&] { return holds ("snapRadiusPixels"); }));
+    EXPECT_TRUE (pump_until ([&] { return holds ("<VALUE name=\"snapRadiusPixels\" val=\"20"); }));
+}
+
+TEST (ApplySetting, AValueChosenAgainWinsOverAnotherProgramsChange)
+{
+    // Window A and another program B share the file: A holds 40 ms, B saves 30 ms, and the user
+    // sets 40 ms again in A's box, which still shows 40. The last choice is what the file keeps.
+    EditorUnderTest t (Wrapper::wrapperType_Standalone);
+    auto& box = t.editor->settingsBox();
+    const auto file = t.folder.path() / "Velmora.settings";
+    const auto holds = [&] (const std::string& text) {
+        std::ifstream in (file);
+        const std::string all { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+        return all.find (text) != std::string::npos;
+    };
+    const struct
+    {
+        const char* key;
+        const char* fileKey;
+        const char* mine;
+        const char* fileMine;
+        std::function<void (vm_app::Processor&)> otherChange;
+    } cases[] = {
+        { "nudge", "nudgeSeconds", "40", "0.04", [] (vm_app::Processor& p) { p.editorModel().nudgeSeconds = 0.03; } },
+        { "namePattern", "markerNamePattern", "Keep{n}", "Keep{n}", [] (vm_app::Processor& p) { p.editorModel().markerNamePattern = "B{n}"; } },
+        { "showPulse", "showPulse", "off", "0", [] (vm_app::Processor& p) { p.setShowPulse (true); } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto mine = std::string ("<VALUE name=\"") + c.fileKey + "\" val=\"" + c.fileMine + "\"/>";
+        ASSERT_TRUE (box.applySetting (c.key, c.mine)) << c.key;
+        ASSERT_TRUE (pump_until ([&] { return holds (mine); })) << c.key;
+        pump_for (100);
+        {
+            auto other = velmora::test::make_plugin();
+            ASSERT_NE (other, nullptr);
+            c.otherChange (*other);
+            other->settingsChanged();
+        } // its save is joined
+        ASSERT_FALSE (holds (mine)) << c.key;
+        EXPECT_EQ (box.settingText (c.key), c.mine) << c.key;
+        EXPECT_TRUE (box.applySetting (c.key, c.mine)) << c.key;
+        EXPECT_TRUE (pump_until ([&] { return holds (mine); })) << c.key << ": the file keeps the other program's value";
+    }
 }
 
 TEST (SettingsBox, EscapeInAFieldShowsTheValueInForce)

@@ -1,9 +1,13 @@
 // A program of its own that shares the settings file, for the tests of two programs saving
 // it: a processor of the kind named by the first argument ("standalone" or "plugin") made
 // with the settings at VELMORA_SETTINGS, which prints "ready" and then carries out one line of
-// its standard input at a time, printing "saved" after each:
+// its standard input at a time, printing "saved" after each ("failed: " and the notice when
+// the save failed):
 //   nudge|volume|snap|trim <number>   sets that setting and saves the settings
-// Its saves run on the thread that asks for them, so "saved" follows the written file.
+//   jobs                              prints "jobs" and the number of the processor's jobs
+// Its saves run on the thread that asks for them, so "saved" follows the written file; with
+// "threads" as the second argument they run on threads of their own, as in the programs, and
+// "saved" only says the save was asked for. At the end of its input it closes the processor.
 
 #include "tests/support/processor_maker.h"
 
@@ -14,17 +18,18 @@
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && ! (argc == 3 && std::string (argv[2]) == "threads"))
         return 2;
     const juce::ScopedJuceInitialiser_GUI juce;
     const bool plugin = std::string (argv[1]) == "plugin";
     auto processor = plugin ? velmora::test::make_plugin() : velmora::test::make_standalone();
     if (processor == nullptr)
         return 1;
-    processor->setThreadStarter ([] (std::function<void()> procedure) {
-        procedure();
-        return std::thread ([] {});
-    });
+    if (argc == 2)
+        processor->setThreadStarter ([] (std::function<void()> procedure) {
+            procedure();
+            return std::thread ([] {});
+        });
     std::cout << "ready" << std::endl;
     for (std::string line; std::getline (std::cin, line);)
     {
@@ -33,6 +38,11 @@ int main (int argc, char** argv)
         double value = 0.0;
         words >> what >> value;
         auto& editor = processor->editorModel();
+        if (what == "jobs")
+        {
+            std::cout << "jobs " << processor->jobCount() << std::endl;
+            continue;
+        }
         if (what == "nudge")
             editor.nudgeSeconds = value;
         else if (what == "volume")
@@ -49,7 +59,15 @@ int main (int argc, char** argv)
         juce::MessageManager::callAsync ([&reached] { reached = true; });
         while (! reached)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        std::cout << "saved" << std::endl;
+        const auto problem = processor->settingsProblem();
+        if (problem.startsWith ("The settings could not be saved"))
+        {
+            std::cout << "failed: " << problem << std::endl;
+            processor->dismissSettingsProblem();
+        }
+        else
+            std::cout << "saved" << std::endl;
     }
+    processor.reset();
     return 0;
 }

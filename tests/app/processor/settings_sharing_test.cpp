@@ -4,6 +4,7 @@
 #include "tests/app/processor/settings_fixture.h"
 
 #include "app/processor/SettingsText.h"
+#include "core/files/files.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,12 +14,14 @@
 #include <fstream>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -171,14 +174,88 @@ TEST_F (SettingsPlaces, AFileLongerThanTheBoundIsDamagedAndNotReadAtAll)
         const auto text = head + std::string (c.bytes - head.size() - tail.size(), 'x') + tail;
         ASSERT_EQ (text.size(), c.bytes);
         std::ofstream (path, std::ios::binary | std::ios::trunc) << text;
+        const bool tooLarge = c.bytes > vm_app::settingsLargestText;
         for (const bool plugin : { false, true })
         {
             const auto p = plugin ? make_plugin() : make_standalone();
             ASSERT_NE (p, nullptr);
             EXPECT_DOUBLE_EQ (p->editorModel().nudgeSeconds, c.nudge) << c.name << ", plug-in " << plugin;
-            EXPECT_TRUE (p->settingsProblem().isEmpty()) << c.name << ": damaged, as one expat refuses";
+            EXPECT_EQ (p->settingsProblem().contains ("is larger than 1 MiB"), tooLarge) << c.name << ": " << p->settingsProblem();
         }
         EXPECT_EQ (std::filesystem::file_size (path), c.bytes) << c.name << ": left as it was";
+    }
+}
+
+TEST_F (SettingsPlaces, ADamagedOrOverlargeFileIsKeptAsideAndTheUserIsTold)
+{
+    const std::string damaged = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n  <VALUE name=\"songVolume\" val=\"0.3\"/>"
+                                "\r\n  <VALUE name=\"markerNamePattern\" val=\"Keep{n}\"/>\r\n</PROPERTIES";
+    const std::string overlarge = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n  <VALUE name=\"songVolume\" val=\"0.3\"/>"
+                                  + std::string (vm_app::settingsLargestText, ' ') + "</PROPERTIES>\r\n";
+    const struct
+    {
+        const char* name;
+        const std::string& text;
+        const char* why;
+        const char* label;
+    } cases[] = {
+        { "damaged", damaged, " is damaged; ", "damaged" },
+        { "too large", overlarge, " is larger than 1 MiB, which no settings file of Velmora's is; ", "too-large" },
+    };
+    for (const auto& c : cases)
+        for (const bool plugin : { false, true })
+        {
+            std::filesystem::remove_all (folder.path());
+            std::filesystem::create_directory (folder.path());
+            // A second time, the first one kept is kept too.
+            for (const char* second : { "", "-2" })
+            {
+                std::ofstream (path, std::ios::binary | std::ios::trunc) << c.text;
+                const auto p = plugin ? make_plugin() : make_standalone();
+                saveOnThisThread (*p);
+                const auto name = std::string (c.name) + ", plug-in " + (plugin ? "yes" : "no") + (*second ? ", again" : "");
+                EXPECT_EQ (p->settingsProblem(), "Velmora started with its default settings, because the settings file "
+                                                     + juce::String (path.string()) + c.why
+                                                     + "it is kept beside the new one, under a name that says so, when a setting is next saved.")
+                    << name;
+                EXPECT_EQ (contents (path), c.text) << name << ": replaced before a setting was saved";
+                p->editorModel().nudgeSeconds = 0.25;
+                p->settingsChanged();
+                drain();
+                auto aside = path;
+                aside += std::string (".") + c.label + second;
+                EXPECT_EQ (contents (aside), c.text) << name << ": the user's file was not kept";
+                EXPECT_EQ (p->settingsProblem(), "The settings file Velmora could not read is kept as " + juce::String (aside.string())
+                                                     + "; the new one holds the default settings and the changes made since.")
+                    << name;
+                EXPECT_DOUBLE_EQ (make_plugin()->editorModel().nudgeSeconds, 0.25) << name;
+            }
+        }
+}
+
+TEST_F (SettingsPlaces, ALinkIsReadAndWrittenThrough)
+{
+    const auto real = folder.path() / "kept" / "mine.settings";
+    std::filesystem::create_directory (real.parent_path());
+    for (const bool plugin : { false, true })
+    {
+        std::filesystem::remove (path);
+        std::ofstream (real, std::ios::binary | std::ios::trunc)
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n  <VALUE name=\"songVolume\" val=\"0.3\"/>\r\n</PROPERTIES>\r\n";
+        std::filesystem::create_symlink ("kept/mine.settings", path);
+        {
+            const auto p = plugin ? make_plugin() : make_standalone();
+            saveOnThisThread (*p);
+            EXPECT_FLOAT_EQ (p->playback().songVolume(), 0.3f) << "plug-in " << plugin;
+            p->editorModel().nudgeSeconds = 0.25;
+            p->settingsChanged();
+            drain();
+            EXPECT_TRUE (p->settingsProblem().isEmpty()) << p->settingsProblem();
+        }
+        EXPECT_TRUE (std::filesystem::is_symlink (path)) << "plug-in " << plugin << ": the link was replaced";
+        const auto saved = contents (real);
+        EXPECT_NE (saved.find ("<VALUE name=\"nudgeSeconds\" val=\"0.25\"/>"), std::string::npos) << saved;
+        EXPECT_NE (saved.find ("<VALUE name=\"songVolume\" val=\"0.3\"/>"), std::string::npos) << saved;
     }
 }
 
@@ -189,33 +266,41 @@ TEST_F (SettingsPlaces, AFileLongerThanTheBoundIsDamagedAndNotReadAtAll)
 class Peer
 {
 public:
-    explicit Peer (const char* kind)
+    /** kind is "standalone" or "plugin"; with threads its saves run on threads of their own;
+        with a user id, as that user (and group) without the rights of this one. */
+    explicit Peer (const char* kind, bool threads = false, std::optional<uid_t> user = std::nullopt)
     {
         int in[2] = { -1, -1 };
         int out[2] = { -1, -1 };
         if (::pipe2 (in, O_CLOEXEC) != 0 || ::pipe2 (out, O_CLOEXEC) != 0)
             throw std::runtime_error ("no pipe for the peer");
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init (&actions);
-        ::posix_spawn_file_actions_adddup2 (&actions, in[0], 0);
-        ::posix_spawn_file_actions_adddup2 (&actions, out[1], 1);
         std::string program = VELMORA_SETTINGS_PEER;
         std::string argument = kind;
-        char* arguments[] = { program.data(), argument.data(), nullptr };
-        const int failed = ::posix_spawn (&pid, program.c_str(), &actions, nullptr, arguments, environ);
-        ::posix_spawn_file_actions_destroy (&actions);
+        std::string mode = "threads";
+        char* arguments[] = { program.data(), argument.data(), threads ? mode.data() : nullptr, nullptr };
+        std::fflush (stdout);
+        std::fflush (stderr);
+        pid = ::fork();
+        if (pid < 0)
+            throw std::runtime_error ("the peer did not start");
+        if (pid == 0)
+        {
+            // Only calls that are safe between fork and exec in a process with threads.
+            if (::dup2 (in[0], 0) < 0 || ::dup2 (out[1], 1) < 0)
+                ::_exit (126);
+            if (user.has_value() && (::setgroups (0, nullptr) != 0 || ::setgid (*user) != 0 || ::setuid (*user) != 0))
+                ::_exit (125);
+            ::execve (program.c_str(), arguments, environ);
+            ::_exit (127);
+        }
         ::close (in[0]);
         ::close (out[1]);
-        if (failed != 0)
-            throw std::runtime_error ("the peer did not start");
         input = ::fdopen (in[1], "w");
         output = ::fdopen (out[0], "r");
     }
     ~Peer()
     {
-        std::fclose (input);
-        int status = 0;
-        ::waitpid (pid, &status, 0);
+        (void) close();
         std::fclose (output);
     }
     Peer (const Peer&) = delete;
@@ -236,6 +321,21 @@ public:
         if (! text.empty() && text.back() == '\n')
             text.pop_back();
         return text;
+    }
+    /** Ends the peer's input and waits for it to end: how long that took, and its exit status
+        (-1 when it did not exit by itself). */
+    std::pair<std::chrono::milliseconds, int> close()
+    {
+        if (pid < 0)
+            return { std::chrono::milliseconds (0), -1 };
+        const auto start = std::chrono::steady_clock::now();
+        std::fclose (input);
+        input = nullptr;
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        pid = -1;
+        return { std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start),
+                 WIFEXITED (status) ? WEXITSTATUS (status) : -1 };
     }
 
 private:
@@ -334,6 +434,134 @@ TEST_F (SettingsSharing, TwoProcessorsOfOneProgramKeepEachOthersChanges)
         const auto p = make_standalone();
         EXPECT_DOUBLE_EQ (p->editorModel().nudgeSeconds, 0.02) << "plug-ins " << plugins;
         EXPECT_FLOAT_EQ (p->playback().songVolume(), 0.3f) << "plug-ins " << plugins;
+        EXPECT_EQ (p->editorModel().snapMode, 3) << "plug-ins " << plugins;
+    }
+}
+
+/** Waits until the file holds the text, for a hang rather than a speed: false after a long while. */
+bool fileComesToHold (const std::filesystem::path& path, const std::string& text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (contents (path).find (text) == std::string::npos)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return true;
+}
+
+TEST_F (SettingsSharing, ChangesMadeWhileAnotherProgramHoldsTheLockGoInOneSave)
+{
+    for (const char* kind : { "plugin", "standalone" })
+    {
+        store ({ { "nudgeSeconds", "0.01" }, { "markerNamePattern", "Cue {n}" } });
+        Peer peer (kind, true);
+        ASSERT_EQ (peer.line(), "ready");
+        {
+            const velmora::FileLock held (folder.path() / "Velmora.settings.lock", std::chrono::seconds (5));
+            for (const char* change : { "nudge 0.02", "volume 0.3", "snap 20", "trim 0.005", "nudge 0.04" })
+            {
+                peer.send (change);
+                ASSERT_EQ (peer.line(), "saved") << kind;
+            }
+            peer.send ("jobs");
+            EXPECT_EQ (peer.line(), "jobs 1") << kind << ": one save waits, and carries every change";
+        }
+        EXPECT_TRUE (fileComesToHold (path, "val=\"0.04\"")) << kind;
+        EXPECT_EQ (peer.close().second, 0) << kind;
+        const auto p = make_standalone();
+        EXPECT_DOUBLE_EQ (p->editorModel().nudgeSeconds, 0.04) << kind;
+        EXPECT_FLOAT_EQ (p->playback().songVolume(), 0.3f) << kind;
+        EXPECT_DOUBLE_EQ (p->editorModel().snapRadiusPixels, 20.0) << kind;
+        EXPECT_DOUBLE_EQ (p->editorModel().latencyTrimSeconds, 0.005) << kind;
+        EXPECT_EQ (p->editorModel().markerNamePattern, "Cue {n}") << kind;
+    }
+}
+
+TEST_F (SettingsSharing, ClosingWaitsOnlyBrieflyForALockAnotherProgramKeeps)
+{
+    for (const char* kind : { "plugin", "standalone" })
+    {
+        store ({ { "nudgeSeconds", "0.01" } });
+        const auto stored = contents (path);
+        const velmora::FileLock held (folder.path() / "Velmora.settings.lock", std::chrono::seconds (5));
+        Peer peer (kind, true);
+        ASSERT_EQ (peer.line(), "ready");
+        for (const char* change : { "nudge 0.02", "volume 0.3", "snap 20", "trim 0.005", "nudge 0.04" })
+        {
+            peer.send (change);
+            ASSERT_EQ (peer.line(), "saved") << kind;
+        }
+        // The lock is still held when the peer has gone: it waited for the lock only briefly,
+        // not a lock's patience for each change (a hang, not a speed).
+        const auto [took, status] = peer.close();
+        EXPECT_EQ (status, 0) << kind;
+        EXPECT_LT (took, vm_app::SettingsFile::lockPatience) << kind << ": closing waited out the lock";
+        EXPECT_EQ (contents (path), stored) << kind << ": written without the lock";
+    }
+}
+
+TEST_F (SettingsSharing, ALockFileThisUserCannotWriteStopsNoSave)
+{
+    // Another user's run left the lock file, readable to all and writable to it alone. Root
+    // ignores permission bits, so the peer runs as "nobody"; any other user meets the bits of a
+    // file it may not write as they stand.
+    const bool asRoot = ::geteuid() == 0;
+    const passwd* nobody = asRoot ? ::getpwnam ("nobody") : nullptr;
+    if (asRoot && nobody == nullptr)
+        GTEST_SKIP() << "running as root and there is no user \"nobody\" to run the peer as";
+    using std::filesystem::perms;
+    for (const char* kind : { "standalone", "plugin" })
+    {
+        store ({ { "songVolume", "0.3" } });
+        const auto lock = folder.path() / "Velmora.settings.lock";
+        std::ofstream (lock).flush();
+        std::filesystem::permissions (lock, perms::owner_read | perms::group_read | perms::others_read);
+        std::filesystem::permissions (path, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+        std::filesystem::permissions (folder.path(), perms::all);
+        {
+            Peer peer (kind, false, asRoot ? std::optional<uid_t> (nobody->pw_uid) : std::nullopt);
+            ASSERT_EQ (peer.line(), "ready") << kind;
+            peer.send ("nudge 0.02");
+            EXPECT_EQ (peer.line(), "saved") << kind;
+            EXPECT_EQ (peer.close().second, 0) << kind;
+        }
+        const auto p = make_standalone();
+        EXPECT_DOUBLE_EQ (p->editorModel().nudgeSeconds, 0.02) << kind;
+        EXPECT_FLOAT_EQ (p->playback().songVolume(), 0.3f) << kind;
+        std::filesystem::remove (lock);
+    }
+}
+
+TEST_F (SettingsSharing, ASaveKeepsEveryKeyItDidNotChange)
+{
+    // A newer version's keys, one JUCE keeps as markup, and a value of ours this program cannot
+    // use: an older program's save changes none of them.
+    const std::string kept[] = {
+        "<VALUE name=\"zzz\" val=\"from a newer version\"/>",
+        "<VALUE name=\"zzMarkup\"><thing a=\"1\">text</thing></VALUE>",
+        "<VALUE name=\"snapRadiusPixels\" val=\"wide\"/>",
+        "<VALUE name=\"songVolume\" val=\"0.3\"/>",
+    };
+    for (const char* kind : { "standalone", "plugin" })
+    {
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n";
+        for (const auto& element : kept)
+            text += "  " + element + "\r\n";
+        std::ofstream (path, std::ios::binary | std::ios::trunc) << text + "</PROPERTIES>\r\n";
+        {
+            Peer peer (kind);
+            ASSERT_EQ (peer.line(), "ready");
+            peer.send ("nudge 0.02");
+            ASSERT_EQ (peer.line(), "saved");
+        }
+        const auto saved = contents (path);
+        for (const auto& element : kept)
+            EXPECT_NE (saved.find (element), std::string::npos) << kind << ": lost " << element << " in\n" << saved;
+        EXPECT_NE (saved.find ("<VALUE name=\"nudgeSeconds\" val=\"0.02\"/>"), std::string::npos) << kind;
+        const auto p = make_standalone();
+        EXPECT_DOUBLE_EQ (p->editorModel().snapRadiusPixels, 10.0) << kind << ": a value it cannot use is read as the default";
     }
 }
 
@@ -373,7 +601,7 @@ TEST_F (UnreadableSettings, IsLeftAsItIsAndTheProgramStartsFromItsDefaults)
         EXPECT_FALSE (file.keptForTheRun()) << c.name;
         EXPECT_TRUE (file.values().getAllProperties().size() == 0) << c.name;
         file.markUnchanged();
-        file.values().setValue ("nudgeSeconds", 0.5);
+        file.setValue ("nudgeSeconds", 0.5);
         try
         {
             file.save();

@@ -70,7 +70,7 @@ std::string nestedSettings (int depth)
     return text + "\n</PROPERTIES>\n";
 }
 
-TEST_F (Settings, AFileExpatRefusesIsDamagedAndTheNextSaveReplacesIt)
+TEST_F (Settings, AFileExpatRefusesIsDamagedAndTheNextSaveKeepsItAsideAndBeginsAnew)
 {
     const struct
     {
@@ -104,8 +104,13 @@ TEST_F (Settings, AFileExpatRefusesIsDamagedAndTheNextSaveReplacesIt)
                 writer->settingsChanged();
             } // the destructor joins the save job
             EXPECT_DOUBLE_EQ (make_plugin()->editorModel().nudgeSeconds, 0.25) << c.name << ", plug-in " << plugin;
+            juce::MemoryBlock kept;
+            ASSERT_TRUE (juce::File (juce::String (path.string() + (plugin ? ".damaged-2" : ".damaged"))).loadFileAsData (kept)) << c.name;
+            EXPECT_EQ (kept.toString().toStdString(), c.text) << c.name << ", plug-in " << plugin;
             ASSERT_TRUE (file.replaceWithData (c.text.data(), c.text.size())) << c.name;
         }
+        for (const char* aside : { ".damaged", ".damaged-2" })
+            std::filesystem::remove (path.string() + aside);
     }
 }
 
@@ -129,10 +134,11 @@ TEST_F (Settings, ASaveNeverParsesAValueAgain)
             EXPECT_EQ (p->storedExportSettings().folder, std::filesystem::path()) << "plug-in " << plugin;
             p->settingsChanged();
         } // the destructor joins the save job
+        // Both values, which this program did not change, are written back as they stood.
         const auto saved = file.loadFileAsString();
         EXPECT_TRUE (saved.contains ("<VALUE name=\"showPulse\" val=\"0\"/>")) << "plug-in " << plugin;
-        EXPECT_FALSE (saved.contains ("zz")) << "plug-in " << plugin;
-        EXPECT_FALSE (saved.contains ("&lt;")) << "plug-in " << plugin;
+        EXPECT_TRUE (saved.contains ("<VALUE name=\"zz\" val=\"" + deep + "\"/>")) << "plug-in " << plugin;
+        EXPECT_TRUE (saved.contains ("<VALUE name=\"exportFolder\" val=\"" + deep + "\"/>")) << "plug-in " << plugin;
     }
 }
 

@@ -169,6 +169,51 @@ TEST (SettingsText, AKeyGivenTwiceKeepsItsLastValueInItsFirstPlace)
     EXPECT_EQ ((*read)["showPulse"], "0");
 }
 
+TEST (SettingsText, EntriesAreEveryKeyAPropertiesFileKeepsAndWriteBackAsTheyStood)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const std::string markup = "<VALUE name=\"zzMarkup\">\n    <thing a=\"1\">text &amp; more</thing>\n  </VALUE>";
+    const std::string text = declaration + "<PROPERTIES>\r\n  <VALUE name=\"zzz\" val=\"from a newer version\"/>\r\n  " + markup
+                           + "\r\n  <VALUE name=\"snapRadiusPixels\" val=\"wide\"/>\r\n  <VALUE name=\"\" val=\"no name\"/>\r\n"
+                             "  <OTHER name=\"other\" val=\"1\"/>\r\n  <VALUE name=\"showPulse\" val=\"1\"/>\r\n"
+                             "  <VALUE name=\"showPulse\" val=\"0\"/>\r\n</PROPERTIES>\r\n";
+    const auto entries = vm_app::readSettingsEntries (text);
+    ASSERT_TRUE (entries.has_value());
+    ASSERT_EQ (entries->size(), 4u);
+    const struct
+    {
+        const char* key;
+        const char* value;
+        std::string element;
+    } expected[] = { { "zzz", "from a newer version", "" }, { "zzMarkup", "", markup }, { "snapRadiusPixels", "wide", "" }, { "showPulse", "0", "" } };
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ ((*entries)[i].key, expected[i].key) << i;
+        EXPECT_EQ ((*entries)[i].value, expected[i].value) << expected[i].key;
+        EXPECT_EQ ((*entries)[i].element, expected[i].element) << expected[i].key;
+    }
+    // What Velmora keeps of them: only its own keys with values of their kind.
+    const auto ours = vm_app::readSettingsText (text);
+    ASSERT_TRUE (ours.has_value());
+    EXPECT_EQ (ours->getAllKeys().joinIntoString (","), "showPulse");
+
+    // JUCE's own properties file reads the same keys and values from the text written back.
+    const auto written = vm_app::settingsText (*entries);
+    EXPECT_NE (written.find ("  " + markup + "\r\n"), std::string::npos) << written;
+    const velmora::test::TempFolder folder;
+    const auto juceKeys = [&folder] (const std::string& bytes) {
+        const juce::File file (juce::String ((folder.path() / "juce.settings").string()));
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        juce::PropertiesFile::Options options;
+        options.millisecondsBeforeSaving = -1;
+        juce::PropertiesFile properties (file, options);
+        return properties.getAllProperties();
+    };
+    const auto original = juceKeys (text);
+    EXPECT_EQ (original.size(), 4);
+    EXPECT_EQ (juceKeys (written), original);
+}
+
 /** The values as juce::PropertiesFile writes them to a file, read back as bytes. */
 std::string juceText (const juce::StringPairArray& values)
 {

@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <set>
+#include <thread>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,6 +194,95 @@ TEST_F (NewFileAndRead, AFileLockHoldsBackAnotherProcessAndAnotherHolderOfThisOn
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
     for (int fd : { locked[0], locked[1], release[0], release[1] })
         ::close (fd);
+}
+
+TEST_F (NewFileAndRead, ALockFileThisUserCannotWriteLocksAllTheSame)
+{
+    // Another user's run left the lock file, readable to all and writable to it alone. Root
+    // ignores permission bits, so the lock is taken as "nobody" in a child process; any other
+    // user meets the bits of a file it may not write as they stand.
+    const bool as_root = ::geteuid() == 0;
+    const passwd* nobody = as_root ? ::getpwnam ("nobody") : nullptr;
+    if (as_root && nobody == nullptr)
+        GTEST_SKIP() << "running as root and there is no user \"nobody\" to switch to";
+    const auto lock = folder / "settings.lock";
+    put (lock, "");
+    std::filesystem::permissions (lock, std::filesystem::perms::owner_read | std::filesystem::perms::group_read
+                                            | std::filesystem::perms::others_read);
+    std::filesystem::permissions (folder, std::filesystem::perms::all);
+
+    int locked[2];
+    int release[2];
+    ASSERT_EQ (::pipe (locked), 0);
+    ASSERT_EQ (::pipe (release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        if (as_root && (::setgroups (0, nullptr) != 0 || ::setgid (nobody->pw_gid) != 0 || ::setuid (nobody->pw_uid) != 0))
+            ::_exit (2);
+        std::string told = "+";
+        try
+        {
+            const velmora::FileLock held (lock, std::chrono::seconds (5));
+            (void) ! ::write (locked[1], told.data(), 1);
+            char byte = 0;
+            (void) ! ::read (release[0], &byte, 1);
+            ::_exit (0);
+        }
+        catch (const std::exception& e)
+        {
+            told = std::string ("-") + e.what();
+        }
+        (void) ! ::write (locked[1], told.data(), told.size());
+        ::_exit (1);
+    }
+    ::close (locked[1]);
+    char first = 0;
+    ASSERT_EQ (::read (locked[0], &first, 1), 1);
+    if (first != '+')
+    {
+        ADD_FAILURE() << "the lock was refused: " << file_tests::read_all (locked[0]);
+        int status = 0;
+        ::waitpid (child, &status, 0);
+    }
+    else
+    {
+        // The child holds it: this process waits for it as for any other holder.
+        EXPECT_THROW (velmora::FileLock (lock, std::chrono::milliseconds (100)), FileError);
+        char byte = 'x';
+        (void) ! ::write (release[1], &byte, 1);
+        int status = 0;
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+        ASSERT_TRUE (WIFEXITED (status));
+        if (WEXITSTATUS (status) == 2)
+            GTEST_SKIP() << "this system does not let root switch to the user \"nobody\"";
+        EXPECT_EQ (WEXITSTATUS (status), 0);
+    }
+    for (int fd : { locked[0], release[0], release[1] })
+        ::close (fd);
+}
+
+TEST_F (NewFileAndRead, AWaitForALockEndsOnceItIsStopped)
+{
+    const auto lock = folder / "settings.lock";
+    const velmora::FileLock held (lock, std::chrono::milliseconds (50));
+    std::stop_source stopper;
+    std::thread stopping ([&stopper] {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        stopper.request_stop();
+    });
+    try
+    {
+        // A hang, not a speed: without the stop this waits the full minute.
+        const velmora::FileLock waiting (lock, std::chrono::minutes (1), stopper.get_token());
+        ADD_FAILURE() << "the lock was taken while another holder had it";
+    }
+    catch (const FileError& problem)
+    {
+        EXPECT_EQ (std::string (problem.what()), lock.string() + " is held by another program, and Velmora stopped waiting for it to let go.");
+    }
+    stopping.join();
 }
 
 TEST (TempSuffix, IsEightLowerCaseHexDigitsThatVary)
