@@ -62,7 +62,7 @@ velmora::Lanes emptyLanes (std::size_t n)
     for (std::size_t k = 0; k < n; ++k)
     {
         velmora::LaneHits lane;
-        lane.name = velmora::test::many_lanes_name (k);
+        lane.name = std::to_string (k);
         lanes.hits.push_back (std::move (lane));
     }
     return lanes;

@@ -89,7 +89,10 @@ const std::vector<double>& EditorModel::shown_hits() const
     shownHitTimes.clear();
     if (view && ! view->lanes.empty() && map)
     {
-        const StandoutHits standing = standout_hits (lanes_of (*map->lanes, shown_lane_names()), hitSensitivity);
+        // With every lane shown, the lanes need no copy of the shown ones.
+        const StandoutHits standing = shown_lane_count() == view->lanes.size()
+                                          ? standout_hits (*map->lanes, hitSensitivity)
+                                          : standout_hits (lanes_of (*map->lanes, shown_lane_names()), hitSensitivity);
         shownHitTimes.reserve (standing.hits.size());
         for (const StandoutHit& hit : standing.hits)
             shownHitTimes.push_back (hit.t);

@@ -59,6 +59,7 @@ RunMembers run_members (const Lanes& lanes, const std::vector<Run>& runs)
 {
     const LaneIndex index (lanes);
     RunMembers members;
+    members.reserve (lanes.hits.size());
     for (const auto& lane : lanes.hits)
         members.try_emplace (lane.name);
     for (const auto& run : runs)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,7 @@ struct RunPlace
 };
 
 /** For every lane of the lanes, by name (also lanes without a run): hit index -> its place. */
-using RunMembers = std::map<std::string, std::map<std::size_t, RunPlace>, std::less<>>;
+using RunMembers = std::unordered_map<std::string, std::map<std::size_t, RunPlace>>;
 
 /** The times of run's hits, ascending; empty for a count of 0 or less or a t0 after the lane's
     last hit. */

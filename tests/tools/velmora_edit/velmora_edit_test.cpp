@@ -96,7 +96,7 @@ TEST (VelmoraEdit, AMapOfManyLanesIsWrittenAndCheckedInWorkThatGrowsWithItsLanes
         EXPECT_EQ (written.lanes->runs.size(), map.lanes->runs.size());
         return spent;
     };
-    constexpr std::size_t n = 5000;
+    constexpr std::size_t n = 10000;
     const double small = cost (n);
     const double large = cost (4 * n);
     EXPECT_LT (large / small, velmora::test::linear_growth_limit) << small << " s for " << n << " lanes, " << large << " s for " << 4 * n;
