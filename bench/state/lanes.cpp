@@ -10,19 +10,18 @@
 #include "bench/support/timing.h"
 #include "core/checks/map_checks.h"
 #include "core/document/beat_map_file.h"
-#include "core/export/wav_file_sink.h"
 #include "core/similar/similar_features.h"
 #include "core/similar/similar_search.h"
 #include "core/song/loaded_song.h"
 #include "core/song/song_job.h"
 #include "core/songview/song_view.h"
+#include "tests/app/state/state_map.h"
 #include "tests/support/dense_map.h"
 #include "tests/support/hostile_state.h"
 #include "tests/support/many_lanes.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/processor_maker.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -136,17 +135,7 @@ velmora::BeatMap declaring (double seconds)
 void findSimilar (const std::filesystem::path& folder)
 {
     const auto wav = folder / "song.wav";
-    {
-        velmora::WavFileSink sink (wav);
-        const std::uint64_t frames = 22050 * 60 + 11025;
-        sink.begin ({ 22050, 1, 16 }, frames);
-        std::vector<float> samples (frames);
-        for (std::uint64_t i = 0; i < frames; ++i)
-            samples[i] = static_cast<float> (0.25 * std::sin (2.0 * 3.141592653589793 * 220.0 * static_cast<double> (i) / 22050.0));
-        (void) sink.write (samples);
-        sink.finish();
-        sink.commit();
-    }
+    velmora::test::write_tone (wav, 60.5);
     std::printf ("  find similar beside a minute of audio\n");
     for (const double seconds : { 60.5, 12.0 * 3600.0 })
     {
