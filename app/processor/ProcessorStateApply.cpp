@@ -53,6 +53,8 @@ void Processor::applyPendingState()
             keepMap = false;
             songLoaded (std::move (loaded), false);
             installed = true;
+            const std::lock_guard<std::mutex> lock (stateCacheLock);
+            reuseRecords (taken.bytes, *taken.map, stateEncoder);
         }
         catch (const std::exception& error)
         {

@@ -280,6 +280,26 @@ velmora::BeatMap readSongContainer (std::span<const std::uint8_t> bytes)
     }
 }
 
+void reuseRecords (std::span<const std::uint8_t> container, const velmora::BeatMap& map, StateEncoder& encoder)
+{
+    try
+    {
+        Cursor cursor (container);
+        (void) cursor.header();
+        (void) cursor.record();
+        const auto evidence = cursor.record();
+        const auto lanes = cursor.record();
+        encoder.evidenceRecord.assign (evidence.begin(), evidence.end());
+        encoder.lanesRecord.assign (lanes.begin(), lanes.end());
+        encoder.evidence = map.evidence;
+        encoder.lanes = map.lanes;
+        encoder.valid = true;
+    }
+    catch (const velmora::SchemaError&)
+    {
+    }
+}
+
 std::string readSongContainerPath (std::span<const std::uint8_t> bytes)
 {
     Cursor cursor (bytes);

@@ -61,6 +61,12 @@ struct StateEncoder
 [[nodiscard]] std::vector<std::uint8_t> writeSongContainer (const velmora::BeatMap& map, const std::string& pathText,
                                                             StateEncoder& encoder);
 
+/** Makes the encoder give back the evidence and lanes records of container as they came while
+    the map read from it keeps those evidence and lanes objects: packing a large lanes record
+    afresh was the dearest part of the first state a host asks for after giving one. Bytes that
+    are not a container leave the encoder as it was. */
+void reuseRecords (std::span<const std::uint8_t> container, const velmora::BeatMap& map, StateEncoder& encoder);
+
 /** The map a container holds, checked against the schema but not against the map's rules. Its
     three records share one budget of memory (velmora::beat_map_read_budget), which their trees
     and the binary fields they unpack are charged against, and the reading stops at the first

@@ -28,16 +28,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -190,48 +184,14 @@ struct CheckCost
     int exitCode = -1;
 };
 
-CheckCost spawnCheck (const std::string& file)
+/** velmora-check run on a map file as its own program, its peak resident size its own. */
+CheckCost checkFile (const std::filesystem::path& path)
 {
     // VELMORA_CHECK lets a run measure a velmora-check kept from another build.
     const char* other = std::getenv ("VELMORA_CHECK");
     const std::string program = other != nullptr ? other : VELMORA_CHECK_PROGRAM;
-    char* argv[] = { const_cast<char*> (program.c_str()), const_cast<char*> (file.c_str()), nullptr };
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    CheckCost cost;
-    const auto start = velmora::bench::Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn (&pid, program.c_str(), &actions, nullptr, argv, environ) == 0)
-    {
-        int status = 0;
-        rusage usage {};
-        if (::wait4 (pid, &status, 0, &usage) == pid)
-        {
-            cost.ms = velmora::bench::ms_since (start);
-            cost.peakMiB = static_cast<double> (usage.ru_maxrss) / 1024.0;
-            cost.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-        }
-    }
-    posix_spawn_file_actions_destroy (&actions);
-    return cost;
-}
-
-/** spawnCheck run from a fresh copy of this program: a child's peak resident size counts the
-    memory of the process that started it, which here holds every hostile text made so far. */
-CheckCost checkFile (const std::filesystem::path& path)
-{
-    const auto self = std::filesystem::read_symlink ("/proc/self/exe");
-    const std::string command = "'" + self.string() + "' --measure '" + path.string() + "'";
-    CheckCost cost;
-    if (auto* pipe = ::popen (command.c_str(), "r"))
-    {
-        if (std::fscanf (pipe, "%lf %lf %d", &cost.ms, &cost.peakMiB, &cost.exitCode) != 3)
-            cost.exitCode = -1;
-        ::pclose (pipe);
-    }
-    return cost;
+    const auto run = velmora::bench::run_program ({ program, path.string() }, "", "/dev/null", true);
+    return { run.wall_seconds * 1000.0, run.peak_bytes / 1048576.0, run.status };
 }
 
 /** The map file of a state's texts: the map record with its evidence and lanes put back. */
@@ -330,6 +290,18 @@ std::vector<Hostile> hostileShapes (const velmora::test::StateTexts& base, std::
     namesInEvidence.evidence = with_member (base.evidence, "zz", repeated_names_text (56, 1024, 16));
     shapes.push_back ({ "names: 56 objects of the same 1,024 names in the evidence", namesInEvidence });
     shapes.push_back ({ "names: one object of 560 k distinct names in the map", inMap (unique_names_text (560'000, 16)) });
+    // The same names kept inside one of the map's own records rather than at its top.
+    const auto insideRecord = [&] (const char* record, std::size_t n)
+    {
+        auto t = base;
+        auto m = velmora::Json::parse (t.map, velmora::beat_map_nesting_limit);
+        m.set (record, velmora::Json::parse (with_member (m.find (record)->dump(), "zz", unique_names_text (n, 16)),
+                                             velmora::beat_map_nesting_limit));
+        t.map = m.dump();
+        return t;
+    };
+    shapes.push_back ({ "names: one object of 560 k distinct names inside \"doc\"", insideRecord ("doc", 560'000) });
+    shapes.push_back ({ "names: one object of 560 k distinct names inside \"source\"", insideRecord ("source", 560'000) });
     auto topMembers = base;
     topMembers.map = with_members (base.map, 280'000, 16);
     topMembers.lanes = with_members (base.lanes, 280'000, 16);
@@ -361,15 +333,8 @@ std::vector<Hostile> hostileShapes (const velmora::test::StateTexts& base, std::
 
 } // namespace
 
-int main (int argc, char** argv)
+int main()
 {
-    if (argc == 3 && std::string (argv[1]) == "--measure")
-    {
-        const auto cost = spawnCheck (argv[2]);
-        std::printf ("%f %f %d\n", cost.ms, cost.peakMiB, cost.exitCode);
-        return 0;
-    }
-
     // The bench never reads or writes the settings of whoever runs it.
     ::setenv ("VELMORA_SETTINGS", "off", 1);
     const juce::ScopedJuceInitialiser_GUI juce;

@@ -7,6 +7,7 @@
 #include "core/text/utf8.h"
 
 #include <cstddef>
+#include <unordered_set>
 
 namespace velmora
 {
@@ -53,6 +54,28 @@ const LaneHits* Lanes::find (std::string_view name) const noexcept
         if (lane.name == name)
             return &lane;
     return nullptr;
+}
+
+LaneIndex::LaneIndex (const Lanes& l)
+    : lanes (&l)
+{
+    positions.reserve (l.hits.size());
+    for (std::size_t i = 0; i < l.hits.size(); ++i)
+        positions.try_emplace (l.hits[i].name, i);
+}
+
+const LaneHits* LaneIndex::find (std::string_view name) const noexcept
+{
+    const auto at = position (name);
+    return at ? &lanes->hits[*at] : nullptr;
+}
+
+std::optional<std::size_t> LaneIndex::position (std::string_view name) const noexcept
+{
+    const auto found = positions.find (name);
+    if (found == positions.end())
+        return std::nullopt;
+    return found->second;
 }
 
 LaneHits lane_hits_from_json (Json value, std::string_view path)
@@ -131,15 +154,15 @@ void check_writable (const Lanes& lanes, std::string_view path)
         throw unwritable (p + ".params", "the parameters are not an object");
     check_writable_json (lanes.params, p + ".params");
     const std::string hits_path = p + ".hits";
-    for (std::size_t i = 0; i < lanes.hits.size(); ++i)
+    std::unordered_set<std::string_view> names;
+    names.reserve (lanes.hits.size());
+    for (const auto& lane : lanes.hits)
     {
-        const auto& lane = lanes.hits[i];
         if (! is_valid_utf8 (lane.name))
             throw unwritable (hits_path, "a lane name is not valid UTF-8");
         const std::string lane_path = hits_path + "." + lane.name;
-        for (std::size_t j = 0; j < i; ++j)
-            if (lanes.hits[j].name == lane.name)
-                throw unwritable (lane_path, "two lanes have this name and only one would be read back");
+        if (! names.insert (lane.name).second)
+            throw unwritable (lane_path, "two lanes have this name and only one would be read back");
         check_writable_extras (lane.extras, lane_path);
     }
     for (std::size_t i = 0; i < lanes.runs.size(); ++i)

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora
@@ -59,6 +60,24 @@ struct Lanes
     /** The first lane whose name equals name byte for byte, or null. Valid while the record
         lives. */
     [[nodiscard]] const LaneHits* find (std::string_view name) const noexcept;
+};
+
+/** The first lane of each name of a lanes record, found in constant time: for the callers
+    that look up a name per lane or per run. Valid while the record lives unchanged. */
+class LaneIndex
+{
+public:
+    explicit LaneIndex (const Lanes& lanes);
+
+    /** The first lane whose name equals name byte for byte, or null. */
+    [[nodiscard]] const LaneHits* find (std::string_view name) const noexcept;
+
+    /** That lane's position among the lanes' hits. */
+    [[nodiscard]] std::optional<std::size_t> position (std::string_view name) const noexcept;
+
+private:
+    const Lanes* lanes;
+    std::unordered_map<std::string_view, std::size_t> positions;
 };
 
 /** Reads one lane object ("lanes.hits.kick"); the name is left empty for the caller to set.

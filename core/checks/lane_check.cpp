@@ -9,6 +9,8 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace velmora
 {
@@ -67,12 +69,32 @@ namespace
         bool holds = false;    ///< at least 2, as many as the run counts, the first and last on its ends
     };
 
-    RunHits hits_in_run (const LaneHits& lane, const Run& run)
+    /** The first lane of each name, and whether its times rise (the run checks then search
+        them rather than read them all for every run). */
+    struct RunLane
     {
+        const LaneHits* lane = nullptr;
+        bool sorted = false;
+    };
+
+    bool rises (const std::vector<double>& t)
+    {
+        // Written so that a time that is not a number counts as out of order.
+        return std::adjacent_find (t.begin(), t.end(), [] (double a, double b) { return ! (a <= b); }) == t.end();
+    }
+
+    RunHits hits_in_run (const RunLane& lane, const Run& run)
+    {
+        const double from = run.t0 - slack_seconds;
+        const double to = run.t1 + slack_seconds;
+        const auto& t = lane.lane->t;
         std::vector<double> inside;
-        for (const double t : lane.t)
-            if (run.t0 - slack_seconds <= t && t <= run.t1 + slack_seconds)
-                inside.push_back (t);
+        if (lane.sorted)
+            inside.assign (std::lower_bound (t.begin(), t.end(), from), std::upper_bound (t.begin(), t.end(), to));
+        else
+            for (const double x : t)
+                if (from <= x && x <= to)
+                    inside.push_back (x);
         const auto m = inside.size();
         // count >= 2 and count == m come first, so front() and back() are only read when there are hits.
         const bool holds = run.count >= 2 && static_cast<std::uint64_t> (run.count) == m
@@ -85,6 +107,10 @@ namespace
         const double duration = map.source.durationSec;
         const auto& runs = map.lanes->runs;
         std::map<std::string, double, std::less<>> lane_ends;
+        std::unordered_map<std::string_view, RunLane> run_lanes;
+        run_lanes.reserve (map.lanes->hits.size());
+        for (const auto& lane : map.lanes->hits)
+            run_lanes.try_emplace (lane.name, RunLane { &lane, rises (lane.t) });
         for (std::size_t k = 0; k < runs.size(); ++k)
         {
             const Run& run = runs[k];
@@ -93,8 +119,8 @@ namespace
             if (! is_unit_value (run.salience))
                 add_problem (problems, "L3", label + " has salience " + py_repr (run.salience) + ". It must be from 0 to 1.");
 
-            const LaneHits* lane = map.lanes->find (run.lane);
-            if (lane == nullptr)
+            const auto lane = run_lanes.find (run.lane);
+            if (lane == run_lanes.end())
             {
                 add_problem (problems, "L4", label + " names a lane the map does not have.");
                 continue;
@@ -104,7 +130,7 @@ namespace
                 add_problem (problems, "L4", label + " must start no later than it ends, within the track.");
                 continue;
             }
-            const RunHits hits = hits_in_run (*lane, run);
+            const RunHits hits = hits_in_run (lane->second, run);
             if (! hits.holds)
                 add_problem (problems, "L4", label + " says it holds " + std::to_string (run.count) + " hits. The lane has "
                                                  + std::to_string (hits.found)

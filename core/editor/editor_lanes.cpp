@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace velmora
 {
@@ -87,7 +89,10 @@ const std::vector<double>& EditorModel::shown_hits() const
     shownHitTimes.clear();
     if (view && ! view->lanes.empty() && map)
     {
-        const StandoutHits standing = standout_hits (lanes_of (*map->lanes, shown_lane_names()), hitSensitivity);
+        // With every lane shown, the lanes need no copy of the shown ones.
+        const StandoutHits standing = shown_lane_count() == view->lanes.size()
+                                          ? standout_hits (*map->lanes, hitSensitivity)
+                                          : standout_hits (lanes_of (*map->lanes, shown_lane_names()), hitSensitivity);
         shownHitTimes.reserve (standing.hits.size());
         for (const StandoutHit& hit : standing.hits)
             shownHitTimes.push_back (hit.t);
@@ -146,12 +151,14 @@ void EditorModel::repick_lane_hits()
     const HitsAtLevel picked = lanes_after (*map->lanes, hitSensitivity);
     const auto& lanes = view->lanes;
     laneHitIndices.resize (lanes.size());
+    // A picked lane goes to the first view lane of its name.
+    std::unordered_map<std::string_view, std::size_t> view_lane;
+    view_lane.reserve (lanes.size());
+    for (std::size_t i = 0; i < lanes.size(); ++i)
+        view_lane.try_emplace (lanes[i].name, i);
     for (const LaneHitIndices& lane : picked.lanes)
-    {
-        const auto found = std::find_if (lanes.begin(), lanes.end(), [&] (const ViewLane& v) { return v.name == lane.lane; });
-        if (found != lanes.end())
-            laneHitIndices[static_cast<std::size_t> (found - lanes.begin())].assign (lane.indices.begin(), lane.indices.end());
-    }
+        if (const auto found = view_lane.find (lane.lane); found != view_lane.end())
+            laneHitIndices[found->second].assign (lane.indices.begin(), lane.indices.end());
 
     // Each picked run stands for at most one view fill; the next search starts after the last match.
     const auto& fills = view->fills;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 namespace velmora
 {
@@ -85,10 +87,11 @@ namespace
             return;
         const double duration = map.source.durationSec;
         const HitsAtLevel picked = lanes_after (lanes, sensitivity);
+        const std::unordered_set<std::string_view> shown (shownLanes.begin(), shownLanes.end());
         // lanes_after answers one entry per lane, in lane order, so entry j is lane j.
         for (std::size_t j = 0; j < picked.lanes.size() && j < lanes.hits.size(); ++j)
         {
-            if (std::find (shownLanes.begin(), shownLanes.end(), picked.lanes[j].lane) == shownLanes.end())
+            if (! shown.contains (picked.lanes[j].lane))
                 continue;
             const auto& times = lanes.hits[j].t;
             for (const auto k : picked.lanes[j].indices)

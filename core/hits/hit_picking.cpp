@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace velmora
@@ -35,9 +36,13 @@ namespace
         then the file's other names in file order. */
     std::vector<const LaneFileHits*> lanes_in_order (const std::vector<LaneFileHits>& file)
     {
-        const auto first_named = [&file] (std::string_view name) -> const LaneFileHits* {
-            const auto it = std::find_if (file.begin(), file.end(), [name] (const LaneFileHits& lane) { return lane.name == name; });
-            return it == file.end() ? nullptr : &*it;
+        std::unordered_map<std::string_view, const LaneFileHits*> named;
+        named.reserve (file.size());
+        for (const auto& lane : file)
+            named.try_emplace (lane.name, &lane);
+        const auto first_named = [&named] (std::string_view name) -> const LaneFileHits* {
+            const auto it = named.find (name);
+            return it == named.end() ? nullptr : it->second;
         };
         std::vector<const LaneFileHits*> order;
         for (const std::string_view name : standard_lane_names)

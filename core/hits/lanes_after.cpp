@@ -7,9 +7,10 @@ namespace velmora
 
 HitsAtLevel lanes_after (const Lanes& lanes, double level)
 {
+    const LaneIndex index (lanes);
     HitsAtLevel kept;
     for (const auto& run : lanes.runs)
-        if (run.salience >= level && lanes.find (run.lane) != nullptr)
+        if (run.salience >= level && index.find (run.lane) != nullptr)
             kept.runs.push_back (run);
 
     const RunMembers members = run_members (lanes, kept.runs);

@@ -1,13 +1,15 @@
 #include "core/hits/lanes_of.h"
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace velmora
 {
 
 Lanes lanes_of (const Lanes& lanes, const std::vector<std::string>& names)
 {
-    const auto named = [&names] (const std::string& name) { return std::find (names.begin(), names.end(), name) != names.end(); };
+    const std::unordered_set<std::string_view> wanted (names.begin(), names.end());
+    const auto named = [&wanted] (const std::string& name) { return wanted.contains (name); };
 
     Lanes out;
     out.paramsId = lanes.paramsId;

@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velmora
@@ -26,11 +28,15 @@ struct RunPlace
 };
 
 /** For every lane of the lanes, by name (also lanes without a run): hit index -> its place. */
-using RunMembers = std::map<std::string, std::map<std::size_t, RunPlace>, std::less<>>;
+using RunMembers = std::unordered_map<std::string, std::map<std::size_t, RunPlace>>;
 
 /** The times of run's hits, ascending; empty for a count of 0 or less or a t0 after the lane's
     last hit. */
 [[nodiscard]] std::vector<double> run_hit_times (const Lanes& lanes, const Run& run);
+[[nodiscard]] std::vector<double> run_hit_times (const LaneIndex& lanes, const Run& run);
+
+/** The index range [first, end) of run's hits in lane, which is the run's lane. */
+[[nodiscard]] std::pair<std::size_t, std::size_t> run_hit_range (const LaneHits& lane, const Run& run);
 
 /** The places of the hits of runs, taken in the given order: a later run holding the same hit
     overwrites its place. */
@@ -40,6 +46,7 @@ using RunMembers = std::map<std::string, std::map<std::size_t, RunPlace>, std::l
     slack, hold hits within tolerance of each other (inclusive). Runs of one lane never share.
     Symmetric. */
 [[nodiscard]] bool runs_share_hit (const Run& a, const Run& b, const Lanes& lanes, double tolerance);
+[[nodiscard]] bool runs_share_hit (const Run& a, const Run& b, const LaneIndex& lanes, double tolerance);
 
 /** Whether run's lane is one of names; false for no names. */
 [[nodiscard]] bool run_in_lanes (const Run& run, const std::vector<std::string>& names) noexcept;

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace velmora
@@ -16,23 +17,6 @@ namespace velmora
 
 namespace
 {
-    /** A lane's position among the lanes' hits: its first position for a repeated name. */
-    class LaneOrder
-    {
-    public:
-        explicit LaneOrder (const Lanes& lanes)
-        {
-            for (std::size_t i = 0; i < lanes.hits.size(); ++i)
-                positions.try_emplace (lanes.hits[i].name, i);
-        }
-
-        [[nodiscard]] bool has (std::string_view name) const { return positions.find (name) != positions.end(); }
-        [[nodiscard]] std::size_t of (std::string_view name) const { return positions.find (name)->second; }
-
-    private:
-        std::map<std::string, std::size_t, std::less<>> positions;
-    };
-
     struct Candidate
     {
         const Run* run = nullptr;
@@ -76,19 +60,19 @@ namespace
 
     /** The runs that reach the level, on lanes taking part, less the full-mix runs whose every
         hit repeats a hit of another lane's run. */
-    std::vector<Candidate> candidate_runs (const Lanes& lanes, double level, const LaneOrder& order,
+    std::vector<Candidate> candidate_runs (const Lanes& lanes, double level, const LaneIndex& order,
                                            const std::optional<std::string>& lane, double same_hit)
     {
         std::vector<Candidate> candidates;
         for (const auto& run : lanes.runs)
-            if (run.salience >= level && order.has (run.lane) && (! lane || run.lane == *lane))
-                candidates.push_back ({ &run, order.of (run.lane), run.lane == full_mix_lane });
+            if (const auto at = order.position (run.lane); run.salience >= level && at && (! lane || run.lane == *lane))
+                candidates.push_back ({ &run, *at, run.lane == full_mix_lane });
 
         std::vector<double> lane_run_times;
         for (const auto& c : candidates)
             if (! c.full_mix)
             {
-                const auto times = run_hit_times (lanes, *c.run);
+                const auto times = run_hit_times (order, *c.run);
                 lane_run_times.insert (lane_run_times.end(), times.begin(), times.end());
             }
         std::sort (lane_run_times.begin(), lane_run_times.end());
@@ -96,7 +80,7 @@ namespace
         std::erase_if (candidates, [&] (const Candidate& c) {
             if (! c.full_mix)
                 return false;
-            const auto times = run_hit_times (lanes, *c.run);
+            const auto times = run_hit_times (order, *c.run);
             return std::all_of (times.begin(), times.end(), [&] (double t) { return has_time_near (lane_run_times, t, same_hit); });
         });
         return candidates;
@@ -118,7 +102,7 @@ namespace
         to a hit of a kept run that conflicts with their run. */
     using AbsorbedHits = std::map<std::string, std::set<std::size_t>, std::less<>>;
 
-    AbsorbedHits absorbed_hits (const Lanes& lanes, const std::vector<Candidate>& kept, const std::vector<Candidate>& set_aside,
+    AbsorbedHits absorbed_hits (const LaneIndex& lanes, const std::vector<Candidate>& kept, const std::vector<Candidate>& set_aside,
                                 double same_hit, double min_gap)
     {
         AbsorbedHits absorbed;
@@ -133,8 +117,8 @@ namespace
                 }
             std::sort (beaten_by.begin(), beaten_by.end());
             const LaneHits& run_lane = *lanes.find (c.run->lane);
-            const RunMembers own = run_members (lanes, { *c.run });
-            for (const auto& [index, place] : own.at (c.run->lane))
+            const auto [first, end] = run_hit_range (run_lane, *c.run);
+            for (std::size_t index = first; index < end; ++index)
             {
                 const auto distance = nearest_distance (beaten_by, run_lane.t[index]);
                 if (distance && *distance < min_gap)
@@ -174,10 +158,11 @@ namespace
         std::vector<std::size_t> orders = hit.merged;
         std::sort (orders.begin(), orders.end());
         std::vector<std::string> also;
+        std::unordered_set<std::string_view> named;
         for (const std::size_t o : orders)
         {
             const std::string& name = lanes.hits[o].name;
-            if (name != full_mix_lane && name != hit.lane->name && std::find (also.begin(), also.end(), name) == also.end())
+            if (name != full_mix_lane && name != hit.lane->name && named.insert (name).second)
                 also.push_back (name);
         }
         return also;
@@ -187,7 +172,7 @@ namespace
 StandoutHits standout_hits (const Lanes& lanes, double level, const std::optional<std::string>& lane)
 {
     const LaneParams built_in;
-    const LaneOrder order (lanes);
+    const LaneIndex order (lanes);
     const double same_hit = lane_param (lanes, "same_hit", built_in.same_hit);
     const double min_gap = lane_param (lanes, "min_gap", built_in.min_gap);
 
@@ -207,7 +192,7 @@ StandoutHits standout_hits (const Lanes& lanes, double level, const std::optiona
     std::vector<Candidate> set_aside;
     for (const auto& c : selection)
     {
-        const bool conflicts = std::any_of (kept.begin(), kept.end(), [&] (const Candidate& k) { return runs_share_hit (*k.run, *c.run, lanes, same_hit); });
+        const bool conflicts = std::any_of (kept.begin(), kept.end(), [&] (const Candidate& k) { return runs_share_hit (*k.run, *c.run, order, same_hit); });
         (conflicts ? set_aside : kept).push_back (c);
     }
     std::stable_sort (kept.begin(), kept.end(), [] (const Candidate& a, const Candidate& b) {
@@ -221,7 +206,7 @@ StandoutHits standout_hits (const Lanes& lanes, double level, const std::optiona
         kept_runs.push_back (*k.run);
     const RunMembers places = run_members (lanes, kept_runs);
 
-    const AbsorbedHits absorbed = absorbed_hits (lanes, kept, set_aside, same_hit, min_gap);
+    const AbsorbedHits absorbed = absorbed_hits (order, kept, set_aside, same_hit, min_gap);
 
     std::vector<WorkingHit> run_hits;
     std::vector<WorkingHit> singles;
@@ -231,7 +216,7 @@ StandoutHits standout_hits (const Lanes& lanes, double level, const std::optiona
         if (lane && hits.name != *lane)
             continue;
         // Runs are matched to the first lane of their name only.
-        const bool first_of_name = lanes.find (hits.name) == &hits;
+        const bool first_of_name = order.position (hits.name) == o;
         const auto& lane_places = places.at (hits.name);
         const auto absorbed_here = absorbed.find (hits.name);
         const std::size_t n = std::min ({ hits.t.size(), hits.strength.size(), hits.salience.size() });

@@ -8,7 +8,11 @@
 #include "core/song/problem_summary.h"
 #include "core/song/song_texts.h"
 #include "core/structure/section_detection.h"
+#include "core/text/clock_text.h"
 #include "core/text/utf8.h"
+
+#include <algorithm>
+#include <cmath>
 
 
 namespace velmora
@@ -61,6 +65,94 @@ std::string missing_audio_notice (const std::string& mismatchName, const std::st
            + " was not found. The map is shown without waveform and without sound: use Find audio.";
 }
 
+// Decoders of one file may differ by their padding; a map longer than its audio by more is
+// wrong about its song.
+constexpr double audio_length_slack_seconds = 1.0;
+
+/** The first values of a field, its text dropped since the bytes changed. */
+void keep_first (BinaryField& field, std::int64_t count)
+{
+    const auto n = static_cast<std::size_t> (std::max<std::int64_t> (count, 0));
+    if (field.bytes.size() > n)
+    {
+        field.bytes.resize (n);
+        field.text.reset();
+    }
+}
+
+// Values past the audio's end that are still taken for the audio's own, as the reader allows.
+constexpr std::int64_t spare_values = 4;
+
+/** The count of values at rate_hz that seconds of audio hold. */
+std::int64_t values_of (double seconds, double rate_hz)
+{
+    return static_cast<std::int64_t> (std::ceil (seconds * rate_hz));
+}
+
+/** The evidence of the seconds of audio alone, or null when it reaches no further. */
+std::shared_ptr<const Evidence> evidence_within (const Evidence& evidence, double seconds)
+{
+    const auto frames = values_of (seconds, evidence.fps);
+    const OnsetEvidence& onset = evidence.onset;
+    const auto values = onset.n > 0 && onset.hop > 0
+                            ? values_of (seconds, static_cast<double> (onset.sampleRate) / static_cast<double> (onset.hop))
+                            : onset.n;
+    if (evidence.nFrames <= frames + spare_values && onset.n <= values + spare_values)
+        return nullptr;
+    auto cut = std::make_shared<Evidence> (evidence);
+    if (cut->nFrames > frames)
+    {
+        cut->nFrames = frames;
+        keep_first (cut->beat, frames);
+        keep_first (cut->downbeat, frames);
+    }
+    if (cut->onset.n > values)
+    {
+        cut->onset.n = values;
+        keep_first (cut->onset.full.data, values);
+        keep_first (cut->onset.low.data, values);
+    }
+    return cut;
+}
+
+/** A map that says its song lasts longer than the audio accepted for it, and holds evidence
+    past the audio's end, takes the audio's length, or, when beats or markers lie past that end,
+    keeps its own and loses only its evidence there: whatever reads the evidence (find similar,
+    a new decode) would otherwise work through hours of a song that is not there. Unchanged when
+    neither passes the rule checks; the sentence says what was done. */
+std::shared_ptr<const BeatMap> fitted_to_audio (std::shared_ptr<const BeatMap> map, const PlaybackAudio& audio, std::string& sentence)
+{
+    if (audio.sampleRate == 0)
+        return map;
+    const double seconds = static_cast<double> (audio.frames) / static_cast<double> (audio.sampleRate);
+    const double declared = map->source.durationSec;
+    if (! (declared > seconds + audio_length_slack_seconds))
+        return map;
+    auto evidence = evidence_within (*map->evidence, seconds);
+    if (evidence == nullptr)
+        return map;
+
+    const std::string said = "The beat map says its song lasts " + format_clock (declared, 1) + ", but the audio lasts "
+                             + format_clock (seconds, 1) + ": ";
+    auto fitted = *map;
+    fitted.evidence = std::move (evidence);
+    fitted.source.durationSec = seconds;
+    // The rule checks leave beat times to the grid; a beat past the end would be out of sight.
+    const bool beats_inside = map->beats->empty() || map->beats->back().t <= seconds;
+    if (beats_inside && check_beat_map (fitted).empty())
+    {
+        sentence = said + "the map is shown as long as the audio, without its analysis past the audio's end.";
+        return std::make_shared<const BeatMap> (std::move (fitted));
+    }
+    fitted.source.durationSec = declared;
+    if (check_beat_map (fitted).empty())
+    {
+        sentence = said + "its analysis past the audio's end is left out, and its beats and markers past that end are kept.";
+        return std::make_shared<const BeatMap> (std::move (fitted));
+    }
+    return map;
+}
+
 } // namespace
 
 LoadedSong SongJob::open_map (BeatMap map, const std::filesystem::path& mapPath,
@@ -73,13 +165,12 @@ LoadedSong SongJob::open_map (BeatMap map, const std::filesystem::path& mapPath,
 
     LoadedSong song;
     song.mapPath = mapPath;
-    const auto shared = std::make_shared<const BeatMap> (std::move (map));
-    song.map = shared;
+    auto shared = std::make_shared<const BeatMap> (std::move (map));
     if (! mapPath.empty())
         song.savedRevision = shared->doc.revisionId;
     throw_if_cancelled();
 
-    const Source& source = shared->source;
+    const Source source = shared->source;
     const bool recordsHash = source.fileSha256.has_value() || source.pcmSha256.has_value();
     AcceptedAudio accepted;
     for (const auto& candidate : audio_candidates (*shared, mapPath, audioPath, folder, audioHint))
@@ -117,6 +208,10 @@ LoadedSong SongJob::open_map (BeatMap map, const std::filesystem::path& mapPath,
         song.audioPath = accepted.path;
         if (! recordsHash)
             song.notice = "The beat map does not say which audio it was made from, so the markers may not line up with this file.";
+        std::string fitting;
+        shared = fitted_to_audio (std::move (shared), *accepted.audio, fitting);
+        if (! fitting.empty())
+            song.notice += (song.notice.empty() ? "" : " ") + fitting;
         report (progress, "Drawing the waveform");
         const auto& audio = *accepted.audio;
         song.waveform = std::make_shared<const WaveformMips> (audio.samples, audio.channels, audio.sampleRate);
@@ -131,6 +226,7 @@ LoadedSong SongJob::open_map (BeatMap map, const std::filesystem::path& mapPath,
         song.wantedAudioPath = audioHint;
         song.notice = missing_audio_notice (accepted.mismatchName, sourceName);
     }
+    song.map = shared;
     throw_if_cancelled();
 
     std::string songName;

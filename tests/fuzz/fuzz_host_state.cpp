@@ -78,6 +78,22 @@ std::size_t recordTextLimit (velmora_fuzz::Random& random)
     return vm_app::stateRecordLimit + (velmora_fuzz::pick (random, 4) == 0 ? 4096 : 0);
 }
 
+/** The map record as the processor packs a map that keeps members it does not know: three gzip
+    members, which the reader joins (its own members, the kept ones, the closing brace); here
+    cut at any place of the text. */
+velmora_fuzz::Bytes mapMembers (const std::string& text, velmora_fuzz::Random& random)
+{
+    const std::size_t end = ! text.empty() && text.back() == '}' ? text.size() - 1 : text.size();
+    const std::size_t cut = velmora_fuzz::pick (random, end + 1);
+    auto out = velmora::encode_binary (velmora_fuzz::bytesOf (std::string_view (text).substr (0, cut)), 1);
+    for (const auto piece : { std::string_view (text).substr (cut, end - cut), std::string_view (text).substr (end) })
+    {
+        const auto member = velmora::encode_binary (velmora_fuzz::bytesOf (piece), 1);
+        out.insert (out.end(), member.begin(), member.end());
+    }
+    return out;
+}
+
 /** Changes one record of the chunk, or the UI block's text; false when nothing was changed. */
 bool mutatePart (velmora_fuzz::StateChunk& chunk, velmora_fuzz::Random& random, std::size_t maxSize, int shrink)
 {
@@ -111,7 +127,10 @@ bool mutatePart (velmora_fuzz::StateChunk& chunk, velmora_fuzz::Random& random, 
     }
     auto changed = velmora_fuzz::textOf (*text);
     mutateJsonText (changed, random, zipped ? recordTextLimit (random) : maxSize, shrink);
-    record = zipped ? velmora::encode_binary (bytesOf (changed), part == mapRecord ? 1 : 9) : Bytes (changed.begin(), changed.end());
+    if (part == mapRecord && pick (random, 2) == 0)
+        record = mapMembers (changed, random);
+    else
+        record = zipped ? velmora::encode_binary (bytesOf (changed), part == mapRecord ? 1 : 9) : Bytes (changed.begin(), changed.end());
     return true;
 }
 

@@ -461,3 +461,53 @@ TEST_F (HostState, TheStateOfADenseThreeHourMapComesBackByteForByte)
 }
 
 } // namespace
+
+namespace
+{
+
+/** The records of a container, each as it stands. */
+std::vector<Bytes> recordsOf (const Bytes& chunk)
+{
+    std::vector<Bytes> records;
+    std::size_t at = 12;
+    const auto count = static_cast<std::size_t> (chunk[8]);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        std::uint64_t length = 0;
+        for (int b = 0; b < 8; ++b)
+            length |= std::uint64_t (chunk[at + static_cast<std::size_t> (b)]) << (8 * b);
+        at += 8;
+        records.emplace_back (chunk.begin() + static_cast<std::ptrdiff_t> (at), chunk.begin() + static_cast<std::ptrdiff_t> (at + length));
+        at += static_cast<std::size_t> (length);
+    }
+    return records;
+}
+
+TEST_F (HostState, AfterAnEditTheStateKeepsTheLanesAndEvidenceRecordsTheHostGave)
+{
+    // Packed at another level than the writer's, so a record packed afresh would differ. Packing
+    // the lanes again would cost a large record a second on the host's thread.
+    auto& p = make (true);
+    auto texts = velmora::test::state_texts (velmora::test::dense_map (60.0));
+    const std::vector<Bytes> given { velmora::encode_binary (velmora::test::bytes_of (texts.map)), velmora::test::bytes_of (texts.evidence),
+                                     velmora::encode_binary (velmora::test::bytes_of (texts.lanes), 1) };
+    Bytes chunk { 'V', 'L', 'M', 'R', 1, 0, 0, 0, 3, 0, 0, 0 };
+    for (const auto& record : given)
+    {
+        for (int i = 0; i < 8; ++i)
+            chunk.push_back (static_cast<std::uint8_t> (std::uint64_t (record.size()) >> (8 * i)));
+        chunk.insert (chunk.end(), record.begin(), record.end());
+    }
+    give (p, chunk);
+    ASSERT_TRUE (pump_until ([&] { return p.currentSong().first != nullptr; })) << p.openError();
+    edit (p, 2.0);
+
+    const auto records = recordsOf (stateOf (p));
+    ASSERT_GE (records.size(), 3u);
+    EXPECT_TRUE (records[1] == given[1]) << "the evidence record";
+    EXPECT_TRUE (records[2] == given[2]) << "the lanes record";
+    const auto back = vm_app::readSongContainer (songPart (stateOf (p)));
+    EXPECT_EQ (back.cues.size(), velmora::test::dense_map (60.0).cues.size() + 1) << "the edit is in the state";
+}
+
+} // namespace

@@ -4,7 +4,9 @@
 #include "core/saving/map_file.h"
 #include "core/song/open_error.h"
 #include "core/song/song_job.h"
+#include "core/similar/similar_features.h"
 #include "song_fixture.h"
+#include "../checks/map_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,67 @@ TEST_F (MapOpen, ARateNoSoundIsMeasuredAtOpensWithoutFeatures)
         EXPECT_EQ (song.detectedStructure, nullptr) << c.rate;
         EXPECT_NE (song.view, nullptr) << c.rate;
     }
+}
+
+/** An hour of onset envelopes at the analysis's rate beside a map that says it lasts an hour. */
+velmora::BeatMap declaring_an_hour (velmora::BeatMap map)
+{
+    map.source.durationSec = 3600.0;
+    auto evidence = *map.evidence;
+    evidence.onset.hop = 64;
+    evidence.onset.sampleRate = 22050;
+    evidence.onset.n = 3600 * 22050 / 64;
+    for (auto* envelope : { &evidence.onset.full, &evidence.onset.low })
+    {
+        envelope->scale = 1.0;
+        envelope->data.bytes.assign (static_cast<std::size_t> (evidence.onset.n), 40);
+    }
+    map.evidence = std::make_shared<const velmora::Evidence> (std::move (evidence));
+    return map;
+}
+
+TEST_F (MapOpen, AMapLongerThanItsAudioKeepsNoEvidencePastTheAudio)
+{
+    // The test song lasts 2 s: its onsets fill 690 values of 64 samples at 22050 Hz.
+    const std::int64_t audio_values = 690;
+    const auto fits = [] {
+        auto map = checks_test::sound_map (1, 0.0).build();
+        map.source.path = "song.wav";
+        map.source.durationSec = 2.0;
+        return map;
+    }();
+    struct Case
+    {
+        const char* name;
+        velmora::BeatMap map;
+        double duration;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        { "beats within the audio", declaring_an_hour (fits), 2.0,
+          "The beat map says its song lasts 60:00.0, but the audio lasts 0:02.0: the map is shown as long as the audio, "
+          "without its analysis past the audio's end." },
+        { "beats past the audio's end", declaring_an_hour (valid_map ("song.wav")), 3600.0,
+          "The beat map says its song lasts 60:00.0, but the audio lasts 0:02.0: its analysis past the audio's end is "
+          "left out, and its beats and markers past that end are kept." },
+    };
+    for (const auto& c : cases)
+    {
+        const auto song = open_held (c.map);
+        ASSERT_TRUE (song.hasAudio) << c.name;
+        EXPECT_EQ (song.map->source.durationSec, c.duration) << c.name;
+        EXPECT_EQ (song.view->durationSec, c.duration) << c.name;
+        const auto& onset = song.map->evidence->onset;
+        EXPECT_EQ (onset.n, audio_values) << c.name;
+        EXPECT_EQ (onset.full.data.bytes.size(), 690u) << c.name;
+        EXPECT_EQ (onset.low.data.bytes.size(), 690u) << c.name;
+        EXPECT_EQ (velmora::rhythm_features (*song.map).frames, 173u) << c.name << ": find similar compares the audio's frames";
+        EXPECT_NE (song.notice.find (c.sentence), std::string::npos) << c.name << ": " << song.notice;
+    }
+
+    const auto plain = open_held (fits);
+    EXPECT_EQ (plain.map->source.durationSec, 2.0) << "a map no longer than its audio is left alone";
+    EXPECT_EQ (plain.notice.find ("The beat map says"), std::string::npos) << plain.notice;
 }
 
 TEST_F (MapOpen, NamesTheFirstOfTwoMismatchingFiles)

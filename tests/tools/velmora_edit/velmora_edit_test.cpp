@@ -4,6 +4,8 @@
 #include "core/document/beat_map_file.h"
 #include "core/files/files.h"
 #include "tests/core/decoder/decode_test_song.h"
+#include "tests/support/dense_map.h"
+#include "tests/support/many_lanes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tool_run.h"
 
@@ -11,6 +13,8 @@
 
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -56,6 +60,46 @@ TEST (VelmoraEdit, PrintsEachLabelOrRefusalAndWritesAMapThatPassesTheChecks)
         names.push_back (std::to_string (cue.id) + " " + cue.name);
     EXPECT_EQ (names, (std::vector<std::string> { "3 Bar 2", "1 Cue 3", "2 Cue 4", "4 Bar 6", "5 Bar 10" }))
         << "renamed in time order, bar markers up to 20 s, by time";
+}
+
+/** Processor seconds of the children that have ended so far. */
+double children_cpu_seconds()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_CHILDREN, &usage);
+    const auto seconds = [] (const timeval& t) { return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_usec) / 1e6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+TEST (VelmoraEdit, AMapOfManyLanesIsWrittenAndCheckedInWorkThatGrowsWithItsLanes)
+{
+    // No command: the map is read, checked for writing and written, then checked. A name looked
+    // up among the lanes for each lane or run would make 4n lanes sixteen times n.
+    const velmora::test::TempFolder folder;
+    const auto commands_path = folder.path() / "commands.jsonl";
+    velmora::write_file_atomically (commands_path, "", false);
+    const auto cost = [&] (std::size_t lanes)
+    {
+        auto map = velmora::test::dense_map (60.0);
+        map.lanes = std::make_shared<const velmora::Lanes> (velmora::test::many_lanes (lanes));
+        const auto map_path = folder.path() / ("lanes-" + std::to_string (lanes) + ".velmora");
+        const auto out_path = folder.path() / ("edited-" + std::to_string (lanes) + ".velmora");
+        velmora::save_beat_map (map, map_path, false);
+        const double start = children_cpu_seconds();
+        const ToolRun edited = velmora::test::run_tool (VELMORA_EDIT_PROGRAM, { map_path.string(), commands_path.string(), out_path.string() }, 120000);
+        EXPECT_EQ (edited.exit_code, 0u) << edited.out;
+        const ToolRun checked = velmora::test::run_tool (VELMORA_CHECK_PROGRAM, { out_path.string() }, 120000);
+        EXPECT_EQ (checked.exit_code, 0u) << checked.out;
+        const double spent = children_cpu_seconds() - start;
+        const auto written = velmora::read_beat_map_file (out_path);
+        EXPECT_EQ (written.lanes->hits.size(), lanes);
+        EXPECT_EQ (written.lanes->runs.size(), map.lanes->runs.size());
+        return spent;
+    };
+    constexpr std::size_t n = 10000;
+    const double small = cost (n);
+    const double large = cost (4 * n);
+    EXPECT_LT (large / small, velmora::test::linear_growth_limit) << small << " s for " << n << " lanes, " << large << " s for " << 4 * n;
 }
 
 TEST (VelmoraEdit, AWrongCommandLineOrAnUnreadableMapFails)
