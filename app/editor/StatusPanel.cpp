@@ -34,13 +34,21 @@ void EditorComponent::StatusPanel::visibilityChanged()
 
 void EditorComponent::StatusPanel::updateSweep()
 {
-    if (isVisible() && shown.percent < 0)
+    if (isVisible() && sweeps())
     {
         if (! isTimerRunning())
             startTimerHz (30);
     }
     else
         stopTimer();
+}
+
+bool EditorComponent::StatusPanel::sweeps() const noexcept
+{
+    // The helper sends 0 as a stage begins, and most stages send nothing more until the next
+    // begins (reading, resampling, the spectrogram, the transients): drawn as an empty bar, a
+    // stage of several seconds would look like a hang.
+    return shown.percent <= 0;
 }
 
 void EditorComponent::StatusPanel::timerCallback()
@@ -77,7 +85,7 @@ void EditorComponent::StatusPanel::paint (juce::Graphics& g)
     const auto track = trackArea();
     g.setColour (palette::hover);
     g.fillRoundedRectangle (track, 3.0f);
-    if (shown.percent < 0)
+    if (sweeps())
     {
         // A stretch of a quarter of the bar crosses it every 1.6 s; what leaves on the right comes
         // back on the left, so the bar never looks empty for a moment, as if the work had stopped.

@@ -8,8 +8,8 @@ namespace vm_app
 {
 
 /** "Opening" and the file's name, the stage and a progress bar, with a Cancel button. While the
-    stage gives no percent, a stretch of the bar sweeps along it, so that a long stage does not
-    look like a hang. */
+    stage gives no percent, or no more than the 0 it starts with, a stretch of the bar sweeps
+    along it, so that a long stage does not look like a hang. */
 class EditorComponent::StatusPanel : public juce::Component,
                                      private juce::Timer
 {
@@ -34,6 +34,8 @@ private:
     void timerCallback() override;
     /** Runs the sweep's timer while the card shows a stage without a percent. */
     void updateSweep();
+    /** Whether the stage shown has no percent to fill the bar with. */
+    [[nodiscard]] bool sweeps() const noexcept;
     [[nodiscard]] juce::Rectangle<float> trackArea() const;
 
     juce::TextButton cancel { "Cancel" };

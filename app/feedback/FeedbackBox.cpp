@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <new>
+#include <system_error>
 
 namespace vm_app
 {
@@ -123,8 +125,28 @@ void FeedbackBox::layOut()
 
 void FeedbackBox::send()
 {
-    if (sending || message.getText().trim().isEmpty() || ! preview.problem.empty())
+    if (sending || ! preview.problem.empty())
         return;
+    // An exception leaving the click would leave JUCE's message loop, which catches nothing,
+    // and end the program (in a host, the host too).
+    try
+    {
+        if (message.getText().trim().isEmpty())
+            return;
+        startSending();
+    }
+    catch (const std::system_error&)
+    {
+        endUnsent (noThreadText);
+    }
+    catch (const std::bad_alloc&)
+    {
+        endUnsent (outOfMemoryText);
+    }
+}
+
+void FeedbackBox::startSending()
+{
     sending = true;
     status = "Sending...";
     layOut();
@@ -158,6 +180,21 @@ void FeedbackBox::send()
             failed.post();
         }
     });
+}
+
+void FeedbackBox::endUnsent (const juce::String& sentence) noexcept
+{
+    sending = false;
+    status = sentence; // shares the text made with the box, so it needs no memory now
+    try
+    {
+        layOut();
+        repaint();
+    }
+    catch (...)
+    {
+        // The controls keep their look until the next change of the form lays them out.
+    }
 }
 
 void FeedbackBox::finishSend (const FeedbackResult& result)

@@ -17,6 +17,10 @@
 namespace vm_app
 {
 
+/** What the box says when its send ran out of memory. */
+inline constexpr const char* feedback_out_of_memory_sentence =
+    "Your message was not sent because the computer ran out of memory. Close other programs and try again.";
+
 /** The feedback box. The owner keeps one for its whole life and shows or hides it; what was
     typed stays between showings. It owns its send thread: destroying the box aborts a transfer
     under way and waits for the thread, so no thread outlives it. Message thread only. */
@@ -51,7 +55,10 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    void startSending();
     void finishSend (const FeedbackResult& result);
+    /** Ends a send that could not start with sentence, one of the box's own texts. */
+    void endUnsent (const juce::String& sentence) noexcept;
     [[nodiscard]] int previewHeight() const;
 
     std::function<void()> close;
@@ -63,6 +70,11 @@ private:
     juce::TextButton sendButton { "Send" };
     juce::TextButton cancelButton { "Cancel" };
     juce::String status;
+    // Made with the box, so that a send that cannot start can say so without memory.
+    const juce::String outOfMemoryText { feedback_out_of_memory_sentence };
+    const juce::String noThreadText {
+        "Your message was not sent because the system has no thread to spare. Close other programs and try again."
+    };
     bool sending = false;
     juce::TextLayout previewLayout;
     int previewTop = 336;
@@ -72,9 +84,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FeedbackBox)
 };
-
-/** What the box says when its send ran out of memory. */
-inline constexpr const char* feedback_out_of_memory_sentence =
-    "Your message was not sent because the computer ran out of memory. Close other programs and try again.";
 
 } // namespace vm_app

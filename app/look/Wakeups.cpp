@@ -21,10 +21,12 @@ WakeTarget::WakeTarget()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     targets().push_back (this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 WakeTarget::~WakeTarget()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     auto& living = targets();
     living.erase (std::remove (living.begin(), living.end(), this), living.end());
 }

@@ -10,15 +10,21 @@ namespace vm_app
 {
 
 /** Something whose refresh stops while nothing moves: it registers itself while it lives, and
-    every wakeWindows() calls its wakeUp(). Message thread only. */
-class WakeTarget
+    every wakeWindows() calls its wakeUp(), as does every change of the keyboard focus or of the
+    active window (a field that commits as it loses the focus changes the picture so, with no
+    input over any window of ours). Message thread only. */
+class WakeTarget : private juce::FocusChangeListener
 {
 public:
     WakeTarget();
-    virtual ~WakeTarget();
+    ~WakeTarget() override;
 
     /** Starts the refresh again, if it stopped; cheap when it runs. */
     virtual void wakeUp() = 0;
+
+private:
+    // JUCE tells it after the focus has moved, so after what the losing field committed.
+    void globalFocusChanged (juce::Component*) override { wakeUp(); }
 
     JUCE_DECLARE_NON_COPYABLE (WakeTarget)
 };

@@ -165,7 +165,9 @@ void Processor::compareInBackground (const std::string& path, const std::string&
                           const auto sha = velmora::sha256_file (std::filesystem::path (path), cancel.get());
                           const bool same = sha.has_value() && *sha == expectedSha256;
                           return [settle, same] (Processor& processor) { settle (processor, same); };
-                      });
+                      },
+                      // A hash that ran out of memory could not tell the copy: another file, as without a thread.
+                      [settle] (Processor& processor) { settle (processor, false); });
     }
     catch (const std::system_error&)
     {

@@ -11,11 +11,19 @@
 #include "core/song/open_error.h"
 #include "core/text/same_file_path.h"
 
+#include <new>
+#include <system_error>
+
 namespace vm_app
 {
 
 namespace
 {
+
+const char* const similarOutOfMemory =
+    "The search stopped because the computer ran out of memory. Close other programs and try again.";
+const char* const comparisonOutOfMemory =
+    "The versions could not be compared because the computer ran out of memory. Close other programs and try again.";
 
 /** What a search job hands over; everything it reads is immutable or owned by the job. */
 struct SearchInput
@@ -75,6 +83,15 @@ Processor::Continuation search (SearchInput input)
     {
         outcome.stopped = true;
     }
+    catch (const std::bad_alloc&)
+    {
+        outcome.message = similarOutOfMemory;
+    }
+    catch (const std::system_error&)
+    {
+        // The library's words (an errno's text, a file system's) are no sentence for the panel.
+        outcome.message = "The search stopped because the system refused what it needed. Try again.";
+    }
     catch (const std::exception& failure)
     {
         outcome.message = failure.what();
@@ -132,7 +149,17 @@ void Processor::findSimilar()
                         query,
                         mode,
                         songCount };
-    if (! tryInBackground ([input = std::move (input)]() mutable { return search (std::move (input)); }))
+    // The search's own catch cannot tell of memory that runs out while its result is handed over.
+    const auto failed = [job, mode, query, number = songCount] (Processor& processor)
+    {
+        velmora::SimilarResult outcome;
+        outcome.mode = mode;
+        outcome.t0 = query.t0;
+        outcome.t1 = query.t1;
+        outcome.message = similarOutOfMemory;
+        processor.similarSearchEnded (job, std::move (outcome), nullptr, mode, number);
+    };
+    if (! tryInBackground ([input = std::move (input)]() mutable { return search (std::move (input)); }, failed))
     {
         similarJob.reset();
         ++searchGeneration;
@@ -216,6 +243,14 @@ void Processor::compareVersions()
             const auto file = velmora::read_beat_map_file (path);
             lines = velmora::compare_versions (*map, file, "the project", "the file", 12);
         }
+        catch (const std::bad_alloc&)
+        {
+            lines = { comparisonOutOfMemory };
+        }
+        catch (const std::system_error&)
+        {
+            lines = { "The file could not be read: the system refused to read it." };
+        }
         catch (const std::exception& failure)
         {
             lines = { "The file could not be read. " + std::string (failure.what()) };
@@ -224,7 +259,8 @@ void Processor::compareVersions()
         {
             processor.comparisonEnded (path, std::move (lines));
         };
-    });
+    },
+    [path] (Processor& processor) { processor.comparisonEnded (path, { comparisonOutOfMemory }); });
     if (! started)
         other.comparing = false;
 }

@@ -9,6 +9,7 @@
 #include "core/time/frame_rate.h"
 
 #include <exception>
+#include <new>
 #include <system_error>
 
 namespace velmora
@@ -54,6 +55,16 @@ void plan_click (const BeatMap& map, const ExportSettings& settings, const std::
     if (settings.clickWithSong)
         file.title += ", with the song";
     file.title += ", " + khz_text (plan.format.sample_rate_hz) + ", " + sample_width_text (plan.format.bits);
+}
+
+/** Leaves the file unwritten, saying why. */
+void unplanned (PlannedFile& file, const char* why)
+{
+    file.bytes.clear();
+    file.streamed = false;
+    file.samples = 0;
+    file.note = why;
+    file.noteFact = file.note;
 }
 
 /** Renders or checks one file by its kind; a refusal is thrown and becomes the file's note. */
@@ -145,13 +156,18 @@ ExportPlan plan_export (const BeatMap& map, const ExportSettings& settings, std:
         {
             plan_file (map, settings, audio, file);
         }
+        catch (const std::bad_alloc&)
+        {
+            unplanned (file, "It could not be made because the computer ran out of memory.");
+        }
+        catch (const std::system_error&)
+        {
+            // The library's words (an errno's text) are no sentence for the user.
+            unplanned (file, "It could not be made because the system refused what it needed.");
+        }
         catch (const std::exception& e)
         {
-            file.bytes.clear();
-            file.streamed = false;
-            file.samples = 0;
-            file.note = e.what();
-            file.noteFact = file.note;
+            unplanned (file, e.what());
             if (const auto* refusal = dynamic_cast<const ExportError*> (&e))
             {
                 file.noteFact = refusal->fact();

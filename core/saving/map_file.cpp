@@ -47,6 +47,24 @@ std::optional<MapHeader> header_of (const std::filesystem::path& path)
     return header;
 }
 
+// As read_map_header, but running out of memory throws: a file whose ids could not be read for
+// want of memory is not thereby another version, and must not be offered for replacing.
+std::optional<MapHeader> header_unless_out_of_memory (const std::filesystem::path& path)
+{
+    try
+    {
+        return header_of (path);
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw;
+    }
+    catch (...)
+    {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 SaveOutcome save_map_file (const BeatMap& map, const std::filesystem::path& path, const std::string& expectedRevisionId,
@@ -61,7 +79,7 @@ SaveOutcome save_map_file (const BeatMap& map, const std::filesystem::path& path
         outcome.kind = SaveKind::NewFile;
     else
     {
-        const std::optional<MapHeader> header = read_map_header (path);
+        const std::optional<MapHeader> header = header_unless_out_of_memory (path);
         const bool same = header && ! expectedRevisionId.empty() && header->revisionId == expectedRevisionId;
         outcome.kind = same ? SaveKind::SameDocument : SaveKind::OtherDocument;
         if (! same && ! replaceOther)
@@ -87,7 +105,7 @@ std::optional<MapHeader> read_map_header (const std::filesystem::path& path) noe
 {
     try
     {
-        return header_of (path);
+        return header_unless_out_of_memory (path);
     }
     catch (...)
     {

@@ -44,7 +44,8 @@ struct MapHeader
     path whose status cannot be told counts as another document, never as a new file. A
     symbolic link is written through to the file it names, so the link stays. A failure is
     the outcome's error, "The beat map could not be saved to <P>. <reason>"; only running out of
-    memory throws (std::bad_alloc), since then no sentence can be made. */
+    memory throws (std::bad_alloc), since then no sentence can be made, also while the file
+    there is read to tell whose it is: that is no sign of another version. */
 [[nodiscard]] SaveOutcome save_map_file (const BeatMap& map, const std::filesystem::path& path,
                                          const std::string& expectedRevisionId, bool replaceOther);
 

@@ -96,6 +96,16 @@ void WindowFixture::movePointerTo (juce::Point<int> screenPoint)
     pump (50);
 }
 
+void WindowFixture::giveFocusAway()
+{
+    static Display* const display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+    XSetInputFocus (display, DefaultRootWindow (display), RevertToPointerRoot, CurrentTime);
+    XFlush (display);
+    pump (50);
+}
+
 juce::Image WindowFixture::snapshot() const
 {
     return content.createComponentSnapshot (content.getLocalBounds(), true, 1.0f);

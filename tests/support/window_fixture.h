@@ -41,6 +41,10 @@ public:
         test that counts what the mouse wakes first parks the pointer where no window is. */
     static void movePointerTo (juce::Point<int> screenPoint);
 
+    /** Gives the X keyboard focus to the screen's root window, as a click in another program's
+        window takes it: the window that had it hears that it lost it. */
+    static void giveFocusAway();
+
     [[nodiscard]] juce::DocumentWindow& window() noexcept { return *frame; }
 
 private:

@@ -249,9 +249,10 @@ TEST (EditorFrame, StatusCardFillsItsTrackByThePercent)
 {
     vm_app::Look look;
     struct Case { int percent; int filledFrom; int filledTo; };
-    // The card is 520 wide: the track runs from 24, 356 px wide. Without a percent a stretch of
-    // at most a quarter of it sweeps along (EditorWaiting shows it moving on the screen).
-    const Case cases[] = { { -1, 0, 90 }, { 0, 0, 0 }, { 50, 170, 186 }, { 100, 350, 357 }, { 150, 350, 357 } };
+    // The card is 520 wide: the track runs from 24, 356 px wide. Without a percent, or with only
+    // the 0 a stage starts with, a stretch of at most a quarter of it sweeps along (EditorWaiting
+    // shows it moving on the screen).
+    const Case cases[] = { { -1, 0, 90 }, { 0, 0, 90 }, { 50, 170, 186 }, { 100, 350, 357 }, { 150, 350, 357 } };
     for (const auto& c : cases)
     {
         vm_app::EditorComponent::StatusPanel panel ([] {});

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 
@@ -91,19 +93,28 @@ TEST (EditorPlayback, AClickPlacesThePlayheadWhileNoDeviceRuns)
 }
 
 // Left alone, the editor stops its timers; what moves afterwards must still reach the screen.
-// Each case waits past the second the editor keeps ticking after the last event, then looks at
-// the window as a person would.
+// Each case parks the pointer away from the window, waits past the second the editor keeps
+// ticking after the last event, then looks at the X screen itself, as a person would: a
+// snapshot of the component paints it afresh and would show the change anyway.
 constexpr int leftAloneMs = 1500;
 
-/** How many pixels of the timeline changed between two snapshots of the window. */
-int timelineChanges (const PlayingEditor& e, const juce::Image& before, const juce::Image& after)
+/** Where no window of the tests lies on the virtual screen of 1920 x 1080. */
+const juce::Point<int> awayFromEveryWindow { 1900, 1060 };
+
+/** The screen area of the timeline's columns from one song time to another. */
+juce::Rectangle<int> timelineColumnsOnScreen (const PlayingEditor& e, double from, double to)
 {
-    const auto area = e.t.editor->getLocalArea (&e.t.editor->timeline(), e.t.editor->timeline().getLocalBounds());
-    return velmora::test::countDiffering (before, after, area);
+    auto& timeline = e.t.editor->timeline();
+    const auto& model = e.t.processor->editorModel();
+    const auto left = static_cast<int> (std::floor (model.x_of_time (from)));
+    const auto right = static_cast<int> (std::ceil (model.x_of_time (to)));
+    const auto song = timeline.rowLayout().song;
+    return timeline.localAreaToGlobal (juce::Rectangle<int> (left, song.getY(), right - left, song.getHeight()));
 }
 
 TEST (EditorLeftAlone, PlaybackStartedLaterMovesThePlayheadOnTheScreen)
 {
+    WindowFixture::movePointerTo (awayFromEveryWindow);
     PlayingEditor e (true);
     auto& processor = *e.t.processor;
     processor.setAudioOutput (true, {});
@@ -112,25 +123,35 @@ TEST (EditorLeftAlone, PlaybackStartedLaterMovesThePlayheadOnTheScreen)
     processor.setPlaying (true);
     // Past the second of ticks that starting playback gave: only playback keeps them going now.
     WindowFixture::pump (leftAloneMs);
-    const auto before = e.fixture->snapshot();
+    const auto before = WindowFixture::captureScreen();
+    ASSERT_TRUE (before.isValid());
     juce::AudioBuffer<float> buffer (2, 480);
     juce::MidiBuffer midi;
     for (int block = 0; block < 200; ++block) // two seconds at 48 kHz
         processor.processBlock (buffer, midi);
     WindowFixture::pump (200);
-    const auto after = e.fixture->snapshot();
+    const auto after = WindowFixture::captureScreen();
+    ASSERT_TRUE (after.isValid());
     processor.setPlaying (false);
     velmora::test::keepSnapshot (after, "editor_left_alone_playing");
 
     EXPECT_NEAR (processor.editorModel().playhead, 2.0, 0.1) << "the model follows the player";
-    EXPECT_GT (timelineChanges (e, before, after), 0) << "the playhead is drawn where the player is";
+    // A few pixels either side of 2 s, where the playhead now stands and did not before.
+    const auto& model = processor.editorModel();
+    const double pixel = model.time_at_x (1.0) - model.time_at_x (0.0);
+    EXPECT_GT (velmora::test::countDiffering (before, after, timelineColumnsOnScreen (e, 2.0 - 4 * pixel, 2.0 + 4 * pixel)), 0)
+        << "the playhead is drawn where the player is";
 }
 
 TEST (EditorLeftAlone, ADragLaterShowsItsTimeSelection)
 {
+    WindowFixture::movePointerTo (awayFromEveryWindow);
     PlayingEditor e (false);
     WindowFixture::pump (leftAloneMs);
-    const auto before = e.fixture->snapshot();
+    // Inside the dragged span, clear of its edges and of the playhead the press puts at 4 s.
+    const auto inside = timelineColumnsOnScreen (e, 4.5, 5.5);
+    const auto before = WindowFixture::captureScreen();
+    ASSERT_TRUE (before.isValid());
 
     auto& timeline = e.t.editor->timeline();
     const auto& model = e.t.processor->editorModel();
@@ -138,13 +159,16 @@ TEST (EditorLeftAlone, ADragLaterShowsItsTimeSelection)
     WindowDriver (timeline).drag ({ static_cast<float> (model.x_of_time (4.0)), y }, { static_cast<float> (model.x_of_time (6.0)), y },
                                   juce::ModifierKeys::shiftModifier);
     WindowFixture::pump (200);
-    const auto after = e.fixture->snapshot();
+    const auto after = WindowFixture::captureScreen();
+    ASSERT_TRUE (after.isValid());
     velmora::test::keepSnapshot (after, "editor_left_alone_dragged");
 
     ASSERT_TRUE (model.timeSelection.has_value());
     EXPECT_NEAR (model.timeSelection->start, 4.0, 0.05);
     EXPECT_NEAR (model.timeSelection->end, 6.0, 0.05);
-    EXPECT_GT (timelineChanges (e, before, after), 0) << "the selection is drawn";
+    // The selection's tint covers the whole span between its edges on the screen.
+    EXPECT_GT (velmora::test::countDiffering (before, after, inside), inside.getWidth() * inside.getHeight() / 2)
+        << "the selection is drawn";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/look/Palette.h"
 #include "tests/app/editor/leaving_support.h"
 #include "tests/support/window_fixture.h"
+#include "tests/worker/analysis/test_song.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -132,6 +133,84 @@ TEST (EditorWaiting, AStageWithoutAPercentKeepsItsBarMovingOnTheScreen)
     panel->cancelButton().triggerClick();
     ASSERT_TRUE (pump_until ([&] { return ! processor.opening(); }));
 }
+
+#if VELMORA_HAVE_REAL_HELPER
+/** The real vm-worker behind a filter that passes its event lines on as it writes them, up to
+    the first of the given stage, and then holds the open there until its input closes. */
+std::string helperHeldAt (const std::filesystem::path& folder, const std::string& stage)
+{
+    const auto path = folder / ("held-at-" + stage);
+    std::ofstream (path) << "#!/bin/sh\n"
+                         << "'" << VELMORA_WORKER_PROGRAM << "' \"$@\" | while IFS= read -r line; do\n"
+                         << "  printf '%s\\n' \"$line\"\n"
+                         << "  case \"$line\" in *'\"stage\":\"" << stage << "\"'*) cat > /dev/null; break;; esac\n"
+                         << "done\n"
+                         << "exec cat > /dev/null\n";
+    std::filesystem::permissions (path, std::filesystem::perms::owner_all);
+    return path.string();
+}
+
+TEST (EditorWaiting, EveryStageTheHelperStartsAtZeroKeepsItsBarMovingOnTheScreen)
+{
+    // The stages the helper sends only their 0 for, each for seconds on a long song.
+    const std::pair<const char*, const char*> stages[] = {
+        { "decode", "Reading the audio" },
+        { "resample", "Resampling the audio" },
+        { "mel", "Computing the spectrogram" },
+        { "features", "Finding the transients" },
+    };
+    for (const auto& [code, text] : stages)
+    {
+        velmora::test::TempFolder folder { "velmora-held-stage" };
+        const velmora::test::ScopedEnv helper { "VELMORA_WORKER_EXE", helperHeldAt (folder.path(), code).c_str() };
+        const velmora::test::ScopedEnv models { "VELMORA_MODELS", VELMORA_WORKER_TEST_MODELS };
+        const velmora::test::ScopedEnv cache { "VELMORA_CACHE", (folder.path() / "cache").c_str() };
+        EditorUnderTest t { juce::AudioProcessor::wrapperType_Standalone };
+        auto& e = *t.editor;
+        auto& processor = *t.processor;
+        const WindowFixture fixture (e, 1320, 760);
+        const auto song = folder.path() / "song.wav";
+        analysis_test::write_song (song, { 12.0 });
+        processor.openSong (song);
+        ASSERT_TRUE (pump_until ([&] { return processor.openProgress().stage == text || ! processor.opening(); }, 3000))
+            << code << ": the stage never came";
+        ASSERT_TRUE (processor.opening()) << code << ": " << processor.openError();
+        ASSERT_EQ (processor.openProgress().percent, 0) << code;
+        auto* panel = statusPanelOf (e);
+        ASSERT_NE (panel, nullptr);
+        const auto card = panel->getScreenBounds();
+        const auto track = panel->localAreaToGlobal (juce::Rectangle<int> (24, 90, panel->getWidth() - 164, 6));
+        const auto stageLine = panel->localAreaToGlobal (juce::Rectangle<int> (24, 48, panel->getWidth() - 48, 22));
+
+        // The X screen as a person sees it, a few times in a row while the stage lasts.
+        std::vector<juce::Image> shots;
+        for (int i = 0; i < 4; ++i)
+        {
+            WindowFixture::pump (230);
+            shots.push_back (WindowFixture::captureScreen());
+            ASSERT_TRUE (shots.back().isValid()) << code;
+        }
+        velmora::test::keepSnapshot (shots.back(), juce::String ("held at ") + code);
+        for (std::size_t i = 0; i < shots.size(); ++i)
+        {
+            EXPECT_GT (velmora::test::countNear (shots[i], track, vm_app::palette::accent, 8), 0)
+                << code << ", shot " << i << ": the bar shows work going on";
+            if (i > 0)
+            {
+                EXPECT_GT (velmora::test::countDiffering (shots[i - 1], shots[i], track), 0)
+                    << code << ", shot " << i << " is the one before it";
+                // Only the bar moves: no percent comes and goes in the stage's line.
+                EXPECT_EQ (velmora::test::countDiffering (shots[i - 1], shots[i], stageLine), 0) << code << ", shot " << i;
+            }
+        }
+        EXPECT_TRUE (card.contains (track));
+
+        panel->cancelButton().triggerClick();
+        ASSERT_TRUE (pump_until ([&] { return ! processor.opening(); })) << code;
+        WindowFixture::pump (80);
+    }
+}
+#endif
 
 TEST (EditorWaiting, TheSavingQuestionWaits300MsAndGoesWithTheSave)
 {

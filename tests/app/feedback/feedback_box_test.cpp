@@ -197,6 +197,47 @@ TEST_F (FeedbackBoxSending, ASendThatRunsOutOfMemoryEndsWithASentence)
     EXPECT_TRUE (button (box, "Send").isEnabled());
 }
 
+TEST_F (FeedbackBoxSending, ASendThatCannotStartEndsWithASentenceAndLeavesTheClick)
+{
+    if (! velmora::test::allocations_can_fail())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be made to fail";
+    velmora::test::StandInServer server ("not_json_503");
+    const velmora::test::ScopedEnv url ("VELMORA_FEEDBACK_URL", server.address().c_str());
+    Shown shown;
+    auto& box = shown.box;
+    field (box, "Message").setText ("Keep me", true);
+    velmora::test::pump_for (200); // the caret's timer thread starts before the failures
+    // Memory runs out at each allocation of the click in turn, until one send starts unharmed.
+    bool started = false;
+    for (std::size_t allowed = 0; allowed < 10000 && ! started; ++allowed)
+    {
+        bool escaped = false;
+        {
+            // Nothing else allocates on this thread while the failures are armed.
+            const velmora::test::OwnAllocationsFailAfter fail (allowed);
+            try
+            {
+                box.send();
+            }
+            catch (...)
+            {
+                escaped = true;
+            }
+            started = ! fail.failed();
+        }
+        EXPECT_FALSE (escaped) << "after " << allowed << " allocations the click ended in an exception";
+        if (! started)
+        {
+            EXPECT_FALSE (box.isSending()) << "after " << allowed << " allocations";
+            EXPECT_EQ (box.statusText(), vm_app::feedback_out_of_memory_sentence) << "after " << allowed << " allocations";
+        }
+        ASSERT_TRUE (pump_until ([&box] { return ! box.isSending(); }, sendRounds));
+        EXPECT_EQ (field (box, "Message").getText(), "Keep me") << "a failed send keeps the message";
+    }
+    EXPECT_TRUE (started);
+    EXPECT_EQ (box.statusText(), "Your message was not sent: the server answered http_503.");
+}
+
 TEST_F (FeedbackBoxSending, DestroyingTheBoxAbortsItsSendAndWaitsForItsThread)
 {
     velmora::test::StandInServer server ("stall");

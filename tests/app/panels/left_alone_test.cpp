@@ -120,6 +120,56 @@ TEST (EditorLeftAlone, ANumberTypedIntoTheAutomaticPanelShowsItsPreviewAtOnce)
     EXPECT_GT (velmora::test::countDiffering (before, after, row), 0) << "a mark every four bars, not every bar";
 }
 
+TEST (EditorLeftAlone, AFieldCommittedByLeavingTheWindowShowsItsPreviewAtOnce)
+{
+    // A field of the panel that commits as it loses the focus, typed into without Return. (The
+    // name pattern commits the same way, but the timeline draws no names to look at.)
+    struct Case
+    {
+        const char* name;
+        const char* kind; ///< the chip that shows the field
+        const char* field;
+        const char* typed;
+        std::function<bool (vm_app::Processor&)> committed;
+    };
+    const Case cases[] = {
+        { "bars every", "Bars", "every", "3",
+          [] (vm_app::Processor& p) { return p.autoMarkerForm().every == 3; } },
+    };
+    for (const auto& c : cases)
+    {
+        WindowFixture::movePointerTo (awayFromEveryWindow);
+        velmora::test::EditorInWindow w (velmora::test::sixteenBars());
+        w.clickIn (*w.editor, "Automatic");
+        auto& panel = w.editor->autoMarkersPanel();
+        w.clickIn (panel, c.kind);
+        auto& field = velmora::test::childNamed<juce::TextEditor> (panel, c.field);
+        ASSERT_TRUE (field.isShowing()) << c.name;
+        w.clickIn (panel, c.field);
+        ASSERT_TRUE (field.hasKeyboardFocus (false)) << c.name;
+        field.selectAll();
+        WindowDriver keys (*w.editor);
+        for (const char* key = c.typed; *key != 0; ++key)
+            EXPECT_TRUE (keys.type (juce::KeyPress (*key, 0, static_cast<juce::juce_wchar> (*key)))) << c.name;
+        ASSERT_FALSE (c.committed (*w.processor)) << c.name << ": typing alone commits nothing";
+        WindowFixture::pump (leftAloneMs);
+        const auto row = songRowOnScreen (*w.editor);
+        const auto before = WindowFixture::captureScreen();
+        ASSERT_TRUE (before.isValid()) << c.name;
+
+        // A click in another program's window takes the focus; the pointer never comes back.
+        WindowFixture::giveFocusAway();
+        WindowFixture::pump (aFewFramesMs);
+        const auto after = WindowFixture::captureScreen();
+        ASSERT_TRUE (after.isValid()) << c.name;
+        velmora::test::keepSnapshot (after, juce::String ("left_alone_focus_lost_") + c.field);
+
+        ASSERT_FALSE (field.hasKeyboardFocus (false)) << c.name << ": the field kept the focus";
+        ASSERT_TRUE (c.committed (*w.processor)) << c.name << ": the field committed as it lost the focus";
+        EXPECT_GT (velmora::test::countDiffering (before, after, row), 0) << c.name << ": the new preview is drawn";
+    }
+}
+
 TEST (EditorLeftAlone, AMarkerPickedInTheFloatingListShowsOnTheTimelineAtOnce)
 {
     WindowFixture::movePointerTo (awayFromEveryWindow);

@@ -5,7 +5,9 @@
 #include "tests/support/processor_maker.h"
 #include "tests/support/temp_folder.h"
 
+#include "core/document/beat_map_file.h"
 #include "core/saving/map_file.h"
+#include "core/song/loaded_song.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -250,6 +253,90 @@ TEST_F (JobsWithoutMemory, AMapSaveThatRunsOutOfMemoryEndsWithASentenceAndTheNex
     processor->saveAs (target, target);
     ASSERT_TRUE (pump_until ([&] { return ! processor->isSaving(); }, 1000));
     EXPECT_TRUE (std::filesystem::exists (target)) << processor->saveProblem();
+}
+
+TEST_F (JobsWithoutMemory, ASaveOverItsOwnFileThatRunsOutOfMemoryKeepsTheEditsWithoutAskingAboutAnotherVersion)
+{
+    const velmora::test::TempFolder folder { "velmora-save-own-memory" };
+    auto map = velmora::test::build_map (std::vector<velmora::test::BarSpec> (16), 0.5, 0.5);
+    velmora::test::make_writable (map);
+    map.doc.docId = "1b4e28ba-2fa1-41d2-883f-0016d3cca427";
+    map.doc.revisionId = "6fa459ea-ee8a-4ca4-894e-db77e160355e";
+    processor->songLoaded (velmora::test::song_of (std::move (map)), false);
+    const auto target = folder.path() / "song.velmora";
+    processor->saveAs (target, target);
+    ASSERT_TRUE (pump_until ([&] { return ! processor->isSaving(); }, 1000));
+    ASSERT_TRUE (std::filesystem::exists (target)) << processor->saveProblem();
+    const auto written = velmora::read_map_header (target);
+    ASSERT_TRUE (written.has_value());
+
+    // Nothing else touches the file: reading its ids for want of memory is no other version.
+    {
+        const velmora::test::WorkerAllocationsFail fail;
+        processor->save (false);
+        ASSERT_TRUE (pump_until ([&] { return ! processor->isSaving(); }, 1000)) << "the save never ended";
+        EXPECT_TRUE (fail.failed());
+    }
+    EXPECT_FALSE (processor->otherVersionAtTarget());
+    EXPECT_TRUE (processor->saveProblem().contains ("ran out of memory")) << processor->saveProblem();
+    EXPECT_EQ (velmora::read_map_header (target)->revisionId, written->revisionId);
+
+    // With memory again, the next save writes over its own file unasked.
+    processor->save (false);
+    ASSERT_TRUE (pump_until ([&] { return ! processor->isSaving(); }, 1000));
+    EXPECT_FALSE (processor->otherVersionAtTarget());
+    EXPECT_TRUE (processor->saveProblem().isEmpty()) << processor->saveProblem();
+}
+
+/** Whether a sentence for the user is in the program's words, none of a library's. */
+bool ownWords (const std::string& text)
+{
+    return ! text.empty() && text.find ("std::") == std::string::npos && text.find ("bad_alloc") == std::string::npos;
+}
+
+TEST_F (JobsWithoutMemory, ASimilarSearchThatRunsOutOfMemoryEndsWithASentence)
+{
+    processor->songLoaded (velmora::test::make_song (std::vector<velmora::test::BarSpec> (16), 0.5), false);
+    processor->editorModel().set_time_selection (1.0, 3.0);
+    {
+        const velmora::test::WorkerAllocationsFail fail;
+        processor->findSimilar();
+        ASSERT_TRUE (pump_until ([&] { return processor->runningSearch() == nullptr; }, 1000)) << "the search stays busy";
+        EXPECT_TRUE (fail.failed());
+    }
+    const auto& result = processor->similarSession().result;
+    ASSERT_TRUE (result.has_value());
+    EXPECT_TRUE (result->message.find ("ran out of memory") != std::string::npos) << result->message;
+    EXPECT_TRUE (ownWords (result->message)) << result->message;
+
+    // With memory again, the next search gives the map's own answer.
+    processor->findSimilar();
+    ASSERT_TRUE (pump_until ([&] { return processor->runningSearch() == nullptr; }, 1000));
+    EXPECT_EQ (processor->similarSession().result->message.find ("ran out of memory"), std::string::npos);
+}
+
+TEST_F (JobsWithoutMemory, AVersionComparisonThatRunsOutOfMemoryEndsWithASentence)
+{
+    const velmora::test::TempFolder folder { "velmora-compare-memory" };
+    const auto other = folder.path() / "song.wav.velmora";
+    auto map = velmora::test::build_map (std::vector<velmora::test::BarSpec> (4), 0.5, 0.5);
+    velmora::test::make_writable (map);
+    velmora::save_beat_map (map, other, false);
+    auto song = std::make_shared<velmora::LoadedSong> (*velmora::test::make_song (std::vector<velmora::test::BarSpec> (4), 0.5));
+    song->otherVersion = velmora::MapHeader { map.doc.docId, map.doc.revisionId, "" };
+    song->otherVersionPath = other;
+    processor->songLoaded (song, false);
+    ASSERT_TRUE (processor->otherVersion().facts.has_value());
+    {
+        const velmora::test::WorkerAllocationsFail fail;
+        processor->compareVersions();
+        ASSERT_TRUE (pump_until ([&] { return ! processor->otherVersion().comparing; }, 1000)) << "the comparison stays busy";
+        EXPECT_TRUE (fail.failed());
+    }
+    const auto& lines = processor->otherVersion().lines;
+    ASSERT_EQ (lines.size(), 1u);
+    EXPECT_TRUE (lines[0].find ("ran out of memory") != std::string::npos) << lines[0];
+    EXPECT_TRUE (ownWords (lines[0])) << lines[0];
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // content, the cache of verdicts, the master rate, and taking the track's audio.
 
 #include "tests/app/reaper/reaper_scene.h"
+#include "tests/support/failing_allocations.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,31 @@ TEST (Placement, ACopiedFileIsPendingThenTheSameContent)
     EXPECT_EQ (scene.processor->placementOffsetSeconds(), 12.0);
     EXPECT_NE (scene.processor->songPlacement().notice.find ("a copy of the song's file"), std::string::npos)
         << scene.processor->songPlacement().notice;
+}
+
+TEST (Placement, AComparisonThatRunsOutOfMemoryEndsAsAnotherFile)
+{
+    if (! velmora::test::allocations_can_fail())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be made to fail";
+    ReaperScene scene;
+    scene.installSong (3.25);
+    const auto copy = scene.folder.path() / "elsewhere" / "song copy.wav";
+    ReaperScene::writeFile (copy, 4000, 'a');
+    // JUCE's timer thread allocates as it begins: it must be running before the failures are armed.
+    velmora::test::pump_for (200);
+    {
+        const velmora::test::WorkerAllocationsFail fail;
+        scene.addItem (copy, 12.0);
+        scene.processor->refreshPlacement (false);
+        ASSERT_NE (scene.processor->songPlacement().notice.find ("still comparing"), std::string::npos)
+            << scene.processor->songPlacement().notice;
+        EXPECT_TRUE (velmora::test::pump_until (
+            [&] { return scene.processor->songPlacement().notice.find ("still comparing") == std::string::npos; }, 500))
+            << "the comparison never ends";
+        EXPECT_TRUE (fail.failed());
+    }
+    EXPECT_EQ (scene.processor->songPlacement().item, nullptr) << "what could not be compared is not the song";
+    EXPECT_EQ (scene.processor->placementOffsetSeconds(), 3.25);
 }
 
 TEST (Placement, AForcedRefreshHashesAtOnce)

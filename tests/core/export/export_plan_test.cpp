@@ -3,6 +3,7 @@
 #include "core/export/export_names.h"
 #include "core/export/midi_tempo_map.h"
 #include "tests/core/export/export_test_support.h"
+#include "tests/support/limited_child.h"
 #include "tests/support/map_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -167,6 +169,25 @@ TEST (ExportPlan, OnlyTimecodeKeepsTheMapAndTheAudio)
     const auto small = velmora::plan_export (map, magicq, audio);
     EXPECT_EQ (small.map, nullptr) << "no WAV chosen: the plan keeps neither";
     EXPECT_EQ (small.audio, nullptr);
+}
+
+TEST (ExportPlan, AFileThatRunsOutOfMemorySaysSoInItsOwnWords)
+{
+    // Two hundred thousand markers make a markers file of megabytes, which a process with less
+    // room than that cannot render; the other files and the sentence still fit.
+    auto map = build_map ({ { 4 }, { 4 }, { 4 } }, 0.5, 0.5, 10.0);
+    for (std::int64_t id = 1; id <= 200000; ++id)
+        map.cues.push_back (make_marker (id, 0.5 + static_cast<double> (id % 5000) * 0.001));
+    ExportSettings settings = bare();
+    settings.markers = true;
+    const auto outcome = velmora::test::run_limited (std::uint64_t { 4 } << 20, [&] {
+        std::string notes;
+        for (const auto& file : velmora::plan_export (map, settings, nullptr).files)
+            notes += file.note + "|";
+        return notes;
+    });
+    ASSERT_TRUE (outcome.ended);
+    EXPECT_EQ (outcome.text, "It could not be made because the computer ran out of memory.|");
 }
 
 TEST (ExportPlan, AudioTitles)

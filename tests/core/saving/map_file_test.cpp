@@ -4,6 +4,8 @@
 #include "core/saving/map_file.h"
 
 #include "core/document/beat_map_file.h"
+#include "tests/support/dense_map.h"
+#include "tests/support/limited_child.h"
 #include "tests/support/map_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -11,6 +13,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <string>
 
 namespace velmora
 {
@@ -135,6 +139,40 @@ TEST_F (MapFile, AWriteFailureIsTheOutcomesSentence)
     EXPECT_FALSE (outcome.written);
     EXPECT_EQ (outcome.kind, SaveKind::NewFile);
     EXPECT_EQ (outcome.error.rfind ("The beat map could not be saved to " + nowhere.string() + ". ", 0), 0u) << outcome.error;
+}
+
+TEST_F (MapFile, RunningOutOfMemoryIsNeverAnotherVersion)
+{
+    // The map's own file, of a thirty-minute song, with the revision the save expects. In a
+    // process whose memory cannot hold the file's contents as read, the save must not take it
+    // for another program's version, which the user would be offered to throw the edits away for.
+    BeatMap own = test::dense_map (30.0 * 60.0);
+    own.doc.docId = "doc-1";
+    own.doc.revisionId = "rev-1";
+    test::make_writable (own);
+    save_beat_map (own, target, false);
+    const std::string before = text_of (target);
+    const auto room = static_cast<std::uint64_t> (before.size()) / 2;
+
+    const auto outcome = test::run_limited (room, [&] {
+        try
+        {
+            const SaveOutcome saved = save_map_file (map, target, "rev-1", false);
+            return "kind " + std::to_string (static_cast<int> (saved.kind)) + (saved.written ? ", written" : "");
+        }
+        catch (const std::bad_alloc&)
+        {
+            return std::string ("out of memory");
+        }
+    });
+    ASSERT_TRUE (outcome.ended);
+    EXPECT_EQ (outcome.text, "out of memory") << "kind 2 is another version";
+    EXPECT_EQ (text_of (target), before);
+
+    // With the memory, the same save writes over its own file unasked.
+    const SaveOutcome saved = save_map_file (map, target, "rev-1", false);
+    EXPECT_EQ (saved.kind, SaveKind::SameDocument);
+    EXPECT_TRUE (saved.written);
 }
 
 TEST_F (MapFile, HeaderCases)
