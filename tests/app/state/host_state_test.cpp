@@ -344,7 +344,7 @@ TEST_F (HostState, AStateThatReadsAsValidButHoldsFarMoreThanAMapIsRefusedWithIts
     velmora::Json::Object novelty;
     novelty.emplace_back ("t", Json (Json::List { Json (0.0) }));
     novelty.emplace_back ("v", field);
-    const auto names = velmora::test::repeated_names_text (976, 1024, 16);
+    const auto names = velmora::test::repeated_names_text (velmora::test::names_objects_past (velmora::beat_map_read_budget) / 2 + 1, 1024, 16);
 
     // state_map's song lasts 16.5 s: 825 frames at 50 a second and 5685 onset values at a hop
     // of 64 at 22050 Hz, each with 4 to spare.

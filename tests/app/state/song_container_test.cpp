@@ -7,7 +7,11 @@
 #include "tests/app/state/state_map.h"
 
 #include "core/codec/gzip.h"
+#include "core/document/beat_map_file.h"
 #include "core/document/schema_error.h"
+#include "tests/support/dense_map.h"
+#include "tests/support/hostile_state.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +242,71 @@ TEST (SongContainer, ThePathRecordIsReadOnlyWhenItIsAPlace)
             EXPECT_EQ (error.what(), damaged);
         }
     }
+}
+
+/** The container of a state's three texts, packed as the writer packs them. */
+Bytes container_of (const velmora::test::StateTexts& texts)
+{
+    return container (1, 3, { zipped (texts.map), Bytes (texts.evidence.begin(), texts.evidence.end()), zipped (texts.lanes) });
+}
+
+/** The text of the map that a file saved from map reads back as, or the refusal. */
+std::string saved_and_read (const velmora::BeatMap& map)
+{
+    const velmora::test::TempFolder folder;
+    const auto path = folder.path() / "map.velmora";
+    try
+    {
+        velmora::save_beat_map (map, path, false);
+        return velmora::beat_map_to_text (velmora::read_beat_map_file (path));
+    }
+    catch (const velmora::SchemaError& error)
+    {
+        return error.what();
+    }
+}
+
+TEST (SongContainer, TheStateOfADenseMapOfAnyLengthUpToTheLongestSongReadsBackAndSavesAsAFileThatDoes)
+{
+    // A plug-in state of a song past five and a half hours was refused when the project opened
+    // again, though every rule admits twelve.
+    for (const double hours : { 5.5, 12.0 })
+    {
+        const auto map = hours < 12.0 ? velmora::test::dense_map (hours * 3600.0) : velmora::test::dense_longest_map();
+        const auto text = velmora::beat_map_to_text (map);
+        StateEncoder encoder;
+        const auto bytes = writeSongContainer (map, "", encoder);
+        ASSERT_EQ (refusal (bytes), "read") << hours << " hours";
+        const auto restored = readSongContainer (bytes);
+        EXPECT_TRUE (velmora::beat_map_to_text (restored) == text) << hours << " hours";
+        const auto back = saved_and_read (restored);
+        EXPECT_TRUE (back == text) << hours << " hours: " << (back.size() < 1000 ? back : "another map");
+    }
+}
+
+TEST (SongContainer, AStateItTakesIsSavedAsAFileThatReadsBackWhateverTheOrderOfItsParts)
+{
+    // The state reads the map's kept members first and the lanes last, the file the other way
+    // round: the budget once charged a long list's growth on top of whatever was read before
+    // it, so a state it took gave a file that no program would open. The largest list of zeros
+    // the state takes, beside a dense map, must come back from the file.
+    const auto map = velmora::test::dense_three_hour_map();
+    const auto plain = velmora::test::state_texts (map);
+    bool taken = false;
+    for (int k = 24; k >= 16 && ! taken; --k)
+    {
+        auto texts = plain;
+        texts.map = velmora::test::with_member (texts.map, "zy", velmora::test::zeros_text ((std::size_t (1) << k) + 1));
+        const auto bytes = container_of (texts);
+        if (refusal (bytes) != "read")
+            continue;
+        taken = true;
+        const auto restored = readSongContainer (bytes);
+        const auto back = saved_and_read (restored);
+        EXPECT_TRUE (back == velmora::beat_map_to_text (restored))
+            << "2^" << k << " + 1 zeros: " << (back.size() < 1000 ? back : "another map");
+    }
+    EXPECT_TRUE (taken);
 }
 
 } // namespace
