@@ -8,6 +8,8 @@
 
 #include "core/codec/gzip.h"
 #include "core/document/beat_map_file.h"
+#include "core/document/migration.h"
+#include "core/json/read_budget.h"
 #include "core/document/schema_error.h"
 #include "tests/support/dense_map.h"
 #include "tests/support/hostile_state.h"
@@ -173,9 +175,11 @@ TEST (SongContainer, ARecordThatUnpacksPastTheBoundIsRefusedWithoutReadingIt)
         std::string expected;
     } cases[] = {
         { "the map", container (1, 3, { bomb, Bytes { '{', '}' }, zipped ("{}") }),
-          "The saved state of the plugin is damaged (the map would unpack to more than 24 MiB, far more than any real map needs)." },
+          "The saved state of the plugin is damaged (the map would unpack to more than " + std::to_string (vm_app::stateRecordLimit >> 20)
+              + " MiB, far more than any real map needs)." },
         { "the lanes", container (1, 3, { zipped ("{}"), Bytes { '{', '}' }, bomb }),
-          "The saved state of the plugin is damaged (the lanes would unpack to more than 24 MiB, far more than any real map needs)." },
+          "The saved state of the plugin is damaged (the lanes would unpack to more than " + std::to_string (vm_app::stateRecordLimit >> 20)
+              + " MiB, far more than any real map needs)." },
     };
     for (const auto& c : cases)
         EXPECT_EQ (refusal (c.bytes), c.expected) << c.name;
@@ -284,29 +288,49 @@ TEST (SongContainer, TheStateOfADenseMapOfAnyLengthUpToTheLongestSongReadsBackAn
     }
 }
 
+/** What reading a state's three texts charges a budget at its peak, as readSongContainer does. */
+std::uint64_t state_charge (const velmora::test::StateTexts& texts)
+{
+    velmora::ReadBudget budget (std::uint64_t (1) << 40);
+    const velmora::ReadBudget::Use use (budget);
+    auto document = velmora::Json::parse (texts.map, velmora::beat_map_nesting_limit, budget);
+    auto evidence = velmora::Json::parse (texts.evidence, velmora::beat_map_nesting_limit, budget);
+    auto lanes = velmora::Json::parse (texts.lanes, velmora::beat_map_nesting_limit, budget);
+    document.set ("evidence", std::move (evidence));
+    document.set ("lanes", std::move (lanes));
+    (void) velmora::beat_map_from_json (velmora::migrate_beat_map_json (std::move (document)));
+    return budget.peak();
+}
+
 TEST (SongContainer, AStateItTakesIsSavedAsAFileThatReadsBackWhateverTheOrderOfItsParts)
 {
     // The state reads the map's kept members first and the lanes last, the file the other way
     // round: the budget once charged a long list's growth on top of whatever was read before
-    // it, so a state it took gave a file that no program would open. The largest list of zeros
-    // the state takes, beside a dense map, must come back from the file.
+    // it, so a state it took, filled to just within the budget, gave a file that no program
+    // would open. A list of 2^19 + 1 zeros grows last at its end; lists of 1024 zeros fill the
+    // rest of the budget beside a dense map.
     const auto map = velmora::test::dense_three_hour_map();
-    const auto plain = velmora::test::state_texts (map);
-    bool taken = false;
-    for (int k = 24; k >= 16 && ! taken; --k)
-    {
-        auto texts = plain;
-        texts.map = velmora::test::with_member (texts.map, "zy", velmora::test::zeros_text ((std::size_t (1) << k) + 1));
-        const auto bytes = container_of (texts);
-        if (refusal (bytes) != "read")
-            continue;
-        taken = true;
-        const auto restored = readSongContainer (bytes);
-        const auto back = saved_and_read (restored);
-        EXPECT_TRUE (back == velmora::beat_map_to_text (restored))
-            << "2^" << k << " + 1 zeros: " << (back.size() < 1000 ? back : "another map");
-    }
-    EXPECT_TRUE (taken);
+    auto texts = velmora::test::state_texts (map);
+    texts.map = velmora::test::with_member (texts.map, "zy", velmora::test::zeros_text ((std::size_t (1) << 19) + 1));
+    const auto bare = state_charge (texts);
+    ASSERT_LT (bare, velmora::beat_map_read_budget);
+    const std::string thousand = velmora::test::zeros_text (1024);
+    const auto each = velmora::heap_bytes (1024 * sizeof (velmora::Json)) + 2 * sizeof (velmora::Json);
+    const auto lists = static_cast<std::size_t> ((velmora::beat_map_read_budget - bare - (std::uint64_t (1) << 20)) / each);
+    std::string filler = "[";
+    for (std::size_t i = 0; i < lists; ++i)
+        filler += (i == 0 ? "" : ",") + thousand;
+    filler += "]";
+    texts.map = velmora::test::with_member (texts.map, "zx", filler);
+    const auto charged = state_charge (texts);
+    ASSERT_LE (charged, velmora::beat_map_read_budget);
+    EXPECT_GT (charged, velmora::beat_map_read_budget - (std::uint64_t (4) << 20)) << "the state is filled to near the budget";
+
+    const auto bytes = container_of (texts);
+    ASSERT_EQ (refusal (bytes), "read");
+    const auto restored = readSongContainer (bytes);
+    const auto back = saved_and_read (restored);
+    EXPECT_TRUE (back == velmora::beat_map_to_text (restored)) << (back.size() < 1000 ? back : "another map");
 }
 
 } // namespace
