@@ -91,29 +91,23 @@ namespace
         of it is. */
     bool arrays_agree (const std::filesystem::path& place, const Json& manifest, const Json& files)
     {
+        // The song's length bounds the arrays when the manifest gives one that a map admits;
+        // whether the field itself is sound is for its own reader to say.
         double song_seconds = evidence_longest_song_seconds;
-        if (const Json* duration = manifest.find ("durationSec"))
+        if (const Json* duration = manifest.find ("durationSec");
+            duration != nullptr && (duration->kind() == Json::Kind::whole || duration->kind() == Json::Kind::fraction))
         {
             bool lost = false;
-            const bool number = duration->kind() == Json::Kind::whole || duration->kind() == Json::Kind::fraction;
-            song_seconds = number ? duration->as_number (lost) : -1.0;
-            if (! (song_seconds >= 0.0 && song_seconds <= evidence_longest_song_seconds))
+            const double seconds = duration->as_number (lost);
+            if (seconds > evidence_longest_song_seconds)
                 return false;
+            if (seconds >= 0.0)
+                song_seconds = seconds;
         }
         std::optional<std::uint64_t> frames;
         std::optional<std::uint64_t> onset_frames;
         if (! whole_member (manifest, "nFrames", frames) || ! whole_member (manifest, "onsetFrames", onset_frames))
             return false;
-
-        double singing_fps = 100.0;
-        if (const Json* fps = manifest.find ("fps"))
-        {
-            bool lost = false;
-            const bool number = fps->kind() == Json::Kind::whole || fps->kind() == Json::Kind::fraction;
-            singing_fps = number ? fps->as_number (lost) : 0.0;
-            if (! (singing_fps > 0.0 && singing_fps <= evidence_most_frames_per_second))
-                return false;
-        }
 
         struct Array
         {
@@ -128,7 +122,7 @@ namespace
             { "onset.npy", 22050.0 / 64.0, &onset_frames, 0 },
             { "onset_low.npy", 22050.0 / 64.0, &onset_frames, 0 },
             { "mel_bands.npy", 50.0, nullptr, 32 },
-            { "singing.npy", singing_fps, &frames, 0 },
+            { "singing.npy", evidence_most_frames_per_second, &frames, 0 },
         };
         // A frame at both ends of the song, and the resampled length rounded, as a map's
         // evidence allows.

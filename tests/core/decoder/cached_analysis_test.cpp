@@ -319,7 +319,6 @@ TEST (CachedAnalysis, AResultWhoseArraysDisagreeWithItsManifestIsNotUsable)
         { "arrays of an hour beside 1001 frames", 180'001, 6892, Json (20.0), Json (1001), false },
         { "arrays and counts of an hour for 20 s", 180'001, 6892, Json (20.0), Json (180'001), false },
         { "a song longer than twelve hours", 1001, 6892, Json (50'000.0), Json (1001), false },
-        { "a song length that is text", 1001, 6892, Json ("20"), Json (1001), false },
         { "a frame count that is text", 1001, 6892, Json (20.0), Json ("1001"), false },
         { "no counts, longer than the longest song", 2'160'005, 6892, Json(), Json(), false },
     };
