@@ -25,11 +25,12 @@ namespace vm_app
 /** The container format this program writes and reads. */
 inline constexpr std::uint32_t songContainerVersion = 1;
 
-/** The most bytes a compressed record (the map, the lanes) may unpack to. A dense three-hour
-    song needs about 6.5 MiB for its map and 8 MiB for its lanes (bench_state_bombs measures
-    them); this allows three times the larger, while a small crafted record can no longer make
-    the host's thread unpack hundreds of MiB. */
-inline constexpr std::size_t stateRecordLimit = std::size_t (24) << 20;
+/** The most bytes a compressed record (the map, the lanes) may unpack to. A dense song of
+    twelve hours, the longest a map's evidence admits, needs 26.8 MiB for its map and 32.1 MiB
+    for its lanes (bench_state_bombs measures a three-hour one at a quarter of that); this allows
+    1.5 times the larger, while a small crafted record can no longer make the host's thread
+    unpack hundreds of MiB. */
+inline constexpr std::size_t stateRecordLimit = std::size_t (48) << 20;
 
 /** The longest audio path record, in bytes, that is written or read. */
 inline constexpr std::size_t statePathLimit = 32768;
@@ -74,7 +75,7 @@ void reuseRecords (std::span<const std::uint8_t> container, const velmora::BeatM
     @throws velmora::SchemaError with one sentence: "These bytes are not a saved state of
     Velmora.", the format version refusal, "The saved state of the plugin is cut short.",
     "The saved state of the plugin is damaged (<part>).", the same with "(the lanes' member "zz"
-    would take the reading past 160 MiB of memory, far more than any real map needs)", a
+    would take the reading past 512 MiB of memory, far more than any real map needs)", a
     document reader's refusal, or "The saved state of the plugin is damaged. <reason>" */
 [[nodiscard]] velmora::BeatMap readSongContainer (std::span<const std::uint8_t> bytes);
 

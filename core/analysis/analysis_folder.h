@@ -3,13 +3,15 @@
 // The rules both programs apply to an analysis folder in the cache: the key that names it, its
 // place under the cache root and the checks that make its manifest usable.
 
+#include "core/document/beat_map_file.h"
+#include "core/json/json.h"
+#include "core/json/read_budget.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace velmora
 {
@@ -28,11 +30,21 @@ namespace velmora
                                                      std::string_view pcm_sha,
                                                      std::string_view key);
 
-/** The folder's manifest.json, parsed as strict JSON, when the folder is usable: the manifest is
-    an object; with `require_key`, its "analysisKey" text equals the folder's name; its "files"
-    object lists files that all exist beside it with exactly the listed "size" in bytes. Nothing
-    otherwise. Never throws. */
-[[nodiscard]] std::optional<nlohmann::json> read_analysis_manifest (const std::filesystem::path& folder,
-                                                                    bool require_key) noexcept;
+/** The memory reading one analysis result may take: its manifest and lanes.json, as a map's. */
+inline constexpr std::uint64_t analysis_read_budget = beat_map_read_budget;
+
+/** The folder's manifest.json, read once with the program's own JSON reader charging budget,
+    when the folder is usable: the manifest is an object; with `require_key`, its "analysisKey"
+    text equals the folder's name; its "files" object lists files that all exist beside it with
+    exactly the listed "size" in bytes; and the arrays of a result it lists hold what it says
+    (their headers' counts its "nFrames" and "onsetFrames", which a song of its "durationSec",
+    at most twelve hours, may have; only the headers are read). Nothing otherwise, and
+    *not_utf8 is set when the manifest is not UTF-8 text. A folder whose parts disagree is so
+    as unusable as one whose file was cut short. Never throws. */
+[[nodiscard]] std::optional<Json> read_analysis_manifest (const std::filesystem::path& folder, bool require_key,
+                                                          ReadBudget& budget, bool* not_utf8 = nullptr) noexcept;
+
+/** As above, within a budget of its own (analysis_read_budget). */
+[[nodiscard]] std::optional<Json> read_analysis_manifest (const std::filesystem::path& folder, bool require_key) noexcept;
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 #include "core/hits/lanes_file.h"
 #include "core/json/json.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -33,9 +34,10 @@ struct CachedAnalysis
     message names the folder. Nothing in the folder is changed. */
 [[nodiscard]] CachedAnalysis read_cached_analysis (const std::filesystem::path& folder, bool published);
 
-/** The values of one .npy file of 16-bit or 32-bit floats, as 32-bit floats.
+/** The values of one .npy file of 16-bit or 32-bit floats, as 32-bit floats, refused from its
+    header when it holds more than most_elements.
     @throws std::runtime_error "the array is neither float16 nor float32" for another element
     type, and whatever read_npy throws. */
-[[nodiscard]] std::vector<float> read_analysis_array (const std::filesystem::path& path);
+[[nodiscard]] std::vector<float> read_analysis_array (const std::filesystem::path& path, std::uint64_t most_elements);
 
 } // namespace velmora

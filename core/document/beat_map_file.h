@@ -25,16 +25,16 @@ inline constexpr std::uint64_t beat_map_nesting_limit = 65;
 /** The refusal of a document nested too deep. */
 inline constexpr const char* nesting_message = "The file is nested more than 64 levels deep, so it is not a beat map.";
 
-/** The memory, in bytes, that reading one document may take: its JSON tree (every value and
-    member name at what it takes from the heap) and the bytes its binary fields unpack to. A map
-    file, a saved state's three records together and an analysis result each get one budget.
-    Reading the dense three-hour map of the tests charges 102.6 MiB (its tree 94.4 MiB, of which
-    its lanes are most, and 8.1 MiB of unpacked fields; bench_state_bombs prints them), so the
-    budget is 1.56 times the densest real map. A list's storage doubles as it grows, and the
-    block it leaves is freed only after the larger one is filled, so what reading takes at its
-    peak lies up to a third above what is charged: a higher budget would let a small crafted
-    text take more than the 200 MB a state may cost beyond its map. */
-inline constexpr std::uint64_t beat_map_read_budget = std::uint64_t (160) << 20;
+/** The memory, in bytes, that reading one document may take: what its JSON tree keeps (every
+    value and member name at what it takes from the heap) and the bytes its binary fields unpack
+    to, plus the most it holds for a while at once (a list's old block while the larger one
+    fills). A map file, a saved state's three records together and an analysis result each get
+    one budget, and the same members cost the same in any order. It is sized from the longest
+    song a map's evidence admits, twelve hours, at the densest real map's density (the tests'
+    dense map, bench_state_bombs prints it): such a map charges 430.2 MiB as a file and as a
+    state (its tree 397.7 MiB at its peak, 410.2 MiB kept with its unpacked fields, 20 MiB held
+    for a while), so the budget is 1.19 times what the longest real map needs. */
+inline constexpr std::uint64_t beat_map_read_budget = std::uint64_t (512) << 20;
 
 /** The budget in MiB, as the refusals give it. */
 inline constexpr std::uint64_t beat_map_read_budget_mib = beat_map_read_budget >> 20;
@@ -45,7 +45,7 @@ inline constexpr std::uint64_t beat_map_read_budget_mib = beat_map_read_budget >
 [[nodiscard]] std::string budget_subject (const ReadBudgetError& error, std::string_view owner);
 
 /** The refusal of a map file past the budget: "The file holds more than any real beat map
-    needs: <subject> would take the reading past 160 MiB of memory, so it is not read." */
+    needs: <subject> would take the reading past 512 MiB of memory, so it is not read." */
 [[nodiscard]] SchemaError budget_refusal (const ReadBudgetError& error);
 
 /** Reads the whole file, checks it is UTF-8, drops one byte-order mark, parses, migrates and

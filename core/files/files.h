@@ -88,6 +88,9 @@ struct RegularFileRead
     links that never ends in a file.". */
 [[nodiscard]] std::filesystem::path link_target (const std::filesystem::path& path);
 
+/** As read_file, reading no more than the first `most` bytes: all of a shorter file. */
+[[nodiscard]] std::vector<unsigned char> read_file_start (const std::filesystem::path& path, std::size_t most);
+
 /** An advisory lock (flock) on the file at `path`, which is made when missing and stays there
     afterwards: every process that takes the same lock waits for the one holding it, so a read
     of a shared file, a change and its write can run as one step. Held until destroyed.

@@ -41,9 +41,8 @@ RegularFileRead failed (RegularFileRead::Outcome outcome, std::string message, i
     return result;
 }
 
-} // namespace
-
-RegularFileRead read_regular_file (const std::filesystem::path& path, std::size_t limit)
+/** read_regular_file, reading no more than the first `most` bytes of a file within limit. */
+RegularFileRead read_regular (const std::filesystem::path& path, std::size_t limit, std::size_t most)
 {
     using Outcome = RegularFileRead::Outcome;
     const auto at = long_path (path, 0);
@@ -85,7 +84,7 @@ RegularFileRead read_regular_file (const std::filesystem::path& path, std::size_
 
     // Sized once from the file's length; bytes added after this point are not read.
     RegularFileRead result;
-    result.bytes.resize (static_cast<std::size_t> (info.st_size));
+    result.bytes.resize (std::min (static_cast<std::size_t> (info.st_size), most));
     constexpr std::size_t piece = std::size_t { 1 } << 30;
     std::size_t done = 0;
     while (done < result.bytes.size())
@@ -107,10 +106,20 @@ RegularFileRead read_regular_file (const std::filesystem::path& path, std::size_
     return result;
 }
 
-std::vector<unsigned char> read_file (const std::filesystem::path& path)
+} // namespace
+
+RegularFileRead read_regular_file (const std::filesystem::path& path, std::size_t limit)
+{
+    return read_regular (path, limit, limit);
+}
+
+namespace
+{
+
+std::vector<unsigned char> read_or_throw (const std::filesystem::path& path, std::size_t most)
 {
     using Outcome = RegularFileRead::Outcome;
-    auto read = read_regular_file (path, std::numeric_limits<std::size_t>::max());
+    auto read = read_regular (path, std::numeric_limits<std::size_t>::max(), most);
     switch (read.outcome)
     {
         case Outcome::read: return std::move (read.bytes);
@@ -121,6 +130,18 @@ std::vector<unsigned char> read_file (const std::filesystem::path& path)
     }
     // The sentences this reader has always given, without the reason.
     throw FileError (shown (path) + (read.opened ? " could not be read to its end." : " cannot be opened for reading."));
+}
+
+} // namespace
+
+std::vector<unsigned char> read_file (const std::filesystem::path& path)
+{
+    return read_or_throw (path, std::numeric_limits<std::size_t>::max());
+}
+
+std::vector<unsigned char> read_file_start (const std::filesystem::path& path, std::size_t most)
+{
+    return read_or_throw (path, most);
 }
 
 } // namespace velmora

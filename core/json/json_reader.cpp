@@ -80,13 +80,31 @@ JsonReader::JsonReader (std::string_view t, std::uint64_t l, ReadBudget* b) noex
 {
 }
 
+std::string JsonReader::place() const
+{
+    // The top-level member being read names the place; a list at the top has none.
+    const bool in_member = ! stack.empty() && stack.front().is_object;
+    return in_member ? stack.front().key : std::string();
+}
+
 void JsonReader::charge (std::uint64_t bytes)
 {
     if (budget == nullptr || bytes == 0)
         return;
-    // The top-level member being read names the place; a list at the top has none.
-    const bool in_member = ! stack.empty() && stack.front().is_object;
-    budget->charge (bytes, in_member ? stack.front().key : std::string(), true);
+    budget->charge (bytes, place(), true);
+}
+
+void JsonReader::hold (std::uint64_t bytes)
+{
+    if (budget == nullptr || bytes == 0)
+        return;
+    budget->hold (bytes, place(), true);
+}
+
+void JsonReader::release (std::uint64_t bytes) noexcept
+{
+    if (budget != nullptr)
+        budget->release (bytes);
 }
 
 namespace
@@ -102,28 +120,28 @@ namespace
         return 0;
     }
 
-    /** Grows storage by doubling. The larger block is charged whole before it is taken, while
-        the old one is still held, and the old one is given back once it is freed, so that the
-        budget bounds the peak as well as what the tree keeps. */
-    template <typename Vector, typename Charge>
-    void make_room (Vector& storage, Charge&& charge, ReadBudget* budget)
-    {
-        const std::size_t capacity = storage.capacity();
-        if (storage.size() < capacity)
-            return;
-        const std::size_t grown = capacity == 0 ? 1 : 2 * capacity;
-        constexpr std::uint64_t slot = sizeof (typename Vector::value_type);
-        charge (heap_bytes (grown * slot));
-        storage.reserve (grown);
-        if (budget != nullptr)
-            budget->refund (heap_bytes (capacity * slot));
-    }
-
     std::uint32_t key_hash (std::string_view key) noexcept
     {
         return static_cast<std::uint32_t> (std::hash<std::string_view>() (key));
     }
 } // namespace
+
+template <typename Vector>
+void JsonReader::make_room (Vector& storage)
+{
+    // Grows storage by doubling: the tree keeps the larger block, and the old one is held only
+    // while the larger one fills, which the budget counts as what it holds for a while.
+    const std::size_t capacity = storage.capacity();
+    if (storage.size() < capacity)
+        return;
+    const std::size_t grown = capacity == 0 ? 1 : 2 * capacity;
+    constexpr std::uint64_t slot = sizeof (typename Vector::value_type);
+    const auto old_block = heap_bytes (capacity * slot);
+    charge (heap_bytes (grown * slot) - old_block);
+    hold (old_block);
+    storage.reserve (grown);
+    release (old_block);
+}
 
 void JsonReader::fail (const char* message, std::size_t pos) const
 {
@@ -187,9 +205,11 @@ Json JsonReader::parse_value()
             const std::size_t open = stack.size();
             if (open >= max_open_containers)
                 throw_without_position (JsonError::Code::depth, {});
-            const bool keep = open < limit;
-            if (! keep)
+            if (open >= limit)
                 too_deep = true;
+            // Read and checked but never built: beyond the limit, or within a value that is
+            // dropped (the later pair of a duplicated name).
+            const bool keep = open < limit && (stack.empty() || stack.back().keeps_member());
 
             const bool is_object = c == '{';
             const char closer = is_object ? '}' : ']';
@@ -239,11 +259,13 @@ Json JsonReader::parse_value()
             pos = skip_whitespace (pos);
             if (frame.is_object)
             {
-                if (frame.keep)
+                if (frame.keeps_member())
                     insert_pair (frame, std::move (value));
                 if (pos < n && text[pos] == '}')
                 {
                     value = Json (std::move (frame.pairs));
+                    if (frame.index)
+                        release (heap_bytes (frame.index->slots.size() * sizeof (KeyIndex::Slot)));
                     stack.pop_back();
                     ++pos;
                     continue;
@@ -253,6 +275,7 @@ Json JsonReader::parse_value()
                     auto head = parse_member_head (skip_whitespace (pos + 1));
                     frame.key = std::move (head.bytes);
                     pos = head.end;
+                    note_duplicate (frame);
                     have_value = false;
                     continue;
                 }
@@ -261,7 +284,7 @@ Json JsonReader::parse_value()
             {
                 if (frame.keep)
                 {
-                    make_room (frame.items, [this] (std::uint64_t bytes) { charge (bytes); }, budget);
+                    make_room (frame.items);
                     charge (own_heap_bytes (value));
                     frame.items.push_back (std::move (value));
                 }
@@ -478,22 +501,37 @@ void JsonReader::KeyIndex::grow()
     }
 }
 
+bool JsonReader::has_pair (Frame& frame, std::string_view key)
+{
+    if (frame.index)
+        return frame.index->find (frame.pairs, key, key_hash (key)).position != 0;
+    for (const auto& pair : frame.pairs)
+        if (pair.first == key)
+            return true;
+    return false;
+}
+
+void JsonReader::note_duplicate (Frame& frame)
+{
+    // The first pair with a key counts, as lookups find it: a later one is read and checked but
+    // never built, so it costs nothing, however large.
+    frame.dropping = frame.keep && has_pair (frame, frame.key);
+}
+
 void JsonReader::insert_pair (Frame& frame, Json member)
 {
     // The key stays in the frame until the pair is made, so that a charge can name it.
-    const std::string& key = frame.key;
     auto& pairs = frame.pairs;
-    // Kept at most half full; its table is charged as it grows, and lives while the object is
-    // read.
+    // Kept at most half full; its table is held while the object is read, and given back when
+    // it closes.
     const auto make_room_in = [this] (KeyIndex& index) {
         if (2 * (index.count + 1) <= index.slots.size())
             return;
         const std::size_t size = std::max<std::size_t> (32, 2 * index.slots.size());
         const auto before = heap_bytes (index.slots.size() * sizeof (KeyIndex::Slot));
-        charge (heap_bytes (size * sizeof (KeyIndex::Slot)));
+        hold (heap_bytes (size * sizeof (KeyIndex::Slot)));
         index.grow();
-        if (budget != nullptr)
-            budget->refund (before);
+        release (before);
     };
     if (! frame.index && pairs.size() >= index_threshold)
     {
@@ -507,27 +545,15 @@ void JsonReader::insert_pair (Frame& frame, Json member)
         }
     }
 
-    // The first pair with a key counts, as lookups find it: a later one is read and dropped.
+    make_room (pairs);
+    charge (string_heap_bytes (frame.key) + own_heap_bytes (member));
     if (frame.index)
     {
         make_room_in (*frame.index);
-        const auto hash = key_hash (key);
-        auto& slot = frame.index->find (pairs, key, hash);
-        if (slot.position != 0)
-            return;
-        make_room (pairs, [this] (std::uint64_t bytes) { charge (bytes); }, budget);
-        charge (string_heap_bytes (key) + own_heap_bytes (member));
-        slot = { hash, static_cast<std::uint32_t> (pairs.size() + 1) };
+        const auto hash = key_hash (frame.key);
+        frame.index->find (pairs, frame.key, hash) = { hash, static_cast<std::uint32_t> (pairs.size() + 1) };
         ++frame.index->count;
-        pairs.emplace_back (std::move (frame.key), std::move (member));
-        return;
     }
-
-    for (const auto& pair : pairs)
-        if (pair.first == key)
-            return;
-    make_room (pairs, [this] (std::uint64_t bytes) { charge (bytes); }, budget);
-    charge (string_heap_bytes (key) + own_heap_bytes (member));
     pairs.emplace_back (std::move (frame.key), std::move (member));
 }
 

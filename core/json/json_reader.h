@@ -55,8 +55,12 @@ public:
     struct Frame
     {
         bool is_object = false;
-        /** False once opened at or beyond the limit: members are checked, not stored. */
+        /** False once opened at or beyond the limit or within a dropped value: members are
+            checked, not stored. */
         bool keep = true;
+        /** The member being read has a name the object holds already: it is dropped. */
+        bool dropping = false;
+        [[nodiscard]] bool keeps_member() const noexcept { return keep && ! dropping; }
         Json::Object pairs;
         std::unique_ptr<KeyIndex> index;
         Json::List items;
@@ -79,11 +83,21 @@ private:
     [[nodiscard]] Scalar parse_number (std::size_t pos) const;
     /** From the byte after the opening quote to the byte after the closing one. */
     [[nodiscard]] Text parse_string (std::size_t pos) const;
-    /** Keeps the member under frame's pending key unless the object has a pair with that key
-        already: the first counts. */
+    /** Keeps the member under frame's pending key, which note_duplicate found new. */
     void insert_pair (Frame& frame, Json member);
+    [[nodiscard]] static bool has_pair (Frame& frame, std::string_view key);
+    /** Marks the member under frame's pending key as dropped when the object holds the key. */
+    static void note_duplicate (Frame& frame);
+    /** Grows a list's or object's storage, charging the budget. */
+    template <typename Vector>
+    void make_room (Vector& storage);
+    /** The top-level member being read, which names a charge's place. */
+    [[nodiscard]] std::string place() const;
     /** Charges the budget, naming the top-level member being read. */
     void charge (std::uint64_t bytes);
+    /** Holds bytes of the budget for a while (see ReadBudget::hold). */
+    void hold (std::uint64_t bytes);
+    void release (std::uint64_t bytes) noexcept;
     [[noreturn]] void fail (const char* message, std::size_t pos) const;
 
     [[nodiscard]] std::size_t skip_whitespace (std::size_t pos) const noexcept;

@@ -212,6 +212,11 @@ void JsonWriter::write (std::string& out, const Json& value, bool escape)
 
 void JsonWriter::write_pretty (std::string& out, const Json& value, std::uint64_t depth)
 {
+    if (depth >= most_indented_depth)
+    {
+        write (out, value, false);
+        return;
+    }
     const auto k = value.depth();
     if (k <= 1)
     {

@@ -22,6 +22,12 @@ public:
         is not UTF-8 (lone surrogates aside), and for a lone surrogate when escape is off. */
     static void write (std::string& out, const Json& value, bool escape);
 
+    /** In the pretty form a container standing this deep or deeper is written on one line, as
+        the compact form writes it: indentation that grows with depth would otherwise make a
+        deeply nested text, cheap to read, many times larger when written. No map this program
+        makes nests so deep. */
+    static constexpr std::uint64_t most_indented_depth = 8;
+
     /** Appends the pretty form of a value standing at the given indentation depth. */
     static void write_pretty (std::string& out, const Json& value, std::uint64_t depth);
 

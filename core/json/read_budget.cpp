@@ -18,10 +18,18 @@ ReadBudgetError::ReadBudgetError (std::string p, bool tree, std::uint64_t bytes)
 
 void ReadBudget::charge (std::uint64_t bytes, const std::string& place, bool in_tree)
 {
-    if (bytes > remaining)
+    if (bytes > left())
         throw ReadBudgetError (place, in_tree, budget);
-    remaining -= bytes;
-    most_spent = std::max (most_spent, budget - remaining);
+    kept += bytes;
+}
+
+void ReadBudget::hold (std::uint64_t bytes, const std::string& place, bool in_tree)
+{
+    const std::uint64_t most = std::max (most_held, held_now + bytes);
+    if (bytes > budget - held_now || most > budget - kept)
+        throw ReadBudgetError (place, in_tree, budget);
+    held_now += bytes;
+    most_held = most;
 }
 
 ReadBudget* ReadBudget::current() noexcept

@@ -5,6 +5,12 @@
 // JSON reader each value and member name at what it costs in the tree, the record readers the
 // bytes each binary field unpacks. The first charge past the budget refuses the document, so a
 // small crafted text can cost no more than the budget, whatever its shape.
+//
+// What is held for good and what is held only for a while are kept apart: the budget bounds
+// what the reading keeps plus the most it ever held for a while at once (a list's old block
+// while the larger one fills, a large object's index while it is read). Both only grow, so the
+// refusal does not depend on the order in which the parts of a document come: the same members
+// cost the same as a file and as a state, whichever comes last.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,20 +37,26 @@ public:
 class ReadBudget
 {
 public:
-    explicit ReadBudget (std::uint64_t bytes) noexcept : budget (bytes), remaining (bytes) {}
+    explicit ReadBudget (std::uint64_t bytes) noexcept : budget (bytes) {}
 
-    /** Spends bytes on place.
+    /** Spends bytes on place, for what the reading keeps.
         @throws ReadBudgetError when less than bytes is left; what was left stays left. */
     void charge (std::uint64_t bytes, const std::string& place, bool in_tree = false);
 
-    /** Gives back what a reader freed, for one that charged a new block before it let the old
-        one go: the budget then bounds what the reading holds at its peak. */
-    void refund (std::uint64_t bytes) noexcept { remaining = bytes > budget - remaining ? budget : remaining + bytes; }
+    /** Holds bytes on place for a while, until release gives them back: the most held so at
+        once is charged, once, on top of what is kept.
+        @throws ReadBudgetError as charge; nothing is then held. */
+    void hold (std::uint64_t bytes, const std::string& place, bool in_tree = false);
 
-    [[nodiscard]] std::uint64_t left() const noexcept { return remaining; }
-    [[nodiscard]] std::uint64_t spent() const noexcept { return budget - remaining; }
-    /** The most that was spent at any one time. */
-    [[nodiscard]] std::uint64_t peak() const noexcept { return most_spent; }
+    /** Gives back bytes that hold took. */
+    void release (std::uint64_t bytes) noexcept { held_now = bytes > held_now ? 0 : held_now - bytes; }
+
+    /** What is left: the budget less what is kept and the most held for a while. */
+    [[nodiscard]] std::uint64_t left() const noexcept { return budget - kept - most_held; }
+    /** What the reading keeps. */
+    [[nodiscard]] std::uint64_t spent() const noexcept { return kept; }
+    /** What the budget bounds: what is kept and the most held for a while at once. */
+    [[nodiscard]] std::uint64_t peak() const noexcept { return kept + most_held; }
     [[nodiscard]] std::uint64_t total() const noexcept { return budget; }
 
     /** The budget of the document this thread is reading, or nullptr outside such a reading. */
@@ -65,8 +77,9 @@ public:
 
 private:
     std::uint64_t budget;
-    std::uint64_t remaining;
-    std::uint64_t most_spent = 0;
+    std::uint64_t kept = 0;
+    std::uint64_t held_now = 0;
+    std::uint64_t most_held = 0;
 };
 
 /** What an allocation of bytes really takes from the heap: glibc's malloc rounds a request plus

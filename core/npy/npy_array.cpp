@@ -134,7 +134,7 @@ std::optional<std::size_t> npy_value_position (std::string_view header, std::str
     return position;
 }
 
-NpyArray parse_npy (std::span<const unsigned char> bytes)
+NpyLayout parse_npy_layout (std::span<const unsigned char> bytes)
 {
     static constexpr unsigned char magic[] = { 0x93, 'N', 'U', 'M', 'P', 'Y' };
     if (bytes.size() < 10 || std::memcmp (bytes.data(), magic, sizeof magic) != 0)
@@ -159,25 +159,24 @@ NpyArray parse_npy (std::span<const unsigned char> bytes)
             refuse ("A .npy file of an unknown version.");
     }
 
-    const std::uint64_t data_start = header_start + header_length;
-    if (bytes.size() < data_start)
+    NpyLayout layout;
+    layout.data_start = header_start + header_length;
+    if (bytes.size() < layout.data_start)
         refuse ("The .npy file is cut short.");
     const std::string_view header (reinterpret_cast<const char*> (bytes.data() + header_start),
                                    static_cast<std::size_t> (header_length));
-
-    NpyArray array;
 
     const auto descr_position = npy_value_position (header, "descr");
     if (! descr_position || header[*descr_position] != '\'')
         refuse ("The .npy file holds a structured type, which is not read.");
     const auto type_start = *descr_position + 1;
     const auto type_end = header.find ('\'', type_start);
-    array.descr = std::string (header.substr (type_start, type_end == std::string_view::npos ? std::string_view::npos
-                                                                                            : type_end - type_start));
+    layout.descr = std::string (header.substr (type_start, type_end == std::string_view::npos ? std::string_view::npos
+                                                                                             : type_end - type_start));
     // A type that names its byte order rightly but no item size ("|O", objects) is refused by
     // the item size below.
-    if (array.descr.empty() || (array.descr[0] != '<' && array.descr[0] != '|'))
-        refuse ("The .npy file is not little-endian: " + array.descr);
+    if (layout.descr.empty() || (layout.descr[0] != '<' && layout.descr[0] != '|'))
+        refuse ("The .npy file is not little-endian: " + layout.descr);
 
     const auto order_position = npy_value_position (header, "fortran_order");
     if (! order_position)
@@ -185,28 +184,73 @@ NpyArray parse_npy (std::span<const unsigned char> bytes)
     if (header.substr (*order_position, 5) != "False")
         refuse ("The .npy file is in Fortran order, which is not read.");
 
-    array.shape = read_shape (header);
+    layout.shape = read_shape (header);
 
-    const std::uint64_t item_size = item_size_of (array.descr);
+    const std::uint64_t item_size = item_size_of (layout.descr);
     // Any zero dimension empties the array, however large the others are.
-    std::uint64_t count = 1;
-    if (std::find (array.shape.begin(), array.shape.end(), 0) != array.shape.end())
-        count = 0;
+    layout.count = 1;
+    if (std::find (layout.shape.begin(), layout.shape.end(), 0) != layout.shape.end())
+        layout.count = 0;
     else
-        for (const auto dimension : array.shape)
-            count = checked_multiply (count, dimension);
-    const std::uint64_t data_size = checked_multiply (count, item_size);
+        for (const auto dimension : layout.shape)
+            layout.count = checked_multiply (layout.count, dimension);
+    layout.data_size = checked_multiply (layout.count, item_size);
+    if (layout.data_size > std::numeric_limits<std::uint64_t>::max() - layout.data_start)
+        refuse_oversized_shape();
+    return layout;
+}
 
-    if (bytes.size() - data_start < data_size)
+NpyArray parse_npy (std::span<const unsigned char> bytes)
+{
+    auto layout = parse_npy_layout (bytes);
+    if (bytes.size() - layout.data_start < layout.data_size)
         refuse ("The .npy file holds fewer elements than its header says.");
-    const auto* first = bytes.data() + data_start;
-    array.data.assign (first, first + data_size);
+    NpyArray array;
+    array.descr = std::move (layout.descr);
+    array.shape = std::move (layout.shape);
+    const auto* first = bytes.data() + layout.data_start;
+    array.data.assign (first, first + layout.data_size);
     return array;
 }
 
 NpyArray read_npy (const std::filesystem::path& path)
 {
     const auto bytes = read_file (path);
+    try
+    {
+        return parse_npy (bytes);
+    }
+    catch (const std::runtime_error& e)
+    {
+        throw std::runtime_error (display_path (path).string() + ": " + e.what());
+    }
+}
+
+NpyLayout read_npy_layout (const std::filesystem::path& path)
+{
+    const auto bytes = read_file_start (path, npy_header_room);
+    try
+    {
+        // A header that runs past what was read is longer than any array needs.
+        if (bytes.size() == npy_header_room && (bytes[6] == 2 || bytes[6] == 3)
+            && 12 + std::uint64_t (little_endian_u32 (bytes.data() + 8)) > bytes.size())
+            refuse ("The .npy header is longer than any array needs.");
+        return parse_npy_layout (bytes);
+    }
+    catch (const std::runtime_error& e)
+    {
+        throw std::runtime_error (display_path (path).string() + ": " + e.what());
+    }
+}
+
+NpyArray read_npy (const std::filesystem::path& path, std::uint64_t most_elements)
+{
+    const auto layout = read_npy_layout (path);
+    if (layout.count > most_elements)
+        throw std::runtime_error (display_path (path).string() + ": The .npy file holds " + std::to_string (layout.count)
+                                  + " elements, more than the " + std::to_string (most_elements) + " expected.");
+    // Only the declared data is read, whatever follows it in the file.
+    const auto bytes = read_file_start (path, static_cast<std::size_t> (layout.data_start + layout.data_size));
     try
     {
         return parse_npy (bytes);

@@ -26,8 +26,8 @@ namespace
         const auto manifest = read_analysis_manifest (folder, true);
         if (! manifest)
             return false;
-        const auto files = manifest->find ("files");
-        return files != manifest->end() && files->is_object() && files->contains (band_file);
+        const Json* files = manifest->find ("files");
+        return files != nullptr && files->find (band_file) != nullptr;
     }
 } // namespace
 

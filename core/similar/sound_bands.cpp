@@ -1,5 +1,6 @@
 #include "core/similar/sound_bands.h"
 
+#include "core/beatmap/evidence.h"
 #include "core/npy/npy_array.h"
 
 #include <algorithm>
@@ -18,7 +19,9 @@ namespace
 
 SoundBands read_sound_bands (const std::filesystem::path& path)
 {
-    const NpyArray array = read_npy (path);
+    // No more rows than the longest song a map admits has, refused from the header.
+    const auto most_rows = static_cast<std::uint64_t> (std::ceil (evidence_longest_song_seconds * band_rate)) + 4;
+    const NpyArray array = read_npy (path, most_rows * band_count);
     if (array.shape.size() != 2 || array.shape[1] != band_count)
         throw std::runtime_error ("The file of the sound's bands does not hold rows of " + std::to_string (band_count)
                                   + " values.");

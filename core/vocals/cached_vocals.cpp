@@ -1,6 +1,7 @@
 #include "core/vocals/cached_vocals.h"
 
 #include "core/analysis/analysis_folder.h"
+#include "core/beatmap/evidence.h"
 #include "core/hash/sha256.h"
 #include "core/npy/npy_array.h"
 #include "core/platform/paths.h"
@@ -25,30 +26,36 @@ namespace
 CachedVocals read_cached_vocals (const std::filesystem::path& folder, bool check_key)
 {
     const auto manifest = read_analysis_manifest (folder, check_key);
-    if (! manifest || ! manifest->contains ("files") || ! (*manifest)["files"].is_object()
-        || ! (*manifest)["files"].contains (curve_file))
+    const Json* files = manifest ? manifest->find ("files") : nullptr;
+    if (files == nullptr || files->find (curve_file) == nullptr)
         throw std::runtime_error ("The vocals in the cache are not a valid result (" + display_path (folder).string() + ").");
 
     CachedVocals vocals;
-    if (const auto model = manifest->find ("model"); model != manifest->end())
+    if (const Json* model = manifest->find ("model"))
     {
         // An empty id would leave the map's vocals naming no model, which its checks refuse.
-        if (! model->is_string() || model->get_ref<const std::string&>().empty())
+        if (model->kind() != Json::Kind::text || model->as_text().empty())
             no_model();
-        vocals.model = model->get<std::string>();
+        vocals.model = model->as_text();
     }
-    const auto sha = manifest->find ("modelSha256");
-    if (sha == manifest->end() || ! sha->is_string() || ! is_sha256_hex (sha->get_ref<const std::string&>()))
+    const Json* sha = manifest->find ("modelSha256");
+    if (sha == nullptr || sha->kind() != Json::Kind::text || ! is_sha256_hex (sha->as_text()))
         no_model();
-    vocals.model_sha256 = sha->get<std::string>();
-    if (const auto fps = manifest->find ("fps"); fps != manifest->end())
+    vocals.model_sha256 = sha->as_text();
+    if (const Json* fps = manifest->find ("fps"))
     {
-        if (! fps->is_number())
+        if (fps->kind() != Json::Kind::whole && fps->kind() != Json::Kind::fraction && fps->kind() != Json::Kind::big_whole)
             no_model();
-        vocals.fps = fps->get<double>();
+        bool lost = false;
+        vocals.fps = fps->as_number (lost);
     }
 
-    vocals.values = read_npy (long_path (folder, 30) / curve_file).float32_values();
+    // The manifest's check bounded the curve by its frame count and song length.
+    const Json* frames = manifest->find ("nFrames");
+    const auto most = frames != nullptr && frames->kind() == Json::Kind::whole
+                          ? static_cast<std::uint64_t> (frames->as_int())
+                          : static_cast<std::uint64_t> (std::ceil (evidence_longest_song_seconds * evidence_most_frames_per_second)) + 4;
+    vocals.values = read_npy (long_path (folder, 30) / curve_file, most).float32_values();
 
     if (! (vocals.fps > 0.0) || ! std::isfinite (vocals.fps))
         throw std::runtime_error ("The vocals in the cache have no frame rate.");

@@ -99,6 +99,13 @@ inline BeatMap dense_three_hour_map()
     return dense_map (3.0 * 3600.0);
 }
 
+/** The dense map of the longest song a map's evidence admits: twelve hours. */
+inline BeatMap dense_longest_map()
+{
+    // dense_map's song lasts half a second past its beats.
+    return dense_map (evidence_longest_song_seconds - 0.5);
+}
+
 /** Every JSON value of a tree: each scalar, list and object (member names not counted), as the
     reader's bound counts them. */
 inline std::uint64_t value_count (const Json& value)
@@ -195,6 +202,15 @@ inline std::string repeated_names_text (std::size_t objects, std::size_t names, 
     for (std::size_t i = 0; i < objects; ++i)
         text += (i == 0 ? "" : ",") + one;
     return text + "]";
+}
+
+/** How many objects of repeated_names_text (1024 names of 16 characters) take a tree past
+    bytes. */
+inline std::size_t names_objects_past (std::uint64_t bytes)
+{
+    ReadBudget budget (std::uint64_t (1) << 40);
+    (void) Json::parse (repeated_names_text (1, 1024, 16), 65, budget);
+    return static_cast<std::size_t> (bytes / budget.spent()) + 1;
 }
 
 /** One object of n distinct names of width characters, each 0. */

@@ -137,7 +137,7 @@ std::filesystem::path write_features (AnalysisRun& run, const FeatureSet& featur
         write_features_set (staging, features, run.model_sha, report.analysisKey, report.fileSha, report.pcmSha);
         const bool lanes = run.request.lanes;
         const std::filesystem::path result = publish_result (
-            staging, run.features_folder, [lanes] (const std::optional<nlohmann::json>& manifest) { return features_usable (manifest, lanes); });
+            staging, run.features_folder, [lanes] (const std::optional<velmora::Json>& manifest) { return features_usable (manifest, lanes); });
         published = result == run.features_folder;
         return result;
     }

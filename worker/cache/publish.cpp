@@ -67,8 +67,10 @@ std::filesystem::path publish_result (const std::filesystem::path& staging,
         std::filesystem::rename (staging, target, renamed);
         if (! renamed)
         {
-            // Only what looks like a result folder is removed; anything else waits for clean-up.
-            if (stale && velmora::read_analysis_manifest (*stale, false))
+            // Only what looks like a result folder is removed, a damaged one too (it was
+            // replaced for being unusable); anything else waits for clean-up.
+            std::error_code ignored;
+            if (stale && std::filesystem::is_regular_file (*stale / "manifest.json", ignored))
                 remove_quietly (*stale);
             return target;
         }

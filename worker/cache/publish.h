@@ -3,18 +3,19 @@
 // A result reaches its place in the cache only by renaming its complete staging folder there,
 // so a reader never meets a half-written result.
 
+#include "core/json/json.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
 
-#include <nlohmann/json.hpp>
 
 namespace vm_worker
 {
 
 /** Decides whether the manifest of a folder found at the target (read_cached_manifest) serves
     the request (features_usable or vocals_usable, bound to the request). */
-using UsableCheck = std::function<bool (const std::optional<nlohmann::json>& manifest)>;
+using UsableCheck = std::function<bool (const std::optional<velmora::Json>& manifest)>;
 
 /** Moves the complete result in `staging` (a folder in the cache's "tmp") to `target` and gives
     the folder that holds the result afterwards. Up to 7 attempts, after waits of 0, 50, 100, 200,

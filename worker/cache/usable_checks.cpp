@@ -9,17 +9,15 @@ namespace vm_worker
 namespace
 {
 
-bool lists_file (const nlohmann::json& manifest, const char* name)
+bool lists_file (const velmora::Json& manifest, const char* name)
 {
-    if (! manifest.is_object())
-        return false;
-    const auto files = manifest.find ("files");
-    return files != manifest.end() && files->is_object() && files->contains (name);
+    const velmora::Json* files = manifest.find ("files");
+    return files != nullptr && files->find (name) != nullptr;
 }
 
 } // namespace
 
-std::optional<nlohmann::json> read_cached_manifest (const std::filesystem::path& folder) noexcept
+std::optional<velmora::Json> read_cached_manifest (const std::filesystem::path& folder) noexcept
 {
     auto manifest = velmora::read_analysis_manifest (folder, true);
     if (! manifest)
@@ -29,13 +27,13 @@ std::optional<nlohmann::json> read_cached_manifest (const std::filesystem::path&
         // A file changed at its own size passes the size check; hashing the result again costs
         // milliseconds beside an analysis.
         const auto place = velmora::long_path (folder, 30);
-        for (const auto& [name, entry] : (*manifest)["files"].items())
+        for (const auto& [name, entry] : manifest->find ("files")->as_object())
         {
-            const auto recorded = entry.find ("sha256");
-            if (recorded == entry.end() || ! recorded->is_string())
+            const velmora::Json* recorded = entry.find ("sha256");
+            if (recorded == nullptr || recorded->kind() != velmora::Json::Kind::text)
                 return std::nullopt;
             const auto actual = velmora::sha256_file (place / std::filesystem::path (name));
-            if (! actual || *actual != recorded->get_ref<const std::string&>())
+            if (! actual || *actual != recorded->as_text())
                 return std::nullopt;
         }
         return manifest;
@@ -47,12 +45,12 @@ std::optional<nlohmann::json> read_cached_manifest (const std::filesystem::path&
     }
 }
 
-bool features_usable (const std::optional<nlohmann::json>& manifest, bool lanes)
+bool features_usable (const std::optional<velmora::Json>& manifest, bool lanes)
 {
     return manifest.has_value() && (! lanes || lists_file (*manifest, "lanes.json"));
 }
 
-bool vocals_usable (const std::optional<nlohmann::json>& manifest)
+bool vocals_usable (const std::optional<velmora::Json>& manifest)
 {
     return manifest.has_value() && lists_file (*manifest, "singing.npy");
 }

@@ -344,7 +344,12 @@ TEST_F (HostState, AStateThatReadsAsValidButHoldsFarMoreThanAMapIsRefusedWithIts
     velmora::Json::Object novelty;
     novelty.emplace_back ("t", Json (Json::List { Json (0.0) }));
     novelty.emplace_back ("v", field);
-    const auto names = velmora::test::repeated_names_text (976, 1024, 16);
+    // A third in each record keeps each within what a record may unpack to.
+    const auto names = velmora::test::repeated_names_text (velmora::test::names_objects_past (velmora::beat_map_read_budget) / 3 + 1, 1024, 16);
+    auto namesEverywhere = withKept (names, names);
+    auto nestedInEvidence = plain;
+    nestedInEvidence.evidence = velmora::test::with_member (plain.evidence, "zz", velmora::test::nested_text (room, 2));
+    namesEverywhere.evidence = velmora::test::with_member (namesEverywhere.evidence, "zz", names);
 
     // state_map's song lasts 16.5 s: 825 frames at 50 a second and 5685 onset values at a hop
     // of 64 at 22050 Hz, each with 4 to spare.
@@ -358,9 +363,9 @@ TEST_F (HostState, AStateThatReadsAsValidButHoldsFarMoreThanAMapIsRefusedWithIts
         { "zeros in the lanes", withKept ("", zeros_text (2 * room)), pastTheBudget ("the lanes' member \"zz\"") },
         { "zeros in both, each within the budget", withKept (zeros_text (room), zeros_text (room)),
           pastTheBudget ("the lanes' member \"zz\"") },
-        { "nested lists in the lanes", withKept ("", velmora::test::nested_text (room, 2)),
-          pastTheBudget ("the lanes' member \"zz\"") },
-        { "the same names in every object of the map and the lanes", withKept (names, names),
+        // In the evidence, whose record is not packed, so that it passes what one may unpack to.
+        { "nested lists in the evidence", nestedInEvidence, pastTheBudget ("the evidence's member \"zz\"") },
+        { "the same names in every object of the map, the evidence and the lanes", namesEverywhere,
           pastTheBudget ("the lanes' member \"zz\"") },
         { "more frames than the song has",
           withEvidence ({ { "nFrames", Json (830) }, { "beat", Json (velmora::test::zero_bytes_field (830)) },

@@ -7,7 +7,13 @@
 #include "tests/app/state/state_map.h"
 
 #include "core/codec/gzip.h"
+#include "core/document/beat_map_file.h"
+#include "core/document/migration.h"
+#include "core/json/read_budget.h"
 #include "core/document/schema_error.h"
+#include "tests/support/dense_map.h"
+#include "tests/support/hostile_state.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -169,9 +175,11 @@ TEST (SongContainer, ARecordThatUnpacksPastTheBoundIsRefusedWithoutReadingIt)
         std::string expected;
     } cases[] = {
         { "the map", container (1, 3, { bomb, Bytes { '{', '}' }, zipped ("{}") }),
-          "The saved state of the plugin is damaged (the map would unpack to more than 24 MiB, far more than any real map needs)." },
+          "The saved state of the plugin is damaged (the map would unpack to more than " + std::to_string (vm_app::stateRecordLimit >> 20)
+              + " MiB, far more than any real map needs)." },
         { "the lanes", container (1, 3, { zipped ("{}"), Bytes { '{', '}' }, bomb }),
-          "The saved state of the plugin is damaged (the lanes would unpack to more than 24 MiB, far more than any real map needs)." },
+          "The saved state of the plugin is damaged (the lanes would unpack to more than " + std::to_string (vm_app::stateRecordLimit >> 20)
+              + " MiB, far more than any real map needs)." },
     };
     for (const auto& c : cases)
         EXPECT_EQ (refusal (c.bytes), c.expected) << c.name;
@@ -238,6 +246,91 @@ TEST (SongContainer, ThePathRecordIsReadOnlyWhenItIsAPlace)
             EXPECT_EQ (error.what(), damaged);
         }
     }
+}
+
+/** The container of a state's three texts, packed as the writer packs them. */
+Bytes container_of (const velmora::test::StateTexts& texts)
+{
+    return container (1, 3, { zipped (texts.map), Bytes (texts.evidence.begin(), texts.evidence.end()), zipped (texts.lanes) });
+}
+
+/** The text of the map that a file saved from map reads back as, or the refusal. */
+std::string saved_and_read (const velmora::BeatMap& map)
+{
+    const velmora::test::TempFolder folder;
+    const auto path = folder.path() / "map.velmora";
+    try
+    {
+        velmora::save_beat_map (map, path, false);
+        return velmora::beat_map_to_text (velmora::read_beat_map_file (path));
+    }
+    catch (const velmora::SchemaError& error)
+    {
+        return error.what();
+    }
+}
+
+TEST (SongContainer, TheStateOfADenseMapOfAnyLengthUpToTheLongestSongReadsBackAndSavesAsAFileThatDoes)
+{
+    // A plug-in state of a song past five and a half hours was refused when the project opened
+    // again, though every rule admits twelve.
+    for (const double hours : { 5.5, 12.0 })
+    {
+        const auto map = hours < 12.0 ? velmora::test::dense_map (hours * 3600.0) : velmora::test::dense_longest_map();
+        const auto text = velmora::beat_map_to_text (map);
+        StateEncoder encoder;
+        const auto bytes = writeSongContainer (map, "", encoder);
+        ASSERT_EQ (refusal (bytes), "read") << hours << " hours";
+        const auto restored = readSongContainer (bytes);
+        EXPECT_TRUE (velmora::beat_map_to_text (restored) == text) << hours << " hours";
+        const auto back = saved_and_read (restored);
+        EXPECT_TRUE (back == text) << hours << " hours: " << (back.size() < 1000 ? back : "another map");
+    }
+}
+
+/** What reading a state's three texts charges a budget at its peak, as readSongContainer does. */
+std::uint64_t state_charge (const velmora::test::StateTexts& texts)
+{
+    velmora::ReadBudget budget (std::uint64_t (1) << 40);
+    const velmora::ReadBudget::Use use (budget);
+    auto document = velmora::Json::parse (texts.map, velmora::beat_map_nesting_limit, budget);
+    auto evidence = velmora::Json::parse (texts.evidence, velmora::beat_map_nesting_limit, budget);
+    auto lanes = velmora::Json::parse (texts.lanes, velmora::beat_map_nesting_limit, budget);
+    document.set ("evidence", std::move (evidence));
+    document.set ("lanes", std::move (lanes));
+    (void) velmora::beat_map_from_json (velmora::migrate_beat_map_json (std::move (document)));
+    return budget.peak();
+}
+
+TEST (SongContainer, AStateItTakesIsSavedAsAFileThatReadsBackWhateverTheOrderOfItsParts)
+{
+    // The state reads the map's kept members first and the lanes last, the file the other way
+    // round: the budget once charged a long list's growth on top of whatever was read before
+    // it, so a state it took, filled to just within the budget, gave a file that no program
+    // would open. A list of 2^19 + 1 zeros grows last at its end; lists of 1024 zeros fill the
+    // rest of the budget beside a dense map.
+    const auto map = velmora::test::dense_three_hour_map();
+    auto texts = velmora::test::state_texts (map);
+    texts.map = velmora::test::with_member (texts.map, "zy", velmora::test::zeros_text ((std::size_t (1) << 19) + 1));
+    const auto bare = state_charge (texts);
+    ASSERT_LT (bare, velmora::beat_map_read_budget);
+    const std::string thousand = velmora::test::zeros_text (1024);
+    const auto each = velmora::heap_bytes (1024 * sizeof (velmora::Json)) + 2 * sizeof (velmora::Json);
+    const auto lists = static_cast<std::size_t> ((velmora::beat_map_read_budget - bare - (std::uint64_t (1) << 20)) / each);
+    std::string filler = "[";
+    for (std::size_t i = 0; i < lists; ++i)
+        filler += (i == 0 ? "" : ",") + thousand;
+    filler += "]";
+    texts.map = velmora::test::with_member (texts.map, "zx", filler);
+    const auto charged = state_charge (texts);
+    ASSERT_LE (charged, velmora::beat_map_read_budget);
+    EXPECT_GT (charged, velmora::beat_map_read_budget - (std::uint64_t (4) << 20)) << "the state is filled to near the budget";
+
+    const auto bytes = container_of (texts);
+    ASSERT_EQ (refusal (bytes), "read");
+    const auto restored = readSongContainer (bytes);
+    const auto back = saved_and_read (restored);
+    EXPECT_TRUE (back == velmora::beat_map_to_text (restored)) << (back.size() < 1000 ? back : "another map");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/analysis/analysis_folder.h"
+#include "tests/support/npy_file.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,8 @@ protected:
         root = std::filesystem::temp_directory_path() / ("analysis-test-" + std::to_string (random()));
         folder = velmora::analysis_folder (root, "ab12", key);
         std::filesystem::create_directories (folder);
-        std::ofstream (folder / "beat_logits.npy", std::ios::binary) << std::string (1024, 'x');
+        // 448 half-precision values after a 128-byte header.
+        std::ofstream (folder / "beat_logits.npy", std::ios::binary) << velmora::test::npy_file ("<f2", "(448,)", std::string (896, '\0'));
     }
 
     void TearDown() override { std::filesystem::remove_all (root); }
@@ -141,9 +143,9 @@ TEST_F (ManifestFolder, ChecksKeyAndListedSizes)
         write_manifest (c.manifest);
         const auto manifest = velmora::read_analysis_manifest (folder, c.require_key);
         EXPECT_EQ (manifest.has_value(), c.usable) << c.name;
-        if (manifest && manifest->contains ("beats"))
+        if (manifest && manifest->find ("beats") != nullptr)
         {
-            EXPECT_EQ ((*manifest)["beats"], 7) << c.name << ": the manifest comes back whole";
+            EXPECT_EQ (*manifest->find ("beats"), velmora::Json (7)) << c.name << ": the manifest comes back whole";
         }
     }
 }

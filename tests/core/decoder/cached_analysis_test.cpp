@@ -1,5 +1,7 @@
 #include "core/decoder/cached_analysis.h"
 
+#include "core/analysis/analysis_folder.h"
+
 #include "core/decoder/decode_error.h"
 #include "core/files/files.h"
 #include "analysis_fixture.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -138,6 +141,12 @@ TEST (CachedAnalysis, RefusesAFolderWithTheFolderNamed)
               f.put_standard();
               f.put ("downbeat_logits.npy", "not an array");
               list_with (f, {});
+          }, true, "<F> is not a valid analysis result." },
+        { "an array that is no .npy file and not listed", [] (const AnalysisFolder& f)
+          {
+              f.put_standard();
+              f.put ("downbeat_logits.npy", "not an array");
+              f.put_manifest (Json::object(), { "beat_logits.npy", "onset.npy", "onset_low.npy" });
           }, true, "<F> is not a valid analysis result (<F>/downbeat_logits.npy: Not a .npy file.)." },
         { "a manifest nested deeper than the reader takes", [] (const AnalysisFolder& f)
           {
@@ -148,7 +157,7 @@ TEST (CachedAnalysis, RefusesAFolderWithTheFolderNamed)
               Json members = Json::object();
               members.set ("deep", deep);
               f.put_manifest (members, array_names);
-          }, true, "<F> is not a valid analysis result (" },
+          }, true, "<F> is not a valid analysis result." },
         { "a NaN in the low-band envelope, after three good arrays", [nan] (const AnalysisFolder& f)
           {
               f.put_standard();
@@ -236,16 +245,131 @@ TEST (CachedAnalysis, ReadsOneArrayOfEitherFloatType)
     f.put ("a.npy", decoder_test::npy_f2 ({ 0x3800 })); // 0.5
     f.put ("b.npy", decoder_test::npy_f4 ({ 0.25f }));
     f.put ("c.npy", decoder_test::npy_file ("<i4", 1, std::string (4, '\0')));
-    EXPECT_EQ (velmora::read_analysis_array (f.folder / "a.npy"), (std::vector<float> { 0.5f }));
-    EXPECT_EQ (velmora::read_analysis_array (f.folder / "b.npy"), (std::vector<float> { 0.25f }));
+    EXPECT_EQ (velmora::read_analysis_array (f.folder / "a.npy", 1), (std::vector<float> { 0.5f }));
+    EXPECT_EQ (velmora::read_analysis_array (f.folder / "b.npy", 1), (std::vector<float> { 0.25f }));
     try
     {
-        (void) velmora::read_analysis_array (f.folder / "c.npy");
+        (void) velmora::read_analysis_array (f.folder / "c.npy", 1);
         ADD_FAILURE() << "an integer array was read";
     }
     catch (const std::runtime_error& e)
     {
         EXPECT_EQ (std::string (e.what()), "the array is neither float16 nor float32");
+    }
+}
+
+/** The refusal of read_cached_analysis for the folder, or "read". */
+std::string cached_refusal (const AnalysisFolder& f)
+{
+    try
+    {
+        (void) velmora::read_cached_analysis (f.folder, true);
+    }
+    catch (const velmora::DecodeError& e)
+    {
+        return e.what();
+    }
+    return "read";
+}
+
+TEST (CachedAnalysis, SparseArraysOfBillionsOfValuesAreRefusedFromTheirHeaders)
+{
+    // Two arrays of 2e9 half-precision values that take 4 KB of the disk: their reading once
+    // took 11.7 GB and 52 seconds before it ran out of memory.
+    const AnalysisFolder f;
+    f.put_standard();
+    for (const char* name : { "beat_logits.npy", "downbeat_logits.npy" })
+    {
+        f.put (name, decoder_test::npy_file ("<f2", 2'000'000'000, ""));
+        std::filesystem::resize_file (f.folder / name, std::filesystem::file_size (f.folder / name) + 4'000'000'000);
+    }
+    for (const bool counted : { false, true })
+    {
+        Json members = Json::object();
+        if (counted)
+        {
+            members.set ("durationSec", Json (40'000'000.0));
+            members.set ("nFrames", Json (std::int64_t (2'000'000'000)));
+        }
+        f.put_manifest (members, array_names);
+        EXPECT_FALSE (velmora::read_analysis_manifest (f.folder, true).has_value()) << counted;
+        EXPECT_EQ (cached_refusal (f), f.folder.string() + " is not a valid analysis result.") << counted;
+    }
+}
+
+TEST (CachedAnalysis, AResultWhoseArraysDisagreeWithItsManifestIsNotUsable)
+{
+    // 20 s at 50 frames a second is 1000 frames and one at each end, at a hop of 64 at 22050 Hz
+    // 6891 onset values and one; a song's evidence may have four more of each.
+    const auto beats = [] (std::uint64_t n) { return decoder_test::npy_file ("<f2", n, std::string (2 * n, '\0')); };
+    const auto onsets = [] (std::uint64_t n) { return decoder_test::npy_file ("<f4", n, std::string (4 * n, '\0')); };
+    struct Case
+    {
+        const char* name;
+        std::uint64_t frames;       ///< of each beat array
+        std::uint64_t onset_frames; ///< of each onset array
+        Json duration;              ///< null: none in the manifest
+        Json listed_frames;         ///< null: none in the manifest
+        bool usable;
+    };
+    const Case cases[] = {
+        { "all agree", 1001, 6892, Json (20.0), Json (1001), true },
+        { "four frames to spare", 1004, 6892, Json (20.0), Json (1004), true },
+        { "no counts, within the longest song", 1001, 6892, Json(), Json(), true },
+        { "arrays of an hour beside 1001 frames", 180'001, 6892, Json (20.0), Json (1001), false },
+        { "arrays and counts of an hour for 20 s", 180'001, 6892, Json (20.0), Json (180'001), false },
+        { "a song longer than twelve hours", 1001, 6892, Json (50'000.0), Json (1001), false },
+        { "a frame count that is text", 1001, 6892, Json (20.0), Json ("1001"), false },
+        { "no counts, longer than the longest song", 2'160'005, 6892, Json(), Json(), false },
+    };
+    for (const auto& c : cases)
+    {
+        const AnalysisFolder f;
+        f.put ("beat_logits.npy", beats (c.frames));
+        f.put ("downbeat_logits.npy", beats (c.frames));
+        f.put ("onset.npy", onsets (c.onset_frames));
+        f.put ("onset_low.npy", onsets (c.onset_frames));
+        Json members = Json::object();
+        if (c.duration.kind() != Json::Kind::null)
+            members.set ("durationSec", c.duration);
+        if (c.listed_frames.kind() != Json::Kind::null)
+        {
+            members.set ("nFrames", c.listed_frames);
+            members.set ("onsetFrames", Json (static_cast<std::int64_t> (c.onset_frames)));
+        }
+        f.put_manifest (members, array_names);
+        EXPECT_EQ (velmora::read_analysis_manifest (f.folder, true).has_value(), c.usable) << c.name;
+        const auto refusal = cached_refusal (f);
+        EXPECT_EQ (refusal, c.usable ? "read" : f.folder.string() + " is not a valid analysis result.") << c.name;
+    }
+
+    // The onset arrays are held to their own count.
+    const AnalysisFolder f;
+    f.put ("beat_logits.npy", beats (1001));
+    f.put ("downbeat_logits.npy", beats (1001));
+    f.put ("onset.npy", onsets (6892));
+    f.put ("onset_low.npy", onsets (6000));
+    Json members = Json::object();
+    members.set ("durationSec", Json (20.0));
+    members.set ("nFrames", Json (1001));
+    members.set ("onsetFrames", Json (6892));
+    f.put_manifest (members, array_names);
+    EXPECT_FALSE (velmora::read_analysis_manifest (f.folder, true).has_value());
+}
+
+TEST (CachedAnalysis, AnArrayIsReadNoFurtherThanItsHeaderSays)
+{
+    const AnalysisFolder f;
+    f.put ("a.npy", decoder_test::npy_f4 ({ 0.25f, 0.5f }) + std::string (1000, 'x'));
+    EXPECT_EQ (velmora::read_analysis_array (f.folder / "a.npy", 2), (std::vector<float> { 0.25f, 0.5f }));
+    try
+    {
+        (void) velmora::read_analysis_array (f.folder / "a.npy", 1);
+        ADD_FAILURE() << "an array of more values than expected was read";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_EQ (std::string (e.what()), f.folder.string() + "/a.npy: The .npy file holds 2 elements, more than the 1 expected.");
     }
 }
 

@@ -385,7 +385,7 @@ TEST (BeatMapFile, ADocumentPastTheBudgetIsRefusedAsTheBudgetIsPassed)
         std::string expected;
     };
     const std::string too_much = "The file holds more than any real beat map needs: its member \"zz\" would take the reading past "
-                                 "160 MiB of memory, so it is not read.";
+                                 + std::to_string (velmora::beat_map_read_budget_mib) + " MiB of memory, so it is not read.";
     const Case cases[] = {
         { "zeros the budget holds", velmora::test::zeros_text (room), "(no refusal)" },
         { "twice as many zeros", velmora::test::zeros_text (2 * room), too_much },
@@ -393,7 +393,7 @@ TEST (BeatMapFile, ADocumentPastTheBudgetIsRefusedAsTheBudgetIsPassed)
         { "past the budget, then not JSON", velmora::test::zeros_text (2 * room) + "x", too_much },
         { "nested lists past the budget", velmora::test::nested_text (room, 2), too_much },
         { "many keys past the budget", velmora::test::keys_text (room), too_much },
-        { "the same names in many objects", velmora::test::repeated_names_text (1952, 1024, 16), too_much },
+        { "the same names in many objects", velmora::test::repeated_names_text (velmora::test::names_objects_past (velmora::beat_map_read_budget), 1024, 16), too_much },
         { "distinct names in one object", velmora::test::unique_names_text (room, 16), too_much },
     };
     for (const auto& c : cases)
@@ -406,6 +406,25 @@ TEST (BeatMapFile, ADocumentPastTheBudgetIsRefusedAsTheBudgetIsPassed)
     document_test::write_text (path, velmora::test::with_members (document.dump(), room, 16));
     EXPECT_TRUE (document_test::refusal_of ([&] { (void) velmora::read_beat_map_file (path); })
                      .starts_with ("The file holds more than any real beat map needs: its member \"n"));
+}
+
+TEST (BeatMapFile, ADenseMapOfAnyLengthUpToTheLongestSongReadsBackAsItWasSaved)
+{
+    // What the program holds it writes, and what it writes it reads: the budget once refused
+    // the dense map from five and a half hours on, though every rule admits twelve.
+    document_test::TempFolder folder;
+    const auto path = folder.path() / "map.velmora";
+    for (const double hours : { 3.0, 5.5, 5.75, 6.0, 12.0 })
+    {
+        const auto map = hours < 12.0 ? velmora::test::dense_map (hours * 3600.0) : velmora::test::dense_longest_map();
+        velmora::save_beat_map (map, path, false);
+        const auto text = document_test::file_text (path);
+        std::string again;
+        EXPECT_EQ (document_test::refusal_of ([&] { again = velmora::beat_map_to_text (velmora::read_beat_map_file (path)); }),
+                   "(no refusal)")
+            << hours << " hours";
+        EXPECT_TRUE (again == text) << hours << " hours";
+    }
 }
 
 TEST (BeatMapFile, AVersionThreeMapWithALaterSchemaVersionIsReadAsVersionThree)

@@ -358,17 +358,54 @@ TEST (JsonReaderBudget, TheChargePastTheBudgetIsRefusedWhereItStandsNamingItsTop
 
 TEST (JsonReaderBudget, NamesCostWhatValuesDoAndDroppedDuplicatesCostNothingKept)
 {
-    // The same names in every object cost once an object, as many times as there are objects.
-    const auto one = charge_of (repeated (names (1024, 16), 1, "[", "]"));
-    const auto many = charge_of (repeated (names (1024, 16), 100, "[", "]"));
-    EXPECT_GT (many, 90 * one);
-    // Long names cost their heap on top of their slot, for as long as the tree is held.
     const auto held = [] (const std::string& text) {
         ReadBudget budget (std::uint64_t (1) << 40);
         (void) Json::parse (text, limit, budget);
         return budget.spent();
     };
+    // The same names in every object are kept once an object, as many times as there are
+    // objects; the index each object is read with is held only while it is read.
+    const auto one = held (repeated (names (1024, 16), 1, "[", "]"));
+    const auto many = held (repeated (names (1024, 16), 100, "[", "]"));
+    EXPECT_GT (many, 90 * one);
+    EXPECT_LT (charge_of (repeated (names (1024, 16), 100, "[", "]")), many + one);
+    // Long names cost their heap on top of their slot, for as long as the tree is held.
     EXPECT_GT (held (names (1000, 40)), held (names (1000, 8)) + 1000 * 40);
+
+    // A later pair of a name the object holds already is read and dropped: neither its name nor
+    // its value costs anything, kept or for a while, in a small object and in a large one that
+    // finds its names through an index.
+    const auto big_value = repeated (repeated ("\"" + std::string (40, 'a') + "\"", 50, "[", "]"), 2'000, "[", "]");
+    for (const std::size_t count : { std::size_t (3), std::size_t (1024) })
+    {
+        auto plain = names (count, 16);
+        auto doubled = plain;
+        doubled.pop_back();
+        doubled += ",\"" + std::string (15, 'n') + "1\":" + big_value + ",\"" + std::string (15, 'n') + "1\":{\"x\":"
+                   + big_value + "}}";
+        ASSERT_EQ (Json::parse (doubled, limit), Json::parse (plain, limit)) << count;
+        EXPECT_EQ (charge_of (doubled), charge_of (plain)) << count;
+        EXPECT_EQ (held (doubled), held (plain)) << count;
+    }
+}
+
+TEST (JsonReaderBudget, TheChargeDoesNotDependOnTheOrderOfMembers)
+{
+    // A large list first or last, beside the same others: its growth is held for a while once,
+    // whatever is kept at the moment it grows.
+    const auto large = repeated ("0", 300'000, "[", "]");
+    const auto others = repeated (repeated ("0", 1000, "[", "]"), 200, "[", "]");
+    const auto first = charge_of ("{\"a\":" + large + ",\"b\":" + others + "}");
+    const auto last = charge_of ("{\"b\":" + others + ",\"a\":" + large + "}");
+    EXPECT_EQ (first, last);
+    // Two texts read against one budget, in either order.
+    const auto both = [] (const std::string& one, const std::string& two) {
+        ReadBudget budget (std::uint64_t (1) << 40);
+        (void) Json::parse (one, limit, budget);
+        (void) Json::parse (two, limit, budget);
+        return budget.peak();
+    };
+    EXPECT_EQ (both (large, others), both (others, large));
 }
 
 TEST (JsonReaderStructure, EmptyContainersAndOrder)

@@ -205,4 +205,42 @@ TEST (JsonWriterPretty, OneLineLimitIsCountedInCodePoints)
     EXPECT_EQ (long_list.dump_pretty(), long_list.dump());
 }
 
+TEST (JsonWriterPretty, DeepContainersAreWrittenOnOneLineSoTheTextStaysNearTheSizeItWasReadFrom)
+{
+    // Indentation that grows with depth once made a text of deep lists, cheap to read, sixty
+    // times larger when written.
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const std::string deep = std::string (60, '[') + "0" + std::string (60, ']');
+    std::string many_deep = "{\"kept\": [";
+    std::string many_objects = "[";
+    for (int i = 0; i < 2000; ++i)
+    {
+        many_deep += (i == 0 ? "" : ",") + deep;
+        many_objects += std::string (i == 0 ? "" : ",") + R"({"a": {"b": {"c": {"d": {"e": {"f": {"g": {"h": [[0, {"i": 1}]]}}}}}}}})";
+    }
+    many_deep += "]}";
+    many_objects += "]";
+    const Case cases[] = { { "lists 60 deep", many_deep }, { "objects 10 deep", many_objects } };
+    for (const auto& c : cases)
+    {
+        const auto value = Json::parse (c.text, 65);
+        const auto pretty = value.dump_pretty();
+        EXPECT_EQ (Json::parse (pretty, 65), value) << c.name;
+        EXPECT_LT (pretty.size(), 3 * c.text.size()) << c.name;
+    }
+
+    // Up to the depth where indenting stops, as before; from there on one line.
+    std::string nested = "1";
+    for (int level = 0; level < 12; ++level)
+        nested = "{\"k\": [" + nested + ", 2]}";
+    const auto pretty = Json::parse (nested, 65).dump_pretty();
+    const auto most_indented = std::string (2 * velmora::JsonWriter::most_indented_depth, ' ');
+    EXPECT_NE (pretty.find ("\n" + most_indented + "{\"k\": [{\"k\""), std::string::npos) << pretty;
+    EXPECT_EQ (pretty.find ("\n" + most_indented + " "), std::string::npos) << pretty;
+}
+
 } // namespace

@@ -45,7 +45,7 @@ TEST (VelmoraCheck, AMapHoldingFarMoreThanAMapNeedsIsRefusedWithItsSentence)
         return changed.dump();
     };
     const std::string too_much = "The file holds more than any real beat map needs: its member \"zz\" would take the reading past "
-                                 "160 MiB of memory, so it is not read.";
+                                 + std::to_string (velmora::beat_map_read_budget_mib) + " MiB of memory, so it is not read.";
     const auto frames = Json (std::int64_t (1) << 28);
     const auto field = Json (velmora::test::zero_bytes_field (std::size_t (256) << 20));
     auto onset = *document.find ("evidence")->find ("onset");
@@ -70,7 +70,7 @@ TEST (VelmoraCheck, AMapHoldingFarMoreThanAMapNeedsIsRefusedWithItsSentence)
         { "twice as many zeros", top (velmora::test::zeros_text (2 * room)), 1, too_much },
         { "nested lists past the budget", top (velmora::test::nested_text (room, 2)), 1, too_much },
         { "many keys past the budget", top (velmora::test::keys_text (room)), 1, too_much },
-        { "the same names in many objects", top (velmora::test::repeated_names_text (1952, 1024, 16)), 1, too_much },
+        { "the same names in many objects", top (velmora::test::repeated_names_text (velmora::test::names_objects_past (velmora::beat_map_read_budget), 1024, 16)), 1, too_much },
         { "distinct names in one object", top (velmora::test::unique_names_text (room, 16)), 1, too_much },
         { "more frames than the song has",
           evidence ({ { "nFrames", Json (3030) }, { "beat", Json (velmora::test::zero_bytes_field (0)) }, { "downbeat", Json (velmora::test::zero_bytes_field (0)) } }),

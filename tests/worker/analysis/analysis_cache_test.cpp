@@ -10,6 +10,7 @@
 #include "core/files/files.h"
 #include "core/hash/sha256.h"
 #include "core/npy/npy_array.h"
+#include "tests/support/npy_file.h"
 
 #include <algorithm>
 #include <set>
@@ -37,7 +38,7 @@ std::set<std::string> files_in (const std::filesystem::path& folder)
 }
 
 /** Checks a published folder against its own manifest, file by file, and gives the manifest. */
-nlohmann::json check_listed_files (const std::filesystem::path& folder, const std::set<std::string>& expected,
+velmora::Json check_listed_files (const std::filesystem::path& folder, const std::set<std::string>& expected,
                                    bool named_by_key = true)
 {
     const auto manifest = velmora::read_analysis_manifest (folder, named_by_key);
@@ -45,12 +46,12 @@ nlohmann::json check_listed_files (const std::filesystem::path& folder, const st
     if (! manifest)
         return {};
     std::set<std::string> listed;
-    for (const auto& [name, entry] : (*manifest)["files"].items())
+    for (const auto& [name, entry] : manifest->find ("files")->as_object())
     {
         listed.insert (name);
         const std::vector<unsigned char> bytes = velmora::read_file (folder / name);
-        EXPECT_EQ (bytes.size(), entry["size"].get<std::uint64_t>()) << name;
-        EXPECT_EQ (velmora::sha256_hex (bytes), entry["sha256"].get<std::string>()) << name;
+        EXPECT_EQ (static_cast<std::int64_t> (bytes.size()), entry.find ("size")->as_int()) << name;
+        EXPECT_EQ (velmora::sha256_hex (bytes), entry.find ("sha256")->as_text()) << name;
     }
     EXPECT_EQ (listed, expected) << folder;
     std::set<std::string> present = listed;
@@ -88,11 +89,11 @@ TEST (AnalysisInTheCache, PublishesEveryListedFileThenServesTheSecondRunFromTheC
 
     const auto features_folder = velmora::analysis_folder (cache_root, pcm_sha, first.analysisKey);
     EXPECT_EQ (first.cacheDir, features_folder);
-    const nlohmann::json manifest = check_listed_files (features_folder, { "beat_logits.npy", "downbeat_logits.npy", "onset.npy",
+    const velmora::Json manifest = check_listed_files (features_folder, { "beat_logits.npy", "downbeat_logits.npy", "onset.npy",
                                                                            "onset_low.npy", "mel_bands.npy", "lanes.json" });
     // 6 s at 22050 Hz is 132300 samples: 300 spectrogram frames + 1, 2067 onset frames + 1.
-    EXPECT_EQ (manifest.value ("nFrames", 0), 301);
-    EXPECT_EQ (manifest.value ("onsetFrames", 0), 2068);
+    EXPECT_EQ (manifest.find ("nFrames")->as_int(), 301);
+    EXPECT_EQ (manifest.find ("onsetFrames")->as_int(), 2068);
     EXPECT_EQ (velmora::read_npy (features_folder / "mel_bands.npy").shape, (std::vector<std::uint64_t> { 301, 32 }));
 
     ASSERT_TRUE (first.vocals.has_value());
@@ -179,6 +180,41 @@ TEST (AnalysisInTheCache, AResultFileChangedAtItsSizeIsAnalysedAgain)
         const vm_worker::Report third = vm_worker::analyze (request, [] (std::string_view, int) {});
         EXPECT_TRUE (c.vocals ? third.vocals->fromCache : third.fromCache) << c.file;
     }
+}
+
+TEST (AnalysisInTheCache, AResultWhoseArraysDisagreeWithItsManifestIsAnalysedAgain)
+{
+    // Beat arrays an hour long beside the manifest's two seconds, listed at their sizes and
+    // hashes: the open once took them and failed on every try as a fault of the program.
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    const auto song = temp.path() / "song.wav";
+    write_song (song, { 2.0, 22050, 1, 120.0 });
+    vm_worker::Request request = cache_request (song, temp.path() / "cache");
+    request.views = 1;
+    request.vocals = false;
+    const vm_worker::Report first = vm_worker::analyze (request, [] (std::string_view, int) {});
+    const auto folder = first.cacheDir;
+    auto manifest = velmora::Json::parse (read_text (folder / "manifest.json"), 65);
+    const std::string hour = velmora::test::npy_file ("<f2", "(180001,)", std::string (2 * 180'001, '\0'));
+    const std::vector<unsigned char> bytes (hour.begin(), hour.end());
+    for (const char* name : { "beat_logits.npy", "downbeat_logits.npy" })
+    {
+        velmora::write_file_atomically (folder / name, std::string_view (hour), false);
+        auto* entry = manifest.find ("files")->find (name);
+        entry->set ("size", velmora::Json (static_cast<std::int64_t> (bytes.size())));
+        entry->set ("sha256", velmora::Json (velmora::sha256_hex (bytes)));
+    }
+    velmora::write_file_atomically (folder / "manifest.json", std::string_view (manifest.dump_pretty()), false);
+    EXPECT_FALSE (velmora::read_analysis_manifest (folder, true).has_value());
+
+    ProgressRecorder progress;
+    const vm_worker::Report second = vm_worker::analyze (request, progress.callback());
+    EXPECT_FALSE (second.fromCache);
+    EXPECT_TRUE (progress.saw ("infer"));
+    EXPECT_EQ (second.cacheDir, folder);
+    EXPECT_TRUE (velmora::read_analysis_manifest (folder, true).has_value()) << "the result was put back whole";
+    EXPECT_TRUE (names_in (temp.path() / "cache" / "tmp").empty()) << "the damaged result was removed";
 }
 
 TEST (AnalysisInTheCache, SameAudioWithOtherBytesIsFoundByItsDecodedAudio)

@@ -22,7 +22,7 @@ using cache_test::read_text;
 
 const std::string key = "cfe3-cft5-0123abcd";
 
-const vm_worker::UsableCheck with_lanes = [] (const std::optional<nlohmann::json>& manifest) {
+const vm_worker::UsableCheck with_lanes = [] (const std::optional<velmora::Json>& manifest) {
     return vm_worker::features_usable (manifest, true);
 };
 
@@ -32,11 +32,11 @@ struct Cache
     fs::path tmp = vm_worker::cache_tmp_folder (root.path());
     fs::path target = root.path() / ("pcm-" + std::string (64, 'b')) / key;
 
-    /** A complete staging folder in "tmp" whose beat_logits.npy holds `marker`. */
+    /** A complete staging folder in "tmp" whose result.bin holds `marker`. */
     fs::path staging (const std::string& marker, bool lanes = true)
     {
         const fs::path folder = tmp / vm_worker::unique_entry_name();
-        std::map<std::string, std::string> files { { "beat_logits.npy", marker } };
+        std::map<std::string, std::string> files { { "result.bin", marker } };
         if (lanes)
             files["lanes.json"] = "{}";
         make_result (folder, key, files);
@@ -59,7 +59,7 @@ TEST (Publish, AFreshTargetGetsTheStagingFolder)
     const fs::path staging = cache.staging ("first");
     EXPECT_EQ (vm_worker::publish_result (staging, cache.target, with_lanes), cache.target);
     EXPECT_FALSE (fs::exists (staging));
-    EXPECT_EQ (read_text (cache.target / "beat_logits.npy"), "first");
+    EXPECT_EQ (read_text (cache.target / "result.bin"), "first");
     EXPECT_TRUE (cache.tmp_names().empty());
 }
 
@@ -71,7 +71,7 @@ TEST (Publish, TwoStagingsForOneTargetTheFirstWins)
     EXPECT_EQ (vm_worker::publish_result (first, cache.target, with_lanes), cache.target);
     EXPECT_EQ (vm_worker::publish_result (second, cache.target, with_lanes), cache.target);
     EXPECT_FALSE (fs::exists (second));
-    EXPECT_EQ (read_text (cache.target / "beat_logits.npy"), "first");
+    EXPECT_EQ (read_text (cache.target / "result.bin"), "first");
     EXPECT_TRUE (cache.tmp_names().empty());
 }
 
@@ -91,7 +91,7 @@ TEST (Publish, TwoStagingsPublishedAtOnceLeaveOneWholeResult)
 
         EXPECT_EQ (given_first, cache.target) << "round " << round;
         EXPECT_EQ (given_second, cache.target) << "round " << round;
-        const std::string winner = read_text (cache.target / "beat_logits.npy");
+        const std::string winner = read_text (cache.target / "result.bin");
         EXPECT_TRUE (winner == "first" || winner == "second") << "round " << round;
         EXPECT_TRUE (vm_worker::features_usable (velmora::read_analysis_manifest (cache.target, true), true)) << "round " << round;
         EXPECT_TRUE (cache.tmp_names().empty()) << "round " << round;
@@ -101,11 +101,11 @@ TEST (Publish, TwoStagingsPublishedAtOnceLeaveOneWholeResult)
 TEST (Publish, AnUnusableTargetIsMovedAsideAndRemoved)
 {
     Cache cache;
-    make_result (cache.target, key, { { "beat_logits.npy", "old, without lanes" } });
+    make_result (cache.target, key, { { "result.bin", "old, without lanes" } });
     const fs::path staging = cache.staging ("new");
 
     EXPECT_EQ (vm_worker::publish_result (staging, cache.target, with_lanes), cache.target);
-    EXPECT_EQ (read_text (cache.target / "beat_logits.npy"), "new");
+    EXPECT_EQ (read_text (cache.target / "result.bin"), "new");
     EXPECT_TRUE (fs::exists (cache.target / "lanes.json"));
     EXPECT_TRUE (cache.tmp_names().empty()) << "the stale result should have been removed";
 }
@@ -113,12 +113,12 @@ TEST (Publish, AnUnusableTargetIsMovedAsideAndRemoved)
 TEST (Publish, ATargetChangedAtItsSizeIsReplaced)
 {
     Cache cache;
-    make_result (cache.target, key, { { "beat_logits.npy", "old" }, { "lanes.json", "{}" } });
-    cache_test::write_text (cache.target / "beat_logits.npy", "odd");
+    make_result (cache.target, key, { { "result.bin", "old" }, { "lanes.json", "{}" } });
+    cache_test::write_text (cache.target / "result.bin", "odd");
     const fs::path staging = cache.staging ("new");
 
     EXPECT_EQ (vm_worker::publish_result (staging, cache.target, with_lanes), cache.target);
-    EXPECT_EQ (read_text (cache.target / "beat_logits.npy"), "new");
+    EXPECT_EQ (read_text (cache.target / "result.bin"), "new");
     EXPECT_TRUE (cache.tmp_names().empty()) << "the damaged result should have been removed";
 }
 
@@ -129,7 +129,7 @@ TEST (Publish, AStaleFolderThatIsNoResultStaysInTmp)
     const fs::path staging = cache.staging ("new");
 
     EXPECT_EQ (vm_worker::publish_result (staging, cache.target, with_lanes), cache.target);
-    EXPECT_EQ (read_text (cache.target / "beat_logits.npy"), "new");
+    EXPECT_EQ (read_text (cache.target / "result.bin"), "new");
 
     const auto names = cache.tmp_names();
     ASSERT_EQ (names.size(), 1u);
@@ -174,7 +174,7 @@ TEST (Publish, RenamesThatKeepFailingLeaveTheResultInStaging)
     if (! given)
         GTEST_SKIP() << "no unprivileged user to test with";
     EXPECT_EQ (*given, staging.string());
-    EXPECT_EQ (read_text (staging / "beat_logits.npy"), "kept");
+    EXPECT_EQ (read_text (staging / "result.bin"), "kept");
     EXPECT_FALSE (fs::exists (cache.target));
 }
 

@@ -2,6 +2,7 @@
 
 #include "cache_test_support.h"
 #include "core/analysis/analysis_folder.h"
+#include "tests/support/npy_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +11,24 @@ namespace
 {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+/** A .npy file of one 32-bit float, as a result's arrays are. */
+const std::string one_value = velmora::test::npy_file ("<f4", "(1,)", std::string (4, '\0'));
 
 TEST (UsableChecks, FeaturesAndVocals)
 {
-    const json with_lanes = { { "files", { { "beat_logits.npy", json::object() }, { "lanes.json", json::object() } } } };
-    const json without_lanes = { { "files", { { "beat_logits.npy", json::object() } } } };
-    const json files_a_list = { { "files", json::array ({ "lanes.json", "singing.npy" }) } };
-    const json singing = { { "files", { { "singing.npy", json::object() } } } };
+    const auto manifest = [] (const char* text) { return std::optional<velmora::Json> (velmora::Json::parse (text, 65)); };
+    const auto with_lanes = manifest (R"({"files": {"beat_logits.npy": {}, "lanes.json": {}}})");
+    const auto without_lanes = manifest (R"({"files": {"beat_logits.npy": {}}})");
+    const auto files_a_list = manifest (R"({"files": ["lanes.json", "singing.npy"]})");
+    const auto singing = manifest (R"({"files": {"singing.npy": {}}})");
 
-    struct Row { const char* name; std::optional<json> manifest; bool features_lanes; bool features_plain; bool vocals; };
+    struct Row { const char* name; std::optional<velmora::Json> manifest; bool features_lanes; bool features_plain; bool vocals; };
     const Row rows[] {
         { "no manifest", std::nullopt, false, false, false },
         { "features with lanes", with_lanes, true, true, false },
         { "features without lanes", without_lanes, false, true, false },
         { "files as a list", files_a_list, false, true, false },
-        { "a list as manifest", json::array ({ 1 }), false, true, false },
+        { "a list as manifest", manifest ("[1]"), false, true, false },
         { "vocals", singing, false, true, true },
     };
     for (const auto& row : rows)
@@ -53,10 +56,10 @@ TEST (UsableChecks, CachedVocalsFillTheResult)
     EXPECT_FALSE (vocals.fromCache);
 
     const fs::path folder = velmora::analysis_folder (root.path(), pcm_sha, vocals.key);
-    cache_test::make_result (folder, "cvo1-other", { { "singing.npy", "x" } });
+    cache_test::make_result (folder, "cvo1-other", { { "singing.npy", one_value } });
     EXPECT_FALSE (vm_worker::vocals_cached (root.path(), pcm_sha, true, vocals)) << "a manifest naming another key";
 
-    cache_test::make_result (folder, vocals.key, { { "singing.npy", "x" } });
+    cache_test::make_result (folder, vocals.key, { { "singing.npy", one_value } });
     EXPECT_TRUE (vm_worker::vocals_cached (root.path(), pcm_sha, true, vocals));
     EXPECT_EQ (vocals.cacheDir, folder);
     EXPECT_TRUE (vocals.published);
@@ -83,18 +86,20 @@ TEST (UsableChecks, AResultFileMustHaveItsRecordedHash)
     };
     const Case cases[] = {
         { "as written", [] (const fs::path&) {}, true },
-        { "one byte changed", [] (const fs::path& f) { cache_test::write_text (f / "onset.npy", "abcdeF"); }, false },
+        { "one byte changed", [] (const fs::path& f) { auto changed = one_value;
+              changed.back() = '\1';
+              cache_test::write_text (f / "onset.npy", changed); }, false },
         { "a file missing", [] (const fs::path& f) { fs::remove (f / "lanes.json"); }, false },
         { "no hash recorded", [] (const fs::path& f) {
-              auto manifest = json::parse (cache_test::read_text (f / "manifest.json"));
-              manifest["files"]["onset.npy"].erase ("sha256");
+              auto manifest = velmora::Json::parse (cache_test::read_text (f / "manifest.json"), 65);
+              manifest.find ("files")->find ("onset.npy")->erase ("sha256");
               cache_test::write_text (f / "manifest.json", manifest.dump());
           }, false },
     };
     for (const auto& c : cases)
     {
         fs::remove_all (folder);
-        cache_test::make_result (folder, "cfe2-cft5-0123abcd", { { "onset.npy", "abcdef" }, { "lanes.json", "{}" } });
+        cache_test::make_result (folder, "cfe2-cft5-0123abcd", { { "onset.npy", one_value }, { "lanes.json", "{}" } });
         c.change (folder);
         EXPECT_EQ (vm_worker::read_cached_manifest (folder).has_value(), c.usable) << c.name;
     }
