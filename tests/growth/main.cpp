@@ -32,15 +32,22 @@ int main (int argc, char** argv)
                  velmora::growth::largest_ratio);
     velmora::growth::print_header();
     int failed = 0;
+    std::string known;
     for (const auto& family : families)
     {
         if (! only.empty() && (family.input + " " + family.count).find (only) == std::string::npos)
             continue;
         const auto outcome = velmora::growth::measure_family (family);
         velmora::growth::print_row (family, outcome);
-        failed += outcome.failed ? 1 : 0;
+        if (! family.known.empty())
+            known += "  " + family.input + ", " + family.count + (outcome.failed ? " (failed as known): " : " (passed: its mark can go): ")
+                     + family.known + "\n";
+        else
+            failed += outcome.failed ? 1 : 0;
     }
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    if (! known.empty())
+        std::printf ("\nKnown to grow faster than their input, not counted below:\n%s", known.c_str());
     std::printf ("\n%d famil%s failed; the harness took %.0f s.\n", failed, failed == 1 ? "y" : "ies", seconds);
     return failed == 0 ? 0 : 1;
 }

@@ -33,4 +33,17 @@ FeatureWork compute_feature_work (std::span<const float> signal, bool lanes, uns
     return work;
 }
 
+FeatureWork feature_work_or_alone (std::future<FeatureWork>& task, std::span<const float> signal, bool lanes)
+{
+    try
+    {
+        return task.get();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Left here, so that the failed attempt's memory is given back before the next one.
+    }
+    return compute_feature_work (signal, lanes, 1);
+}
+
 } // namespace vm_worker

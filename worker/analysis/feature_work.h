@@ -5,6 +5,7 @@
 
 #include "core/lanes/lane_records.h"
 
+#include <future>
 #include <optional>
 #include <span>
 #include <vector>
@@ -29,5 +30,11 @@ struct FeatureWork
     The signal is only read.
     @throws velmora::TooShortError below 513 samples; std::bad_alloc when memory runs out. */
 [[nodiscard]] FeatureWork compute_feature_work (std::span<const float> signal, bool lanes, unsigned threads);
+
+/** What the features task gave. When it ran out of memory beside the spectrogram and the model,
+    the same work again on this thread alone, once their memory is free: a song that fits when
+    its steps take turns is not refused for the number of threads that ran at once.
+    @throws as compute_feature_work; std::bad_alloc only when the work alone does not fit either. */
+[[nodiscard]] FeatureWork feature_work_or_alone (std::future<FeatureWork>& task, std::span<const float> signal, bool lanes);
 
 } // namespace vm_worker

@@ -88,13 +88,13 @@ void infer_stage (AnalysisRun& run, const velmora::MelSpectrogram& spectrogram, 
     run.store ("infer", start);
 }
 
-void take_feature_work (AnalysisRun& run, std::future<FeatureWork>& task, FeatureSet& features)
+void take_feature_work (AnalysisRun& run, std::future<FeatureWork>& task, std::span<const float> signal, FeatureSet& features)
 {
     run.progress ("features", 0);
     FeatureWork work;
     try
     {
-        work = task.get();
+        work = feature_work_or_alone (task, signal, run.request.lanes);
     }
     catch (const velmora::TooShortError& e)
     {
@@ -164,7 +164,7 @@ void run_full_analysis (AnalysisRun& run, const std::vector<float>& signal, Feat
         infer_stage (run, spectrogram, features);
     }
     run_vocals (run, false);
-    take_feature_work (run, feature_task, features);
+    take_feature_work (run, feature_task, signal, features);
     if (run.vocals_wanted)
         run.progress ("vocals", 100);
 
