@@ -40,7 +40,7 @@ int main (int argc, char** argv)
         const auto outcome = velmora::growth::measure_family (family);
         velmora::growth::print_row (family, outcome);
         if (! family.known.empty())
-            known += "  " + family.input + ", " + family.count + (outcome.failed ? " (failed as known): " : " (passed: its mark can go): ")
+            known += "  " + family.input + ", " + family.count + (outcome.failed ? " (failed as known): " : " (passed this time; the mark can go once it passes steadily): ")
                      + family.known + "\n";
         else
             failed += outcome.failed ? 1 : 0;
