@@ -40,8 +40,10 @@ int main (int argc, char** argv)
         const auto outcome = velmora::growth::measure_family (family);
         velmora::growth::print_row (family, outcome);
         if (! family.known.empty())
-            known += "  " + family.input + ", " + family.count + (outcome.failed ? " (failed as known): " : " (passed this time; the mark can go once it passes steadily): ")
-                     + family.known + "\n";
+        {
+            const char* verdict = outcome.failed ? " (failed as known): " : " (passed this time; the mark can go once it passes steadily): ";
+            known += "  " + family.input + ", " + family.count + verdict + family.known + "\n";
+        }
         else
             failed += outcome.failed ? 1 : 0;
     }
