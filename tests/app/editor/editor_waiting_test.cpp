@@ -159,8 +159,11 @@ TEST (EditorWaiting, EveryStageTheHelperStartsAtZeroKeepsItsBarMovingOnTheScreen
         { "mel", "Computing the spectrogram" },
         { "features", "Finding the transients" },
     };
-    for (const auto& [code, text] : stages)
+    for (const auto& stage : stages)
     {
+        // Named copies: clang cannot capture a structured binding in a lambda.
+        const char* const code = stage.first;
+        const char* const text = stage.second;
         velmora::test::TempFolder folder { "velmora-held-stage" };
         const velmora::test::ScopedEnv helper { "VELMORA_WORKER_EXE", helperHeldAt (folder.path(), code).c_str() };
         const velmora::test::ScopedEnv models { "VELMORA_MODELS", VELMORA_WORKER_TEST_MODELS };
