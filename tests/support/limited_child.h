@@ -48,6 +48,24 @@ namespace limited_child_detail
     }
 } // namespace limited_child_detail
 
+/** Whether a limit of a few megabytes on a child's address space ends in std::bad_alloc. Under
+    AddressSanitizer, whose allocator maps its own memory, such a limit fails the allocator's
+    own checks instead, and the child stops there. */
+[[nodiscard]] constexpr bool tight_limits_throw() noexcept
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
+
 /** Runs `work` in a forked child whose address space may grow by `room` bytes at most beyond
     what it takes when it starts (less where the hard limit is lower; the hard limit is kept). The child's peak resident memory (VmHWM, reset at the start) is
     compared with its resident memory at the start. */

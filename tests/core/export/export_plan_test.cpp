@@ -173,6 +173,8 @@ TEST (ExportPlan, OnlyTimecodeKeepsTheMapAndTheAudio)
 
 TEST (ExportPlan, AFileThatRunsOutOfMemorySaysSoInItsOwnWords)
 {
+    if (! velmora::test::tight_limits_throw())
+        GTEST_SKIP() << "A tight limit on the address space does not end in std::bad_alloc under this allocator.";
     // Two hundred thousand markers make a markers file of megabytes, which a process with less
     // room than that cannot render; the other files and the sentence still fit.
     auto map = build_map ({ { 4 }, { 4 }, { 4 } }, 0.5, 0.5, 10.0);

@@ -143,6 +143,8 @@ TEST_F (MapFile, AWriteFailureIsTheOutcomesSentence)
 
 TEST_F (MapFile, RunningOutOfMemoryIsNeverAnotherVersion)
 {
+    if (! test::tight_limits_throw())
+        GTEST_SKIP() << "A tight limit on the address space does not end in std::bad_alloc under this allocator.";
     // The map's own file, of a thirty-minute song, with the revision the save expects. In a
     // process whose memory cannot hold the file's contents as read, the save must not take it
     // for another program's version, which the user would be offered to throw the edits away for.
