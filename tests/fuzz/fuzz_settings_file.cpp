@@ -14,6 +14,7 @@
 
 #include <expat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -154,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             const auto plugin = velmora::test::make_plugin();
             require (plugin != nullptr && plugin->settingsFile() != nullptr, "no plug-in processor with its settings");
             plugin->settingsChanged();
+            // The save runs on a thread of its own; its outcome is told once it has ended.
+            plugin->settingsFile()->finishSaving (std::chrono::seconds (60));
             velmora_fuzz::drainMessages();
             const auto& problem = plugin->settingsProblem();
             // Keeping every key of a file near the bound may take it past the bound.
