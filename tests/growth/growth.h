@@ -2,7 +2,7 @@
 
 // The growth harness: families of inputs that each grow one count, measured at four doubling
 // sizes. A family fails when the doublings at the larger sizes (2N to 4N and 4N to 8N) cost on
-// average more than 2.5 times the one before them in CPU time (medians of three): linear work
+// average more than 3 times the one before them in CPU time (medians of three): linear work
 // doubles, quadratic work quadruples, and a ratio of CPU times does not move when the machine is
 // loaded.
 
@@ -57,8 +57,10 @@ struct Outcome
 /** The smallest size at which one run costs at least this much CPU time, so that fixed costs
     do not set the ratios. */
 inline constexpr double smallest_step_ms = 20.0;
-/** Doublings costing on average more than this many times the one before them fail the family. */
-inline constexpr double largest_ratio = 2.5;
+/** Doublings costing on average more than this many times the one before them fail the family.
+    Linear work whose data outgrows the processor's caches was measured at up to 2.9 a doubling
+    (2.74 on average over two) here, even alone; quadratic work shows as 4. */
+inline constexpr double largest_ratio = 3.0;
 /** A single run past this is not repeated and the family grows no further: the loop is plain
     and the harness must stay within its minutes. */
 inline constexpr double guard_ms = 6000.0;
