@@ -39,12 +39,7 @@ TEST (DemoSong, DecodesToFortyBeatsInTenBarsOfFourFourAt120Bpm)
     const Outcome made = run_worker ({ song.string() }, {}, VELMORA_DEMO_SONG_SCRIPT, true);
     ASSERT_EQ (made.exit_code, 0) << made.err;
 
-    // The request scripts/analyse sends.
-    const nlohmann::ordered_json request = { { "protocol", 1 }, { "cmd", "analyze" }, { "requestId", "demo" },
-                                             { "in", song.string() }, { "cacheRoot", (temp.path() / "cache").string() },
-                                             { "model", "full" }, { "threads", 0 }, { "modelDir", VELMORA_WORKER_TEST_MODELS },
-                                             { "views", 3 } };
-    const Outcome analysed = run_worker ({ "run" }, request.dump() + "\n");
+    const Outcome analysed = run_worker ({ "run" }, analysis_request_line (song, temp.path() / "cache", "demo"));
     ASSERT_EQ (analysed.exit_code, 0) << analysed.out << analysed.err;
     const nlohmann::json done = final_event (analysed.out);
     ASSERT_EQ (done["ev"], "done") << done.dump();

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cstdlib>
 #include <string>
 
@@ -47,11 +45,7 @@ TEST (WorkerTraces, AnAnalysisLeavesNoFileOutsideItsCache)
     const velmora::test::ScopedEnv xdgCache ("XDG_CACHE_HOME", nullptr);
     const velmora::test::ScopedEnv telemetry ("ORT_DISABLE_TELEMETRY", nullptr);
 
-    const nlohmann::ordered_json request = { { "protocol", 1 }, { "cmd", "analyze" }, { "requestId", "traces" },
-                                             { "in", song.string() }, { "cacheRoot", (temp.path() / "cache").string() },
-                                             { "model", "full" }, { "threads", 0 }, { "modelDir", VELMORA_WORKER_TEST_MODELS },
-                                             { "views", 3 } };
-    const Outcome analysed = run_worker ({ "run" }, request.dump() + "\n");
+    const Outcome analysed = run_worker ({ "run" }, analysis_request_line (song, temp.path() / "cache", "traces"));
     ASSERT_EQ (analysed.exit_code, 0) << analysed.out << analysed.err;
     ASSERT_NE (analysed.out.find ("\"ev\":\"done\""), std::string::npos) << analysed.out;
 

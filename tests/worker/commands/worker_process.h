@@ -3,6 +3,8 @@
 // vm-worker as a child process for the command tests: its standard input and output are pipes
 // to the test, its standard error goes to a file the test reads at the end.
 
+#include <nlohmann/json.hpp>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -193,6 +195,18 @@ inline Outcome run_worker (const std::vector<std::string>& arguments, std::strin
     outcome.exit_code = process.wait();
     outcome.err = process.error_text();
     return outcome;
+}
+
+/** The analysis request scripts/analyse sends for a song, in cache mode under `cache_root`,
+    with the test models, as one line. */
+inline std::string analysis_request_line (const std::filesystem::path& song, const std::filesystem::path& cache_root,
+                                          const std::string& request_id)
+{
+    const nlohmann::ordered_json request = { { "protocol", 1 }, { "cmd", "analyze" }, { "requestId", request_id },
+                                             { "in", song.string() }, { "cacheRoot", cache_root.string() },
+                                             { "model", "full" }, { "threads", 0 }, { "modelDir", VELMORA_WORKER_TEST_MODELS },
+                                             { "views", 3 } };
+    return request.dump() + "\n";
 }
 
 } // namespace commands_test
