@@ -1,19 +1,12 @@
 #include "tests/support/failing_allocations.h"
 
+#include "tests/support/address_sanitizer.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_ALLOCATIONS_REPLACED 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_ALLOCATIONS_REPLACED 0
-#endif
-#endif
-#ifndef VELMORA_ALLOCATIONS_REPLACED
-#define VELMORA_ALLOCATIONS_REPLACED 1
-#endif
+#define VELMORA_ALLOCATIONS_REPLACED (VELMORA_TEST_ADDRESS_SANITIZER == 0)
 
 namespace
 {

@@ -3,6 +3,8 @@
 // Test support: a piece of work run in a child process whose memory is limited, to see what it
 // gives and how far its memory grows without risking the test process or the machine.
 
+#include "tests/support/address_sanitizer.h"
+
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -53,17 +55,7 @@ namespace limited_child_detail
     own checks instead, and the child stops there. */
 [[nodiscard]] constexpr bool tight_limits_throw() noexcept
 {
-#if defined(__SANITIZE_ADDRESS__)
-    return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return false;
-#else
-    return true;
-#endif
-#else
-    return true;
-#endif
+    return VELMORA_TEST_ADDRESS_SANITIZER == 0;
 }
 
 /** Runs `work` in a forked child whose address space may grow by `room` bytes at most beyond

@@ -1,6 +1,7 @@
 #include "core/codec/gzip.h"
 
 #include "tests/core/codec/gzip_test_support.h"
+#include "tests/support/address_sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -261,17 +262,9 @@ TEST (Gunzip, StopsAtItsOwnLimitOverAllMembers)
     EXPECT_THROW ((void) velmora::gunzip (Bytes { 1, 2, 3 }, 4096), std::runtime_error);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 TEST (GzipDecompressDeathTest, MemoryStaysNearTheLimitUpToTheRefusal)
 {
-#ifdef VELMORA_TEST_ADDRESS_SANITIZER
+#if VELMORA_TEST_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer maps far more address space than the measure allows";
 #else
     /** Lets this process map at most `more` bytes beyond what it maps now. */
