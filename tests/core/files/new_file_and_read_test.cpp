@@ -3,6 +3,8 @@
 #include "file_test_support.h"
 
 #include <chrono>
+#include <functional>
+#include <stdexcept>
 #include <set>
 #include <thread>
 
@@ -152,27 +154,86 @@ TEST_F (NewFileAndRead, ARegularFileReadIsBoundedAndSaysWhyItRefuses)
     }
 }
 
+/** A lock taken and held by a child process until it is released. The child first runs
+    `become` (0 to go on, else its exit code), then says '+' once it holds the lock, or '-' and
+    why it could not take it. */
+class LockHeldByChild
+{
+public:
+    LockHeldByChild (const std::filesystem::path& lock, const std::function<int()>& become)
+    {
+        if (::pipe (told) != 0 || ::pipe (release) != 0)
+            throw std::runtime_error ("no pipes for the child");
+        child = ::fork();
+        if (child < 0)
+            throw std::runtime_error ("no child process");
+        if (child == 0)
+        {
+            if (const int refused = become(); refused != 0)
+                ::_exit (refused);
+            std::string answer = "+";
+            try
+            {
+                const velmora::FileLock held (lock, std::chrono::seconds (5));
+                (void) ! ::write (told[1], answer.data(), 1);
+                char byte = 0;
+                (void) ! ::read (release[0], &byte, 1);
+                ::_exit (0);
+            }
+            catch (const std::exception& e)
+            {
+                answer = std::string ("-") + e.what();
+            }
+            (void) ! ::write (told[1], answer.data(), answer.size());
+            ::_exit (1);
+        }
+        ::close (told[1]);
+        told[1] = -1;
+    }
+
+    LockHeldByChild (const LockHeldByChild&) = delete;
+    LockHeldByChild& operator= (const LockHeldByChild&) = delete;
+
+    ~LockHeldByChild()
+    {
+        if (child > 0)
+            (void) let_go();
+        for (int fd : { told[0], told[1], release[0], release[1] })
+            if (fd >= 0)
+                ::close (fd);
+    }
+
+    /** Empty once the child holds the lock, else what it said (its exit ended it otherwise). */
+    std::string wait_until_held()
+    {
+        char first = 0;
+        if (::read (told[0], &first, 1) != 1)
+            return "the child ended before it took the lock";
+        return first == '+' ? std::string() : file_tests::read_all (told[0]);
+    }
+
+    /** Lets the child release the lock and end; its exit code, or -1 when it did not exit. */
+    int let_go()
+    {
+        char byte = 'x';
+        (void) ! ::write (release[1], &byte, 1);
+        int status = 0;
+        const pid_t ended = ::waitpid (child, &status, 0);
+        child = 0;
+        return ended > 0 && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    }
+
+private:
+    int told[2] { -1, -1 };
+    int release[2] { -1, -1 };
+    pid_t child = 0;
+};
+
 TEST_F (NewFileAndRead, AFileLockHoldsBackAnotherProcessAndAnotherHolderOfThisOne)
 {
     const auto lock = folder / "settings.lock";
-    int locked[2];
-    int release[2];
-    ASSERT_EQ (::pipe (locked), 0);
-    ASSERT_EQ (::pipe (release), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
-    {
-        {
-            const velmora::FileLock held (lock, std::chrono::seconds (5));
-            char byte = 'x';
-            (void) ::write (locked[1], &byte, 1);
-            (void) ::read (release[0], &byte, 1);
-        }
-        ::_exit (0);
-    }
-    char byte = 0;
-    ASSERT_EQ (::read (locked[0], &byte, 1), 1);
+    LockHeldByChild other (lock, [] { return 0; });
+    ASSERT_EQ (other.wait_until_held(), "");
     try
     {
         const velmora::FileLock second (lock, std::chrono::milliseconds (100));
@@ -182,18 +243,13 @@ TEST_F (NewFileAndRead, AFileLockHoldsBackAnotherProcessAndAnotherHolderOfThisOn
     {
         EXPECT_EQ (std::string (problem.what()), lock.string() + " is held by another program, which did not let go of it in time.");
     }
-    (void) ::write (release[1], &byte, 1);
+    EXPECT_EQ (other.let_go(), 0);
     {
         const velmora::FileLock mine (lock, std::chrono::seconds (20));
         // A second holder in this process waits as well: the lock is the open file's.
         EXPECT_THROW (velmora::FileLock (lock, std::chrono::milliseconds (50)), FileError);
     }
     const velmora::FileLock again (lock, std::chrono::milliseconds (50));
-    int status = 0;
-    ::waitpid (child, &status, 0);
-    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
-    for (int fd : { locked[0], locked[1], release[0], release[1] })
-        ::close (fd);
 }
 
 TEST_F (NewFileAndRead, ALockFileThisUserCannotWriteLocksAllTheSame)
@@ -211,56 +267,23 @@ TEST_F (NewFileAndRead, ALockFileThisUserCannotWriteLocksAllTheSame)
                                             | std::filesystem::perms::others_read);
     std::filesystem::permissions (folder, std::filesystem::perms::all);
 
-    int locked[2];
-    int release[2];
-    ASSERT_EQ (::pipe (locked), 0);
-    ASSERT_EQ (::pipe (release), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
-    {
+    constexpr int could_not_switch = 2;
+    LockHeldByChild other (lock, [&] {
         if (as_root && (::setgroups (0, nullptr) != 0 || ::setgid (nobody->pw_gid) != 0 || ::setuid (nobody->pw_uid) != 0))
-            ::_exit (2);
-        std::string told = "+";
-        try
-        {
-            const velmora::FileLock held (lock, std::chrono::seconds (5));
-            (void) ! ::write (locked[1], told.data(), 1);
-            char byte = 0;
-            (void) ! ::read (release[0], &byte, 1);
-            ::_exit (0);
-        }
-        catch (const std::exception& e)
-        {
-            told = std::string ("-") + e.what();
-        }
-        (void) ! ::write (locked[1], told.data(), told.size());
-        ::_exit (1);
-    }
-    ::close (locked[1]);
-    char first = 0;
-    ASSERT_EQ (::read (locked[0], &first, 1), 1);
-    if (first != '+')
+            return could_not_switch;
+        return 0;
+    });
+    const std::string refusal = other.wait_until_held();
+    if (! refusal.empty())
     {
-        ADD_FAILURE() << "the lock was refused: " << file_tests::read_all (locked[0]);
-        int status = 0;
-        ::waitpid (child, &status, 0);
-    }
-    else
-    {
-        // The child holds it: this process waits for it as for any other holder.
-        EXPECT_THROW (velmora::FileLock (lock, std::chrono::milliseconds (100)), FileError);
-        char byte = 'x';
-        (void) ! ::write (release[1], &byte, 1);
-        int status = 0;
-        ASSERT_EQ (::waitpid (child, &status, 0), child);
-        ASSERT_TRUE (WIFEXITED (status));
-        if (WEXITSTATUS (status) == 2)
+        const int ended = other.let_go();
+        if (ended == could_not_switch)
             GTEST_SKIP() << "this system does not let root switch to the user \"nobody\"";
-        EXPECT_EQ (WEXITSTATUS (status), 0);
+        FAIL() << "the lock was refused: " << refusal;
     }
-    for (int fd : { locked[0], release[0], release[1] })
-        ::close (fd);
+    // The child holds it: this process waits for it as for any other holder.
+    EXPECT_THROW (velmora::FileLock (lock, std::chrono::milliseconds (100)), FileError);
+    EXPECT_EQ (other.let_go(), 0);
 }
 
 TEST_F (NewFileAndRead, AWaitForALockEndsOnceItIsStopped)
