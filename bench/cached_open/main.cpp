@@ -30,6 +30,7 @@
 
 #include "bench/support/run_program.h"
 #include "bench/support/sonic_visualiser.h"
+#include "bench/support/window_title.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -46,7 +47,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -61,6 +61,7 @@ using Clock = std::chrono::steady_clock;
 using velmora::bench::on_path;
 using velmora::bench::sonic_visualiser_home;
 using velmora::bench::start_program;
+using velmora::bench::window_names;
 
 constexpr double settled_seconds = 4.0;
 constexpr double longest_seconds = 180.0;
@@ -145,31 +146,6 @@ private:
     int width = 0;
     int height = 0;
 };
-
-/** Whether a top-level window's title names the file (its name without the folder). */
-bool window_names (Display* display, const std::string& name)
-{
-    Window root_back = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree (display, DefaultRootWindow (display), &root_back, &parent, &children, &count) == 0)
-        return false;
-    bool named = false;
-    for (unsigned i = 0; i < count && ! named; ++i)
-    {
-        // The title's bytes as they stand: JUCE writes it as UTF-8, which XFetchName does not read.
-        XTextProperty title {};
-        if (XGetWMName (display, children[i], &title) != 0 && title.value != nullptr)
-        {
-            const std::string_view text (reinterpret_cast<const char*> (title.value), title.nitems);
-            named = text.find (name) != std::string_view::npos;
-            XFree (title.value);
-        }
-    }
-    if (children != nullptr)
-        XFree (children);
-    return named;
-}
 
 /** One open: the first full paint of the song, the last change of the picture, and the
     capture step (the median time between two captures). */
