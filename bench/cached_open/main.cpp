@@ -11,13 +11,17 @@
 // of the root window, about every 20 ms on a 1280 x 1024 screen; the step is printed) from the
 // program's start, until the picture has stayed unchanged for `settled_seconds` and is the loaded
 // song (a still picture before it, a pause while the song opens, is waited out): a window whose title
-// names the song's file, and the song drawn across it, which is found as the rows of 16-pixel
-// cells that changed after the window's first picture and reach over at least half of the
-// window's width (the waveform and the rows beside it), in at least a quarter of the window's
-// rows (a notice of a failed open is as wide but a few rows high). The time counted is that of the first
-// capture from which on the right end of every such row (its last cells, where the drawing of
-// the whole song ends) shows what the settled picture shows there; the time of the last change
-// is printed beside it. Velmora's analysis is put into a fresh cache by one open first (with the
+// names the song's file, and the song drawn across it: the rows of 16-pixel cells that changed
+// after the window's first picture and reach over at least half of the window's width (the
+// waveform and the rows beside it), with detail (changed cells unlike the cell to their left)
+// across a third of the window in at least a quarter of its rows. A notice of a failed open
+// pushes the layout down, which changes as many rows, but in flat fills; a view of no samples
+// changes only its scale and grid lines. Before the first timed open each program is shown the
+// recording cut off after its header, and its picture must be refused, or nothing is timed
+// (the rows of detail are printed beside the times). The time counted is that of the first
+// capture from which on the right end of every row drawn across (its last cells, where the
+// drawing of the whole song ends) shows what the settled picture shows there; the time of the
+// last change is printed beside it. Velmora's analysis is put into a fresh cache by one open first (with the
 // worker benchmark's generated models); Sonic Visualiser runs on settings of its own in which
 // its first-run question is answered (no network), without its splash screen and without
 // audio, as Velmora runs without audio. Runs alternate; the medians of three are printed.
@@ -26,6 +30,7 @@
 
 #include "bench/support/run_program.h"
 #include "bench/support/sonic_visualiser.h"
+#include "bench/support/window_title.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -36,12 +41,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -56,6 +61,7 @@ using Clock = std::chrono::steady_clock;
 using velmora::bench::on_path;
 using velmora::bench::sonic_visualiser_home;
 using velmora::bench::start_program;
+using velmora::bench::window_names;
 
 constexpr double settled_seconds = 4.0;
 constexpr double longest_seconds = 180.0;
@@ -141,31 +147,6 @@ private:
     int height = 0;
 };
 
-/** Whether a top-level window's title names the file (its name without the folder). */
-bool window_names (Display* display, const std::string& name)
-{
-    Window root_back = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree (display, DefaultRootWindow (display), &root_back, &parent, &children, &count) == 0)
-        return false;
-    bool named = false;
-    for (unsigned i = 0; i < count && ! named; ++i)
-    {
-        // The title's bytes as they stand: JUCE writes it as UTF-8, which XFetchName does not read.
-        XTextProperty title {};
-        if (XGetWMName (display, children[i], &title) != 0 && title.value != nullptr)
-        {
-            const std::string_view text (reinterpret_cast<const char*> (title.value), title.nitems);
-            named = text.find (name) != std::string_view::npos;
-            XFree (title.value);
-        }
-    }
-    if (children != nullptr)
-        XFree (children);
-    return named;
-}
-
 /** One open: the first full paint of the song, the last change of the picture, and the
     capture step (the median time between two captures). */
 struct Open
@@ -173,13 +154,25 @@ struct Open
     double drawn = 0.0;
     double lastChange = 0.0;
     double step = 0.0;
+    int detailedRows = 0; ///< the rows of the settled picture with detail across the window
+    int windowRows = 0;
 };
 
-/** Times one open of the song; nothing, with the reason, when the picture did not settle in
-    time, the settled picture is not the song, or the program could not be started. The program
-    is ended afterwards. */
+/** Why an open gave no time. */
+enum class NoTime
+{
+    notStarted,
+    notSettled, ///< the picture did not settle in time on a window that names the song
+    notTheSong, ///< the settled picture is not the song drawn
+};
+
+/** Times one open of the song; nothing, with the reason in words, when the program could not be
+    started, the picture did not settle in time, or the settled picture is not the song. An empty
+    song_name judges the settled picture alone, whatever the window's title. The program is
+    ended afterwards. */
 std::optional<Open> time_open (Display* display, const ScreenCells& screen, const std::vector<std::string>& command,
-                               const std::vector<std::string>& extra, const std::string& song_name, std::string& why)
+                               const std::vector<std::string>& extra, const std::string& song_name, std::string& why,
+                               NoTime& no_time)
 {
     const Capture empty = screen.capture (0.0, nullptr);
     const auto begun = Clock::now();
@@ -187,6 +180,7 @@ std::optional<Open> time_open (Display* display, const ScreenCells& screen, cons
     if (pid < 0)
     {
         why = "could not be started";
+        no_time = NoTime::notStarted;
         return std::nullopt;
     }
     std::vector<Capture> captures { empty };
@@ -208,7 +202,7 @@ std::optional<Open> time_open (Display* display, const ScreenCells& screen, cons
             if (now - last_title_check >= 0.25)
             {
                 last_title_check = now;
-                if (window_names (display, song_name))
+                if (song_name.empty() || window_names (display, song_name))
                 {
                     settled = true;
                     break;
@@ -224,6 +218,7 @@ std::optional<Open> time_open (Display* display, const ScreenCells& screen, cons
     {
         why = still ? "stayed still within " + std::to_string (static_cast<int> (longest_seconds)) + " s only in pictures whose window does not name " + song_name
                     : "did not settle within " + std::to_string (static_cast<int> (longest_seconds)) + " s";
+        no_time = NoTime::notSettled;
         return std::nullopt;
     }
 
@@ -259,27 +254,31 @@ std::optional<Open> time_open (Display* display, const ScreenCells& screen, cons
         }
     }
     // The song's rows: the cells changed since that first picture reach over half the window.
+    // Rows of detail tell the song from a notice or a view of no samples (see the top of the file).
+    const int window_width = window_right - window_left + 1;
+    const int window_height = window_bottom - window_top + 1;
     std::vector<std::pair<int, int>> ends; // (row, last changed column)
-    for (int r = 0; first != nullptr && r < screen.rows; ++r)
+    int detailed_rows = 0;
+    for (int r = window_top; first != nullptr && r <= window_bottom; ++r)
     {
-        int left = columns, right = -1;
-        for (int c = 0; c < columns; ++c)
+        int left = columns, right = -1, detailed = 0;
+        for (int c = window_left; c <= window_right; ++c)
             if (final_cells[at (r, c)] != (*first)[at (r, c)])
             {
                 left = std::min (left, c);
                 right = std::max (right, c);
+                detailed += c > window_left && final_cells[at (r, c)] != final_cells[at (r, c - 1)] ? 1 : 0;
             }
-        if (right >= 0 && 2 * (right - left + 1) >= window_right - window_left + 1)
+        if (right >= 0 && 2 * (right - left + 1) >= window_width)
             ends.emplace_back (r, right);
+        detailed_rows += 3 * detailed >= window_width ? 1 : 0;
     }
-    // A notice of a failed open is as wide as the window too, but a few rows high: the song's
-    // waveform and the rows beside it take a quarter of the window's height at the least.
-    if (ends.empty() || 4 * static_cast<int> (ends.size()) < window_bottom - window_top + 1)
+    if (ends.empty() || 4 * detailed_rows < window_height)
     {
         why = ends.empty() ? "settled on a picture without the song drawn across its window"
-                           : "settled on a picture whose rows drawn across the window (" + std::to_string (ends.size())
-                                 + " of its " + std::to_string (window_bottom - window_top + 1)
-                                 + ") are a notice rather than the song";
+                           : "settled on a picture with detail across its window in " + std::to_string (detailed_rows) + " of its "
+                                 + std::to_string (window_height) + " rows, a notice or an empty view rather than the song";
+        no_time = NoTime::notTheSong;
         return std::nullopt;
     }
 
@@ -297,7 +296,32 @@ std::optional<Open> time_open (Display* display, const ScreenCells& screen, cons
     std::vector<double> steps;
     for (std::size_t i = 2; i < captures.size(); ++i)
         steps.push_back (captures[i].seconds - captures[i - 1].seconds);
-    return Open { captures[from].seconds, last_changed, median (steps) };
+    return Open { captures[from].seconds, last_changed, median (steps), detailed_rows, window_height };
+}
+
+/** Writes a copy of the WAV cut off after the header of its samples' chunk, as a download
+    broken off there is: a recording whose window can name it while no sample is drawn. False
+    when the file has no such chunk in its first 64 kB or the copy could not be written. */
+bool write_cut_off (const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::ifstream in (from, std::ios::binary);
+    std::string head (65536, '\0');
+    in.read (head.data(), static_cast<std::streamsize> (head.size()));
+    head.resize (static_cast<std::size_t> (in.gcount()));
+    for (std::size_t at = 12; at + 8 <= head.size();)
+    {
+        if (head.compare (at, 4, "data") == 0)
+        {
+            std::ofstream out (to, std::ios::binary);
+            out.write (head.data(), static_cast<std::streamsize> (at + 8));
+            return static_cast<bool> (out);
+        }
+        std::uint32_t size = 0;
+        for (int k = 3; k >= 0; --k)
+            size = (size << 8) | static_cast<unsigned char> (head[at + 4 + static_cast<std::size_t> (k)]);
+        at += 8 + std::size_t { size } + (size & 1u);
+    }
+    return false;
 }
 
 } // namespace
@@ -336,6 +360,7 @@ int main()
     };
 
     int status = 0;
+    bool rule_tried = false;
     for (const double minutes : { 3.5, 30.0 })
     {
         const auto song = scratch / ("song " + std::to_string (static_cast<int> (minutes * 10)) + ".wav");
@@ -367,11 +392,48 @@ int main()
         if (sonic)
             programs.push_back ({ "Sonic Visualiser", { sonic->string(), "--no-audio", "--no-osc", "--no-splash", song.string() }, *sonic_env, {} });
         bool failed = false;
+        // The picture rule is tried where it runs, once: each program's picture of the recording
+        // cut off after its header must be refused as the song, judged whatever its title says.
+        if (! rule_tried)
+        {
+            rule_tried = true;
+            const auto cut_off = scratch / "cut off.wav";
+            if (! write_cut_off (song, cut_off))
+            {
+                std::printf ("cached open beside Sonic Visualiser: the recording cut off after its header could not be written\n");
+                status = 1;
+                break;
+            }
+            std::string refusals;
+            for (const auto& program : programs)
+            {
+                auto command = program.command;
+                command.back() = cut_off.string();
+                std::string why;
+                NoTime no_time {};
+                if (time_open (display, screen, command, program.environment, {}, why, no_time) || no_time != NoTime::notTheSong)
+                {
+                    std::printf ("cached open beside Sonic Visualiser: the picture rule did not refuse %s's picture of a recording "
+                                 "cut off after its header (%s), so it cannot tell the song drawn\n",
+                                 program.title, why.empty() ? "it was taken for the song" : why.c_str());
+                    status = 1;
+                    failed = true;
+                    break;
+                }
+                refusals += std::string (refusals.empty() ? "" : "; ") + program.title + " " + why;
+            }
+            std::filesystem::remove (cut_off);
+            if (failed)
+                break;
+            std::printf ("cached open beside Sonic Visualiser: a recording cut off after its header is refused as the song: %s\n",
+                         refusals.c_str());
+        }
         for (int r = 0; r < runs && ! failed; ++r)
             for (auto& program : programs)
             {
                 std::string why;
-                const auto open = time_open (display, screen, program.command, program.environment, name, why);
+                NoTime no_time {};
+                const auto open = time_open (display, screen, program.command, program.environment, name, why, no_time);
                 if (! open)
                 {
                     std::printf ("cached open beside Sonic Visualiser: the picture of %s %s\n", program.title, why.c_str());
@@ -394,8 +456,9 @@ int main()
                     last.push_back (open.lastChange);
                     step.push_back (open.step);
                 }
-                std::printf ("%s %s %.3f s (last change at %.3f s, a capture every %.3f s)", p == 0 ? "" : ",", programs[p].title,
-                             median (drawn[p]), median (last), median (step));
+                std::printf ("%s %s %.3f s (last change at %.3f s, a capture every %.3f s, detail in %d of %d rows)", p == 0 ? "" : ",",
+                             programs[p].title, median (drawn[p]), median (last), median (step), programs[p].opens.front().detailedRows,
+                             programs[p].opens.front().windowRows);
             }
             if (programs.size() == 2)
                 std::printf (": %.2f of its time (aim: at most 0.5)", median (drawn[0]) / median (drawn[1]));

@@ -5,7 +5,9 @@
 // once the song is open; the memory of the program and of every helper it starts is looked at
 // every 5 ms, and the figure is the most that they held at once. Aims: a cold open at most
 // 8 GB; a cached open at most Sonic Visualiser's memory on the same file (its peak while it
-// loads the file, when sonic-visualiser is installed).
+// loads the file, when sonic-visualiser is installed, on settings of its own that answer its
+// first-run question; its figure is left out, and the benchmark fails, when its window never
+// names the song).
 // Run it under xvfb-run; TMPDIR chooses the folder of the recording (1.3 GB) and the cache.
 //
 //   bench_open_memory [MINUTES] [PROGRAM HELPER]
@@ -14,6 +16,7 @@
 
 #include "bench/support/run_program.h"
 #include "bench/support/sonic_visualiser.h"
+#include "bench/support/window_title.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -39,6 +43,7 @@ namespace
 using Clock = std::chrono::steady_clock;
 using velmora::bench::on_path;
 using velmora::bench::start_program;
+using velmora::bench::window_names;
 
 constexpr double gigabyte = 1024.0 * 1024.0 * 1024.0;
 
@@ -118,35 +123,43 @@ OpenMemory watch (const std::vector<std::string>& command, const std::vector<std
     return memory;
 }
 
-/** Sonic Visualiser's peak memory while it loads the song: it has no way to quit once loaded,
-    so it is watched until its memory has not grown for 10 s, then ended. */
-double sonic_visualiser_peak (const std::filesystem::path& program, const std::filesystem::path& song,
-                              const std::vector<std::string>& environment)
+struct PeerMemory
 {
+    double peak = 0.0;
+    bool named = false; ///< whether its window named the song, which it does once it has it open
+};
+
+/** Sonic Visualiser's peak memory while it loads the song: it has no way to quit once loaded,
+    so it is watched until its memory has not grown for 10 s, then ended. A program that sits
+    on a question instead grows no more either, and its window never names the song. */
+PeerMemory sonic_visualiser_peak (Display* display, const std::filesystem::path& program, const std::filesystem::path& song,
+                                  const std::vector<std::string>& environment)
+{
+    PeerMemory memory;
     const pid_t pid = start_program ({ program.string(), "--no-audio", "--no-osc", "--no-splash", song.string() }, environment);
     if (pid < 0)
-        return 0.0;
-    double peak = 0.0;
+        return memory;
     auto grown = Clock::now();
     while (std::chrono::duration<double> (Clock::now() - grown).count() < 10.0)
     {
         const double now = status_bytes (pid, "VmHWM");
-        if (now > peak)
+        if (now > memory.peak)
         {
-            peak = now;
+            memory.peak = now;
             grown = Clock::now();
         }
+        memory.named = memory.named || window_names (display, song.filename().string());
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
     }
     ::kill (pid, SIGKILL);
     int status = 0;
     (void) ::waitpid (pid, &status, 0);
-    return peak;
+    return memory;
 }
 
 void print_open (const char* kind, double minutes, const OpenMemory& m, const std::string& aim)
 {
-    std::printf ("%s open of a real %.0f-minute song: %.2f GB at once (program %.2f GB, helper %.2f GB), %.1f s%s\n", kind, minutes,
+    std::printf ("%s open of a real %g-minute song: %.2f GB at once (program %.2f GB, helper %.2f GB), %.1f s%s\n", kind, minutes,
                  m.together / gigabyte, m.program / gigabyte, m.helpers / gigabyte, m.seconds, aim.c_str());
 }
 
@@ -157,7 +170,8 @@ int main (int argc, char** argv)
     const double minutes = argc > 1 ? std::atof (argv[1]) : 120.0;
     const std::string app = argc > 3 ? argv[2] : VELMORA_BENCH_APP;
     const std::string worker = argc > 3 ? argv[3] : VELMORA_BENCH_WORKER;
-    if (std::getenv ("DISPLAY") == nullptr)
+    const std::unique_ptr<Display, decltype (&XCloseDisplay)> display (XOpenDisplay (nullptr), &XCloseDisplay);
+    if (display == nullptr)
     {
         std::printf ("open memory: skipped, there is no X display (run it under xvfb-run)\n");
         return 0;
@@ -202,12 +216,17 @@ int main (int argc, char** argv)
             if (! environment)
                 beside = " (Sonic Visualiser skipped: sonic-visualiser --version gave no version to answer its first-run "
                          "question with)";
+            else if (const auto theirs = sonic_visualiser_peak (display.get(), *sonic, song, *environment); ! theirs.named)
+            {
+                beside = " (Sonic Visualiser's " + std::to_string (static_cast<int> (theirs.peak / (1024.0 * 1024.0)))
+                         + " MB left out: its window never named " + song.filename().string() + ", so it did not load the song)";
+                status = 1;
+            }
             else
             {
-                const double theirs = sonic_visualiser_peak (*sonic, song, *environment);
                 char text[128];
-                std::snprintf (text, sizeof text, " beside Sonic Visualiser's %.2f GB: %.2f of it (aim: at most 1)", theirs / gigabyte,
-                               theirs > 0.0 ? cached.together / theirs : 0.0);
+                std::snprintf (text, sizeof text, " beside Sonic Visualiser's %.2f GB: %.2f of it (aim: at most 1)", theirs.peak / gigabyte,
+                               cached.together / theirs.peak);
                 beside = text;
             }
         }
