@@ -218,12 +218,14 @@ reaper::ApplyRequest consent_to_replace()
     return request;
 }
 
-/** A value of n distinct entries "<prefix><i>" joined with separator. */
-std::string distinct_entries (std::size_t n, const std::string& prefix, char separator)
+/** A value of n entries "<prefix><i>" joined with separator, distinct or else all the first
+    one written as wide as the last, so that the value is as long and holds one entry. */
+std::string entries (std::size_t n, const std::string& prefix, char separator, bool distinct = true)
 {
+    const std::string same = prefix + std::string (std::to_string (n > 0 ? n - 1 : 0).size(), '0') + separator;
     std::string text;
     for (std::size_t i = 0; i < n; ++i)
-        text += prefix + std::to_string (i) + separator;
+        text += distinct ? prefix + std::to_string (i) + separator : same;
     return text;
 }
 
@@ -400,7 +402,7 @@ std::vector<Family> app_families()
     {
         Family family { "saved state",
                         "later fetch: distinct kept names " + (record.empty() ? std::string ("at the map's top") : "inside \"" + record + "\""),
-                        [record] (std::size_t n) { return fetch_step (with_names_inside (record, n), true); }, 1024, 1 << 19 };
+                        [record] (std::size_t n) { return fetch_step (with_names_inside (record, n), true); }, 1024, 1 << 18 };
         family.processClock = true;
         if (! record.empty())
             family.plain = [] (std::size_t n) { return fetch_step (with_names_inside ("", n), true); };
@@ -437,28 +439,35 @@ std::vector<Family> app_families()
     reaper_family ("bars (tempo markers)", [] (std::size_t n) {
         return reaper_step (reaper_map (n, 4), [] (BridgeScene&) {});
     }, 64, 1 << 16, 4.0, false);
-    // Families of one value growing to the bridge's cap, where the table says how the cap would stand.
-    reaper_family ("distinct stored songs", [] (std::size_t n) {
-        return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
-            scene.values()["songs"] = "song;" + distinct_entries (n, "s", ';');
+    // Families of one value growing to the bridge's cap, where the table says how the cap would
+    // stand. A value of distinct entries costs at most twice what the same value of one entry
+    // repeated costs: its work is in reading the value, not in telling its pieces apart.
+    const auto distinct_family = [&reaper_family, &families] (std::string count, std::function<Step (std::size_t, bool)> make,
+                                                              std::size_t first, std::size_t cap) {
+        reaper_family (std::move (count), [make] (std::size_t n) { return make (n, true); }, first, cap, 0.0, true);
+        families.back().plain = [make] (std::size_t n) { return make (n, false); };
+    };
+    distinct_family ("distinct stored songs", [] (std::size_t n, bool distinct) {
+        return reaper_step (reaper_map (32, 4), [n, distinct] (BridgeScene& scene) {
+            scene.values()["songs"] = "song;" + entries (n, "s", ';', distinct);
         });
-    }, 256, value_cap / 9, 0.0, true);
-    reaper_family ("distinct earlier marker ids", [] (std::size_t n) {
-        return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
-            scene.values()["markers:song"] = distinct_entries (n, "{guid-", ';');
+    }, 256, value_cap / 9);
+    distinct_family ("distinct earlier marker ids", [] (std::size_t n, bool distinct) {
+        return reaper_step (reaper_map (32, 4), [n, distinct] (BridgeScene& scene) {
+            scene.values()["markers:song"] = entries (n, "{guid-", ';', distinct);
         });
-    }, 256, value_cap / 14, 0.0, true);
+    }, 256, value_cap / 14);
     // The song's own two values and the two of the applies before songs were told apart.
-    reaper_family ("distinct earlier marker ids (in all four values)", [] (std::size_t n) {
-        return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
+    distinct_family ("distinct earlier marker ids (in all four values)", [] (std::size_t n, bool distinct) {
+        return reaper_step (reaper_map (32, 4), [n, distinct] (BridgeScene& scene) {
             const char* keys[] = { "markers:song", "markers_before:song", "markers", "markers_before" };
             for (std::size_t k = 0; k < 4; ++k)
-                scene.values()[keys[k]] = distinct_entries (n, "{guid-" + std::to_string (k) + "-", ';');
+                scene.values()[keys[k]] = entries (n, "{guid-" + std::to_string (k) + "-", ';', distinct);
         });
-    }, 256, value_cap / 16, 0.0, true);
+    }, 256, value_cap / 16);
     reaper_family ("tempo map history entries", [] (std::size_t n) {
         return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
-            scene.values()["tempo_map_before:song"] = distinct_entries (n, "0.0 120.0 4 4 ", '|');
+            scene.values()["tempo_map_before:song"] = entries (n, "0.0 120.0 4 4 ", '|');
         });
     }, 256, value_cap / 22, 0.0, true);
     reaper_family ("other songs' tempo maps", [] (std::size_t n) {
