@@ -402,7 +402,7 @@ std::vector<Family> app_families()
     {
         Family family { "saved state",
                         "later fetch: distinct kept names " + (record.empty() ? std::string ("at the map's top") : "inside \"" + record + "\""),
-                        [record] (std::size_t n) { return fetch_step (with_names_inside (record, n), true); }, 1024, 1 << 18 };
+                        [record] (std::size_t n) { return fetch_step (with_names_inside (record, n), true); }, 1 << 15, 1 << 18 };
         family.processClock = true;
         if (! record.empty())
             family.plain = [] (std::size_t n) { return fetch_step (with_names_inside ("", n), true); };
