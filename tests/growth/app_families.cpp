@@ -311,7 +311,11 @@ Step similar_step_with_audio (std::size_t seconds, std::size_t audio_seconds)
         throw std::runtime_error ("the map did not open in time");
     if (processor->currentSong().first == nullptr)
         throw std::runtime_error ("the map was refused: " + processor->openError());
-    return [folder, step = similar_step_of (processor)] { step(); };
+    // Four searches, so that the step of a plain song takes milliseconds, not fractions of one.
+    return [folder, step = similar_step_of (processor)] {
+        for (int i = 0; i < 4; ++i)
+            step();
+    };
 }
 
 const std::string settings_head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n";
