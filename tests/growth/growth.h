@@ -6,8 +6,8 @@
 // doubles, quadratic work quadruples, and a ratio of CPU times does not move when the machine is
 // loaded. Two more rules see work that grows only linearly but should not grow at all: a family
 // with a plain input fails when its largest size costs more than twice what the plain input
-// costs at that size, and a family that counts its work (the calls into REAPER) fails when that count grows
-// by more than the family allows for each item added.
+// costs at that size, and a family that counts its work (the calls into REAPER) fails when that
+// count grows by more than the family allows for each item added.
 
 #include <cstddef>
 #include <functional>
@@ -88,7 +88,7 @@ inline constexpr double guard_ms = 6000.0;
 void count_work (std::size_t count);
 
 /** Measures a family at N, 2N, 4N and 8N (N found by doubling from first, 8N at most cap); a
-    family whose ratios fail is measured once more, and fails only when it fails again. */
+    family whose CPU times fail a rule is measured once more, and fails only when it fails again. */
 [[nodiscard]] Outcome measure_family (const Family& family);
 
 /** Prints one table row of a family's outcome, with its largest size against the aims (under
