@@ -22,9 +22,11 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/processor_maker.h"
 #include "tests/support/stand_in_reaper_host.h"
+#include "tests/support/temp_folder.h"
 
 #include "core/similar/similar_session.h"
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -75,6 +77,35 @@ void add_marker (vm_app::Processor& processor, double t)
         throw std::runtime_error ("the edit was refused: " + processor.statusLine().toStdString());
 }
 
+/** The state of the map with a section, with one object of n distinct kept names as the member
+    "zz" of one of the map's own records ("doc", "source", or the first of "beats", "bars" or
+    "sections"), or of the map itself when record is empty. */
+test::StateTexts with_names_inside (const std::string& record, std::size_t n)
+{
+    auto map = state_map_of();
+    auto intro = test::section (1, 0.5, "Intro");
+    intro.barId = 1;
+    intro.onGrid = true;
+    map.sections.push_back (std::move (intro));
+    map.raise_next_ids();
+    auto texts = test::state_texts (map);
+    const auto names = test::unique_names_text (n, 16);
+    if (record.empty())
+    {
+        texts.map = test::with_member (texts.map, "zz", names);
+        return texts;
+    }
+    auto document = Json::parse (texts.map, beat_map_nesting_limit);
+    Json* holder = document.find (record);
+    if (holder != nullptr && holder->kind() == Json::Kind::list)
+        holder = holder->as_list().empty() ? nullptr : &holder->as_list().front();
+    if (holder == nullptr || holder->kind() != Json::Kind::object)
+        throw std::runtime_error ("the state's map holds no record \"" + record + "\"");
+    holder->set ("zz", Json::parse (names, beat_map_nesting_limit));
+    texts.map = document.dump();
+    return texts;
+}
+
 /** Applying a state chunk: the host's call, then the message loop until the song is shown. */
 Family state_apply (std::string count, std::function<test::StateTexts (std::size_t)> texts, std::size_t first,
                     std::size_t cap)
@@ -87,18 +118,29 @@ Family state_apply (std::string count, std::function<test::StateTexts (std::size
     return family;
 }
 
-/** The host's fetch of the state after a marker edit of an applied state. */
+/** The host's fetch of the state after a marker edit of the applied state; when later, after a
+    second edit, once the first fetch has packed what the map keeps. */
+Step fetch_step (const test::StateTexts& texts, bool later = false)
+{
+    auto processor = plugin_with_state (test::state_chunk (texts));
+    add_marker (*processor, 2.0);
+    if (later)
+    {
+        juce::MemoryBlock first;
+        processor->getStateInformation (first);
+        add_marker (*processor, 3.0);
+    }
+    return [processor] {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+    };
+}
+
 Family state_fetch (std::string count, std::function<test::StateTexts (std::size_t)> texts, std::size_t first,
                     std::size_t cap)
 {
-    Family family { "saved state", "fetch after an edit: " + std::move (count), [texts] (std::size_t n) {
-        auto processor = plugin_with_state (test::state_chunk (texts (n)));
-        add_marker (*processor, 2.0);
-        return Step ([processor] {
-            juce::MemoryBlock block;
-            processor->getStateInformation (block);
-        });
-    }, first, cap };
+    Family family { "saved state", "fetch after an edit: " + std::move (count),
+                    [texts] (std::size_t n) { return fetch_step (texts (n)); }, first, cap };
     family.processClock = true; // a fetch may wait for the writer's job
     return family;
 }
@@ -148,6 +190,7 @@ Step reaper_step (BeatMap map, const std::function<void (BridgeScene&)>& prepare
         if (! result.applied)
             throw std::runtime_error ("the apply was refused: " + result.message);
         (void) reaper::check_grid (scene->bridge.project(), *shared, {}, 0.001);
+        count_work (scene->reaper.calls.size());
     };
 }
 
@@ -175,12 +218,14 @@ reaper::ApplyRequest consent_to_replace()
     return request;
 }
 
-/** A value of n distinct entries "<prefix><i>" joined with separator. */
-std::string distinct_entries (std::size_t n, const std::string& prefix, char separator)
+/** A value of n entries "<prefix><i>" joined with separator, distinct or else all the first
+    one written as wide as the last, so that the value is as long and holds one entry. */
+std::string entries (std::size_t n, const std::string& prefix, char separator, bool distinct = true)
 {
+    const std::string same = prefix + std::string (std::to_string (n > 0 ? n - 1 : 0).size(), '0') + separator;
     std::string text;
     for (std::size_t i = 0; i < n; ++i)
-        text += prefix + std::to_string (i) + separator;
+        text += distinct ? prefix + std::to_string (i) + separator : same;
     return text;
 }
 
@@ -204,9 +249,8 @@ Step script_step (std::shared_ptr<vm_app::Processor> processor, std::shared_ptr<
 
 /** Find similar through the processor: the search on its job thread, then the match list, the
     status and the timeline's marks on the message thread. */
-Step similar_step (std::size_t seconds)
+Step similar_step_of (std::shared_ptr<vm_app::Processor> processor)
 {
-    auto processor = standalone_with (repeating_song (seconds));
     return [processor] {
         processor->editorModel().set_time_selection (16.0, 20.0);
         processor->findSimilar();
@@ -219,6 +263,58 @@ Step similar_step (std::size_t seconds)
         (void) session.status_text();
         processor->showSimilar (true);
         processor->refreshSimilarMarks();
+    };
+}
+
+Step similar_step (std::size_t seconds)
+{
+    return similar_step_of (standalone_with (repeating_song (seconds)));
+}
+
+/** Find similar after the user opened the map file of a song beside its audio of
+    audio_seconds: the map's beats lie within the audio, but it says the song lasts seconds and
+    holds its evidence for all of them. The open takes the audio for the song's length. */
+Step similar_step_with_audio (std::size_t seconds, std::size_t audio_seconds)
+{
+    auto folder = std::make_shared<test::TempFolder> ("velmora-growth");
+    const auto audio = folder->path() / "song.wav";
+    test::write_tone (audio, static_cast<double> (audio_seconds));
+    auto map = repeating_song (audio_seconds);
+    test::make_writable (map);
+    auto tempo = *map.tempo;
+    TempoSegment segment;
+    segment.t0 = 0.0;
+    segment.t1 = static_cast<double> (audio_seconds);
+    segment.q = 0.5;
+    segment.bpm = 120.0;
+    tempo.segments.push_back (segment);
+    map.tempo = std::make_shared<const Tempo> (std::move (tempo));
+    // The onsets of the whole declared song, and its beat and downbeat evidence as the analysis
+    // leaves it, 50 frames a second.
+    auto evidence = *repeating_song (seconds).evidence;
+    evidence.fps = 50.0;
+    evidence.nFrames = static_cast<std::int64_t> (seconds) * 50 + 1;
+    evidence.logitRange = { -8.0, 8.0 };
+    evidence.beat.bytes.assign (static_cast<std::size_t> (evidence.nFrames), 17);
+    evidence.downbeat.bytes.assign (static_cast<std::size_t> (evidence.nFrames), 3);
+    evidence.meterSet = { 2, 3, 4, 5, 6, 7 };
+    map.evidence = std::make_shared<const Evidence> (std::move (evidence));
+    map.source.durationSec = static_cast<double> (seconds);
+    map.raise_next_ids();
+    map.source.path = audio.string();
+    const auto file = folder->path() / "song.velmora";
+    std::ofstream (file, std::ios::binary) << map.to_json().dump_pretty() << "\n";
+
+    std::shared_ptr<vm_app::Processor> processor = test::make_standalone();
+    processor->openSong (file);
+    if (! test::pump_until ([&] { return processor->currentSong().first != nullptr || ! processor->openError().empty(); }, 200000))
+        throw std::runtime_error ("the map did not open in time");
+    if (processor->currentSong().first == nullptr)
+        throw std::runtime_error ("the map was refused: " + processor->openError());
+    // Four searches, so that the step of a plain song takes milliseconds, not fractions of one.
+    return [folder, step = similar_step_of (processor)] {
+        for (int i = 0; i < 4; ++i)
+            step();
     };
 }
 
@@ -302,43 +398,84 @@ std::vector<Family> app_families()
     families.push_back (state_fetch ("markers with kept members", kept_on_markers, 256, 1 << 18));
     families.push_back (state_fetch ("bars with kept members", kept_on_bars, 256, 1 << 17));
 
+    // Distinct kept names in one object, at the map's top and inside each of its own records,
+    // fetched after a second edit: what the map keeps was packed at the first fetch, wherever it
+    // is kept, so the fetch costs at most twice what the same names cost at the top. Copying
+    // the names at every fetch grows only linearly, which the ratios alone would pass.
+    for (const std::string record : { "", "doc", "source", "beats", "bars", "sections" })
+    {
+        Family family { "saved state",
+                        "later fetch: distinct kept names " + (record.empty() ? std::string ("at the map's top") : "inside \"" + record + "\""),
+                        [record] (std::size_t n) { return fetch_step (with_names_inside (record, n), true); }, 1 << 15, 1 << 18 };
+        family.processClock = true;
+        if (! record.empty())
+        {
+            family.plain = [] (std::size_t n) { return fetch_step (with_names_inside ("", n), true); };
+            family.known = "the kept members of the map's own records are copied at every fetch, not packed once as "
+                           "the map's own are";
+        }
+        families.push_back (std::move (family));
+    }
+
     // The longest value the bridge reads: the caps of the families of one growing value.
     constexpr auto value_cap = static_cast<std::size_t> (vm_app::ReaperBridge::ProjectOf::extStateLimit);
 
     // The REAPER records through the bridge: the apply's own markers, then the records of a
-    // shared project that grow whatever the song.
-    // The markers are put into the project as they stand: the stand-in REAPER's own numbering
-    // looks for the lowest free number through every marker, which adding thousands would time.
-    families.push_back ({ "REAPER bridge", "markers of the user's in the project", [] (std::size_t n) {
-        return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) { add_markers (scene, n, false); });
-    }, 1024, 1 << 20 });
-    families.push_back ({ "REAPER bridge", "markers of earlier applies", [] (std::size_t n) {
-        return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) { add_markers (scene, n, true); });
-    }, 1024, 1 << 20 });
-    families.push_back ({ "REAPER bridge", "bars (tempo markers)", [] (std::size_t n) {
-        return reaper_step (reaper_map (n, 4), [] (BridgeScene&) {});
-    }, 64, 1 << 16 });
-    // Families whose cap is the format's own, where the table says how the cap would stand.
-    const auto at_format_cap = [&families] (Family family) {
-        family.formatCap = true;
+    // shared project that grow whatever the song. Each counts its calls into REAPER, which may
+    // grow with what the project lists one call at a time, but not with the entries of a value
+    // the bridge reads in one call: a large cost for each entry of a value at its cap does not
+    // show in the ratios of CPU times.
+    const auto reaper_family = [&families] (std::string count, std::function<Step (std::size_t)> make, std::size_t first,
+                                            std::size_t cap, double callsPerItem, bool formatCap) {
+        Family family { "REAPER bridge", std::move (count), std::move (make), first, cap };
+        family.formatCap = formatCap;
+        family.work = "REAPER calls";
+        family.workPerItem = callsPerItem;
         families.push_back (std::move (family));
     };
-    at_format_cap ({ "REAPER bridge", "distinct stored songs", [] (std::size_t n) {
-        return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
-            scene.values()["songs"] = "song;" + distinct_entries (n, "s", ';');
+    // The markers are put into the project as they stand: the stand-in REAPER's own numbering
+    // looks for the lowest free number through every marker, which adding thousands would time.
+    reaper_family ("markers of the user's in the project", [] (std::size_t n) {
+        return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) { add_markers (scene, n, false); });
+    }, 1024, 1 << 20, 16.0, false);
+    reaper_family ("markers of earlier applies", [] (std::size_t n) {
+        return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) { add_markers (scene, n, true); });
+    }, 1024, 1 << 20, 16.0, false);
+    reaper_family ("bars (tempo markers)", [] (std::size_t n) {
+        return reaper_step (reaper_map (n, 4), [] (BridgeScene&) {});
+    }, 64, 1 << 16, 4.0, false);
+    // Families of one value growing to the bridge's cap, where the table says how the cap would
+    // stand. A value of distinct entries costs at most twice what the same value of one entry
+    // repeated costs: its work is in reading the value, not in telling its pieces apart.
+    const auto distinct_family = [&reaper_family, &families] (std::string count, std::function<Step (std::size_t, bool)> make,
+                                                              std::size_t first, std::size_t cap) {
+        reaper_family (std::move (count), [make] (std::size_t n) { return make (n, true); }, first, cap, 0.0, true);
+        families.back().plain = [make] (std::size_t n) { return make (n, false); };
+    };
+    distinct_family ("distinct stored songs", [] (std::size_t n, bool distinct) {
+        return reaper_step (reaper_map (32, 4), [n, distinct] (BridgeScene& scene) {
+            scene.values()["songs"] = "song;" + entries (n, "s", ';', distinct);
         });
-    }, 256, value_cap / 9 });
-    at_format_cap ({ "REAPER bridge", "distinct earlier marker ids", [] (std::size_t n) {
-        return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
-            scene.values()["markers:song"] = distinct_entries (n, "{guid-", ';');
+    }, 256, value_cap / 9);
+    distinct_family ("distinct earlier marker ids", [] (std::size_t n, bool distinct) {
+        return reaper_step (reaper_map (32, 4), [n, distinct] (BridgeScene& scene) {
+            scene.values()["markers:song"] = entries (n, "{guid-", ';', distinct);
         });
-    }, 256, value_cap / 14 });
-    at_format_cap ({ "REAPER bridge", "tempo map history entries", [] (std::size_t n) {
-        return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
-            scene.values()["tempo_map_before:song"] = distinct_entries (n, "0.0 120.0 4 4 ", '|');
+    }, 256, value_cap / 14);
+    // The song's own two values and the two of the applies before songs were told apart.
+    distinct_family ("distinct earlier marker ids (in all four values)", [] (std::size_t n, bool distinct) {
+        return reaper_step (reaper_map (32, 4), [n, distinct] (BridgeScene& scene) {
+            const char* keys[] = { "markers:song", "markers_before:song", "markers", "markers_before" };
+            for (std::size_t k = 0; k < 4; ++k)
+                scene.values()[keys[k]] = entries (n, "{guid-" + std::to_string (k) + "-", ';', distinct);
         });
-    }, 256, value_cap / 22 });
-    at_format_cap ({ "REAPER bridge", "other songs' tempo maps", [] (std::size_t n) {
+    }, 256, value_cap / 16);
+    reaper_family ("tempo map history entries", [] (std::size_t n) {
+        return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
+            scene.values()["tempo_map_before:song"] = entries (n, "0.0 120.0 4 4 ", '|');
+        });
+    }, 256, value_cap / 22, 0.0, true);
+    reaper_family ("other songs' tempo maps", [] (std::size_t n) {
         return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) {
             std::string songs = "song;";
             for (std::size_t i = 0; i < n; ++i)
@@ -351,12 +488,29 @@ std::vector<Family> app_families()
             // A tempo map of no song's, so every song's is looked at.
             scene.values()["tempo_map:song"] = "";
         }, consent_to_replace());
-    }, 64, value_cap / 9 });
+    }, 64, value_cap / 9, 0.0, true);
+
+    // Families whose cap is the format's own, where the table says how the cap would stand.
+    const auto at_format_cap = [&families] (Family family) {
+        family.formatCap = true;
+        families.push_back (std::move (family));
+    };
 
     // Find similar of a 4-second selection over a song whose length grows, up to 12 hours.
     Family similar { "find similar", "song seconds (repeating rhythm)", similar_step, 64, 43200 };
     similar.processClock = true;
     families.push_back (similar);
+
+    // The same search after the map is opened beside its audio of 30 seconds, the map saying
+    // its song lasts up to 12 hours and holding its evidence for all of them: the audio sets
+    // what is searched, which costs at most twice what the same song's plain map costs.
+    constexpr std::size_t audio_seconds = 30;
+    Family longer { "find similar", "declared song seconds past 30 s of audio", [] (std::size_t n) {
+        return similar_step_with_audio (n, audio_seconds);
+    }, 5400, 43200 };
+    longer.processClock = true;
+    longer.plain = [] (std::size_t) { return similar_step_with_audio (audio_seconds, audio_seconds); };
+    families.push_back (longer);
 
     // One edit of a map whose markers grow: what each line of a script costs.
     families.push_back ({ "edit", "markers of the map (16 added)", [] (std::size_t n) {

@@ -26,20 +26,47 @@ struct Run
 {
     double cpuMs = 0.0;
     double peakMb = 0.0;
+    std::size_t work = 0;
 };
+
+// What the running step reported through count_work.
+std::size_t reported_work = 0;
+
+/** One run of a step, which was built before and is not measured. */
+Run run_step (const Step& step, bool processClock)
+{
+    reported_work = 0;
+    bench::reset_peak();
+    const long before = bench::status_kib ("VmRSS:");
+    const double start = cpu_ms (processClock);
+    step();
+    Run run;
+    run.cpuMs = cpu_ms (processClock) - start;
+    run.peakMb = static_cast<double> (std::max (0L, bench::status_kib ("VmHWM:") - before)) / 1024.0;
+    run.work = reported_work;
+    return run;
+}
 
 /** One run of the family's step at a size; building the step is not measured. */
 Run run_once (const Family& family, std::size_t size)
 {
-    Step step = family.make (size);
-    bench::reset_peak();
-    const long before = bench::status_kib ("VmRSS:");
-    const double start = cpu_ms (family.processClock);
-    step();
-    Run run;
-    run.cpuMs = cpu_ms (family.processClock) - start;
-    run.peakMb = static_cast<double> (std::max (0L, bench::status_kib ("VmHWM:") - before)) / 1024.0;
-    return run;
+    return run_step (family.make (size), family.processClock);
+}
+
+/** The median CPU time of three runs of the family's plain input. */
+double plain_ms (const Family& family, std::size_t size)
+{
+    std::vector<double> times;
+    for (int i = 0; i < 3; ++i)
+        times.push_back (run_step (family.plain (size), family.processClock).cpuMs);
+    return bench::median (times);
+}
+
+std::string with_two_decimals (double value)
+{
+    char text[32];
+    std::snprintf (text, sizeof text, "%.2f", value);
+    return text;
 }
 
 Measure measure_size (const Family& family, std::size_t size)
@@ -51,6 +78,8 @@ Measure measure_size (const Family& family, std::size_t size)
     {
         const Run run = run_once (family, size);
         times.push_back (run.cpuMs);
+        if (i == 0)
+            m.work = run.work;
         m.peakMb = std::max (m.peakMb, run.peakMb);
         ++m.runs;
         if (run.cpuMs > guard_ms)
@@ -60,10 +89,10 @@ Measure measure_size (const Family& family, std::size_t size)
     return m;
 }
 
-} // namespace
-
-namespace
+void add_note (Outcome& outcome, const std::string& note)
 {
+    outcome.note += (outcome.note.empty() ? "" : "; ") + note;
+}
 
 Outcome measure_once (const Family& family)
 {
@@ -104,14 +133,47 @@ Outcome measure_once (const Family& family)
     for (std::size_t i = 1; i < outcome.ratios.size(); ++i)
         growth *= outcome.ratios[i];
     const auto doublings = static_cast<double> (outcome.ratios.size() > 1 ? outcome.ratios.size() - 1 : 0);
-    if (doublings > 0 && std::pow (growth, 1.0 / doublings) > largest_ratio)
-        outcome.failed = true;
     if (! outcome.note.empty())
         outcome.failed = true;
+    if (doublings > 0 && std::pow (growth, 1.0 / doublings) > largest_ratio)
+        outcome.failed = outcome.timedFailure = true;
+    if (outcome.measures.empty())
+        return outcome;
+    const Measure& first = outcome.measures.front();
+    const Measure& last = outcome.measures.back();
+
+    if (family.plain)
+    {
+        outcome.plainMs = plain_ms (family, last.size);
+        const double times = last.cpuMs / std::max (outcome.plainMs, 1e-3);
+        if (times > family.plainFactor)
+        {
+            outcome.failed = outcome.timedFailure = true;
+            add_note (outcome, "at " + std::to_string (last.size) + " it costs " + with_two_decimals (times) + " times the plain input's "
+                                   + with_two_decimals (outcome.plainMs) + " ms, more than " + with_two_decimals (family.plainFactor));
+        }
+    }
+
+    if (family.workPerItem >= 0.0 && outcome.measures.size() > 1)
+    {
+        const double grown = static_cast<double> (last.work) - static_cast<double> (first.work);
+        const double items = static_cast<double> (last.size - first.size);
+        if (grown > family.workPerItem * items)
+        {
+            outcome.failed = true;
+            add_note (outcome, family.work + " grew by " + with_two_decimals (grown / items) + " for each item added, more than "
+                                   + with_two_decimals (family.workPerItem));
+        }
+    }
     return outcome;
 }
 
 } // namespace
+
+void count_work (std::size_t count)
+{
+    reported_work = count;
+}
 
 Outcome measure_family (const Family& family)
 {
@@ -119,17 +181,16 @@ Outcome measure_family (const Family& family)
     Outcome outcome = measure_once (family);
     // A doubling that crosses a cache size, or a neighbour's burst, can cost 2.6 times once;
     // growth in the work itself costs it every time, so a failure is measured again.
-    if (outcome.failed && outcome.note.empty())
+    if (outcome.timedFailure)
     {
         Outcome again = measure_once (family);
-        again.note = again.failed ? "measured twice, failed both times (first ratios" : "passed when measured again (first ratios";
+        std::string note = again.timedFailure ? "measured twice, failed both times (first ratios" : "passed when measured again (first ratios";
         for (const double r : outcome.ratios)
-        {
-            char text[16];
-            std::snprintf (text, sizeof text, " %.2f", r);
-            again.note += text;
-        }
-        again.note += ")";
+            note += " " + with_two_decimals (r);
+        if (family.plain)
+            note += "; first " + with_two_decimals (outcome.measures.empty() ? 0.0 : outcome.measures.back().cpuMs / std::max (outcome.plainMs, 1e-3))
+                    + " times the plain input's";
+        again.note = note + ")" + (again.note.empty() ? "" : "; " + again.note);
         outcome = std::move (again);
     }
     outcome.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
@@ -181,6 +242,19 @@ void print_row (const Family& family, const Outcome& outcome)
             std::snprintf (text, sizeof text, "; at the cap %zu, linearly: %.3g ms %s, %.3g MB %s", family.cap, atCap,
                            atCap < 1000.0 ? "within" : "OVER", memoryAtCap, memoryAtCap < 200.0 ? "within" : "OVER");
             aims += text;
+        }
+        if (family.plain)
+        {
+            std::snprintf (text, sizeof text, "; the plain input %.1f ms, %.2f times it (at most %.1f)", outcome.plainMs,
+                           last.cpuMs / std::max (outcome.plainMs, 1e-3), family.plainFactor);
+            aims += text;
+        }
+        if (family.workPerItem >= 0.0)
+        {
+            aims += "; " + family.work + ":";
+            for (const auto& m : outcome.measures)
+                aims += " " + std::to_string (m.work);
+            aims += " (at most " + with_two_decimals (family.workPerItem) + " more for each item)";
         }
     }
     std::printf ("%-16s %-52s %-34s %-30s %-18s %-8.1f %s%s%s%s (%.0f s)\n", family.input.c_str(), family.count.c_str(),

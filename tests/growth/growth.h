@@ -4,7 +4,10 @@
 // sizes. A family fails when the doublings at the larger sizes (2N to 4N and 4N to 8N) cost on
 // average more than 3 times the one before them in CPU time (medians of three): linear work
 // doubles, quadratic work quadruples, and a ratio of CPU times does not move when the machine is
-// loaded.
+// loaded. Two more rules see work that grows only linearly but should not grow at all: a family
+// with a plain input fails when its largest size costs more than twice what the plain input
+// costs at that size, and a family that counts its work (the calls into REAPER) fails when that
+// count grows by more than the family allows for each item added.
 
 #include <cstddef>
 #include <functional>
@@ -35,6 +38,18 @@ struct Family
     /** Where the work is known still to grow faster than its input, which is not mended yet:
         the family is measured and shown with this text, but its verdict does not fail the run. */
     std::string known = {};
+    /** The same handler at a size on the plain input the family is judged against (the same
+        song without what grows, or what grows kept where it costs least), when the aim is to
+        cost at most plainFactor times that: the largest size fails when it costs more,
+        measured twice. */
+    std::function<Step (std::size_t)> plain = {};
+    double plainFactor = 2.0;
+    /** What the step reports through count_work (the calls into REAPER), and the most that
+        count may grow by for each item the family adds: 0 where the item is read as part of one
+        value and may cost no call of its own. Negative: the family counts nothing. The count
+        does not depend on the machine, so this rule is judged once. */
+    std::string work = {};
+    double workPerItem = -1.0;
 };
 
 struct Measure
@@ -43,13 +58,16 @@ struct Measure
     double cpuMs = 0.0;  ///< median of the runs
     double peakMb = 0.0; ///< largest of the runs, resident memory above the start of the step
     int runs = 0;
+    std::size_t work = 0; ///< what the first run reported through count_work
 };
 
 struct Outcome
 {
     std::vector<Measure> measures;
     std::vector<double> ratios; ///< cpu(2s) / cpu(s), one per doubling
+    double plainMs = 0.0;       ///< the plain input's CPU time (median), when the family has one
     bool failed = false;
+    bool timedFailure = false;  ///< failed by a rule of CPU times, which is measured again
     std::string note; ///< why it failed, was cut short or was measured again; empty otherwise
     double seconds = 0.0; ///< the wall time of the family's whole measurement
 };
@@ -65,8 +83,12 @@ inline constexpr double largest_ratio = 3.0;
     and the harness must stay within its minutes. */
 inline constexpr double guard_ms = 6000.0;
 
+/** Called by a step with the count of its work that the family's rule judges (the REAPER
+    calls it made); the last call of a step counts. */
+void count_work (std::size_t count);
+
 /** Measures a family at N, 2N, 4N and 8N (N found by doubling from first, 8N at most cap); a
-    family whose ratios fail is measured once more, and fails only when it fails again. */
+    family whose CPU times fail a rule is measured once more, and fails only when it fails again. */
 [[nodiscard]] Outcome measure_family (const Family& family);
 
 /** Prints one table row of a family's outcome, with its largest size against the aims (under
