@@ -183,8 +183,10 @@ void EditorModel::rebuild_lists()
     markers.reserve (map->cues.size());
     for (const Cue& cue : map->cues)
         markers.push_back ({ cue.id, cue.t, cue.name, cue.colour.value_or (""), cue_note (cue), std::nullopt });
-    std::stable_sort (markers.begin(), markers.end(),
-                      [] (const EditorMarker& a, const EditorMarker& b) { return a.t < b.t || (a.t == b.t && a.id < b.id); });
+    // An edited map keeps its cues in this order already, and a check is far cheaper than a sort.
+    const auto in_time_order = [] (const EditorMarker& a, const EditorMarker& b) { return a.t < b.t || (a.t == b.t && a.id < b.id); };
+    if (! std::is_sorted (markers.begin(), markers.end(), in_time_order))
+        std::stable_sort (markers.begin(), markers.end(), in_time_order);
 
     std::size_t cursor = 0;
     for (EditorMarker& marker : markers)
@@ -203,10 +205,15 @@ void EditorModel::rebuild_lists()
 
 void EditorModel::keep_shown_selection()
 {
+    // The selection is a few ids among thousands of shown markers: one walk finds which are shown.
+    std::unordered_set<std::int64_t> wanted (selectedIds.begin(), selectedIds.end());
+    if (anchorId)
+        wanted.insert (*anchorId);
     std::unordered_set<std::int64_t> shown;
-    shown.reserve (shownMarkers.size());
-    for (const EditorMarker& marker : shownMarkers)
-        shown.insert (marker.id);
+    if (! wanted.empty())
+        for (const EditorMarker& marker : shownMarkers)
+            if (wanted.contains (marker.id))
+                shown.insert (marker.id);
 
     std::erase_if (selectedIds, [&] (std::int64_t id) { return ! shown.contains (id); });
     if (anchorId && ! shown.contains (*anchorId))
