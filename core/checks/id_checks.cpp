@@ -21,14 +21,23 @@ namespace
 template <typename Element>
 void check_ids (std::string_view kind, const std::vector<Element>& elements, std::vector<MapProblem>& problems)
 {
+    // A map holds thousands of elements and seldom a repeated id: a sorted copy of the ids shows
+    // whether any repeats, and only then is each one looked for among those before it.
+    std::vector<std::int64_t> ids;
+    ids.reserve (elements.size());
+    for (const auto& element : elements)
+        ids.push_back (element.id);
+    if (! std::is_sorted (ids.begin(), ids.end()))
+        std::sort (ids.begin(), ids.end());
+    const bool repeats = std::adjacent_find (ids.begin(), ids.end()) != ids.end();
+
     std::set<std::int64_t> seen;
     for (const auto& element : elements)
     {
-        const std::string id = std::to_string (element.id);
         if (element.id <= 0)
-            add_problem (problems, code, "A " + std::string (kind) + " has id " + id + "; ids start at 1.");
-        if (! seen.insert (element.id).second)
-            add_problem (problems, code, "Two " + std::string (kind) + "s have the same id " + id + ".");
+            add_problem (problems, code, "A " + std::string (kind) + " has id " + std::to_string (element.id) + "; ids start at 1.");
+        if (repeats && ! seen.insert (element.id).second)
+            add_problem (problems, code, "Two " + std::string (kind) + "s have the same id " + std::to_string (element.id) + ".");
     }
 }
 

@@ -71,17 +71,17 @@ void check_positions (const Grid& grid, std::vector<MapProblem>& problems)
     const double duration = map.source.durationSec;
     const std::string track = " s, outside the track (0 to " + six_decimals (duration) + " s).";
 
+    // A label is made only for a cue that breaks a rule: a map holds thousands that do not.
     for (const auto& cue : map.cues)
     {
-        const std::string label = cue_label (cue);
         if (! inside_track (cue.t, duration))
         {
-            add_problem (problems, "V10", label + " is at " + six_decimals (cue.t) + track);
+            add_problem (problems, "V10", cue_label (cue) + " is at " + six_decimals (cue.t) + track);
             continue;
         }
         const auto computed = grid.position_at (cue.t);
         if (! same_position (cue.pos, computed))
-            add_problem (problems, "V10", label + " at " + six_decimals (cue.t) + " s has position " + position_text (cue.pos)
+            add_problem (problems, "V10", cue_label (cue) + " at " + six_decimals (cue.t) + " s has position " + position_text (cue.pos)
                                               + ", but its time puts it at " + position_text (computed) + ".");
     }
 
@@ -107,39 +107,40 @@ void check_cue_rules (const BeatMap& map, std::vector<MapProblem>& problems)
 {
     for (const auto& cue : map.cues)
     {
-        const std::string label = cue_label (cue);
-        const std::string source = " has the source '" + cue.src + "' and yet ";
+        // The texts are made only for a cue that breaks a rule: a map holds thousands that do not.
+        const auto label = [&cue] { return cue_label (cue); };
+        const auto source = [&cue] { return " has the source '" + cue.src + "' and yet "; };
 
         if (cue.src == "hits")
         {
             if (! is_one_of (cue.lane, hit_lanes))
-                add_problem (problems, "M1", label + " was made from a hit, and names the lane " + (cue.lane ? "'" + *cue.lane + "'" : "none")
+                add_problem (problems, "M1", label() + " was made from a hit, and names the lane " + (cue.lane ? "'" + *cue.lane + "'" : "none")
                                                  + ". It must name one of kick, snare, hihat, bass, all.");
             if (! is_present_unit_value (cue.salience))
-                add_problem (problems, "M1", label + " was made from a hit, and has salience " + value_or_none (cue.salience)
+                add_problem (problems, "M1", label() + " was made from a hit, and has salience " + value_or_none (cue.salience)
                                                  + ". It must be from 0 to 1.");
         }
         else if (cue.lane || cue.salience)
-            add_problem (problems, "M1", label + source + "a lane or a salience. Only a cue made from a hit has them.");
+            add_problem (problems, "M1", label() + source() + "a lane or a salience. Only a cue made from a hit has them.");
 
         if (cue.src == "similar")
         {
             if (! is_present_unit_value (cue.score))
-                add_problem (problems, "M1", label + " was made from a match of find similar, and has the score " + value_or_none (cue.score)
+                add_problem (problems, "M1", label() + " was made from a match of find similar, and has the score " + value_or_none (cue.score)
                                                  + ". It must be from 0 to 1.");
         }
         else if (cue.score)
-            add_problem (problems, "M1", label + source + "a score. Only a cue made from a match of find similar has one.");
+            add_problem (problems, "M1", label() + source() + "a score. Only a cue made from a match of find similar has one.");
 
         if (cue.src == "suggested")
         {
             if (! is_one_of (cue.suggestion, suggestion_kinds))
-                add_problem (problems, "M1", label + " was suggested, and says it was for "
+                add_problem (problems, "M1", label() + " was suggested, and says it was for "
                                                  + (cue.suggestion ? "'" + *cue.suggestion + "'" : "nothing")
                                                  + ". It must say section, fill, hit, vocal_in or vocal_out.");
         }
         else if (cue.suggestion)
-            add_problem (problems, "M1", label + source + "says what it was suggested for. Only a suggested cue says so.");
+            add_problem (problems, "M1", label() + source() + "says what it was suggested for. Only a suggested cue says so.");
     }
 }
 

@@ -71,6 +71,8 @@ CommandOutcome apply_command (const BeatMap& snapshot, const Command& command) n
     try
     {
         CommandOutcome work;
+        // Room for one more marker, so that an added one does not move all the others.
+        work.map.cues.reserve (snapshot.cues.size() + 1);
         work.map = snapshot;
         apply_to_map (work, command);
         refresh_positions (work.map, work);

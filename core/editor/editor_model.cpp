@@ -88,9 +88,10 @@ void EditorModel::set_song_view (std::shared_ptr<const SongView> newView)
 
 void EditorModel::set_map (std::shared_ptr<const BeatMap> newMap)
 {
+    const std::shared_ptr<const BeatMap> before = std::move (map);
     map = std::move (newMap);
     end_drags();
-    rebuild_lists();
+    rebuild_lists (before.get());
     ++markerChangeCount;
     ++changeCount;
 }
@@ -162,8 +163,36 @@ void EditorModel::end_drags()
     liveMarkerId.reset();
 }
 
-void EditorModel::rebuild_lists()
+namespace
 {
+
+bool cues_in_time_order (const BeatMap& map)
+{
+    return std::is_sorted (map.cues.begin(), map.cues.end(),
+                           [] (const Cue& a, const Cue& b) { return a.t < b.t || (a.t == b.t && a.id < b.id); });
+}
+
+// Whether the two cues give the same editor marker, its section aside.
+bool same_marker (const Cue& a, const Cue& b)
+{
+    return a.id == b.id && a.t == b.t && std::signbit (a.t) == std::signbit (b.t) && a.name == b.name && a.colour == b.colour
+        && (a.data == b.data || cue_note (a) == cue_note (b));
+}
+
+bool same_starts (const std::vector<EditorSection>& a, const std::vector<EditorSection>& b) noexcept
+{
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(),
+                       [] (const EditorSection& x, const EditorSection& y) { return x.id == y.id && x.start == y.start; });
+}
+
+} // namespace
+
+void EditorModel::rebuild_lists (const BeatMap* before)
+{
+    std::vector<EditorMarker> earlier = std::move (markers);
+    std::vector<EditorMarker> earlierShown = std::move (shownMarkers);
+    const std::vector<EditorSection> earlierSections = std::move (sections);
+    std::vector<std::string> earlierHidden = std::move (markerFilter.hidden);
     shownMarkers.clear();
     markers.clear();
     sections.clear();
@@ -180,33 +209,62 @@ void EditorModel::rebuild_lists()
     for (std::size_t i = 0; i < sections.size(); ++i)
         sections[i].end = i + 1 < sections.size() ? sections[i + 1].start : std::max (map->source.durationSec, sections[i].start);
 
+    // An edit changes a few markers of thousands: those before the first change are kept, with
+    // the shown ones among them, when both maps hold their markers in time order already.
+    std::size_t kept = 0;
+    std::size_t keptShown = 0;
+    if (before != nullptr && earlier.size() == before->cues.size() && same_starts (sections, earlierSections)
+        && markerFilter.hidden == earlierHidden && cues_in_time_order (*before) && cues_in_time_order (*map))
+    {
+        while (kept < earlier.size() && kept < map->cues.size() && same_marker (before->cues[kept], map->cues[kept]))
+            ++kept;
+        for (std::size_t i = 0; i < kept && keptShown < earlierShown.size(); ++i)
+            if (earlierShown[keptShown].id == earlier[i].id && earlierShown[keptShown].t == earlier[i].t)
+                ++keptShown;
+        markers = std::move (earlier);
+        markers.erase (markers.begin() + static_cast<std::ptrdiff_t> (kept), markers.end());
+        shownMarkers = std::move (earlierShown);
+        shownMarkers.erase (shownMarkers.begin() + static_cast<std::ptrdiff_t> (keptShown), shownMarkers.end());
+    }
+
     markers.reserve (map->cues.size());
-    for (const Cue& cue : map->cues)
+    for (std::size_t i = kept; i < map->cues.size(); ++i)
+    {
+        const Cue& cue = map->cues[i];
         markers.push_back ({ cue.id, cue.t, cue.name, cue.colour.value_or (""), cue_note (cue), std::nullopt });
-    std::stable_sort (markers.begin(), markers.end(),
-                      [] (const EditorMarker& a, const EditorMarker& b) { return a.t < b.t || (a.t == b.t && a.id < b.id); });
+    }
+    // An edited map keeps its cues in this order already, and a check is far cheaper than a sort.
+    const auto in_time_order = [] (const EditorMarker& a, const EditorMarker& b) { return a.t < b.t || (a.t == b.t && a.id < b.id); };
+    if (! std::is_sorted (markers.begin(), markers.end(), in_time_order))
+        std::stable_sort (markers.begin(), markers.end(), in_time_order);
 
     std::size_t cursor = 0;
-    for (EditorMarker& marker : markers)
+    for (std::size_t i = kept; i < markers.size(); ++i)
     {
+        EditorMarker& marker = markers[i];
         while (cursor < sections.size() && sections[cursor].start <= marker.t)
             ++cursor;
         if (cursor > 0)
             marker.section = cursor - 1;
     }
 
-    for (const EditorMarker& marker : markers)
-        if (markerFilter.matches (marker.name))
-            shownMarkers.push_back (marker);
+    for (std::size_t i = kept; i < markers.size(); ++i)
+        if (markerFilter.matches (markers[i].name))
+            shownMarkers.push_back (markers[i]);
     keep_shown_selection();
 }
 
 void EditorModel::keep_shown_selection()
 {
+    // The selection is a few ids among thousands of shown markers: one walk finds which are shown.
+    std::unordered_set<std::int64_t> wanted (selectedIds.begin(), selectedIds.end());
+    if (anchorId)
+        wanted.insert (*anchorId);
     std::unordered_set<std::int64_t> shown;
-    shown.reserve (shownMarkers.size());
-    for (const EditorMarker& marker : shownMarkers)
-        shown.insert (marker.id);
+    if (! wanted.empty())
+        for (const EditorMarker& marker : shownMarkers)
+            if (wanted.contains (marker.id))
+                shown.insert (marker.id);
 
     std::erase_if (selectedIds, [&] (std::int64_t id) { return ! shown.contains (id); });
     if (anchorId && ! shown.contains (*anchorId))

@@ -331,7 +331,9 @@ private:
     void scroll_by (double steps);
     void follow_to (double position);
     void end_drags();
-    void rebuild_lists();
+    /** before, when given, is the map the lists were made of: the markers up to its first
+        changed one are kept rather than made again. */
+    void rebuild_lists (const BeatMap* before = nullptr);
     void keep_shown_selection();
     void rebuild_selection_bits();
     void select_alone (std::int64_t id);

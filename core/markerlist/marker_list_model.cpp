@@ -158,7 +158,12 @@ void MarkerListModel::rebuild (std::shared_ptr<const BeatMap> snapshot)
         old_groups.emplace (groups.begin(), groups.end());
     }
 
-    std::vector<MarkerRow> new_rows = snapshot ? make_marker_rows (*snapshot, timecode, std::nullopt) : std::vector<MarkerRow> {};
+    // An edit changes a few markers: the rows of the others are taken over rather than made again.
+    std::vector<MarkerRow> new_rows;
+    if (snapshot && map)
+        new_rows = remake_marker_rows (*snapshot, timecode, std::nullopt, *map, rows);
+    else if (snapshot)
+        new_rows = make_marker_rows (*snapshot, timecode, std::nullopt);
     map = std::move (snapshot);
     rows = std::move (new_rows);
 
@@ -168,16 +173,19 @@ void MarkerListModel::rebuild (std::shared_ptr<const BeatMap> snapshot)
                 nameFilter->push_back (std::move (key));
 
     const std::unordered_set<std::int64_t> was_ticked (tickedIds.begin(), tickedIds.end());
-    std::unordered_set<std::int64_t> ids;
+    bool anchor_kept = false;
+    bool current_kept = false;
     ticks.assign (rows.size(), 0);
     for (std::size_t i = 0; i < rows.size(); ++i)
     {
-        ids.insert (rows[i].id);
-        ticks[i] = was_ticked.contains (rows[i].id) ? 1 : 0;
+        const std::int64_t id = rows[i].id;
+        anchor_kept = anchor_kept || (anchor && *anchor == id);
+        current_kept = current_kept || (currentRow && *currentRow == id);
+        ticks[i] = ! was_ticked.empty() && was_ticked.contains (id) ? 1 : 0;
     }
-    if (anchor && ! ids.contains (*anchor))
+    if (! anchor_kept)
         anchor.reset();
-    if (currentRow && ! ids.contains (*currentRow))
+    if (! current_kept)
         currentRow.reset();
     rebuild_ticked_ids();
 

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 namespace velmora
@@ -48,6 +50,116 @@ void place_in_grid (const BeatMap& map, const BarIndex& index, const Cue& cue, M
     row.barBeatText = std::to_string (*row.bar) + "." + std::to_string (row.beat) + "." + two_digits (beat_hundredths (row.frac));
 }
 
+bool in_time_order (const Cue* a, const Cue* b) noexcept
+{
+    return a->t != b->t ? a->t < b->t : a->id < b->id;
+}
+
+std::vector<const Cue*> cues_in_time_order (const BeatMap& map)
+{
+    std::vector<const Cue*> cues;
+    cues.reserve (map.cues.size());
+    for (const Cue& cue : map.cues)
+        cues.push_back (&cue);
+    // An edited map keeps its cues in this order already, and a check is far cheaper than a sort.
+    if (! std::is_sorted (cues.begin(), cues.end(), in_time_order))
+        std::sort (cues.begin(), cues.end(), in_time_order);
+    return cues;
+}
+
+/** Makes the row of one marker of a map; the bar grid's numbers are worked out on first need. */
+class RowMaker
+{
+public:
+    RowMaker (const BeatMap& m, const TimecodeSettings& settings, std::optional<double> offset) : map (m), timecode (settings)
+    {
+        timecode.offset += offset.value_or (map.source.projectOffsetSec);
+        for (const Section& section : map.sections)
+            sections.push_back (&section);
+        std::stable_sort (sections.begin(), sections.end(), [] (const Section* a, const Section* b) { return a->t < b->t; });
+    }
+
+    MarkerRow make (const Cue& cue, std::int64_t number)
+    {
+        MarkerRow row;
+        row.id = cue.id;
+        row.number = number;
+        row.name = cue.name;
+        row.t = cue.t;
+        row.timeText = format_clock (cue.t, 3);
+        row.timecodeText = format_time_as_timecode (cue.t, timecode);
+        if (cue.pos && ! map.bars->empty())
+            place_in_grid (map, bar_index(), cue, row);
+
+        // The last section starting at or before the marker; one exactly at its start is in it.
+        const auto after = std::upper_bound (sections.begin(), sections.end(), cue.t,
+                                             [] (double t, const Section* s) { return t < s->t; });
+        if (after != sections.begin())
+        {
+            row.sectionId = (*(after - 1))->id;
+            row.sectionName = (*(after - 1))->name;
+        }
+
+        row.colour = cue.colour.value_or ("");
+        row.note = cue_note (cue);
+        row.src = cue.src;
+        row.lane = cue.lane.value_or ("");
+        row.salience = cue.salience;
+        row.sourceLabel = marker_source_label (cue);
+        return row;
+    }
+
+private:
+    const BarIndex& bar_index()
+    {
+        if (! index)
+        {
+            index.emplace();
+            index->numbers = display_bar_numbers (map);
+            for (std::size_t i = 0; i < map.bars->size(); ++i)
+                index->position.try_emplace ((*map.bars)[i].id, i);
+        }
+        return *index;
+    }
+
+    const BeatMap& map;
+    TimecodeSettings timecode;
+    std::vector<const Section*> sections;
+    std::optional<BarIndex> index;
+};
+
+bool same_bits (double a, double b) noexcept
+{
+    return a == b && std::signbit (a) == std::signbit (b);
+}
+
+bool same_position (const std::optional<GridPosition>& a, const std::optional<GridPosition>& b) noexcept
+{
+    if (! a || ! b)
+        return ! a && ! b;
+    return a->barId == b->barId && a->beat == b->beat && same_bits (a->frac, b->frac);
+}
+
+// Whether every part of the two maps a row reads besides its own marker is the same: the grid
+// that places and numbers the bars, the project offset of the timecodes and the sections.
+bool same_row_context (const BeatMap& a, const BeatMap& b) noexcept
+{
+    if (a.engine != b.engine || a.beats != b.beats || a.bars != b.bars || a.tempo != b.tempo
+        || ! same_bits (a.source.projectOffsetSec, b.source.projectOffsetSec) || a.sections.size() != b.sections.size())
+        return false;
+    for (std::size_t i = 0; i < a.sections.size(); ++i)
+        if (a.sections[i].id != b.sections[i].id || ! same_bits (a.sections[i].t, b.sections[i].t) || a.sections[i].name != b.sections[i].name)
+            return false;
+    return true;
+}
+
+// Whether the two markers give the same row, their place in time order aside.
+bool same_row_fields (const Cue& a, const Cue& b)
+{
+    return a.id == b.id && same_bits (a.t, b.t) && a.name == b.name && a.colour == b.colour && a.src == b.src && a.lane == b.lane
+        && a.salience == b.salience && same_position (a.pos, b.pos) && (a.data == b.data || cue_note (a) == cue_note (b));
+}
+
 } // namespace
 
 int beat_hundredths (double frac) noexcept
@@ -80,58 +192,52 @@ std::string marker_source_label (const Cue& marker)
 
 std::vector<MarkerRow> make_marker_rows (const BeatMap& map, const TimecodeSettings& settings, std::optional<double> offset)
 {
-    TimecodeSettings timecode = settings;
-    timecode.offset += offset.value_or (map.source.projectOffsetSec);
-
-    std::vector<const Cue*> cues;
-    cues.reserve (map.cues.size());
-    for (const Cue& cue : map.cues)
-        cues.push_back (&cue);
-    std::sort (cues.begin(), cues.end(), [] (const Cue* a, const Cue* b) { return a->t != b->t ? a->t < b->t : a->id < b->id; });
-
-    std::vector<const Section*> sections;
-    for (const Section& section : map.sections)
-        sections.push_back (&section);
-    std::stable_sort (sections.begin(), sections.end(), [] (const Section* a, const Section* b) { return a->t < b->t; });
-
-    BarIndex index;
-    if (! cues.empty() && ! map.bars->empty())
-    {
-        index.numbers = display_bar_numbers (map);
-        for (std::size_t i = 0; i < map.bars->size(); ++i)
-            index.position.try_emplace ((*map.bars)[i].id, i);
-    }
-
+    const std::vector<const Cue*> cues = cues_in_time_order (map);
+    RowMaker maker (map, settings, offset);
     std::vector<MarkerRow> rows;
-    rows.reserve (cues.size());
+    // Room for markers added later, which remake_marker_rows then puts in without moving the rest.
+    rows.reserve (cues.size() + cues.size() / 8 + 16);
     for (const Cue* cue : cues)
+        rows.push_back (maker.make (*cue, static_cast<std::int64_t> (rows.size() + 1)));
+    return rows;
+}
+
+std::vector<MarkerRow> remake_marker_rows (const BeatMap& map, const TimecodeSettings& settings, std::optional<double> offset,
+                                           const BeatMap& before, std::vector<MarkerRow>& earlier)
+{
+    const std::vector<const Cue*> earlier_cues = cues_in_time_order (before);
+    if (earlier_cues.size() != earlier.size() || ! same_row_context (map, before))
+        return make_marker_rows (map, settings, offset);
+    // Every timecode is checked before a row is taken over, so that a refusal leaves earlier whole.
+    (void) format_time_as_timecode (0.0, settings);
+
+    const std::vector<const Cue*> cues = cues_in_time_order (map);
+    RowMaker maker (map, settings, offset);
+    // The rows up to the first change stay where they are; those after it are moved or made.
+    std::size_t same = 0;
+    while (same < cues.size() && same < earlier_cues.size() && earlier_cues[same]->id == cues[same]->id
+           && same_row_fields (*earlier_cues[same], *cues[same]))
+        ++same;
+    std::vector<MarkerRow> tail;
+    tail.reserve (cues.size() - same);
+    std::size_t j = same;
+    for (std::size_t i = same; i < cues.size(); ++i)
     {
-        MarkerRow row;
-        row.id = cue->id;
-        row.number = static_cast<std::int64_t> (rows.size() + 1);
-        row.name = cue->name;
-        row.t = cue->t;
-        row.timeText = format_clock (cue->t, 3);
-        row.timecodeText = format_time_as_timecode (cue->t, timecode);
-        place_in_grid (map, index, *cue, row);
-
-        // The last section starting at or before the marker; one exactly at its start is in it.
-        const auto after = std::upper_bound (sections.begin(), sections.end(), cue->t,
-                                             [] (double t, const Section* s) { return t < s->t; });
-        if (after != sections.begin())
+        const Cue* cue = cues[i];
+        const auto number = static_cast<std::int64_t> (i + 1);
+        while (j < earlier_cues.size() && in_time_order (earlier_cues[j], cue))
+            ++j;
+        if (j < earlier_cues.size() && same_row_fields (*earlier_cues[j], *cue))
         {
-            row.sectionId = (*(after - 1))->id;
-            row.sectionName = (*(after - 1))->name;
+            tail.push_back (std::move (earlier[j++]));
+            tail.back().number = number;
         }
-
-        row.colour = cue->colour.value_or ("");
-        row.note = cue_note (*cue);
-        row.src = cue->src;
-        row.lane = cue->lane.value_or ("");
-        row.salience = cue->salience;
-        row.sourceLabel = marker_source_label (*cue);
-        rows.push_back (std::move (row));
+        else
+            tail.push_back (maker.make (*cue, number));
     }
+    std::vector<MarkerRow> rows = std::move (earlier);
+    rows.erase (rows.begin() + static_cast<std::ptrdiff_t> (same), rows.end());
+    rows.insert (rows.end(), std::make_move_iterator (tail.begin()), std::make_move_iterator (tail.end()));
     return rows;
 }
 

@@ -44,6 +44,15 @@ struct MarkerRow
 [[nodiscard]] std::vector<MarkerRow> make_marker_rows (const BeatMap& map, const TimecodeSettings& settings,
                                                        std::optional<double> offset);
 
+/** The rows make_marker_rows gives, taking over from earlier (the rows it gave for before, with
+    the same settings and offset) each row whose marker and surroundings did not change, so that
+    an edit of a few markers formats only theirs. earlier is used up (its rows become the
+    result's), unless this throws, which leaves it as it was.
+    @throws std::out_of_range for a frame-rate index that is not 0 to 6. */
+[[nodiscard]] std::vector<MarkerRow> remake_marker_rows (const BeatMap& map, const TimecodeSettings& settings,
+                                                         std::optional<double> offset, const BeatMap& before,
+                                                         std::vector<MarkerRow>& earlier);
+
 /** "You", "Hits", "Hits (Kick)", "Bars", "Sections", "Similar" or "Suggested". */
 [[nodiscard]] std::string marker_source_label (const Cue& marker);
 

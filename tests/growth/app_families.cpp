@@ -534,7 +534,7 @@ std::vector<Family> app_families()
                               + std::to_string (i));
         return script_step (standalone_with (state_map_of (64)), lines);
     }, 16, 1 << 14, false, false,
-        "each marker line is one edit, and an edit rebuilds and checks the whole marker list, so N lines cost N times N" });
+        "each marker line is one edit, and an edit still copies, checks and compares every marker of the map (the undo history keeps a whole map per step), so N lines cost N times N" });
 
     // The settings file, up to the longest text that is read.
     at_format_cap ({ "settings file", "elements", [] (std::size_t n) {

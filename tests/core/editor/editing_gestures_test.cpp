@@ -11,6 +11,9 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 #include <variant>
 
 namespace velmora
@@ -296,6 +299,39 @@ TEST (ClampShift, EveryMovedMarkerStaysInsideTheSong)
     EXPECT_GE (0.0 + clamp_shift (-1.0, 0.1, 0.2, 1.0) + 0.1, 0.0);
     // Markers from 0 to 30 s in a 23 s song: an answer, not an endless walk of doubles.
     EXPECT_NEAR (clamp_shift (1.0, 0.0, 30.0, 23.0), -7.0, 1e-12);
+}
+
+TEST_F (Gestures, AfterEveryEditTheListsAreThoseOfAFreshModel)
+{
+    // Each edit keeps the markers before its first change and makes the rest: whatever it
+    // changes, the model's lists must be those a model given the new map afresh would have.
+    const auto fields = [] (const EditorMarker& m) { return std::tie (m.id, m.t, m.name, m.colour, m.note, m.section); };
+    const std::vector<std::pair<const char*, Command>> edits {
+        { "a marker added last", AddMarker { 20.0, "Outro", std::nullopt, "", 0 } },
+        { "a marker added first", AddMarker { 0.5, "Count", std::nullopt, "", 0 } },
+        { "a marker added at another's time", AddMarker { 5.0, "Also", std::nullopt, "", 0 } },
+        { "renamed", RenameMarker { 2, "Build" } },
+        { "recoloured", RecolourMarkers { { 1 }, "#E69F00" } },
+        { "a note written", SetMarkerNote { 3, "lights out" } },
+        { "moved past another", MoveMarker { 1, 13.0 } },
+        { "a section added between markers", AddSection { 4.0, "Bridge", std::nullopt, 0 } },
+        { "deleted", DeleteMarkers { { 2 } } },
+    };
+    model.set_selection ({ 3 });
+    for (const auto& [name, command] : edits)
+    {
+        ASSERT_TRUE (run (command).applied) << name;
+        EditorModel fresh;
+        fresh.set_width (1000.0);
+        fresh.set_song (make_song_view (history.current(), "song.wav", ""));
+        ASSERT_EQ (model.markers.size(), fresh.markers.size()) << name;
+        for (std::size_t i = 0; i < fresh.markers.size(); ++i)
+            EXPECT_EQ (fields (model.markers[i]), fields (fresh.markers[i])) << name << ", marker " << i;
+        ASSERT_EQ (model.shownMarkers.size(), fresh.shownMarkers.size()) << name;
+        for (std::size_t i = 0; i < fresh.shownMarkers.size(); ++i)
+            EXPECT_EQ (fields (model.shownMarkers[i]), fields (fresh.shownMarkers[i])) << name << ", shown marker " << i;
+        EXPECT_EQ (model.selectedBits.size(), model.shownMarkers.size()) << name;
+    }
 }
 
 } // namespace

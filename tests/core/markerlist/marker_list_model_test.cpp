@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <variant>
@@ -287,6 +292,110 @@ TEST (MarkerListTimecode, NewSettingsRemakeTheTimecodeTexts)
     model.set_timecode (settings);
     EXPECT_EQ (model.rows[7].timecodeText, "00:01:23:13");
     EXPECT_GT (model.changeCount, before);
+}
+
+//==============================================================================
+// The rows after an edit
+
+double thread_cpu_seconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1e-9;
+}
+
+double median_of_three (const std::function<double()>& run)
+{
+    std::vector<double> costs { run(), run(), run() };
+    std::sort (costs.begin(), costs.end());
+    return costs[1];
+}
+
+// Markers by the thousand on a grid of many bars, each placed in its bar, with sections.
+velmora::BeatMap many_markers (std::size_t n)
+{
+    auto map = velmora::test::build_map (std::vector<velmora::test::BarSpec> (400), 0.0, 0.5, 800.0);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        velmora::Cue cue;
+        cue.id = static_cast<std::int64_t> (i + 1);
+        cue.t = 1.0 + 790.0 * static_cast<double> (i) / static_cast<double> (n);
+        cue.name = "Cue " + std::to_string (i + 1);
+        const auto bar = static_cast<std::size_t> (cue.t / 2.0);
+        cue.pos = velmora::GridPosition { (*map.bars)[bar].id, 1, 0.0, {} };
+        map.cues.push_back (std::move (cue));
+    }
+    map.sections = { velmora::Section {}, velmora::Section {} };
+    map.sections[0].id = 1;
+    map.sections[0].t = 100.0;
+    map.sections[0].name = "Verse";
+    map.sections[1].id = 2;
+    map.sections[1].t = 400.0;
+    map.sections[1].name = "Chorus";
+    return map;
+}
+
+TEST (MarkerListEdit, TheRowsAfterAnEditAreThoseOfAFreshList)
+{
+    auto base = std::make_shared<velmora::BeatMap> (many_markers (300));
+    velmora::MarkerListModel model;
+    model.rebuild (base);
+    model.tick_ids ({ 5, 299 });
+    model.click_row (10, false, true);
+
+    auto edited = std::make_shared<velmora::BeatMap> (*base);
+    edited->cues.erase (edited->cues.begin() + 298);                      // the ticked 299 goes
+    edited->cues[40].name = "Drop";                                        // a rename
+    edited->cues.push_back (edited->cues[7]);                              // an added marker at the time of another
+    edited->cues.back().id = 400;
+    model.rebuild (edited);
+
+    velmora::MarkerListModel fresh;
+    fresh.rebuild (edited);
+    ASSERT_EQ (model.rows.size(), fresh.rows.size());
+    for (std::size_t i = 0; i < fresh.rows.size(); ++i)
+    {
+        const auto& a = model.rows[i];
+        const auto& b = fresh.rows[i];
+        EXPECT_EQ (std::tie (a.id, a.number, a.name, a.timeText, a.timecodeText, a.barBeatText, a.sectionName),
+                   std::tie (b.id, b.number, b.name, b.timeText, b.timecodeText, b.barBeatText, b.sectionName)) << "row " << i + 1;
+    }
+    EXPECT_EQ (model.tickedIds, (Ids { 5, 11 })) << "the ticks follow the markers by id";
+    EXPECT_EQ (model.currentRow, std::optional<std::int64_t> (11));
+}
+
+TEST (MarkerListEdit, AMarkerAddedAmongThousandsCostsFarLessThanAFreshList)
+{
+    // A fresh list formats every row's clock, timecode and place in the bar grid; after an edit of
+    // one marker only that row is new, so the rebuild costs a small part of that. Remaking every
+    // row cost about as much as the fresh list, which made a script of N marker lines cost N * N.
+    constexpr std::size_t n = 20000;
+    auto base = std::make_shared<const velmora::BeatMap> (many_markers (n));
+    auto added = std::make_shared<velmora::BeatMap> (*base);
+    velmora::Cue last;
+    last.id = static_cast<std::int64_t> (n + 1);
+    last.t = 795.0;
+    last.name = "Last";
+    added->cues.push_back (last);
+    const std::shared_ptr<const velmora::BeatMap> after = added;
+
+    const double fresh = median_of_three ([&] {
+        velmora::MarkerListModel model;
+        const double start = thread_cpu_seconds();
+        model.rebuild (after);
+        return thread_cpu_seconds() - start;
+    });
+    const double edit = median_of_three ([&] {
+        velmora::MarkerListModel model;
+        model.rebuild (base);
+        const double start = thread_cpu_seconds();
+        model.rebuild (after);
+        const double cost = thread_cpu_seconds() - start;
+        EXPECT_EQ (model.rows.back().name, "Last");
+        return cost;
+    });
+    EXPECT_LT (edit * 4.0, fresh) << edit << " s of processor time after the edit, " << fresh << " s for a fresh list of "
+                                  << n + 1 << " markers";
 }
 
 } // namespace

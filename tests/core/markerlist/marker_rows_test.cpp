@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <tuple>
 #include <string>
 
 namespace
@@ -141,6 +143,96 @@ TEST (MarkerRowSource, LabelsBySourceAndLane)
     }
     EXPECT_EQ (velmora::lane_marker_name ("kick"), "Kick");
     EXPECT_EQ (velmora::lane_marker_name ("tom"), "tom");
+}
+
+
+//==============================================================================
+// Rows taken over from the rows of the map before an edit
+
+auto row_fields (const velmora::MarkerRow& r)
+{
+    return std::tie (r.id, r.number, r.name, r.t, r.timeText, r.timecodeText, r.bar, r.beat, r.frac, r.barBeatText, r.sectionId,
+                     r.sectionName, r.colour, r.note, r.src, r.lane, r.salience, r.sourceLabel);
+}
+
+// Markers on the grid of the pickup map, in and out of two sections, one with a note and one
+// from a hit.
+velmora::BeatMap marked_map()
+{
+    auto map = pickup_map();
+    map.sections = { section_at (1, 2.0, "Verse"), section_at (2, 4.0, "Chorus") };
+    for (std::int64_t i = 1; i <= 8; ++i)
+    {
+        auto cue = cue_at (i, 0.5 + 0.75 * static_cast<double> (i), "M" + std::to_string (i));
+        cue.pos = velmora::GridPosition { 1 + (i - 1) % 3, 1 + i % 4, 0.25, {} };
+        map.cues.push_back (cue);
+    }
+    map.cues[2].set_note ("count in");
+    map.cues[5].src = "hits";
+    map.cues[5].lane = "snare";
+    map.cues[5].salience = 0.5;
+    return map;
+}
+
+TEST (MarkerRowRemake, EveryEditGivesTheRowsAFreshBuildGives)
+{
+    using Edit = void (*) (velmora::BeatMap&);
+    struct Case { const char* name; Edit edit; };
+    const Case cases[] = {
+        { "nothing changed", [] (velmora::BeatMap&) {} },
+        { "a marker added last", [] (velmora::BeatMap& m) { m.cues.push_back (cue_at (20, 7.5, "last")); } },
+        { "a marker added first, renumbering all", [] (velmora::BeatMap& m) { m.cues.insert (m.cues.begin(), cue_at (21, 0.1, "first")); } },
+        { "a marker added between, at the time of another", [] (velmora::BeatMap& m) { m.cues.push_back (cue_at (22, m.cues[3].t, "tie")); } },
+        { "a marker deleted", [] (velmora::BeatMap& m) { m.cues.erase (m.cues.begin() + 4); } },
+        { "renamed", [] (velmora::BeatMap& m) { m.cues[1].name = "Drop"; } },
+        { "recoloured", [] (velmora::BeatMap& m) { m.cues[1].colour = "#E69F00"; } },
+        { "a note written", [] (velmora::BeatMap& m) { m.cues[0].set_note ("lights"); } },
+        { "a note taken away", [] (velmora::BeatMap& m) { m.cues[2].set_note (""); } },
+        { "moved past two others", [] (velmora::BeatMap& m) { m.cues[1].t = 5.9; } },
+        { "placed on another beat", [] (velmora::BeatMap& m) { m.cues[6].pos->beat = 2; } },
+        { "taken off the grid", [] (velmora::BeatMap& m) { m.cues[6].pos.reset(); } },
+        { "a lane changed", [] (velmora::BeatMap& m) { m.cues[5].lane = "kick"; } },
+        { "a salience changed", [] (velmora::BeatMap& m) { m.cues[5].salience = 0.75; } },
+        { "its source changed", [] (velmora::BeatMap& m) { m.cues[4].src = "bars"; } },
+        { "a section renamed", [] (velmora::BeatMap& m) { m.sections[0].name = "Intro"; } },
+        { "a section moved", [] (velmora::BeatMap& m) { m.sections[1].t = 3.0; } },
+        { "a section added", [] (velmora::BeatMap& m) { m.sections.push_back (section_at (3, 5.0, "Bridge")); } },
+        { "the project offset changed", [] (velmora::BeatMap& m) { m.source.projectOffsetSec = 3600.0; } },
+        { "the bars replaced", [] (velmora::BeatMap& m) {
+              auto bars = *m.bars;
+              bars[0].beatLengths = { 2, 1 };
+              m.bars = std::make_shared<const std::vector<velmora::Bar>> (std::move (bars));
+          } },
+        { "the cues out of time order", [] (velmora::BeatMap& m) { std::swap (m.cues[0], m.cues[7]); } },
+    };
+    const auto before = marked_map();
+    const auto settings = thirty_fps();
+    for (const auto& c : cases)
+    {
+        auto after = before;
+        c.edit (after);
+        auto earlier = velmora::make_marker_rows (before, settings, std::nullopt);
+        const auto remade = velmora::remake_marker_rows (after, settings, std::nullopt, before, earlier);
+        const auto fresh = velmora::make_marker_rows (after, settings, std::nullopt);
+        ASSERT_EQ (remade.size(), fresh.size()) << c.name;
+        for (std::size_t i = 0; i < fresh.size(); ++i)
+            EXPECT_EQ (row_fields (remade[i]), row_fields (fresh[i])) << c.name << ", row " << i + 1;
+    }
+}
+
+TEST (MarkerRowRemake, ABadFrameRateLeavesTheEarlierRowsWhole)
+{
+    const auto before = marked_map();
+    auto after = before;
+    after.cues.push_back (cue_at (20, 7.5, "last"));
+    auto earlier = velmora::make_marker_rows (before, thirty_fps(), std::nullopt);
+    const auto kept = earlier;
+    auto bad = thirty_fps();
+    bad.rate = 9;
+    EXPECT_THROW ((void) velmora::remake_marker_rows (after, bad, std::nullopt, before, earlier), std::out_of_range);
+    ASSERT_EQ (earlier.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ (row_fields (earlier[i]), row_fields (kept[i])) << "row " << i + 1;
 }
 
 } // namespace
