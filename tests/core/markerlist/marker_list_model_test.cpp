@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <functional>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -297,20 +297,6 @@ TEST (MarkerListTimecode, NewSettingsRemakeTheTimecodeTexts)
 //==============================================================================
 // The rows after an edit
 
-double thread_cpu_seconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1e-9;
-}
-
-double median_of_three (const std::function<double()>& run)
-{
-    std::vector<double> costs { run(), run(), run() };
-    std::sort (costs.begin(), costs.end());
-    return costs[1];
-}
-
 // Markers by the thousand on a grid of many bars, each placed in its bar, with sections.
 velmora::BeatMap many_markers (std::size_t n)
 {
@@ -364,38 +350,38 @@ TEST (MarkerListEdit, TheRowsAfterAnEditAreThoseOfAFreshList)
     EXPECT_EQ (model.currentRow, std::optional<std::int64_t> (11));
 }
 
-TEST (MarkerListEdit, AMarkerAddedAmongThousandsCostsFarLessThanAFreshList)
+TEST (MarkerListEdit, AMarkerAddedAmongThousandsFormatsOnlyItsOwnRow)
 {
-    // A fresh list formats every row's clock, timecode and place in the bar grid; after an edit of
-    // one marker only that row is new, so the rebuild costs a small part of that. Remaking every
-    // row cost about as much as the fresh list, which made a script of N marker lines cost N * N.
+    // An edit of one marker makes only that row anew: the rows of the others are taken over with
+    // their texts where they are. Remaking every row cost about as much as a fresh list, which
+    // made a script of N marker lines cost N * N. The names are long enough to live on the heap,
+    // so a row taken over keeps its name's very buffer and a row made anew cannot.
     constexpr std::size_t n = 20000;
-    auto base = std::make_shared<const velmora::BeatMap> (many_markers (n));
+    auto first = many_markers (n);
+    for (velmora::Cue& cue : first.cues)
+        cue.name += " of the long show, cued by hand";
+    auto base = std::make_shared<const velmora::BeatMap> (std::move (first));
     auto added = std::make_shared<velmora::BeatMap> (*base);
     velmora::Cue last;
     last.id = static_cast<std::int64_t> (n + 1);
     last.t = 795.0;
     last.name = "Last";
     added->cues.push_back (last);
-    const std::shared_ptr<const velmora::BeatMap> after = added;
 
-    const double fresh = median_of_three ([&] {
-        velmora::MarkerListModel model;
-        const double start = thread_cpu_seconds();
-        model.rebuild (after);
-        return thread_cpu_seconds() - start;
-    });
-    const double edit = median_of_three ([&] {
-        velmora::MarkerListModel model;
-        model.rebuild (base);
-        const double start = thread_cpu_seconds();
-        model.rebuild (after);
-        const double cost = thread_cpu_seconds() - start;
-        EXPECT_EQ (model.rows.back().name, "Last");
-        return cost;
-    });
-    EXPECT_LT (edit * 4.0, fresh) << edit << " s of processor time after the edit, " << fresh << " s for a fresh list of "
-                                  << n + 1 << " markers";
+    velmora::MarkerListModel model;
+    model.rebuild (base);
+    std::unordered_map<std::int64_t, const char*> buffers;
+    for (const velmora::MarkerRow& row : model.rows)
+        buffers.emplace (row.id, row.name.data());
+    model.rebuild (added);
+
+    ASSERT_EQ (model.rows.size(), n + 1);
+    EXPECT_EQ (model.rows.back().name, "Last");
+    std::size_t taken_over = 0;
+    for (const velmora::MarkerRow& row : model.rows)
+        if (const auto found = buffers.find (row.id); found != buffers.end() && found->second == row.name.data())
+            ++taken_over;
+    EXPECT_EQ (taken_over, n) << "rows of unchanged markers were made anew";
 }
 
 } // namespace
