@@ -139,6 +139,17 @@ const TimelineTicks& EditorModel::ticks() const
     return tickCache;
 }
 
+const LaneIndex& EditorModel::lane_index()
+{
+    if (! laneIndex || indexedLanes != map->lanes)
+    {
+        laneIndex.reset();
+        indexedLanes = map->lanes;
+        laneIndex.emplace (*indexedLanes);
+    }
+    return *laneIndex;
+}
+
 void EditorModel::repick_lane_hits()
 {
     laneHitIndices.clear();
@@ -146,19 +157,35 @@ void EditorModel::repick_lane_hits()
     shownHitTimes.clear();
     shownHitTimesValid = false;
     if (! view || view->lanes.empty() || ! map)
+    {
+        laneIndex.reset();
+        indexedLanes.reset();
         return;
+    }
 
-    const HitsAtLevel picked = lanes_after (*map->lanes, hitSensitivity);
+    const Lanes& mapLanes = *map->lanes;
+    const LaneIndex& index = lane_index();
+    HitsAtLevel picked = lanes_after (mapLanes, index, hitSensitivity);
     const auto& lanes = view->lanes;
     laneHitIndices.resize (lanes.size());
-    // A picked lane goes to the first view lane of its name.
-    std::unordered_map<std::string_view, std::size_t> view_lane;
-    view_lane.reserve (lanes.size());
-    for (std::size_t i = 0; i < lanes.size(); ++i)
-        view_lane.try_emplace (lanes[i].name, i);
-    for (const LaneHitIndices& lane : picked.lanes)
-        if (const auto found = view_lane.find (lane.lane); found != view_lane.end())
-            laneHitIndices[found->second].assign (lane.indices.begin(), lane.indices.end());
+    // A picked lane goes to the first view lane of its name. A view of these very lanes holds
+    // them in their order, so that is the first map lane of the name and no name is looked up.
+    const bool same_lanes = lanes.size() == mapLanes.hits.size()
+                            && std::equal (lanes.begin(), lanes.end(), mapLanes.hits.begin(),
+                                           [] (const ViewLane& v, const LaneHits& m) { return v.name == m.name; });
+    if (same_lanes)
+        for (std::size_t j = 0; j < picked.lanes.size(); ++j)
+            laneHitIndices[index.first_of_name (j)] = std::move (picked.lanes[j].indices);
+    else
+    {
+        std::unordered_map<std::string_view, std::size_t> view_lane;
+        view_lane.reserve (lanes.size());
+        for (std::size_t i = 0; i < lanes.size(); ++i)
+            view_lane.try_emplace (lanes[i].name, i);
+        for (LaneHitIndices& lane : picked.lanes)
+            if (const auto found = view_lane.find (lane.lane); found != view_lane.end())
+                laneHitIndices[found->second] = std::move (lane.indices);
+    }
 
     // Each picked run stands for at most one view fill; the next search starts after the last match.
     const auto& fills = view->fills;
