@@ -160,7 +160,8 @@ Lanes lanes_from_json (Json value, std::string_view path)
             if (! is_valid_utf8 (key))
                 throw SchemaError (hits_path + ": a member name is not valid UTF-8.");
             LaneHits lane = lane_hits_from_json (std::move (member), hits_path + "." + key);
-            lane.name = key;
+            // The object is this reader's own, so its names are taken rather than copied.
+            lane.name = std::move (key);
             lanes.hits.push_back (std::move (lane));
         }
         lanes.runs = read_list (r, "runs", reader<Run>());

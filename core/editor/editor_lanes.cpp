@@ -23,6 +23,14 @@ namespace
         std::sort (texts.begin(), texts.end());
         texts.erase (std::unique (texts.begin(), texts.end()), texts.end());
     }
+
+    /** Whether the view's lanes are the map's, name for name in order, as a view made from these
+        lanes holds them: a view lane's position is then its map lane's, and no name needs looking up. */
+    bool same_lanes (const std::vector<ViewLane>& view, const Lanes& lanes)
+    {
+        return view.size() == lanes.hits.size()
+               && std::equal (view.begin(), view.end(), lanes.hits.begin(), [] (const ViewLane& v, const LaneHits& m) { return v.name == m.name; });
+    }
 } // namespace
 
 void EditorModel::show_lane (std::uint64_t lane, bool shown)
@@ -134,7 +142,21 @@ const TimelineTicks& EditorModel::ticks() const
         return tickCache;
     ticksValid = true;
     tickCache = TimelineTicks();
-    if (view && map)
+    if (! view || ! map)
+        return tickCache;
+    const Lanes& lanes = *map->lanes;
+    if (laneIndex && indexedLanes == map->lanes && shownLanes.size() == lanes.hits.size() && same_lanes (view->lanes, lanes))
+    {
+        // A map lane is shown when a view lane of its name is.
+        std::vector<std::uint8_t> shown (lanes.hits.size(), 0);
+        for (std::size_t k = 0; k < shownLanes.size(); ++k)
+            if (shownLanes[k] != 0)
+                shown[laneIndex->first_of_name (k)] = 1;
+        for (std::size_t j = 0; j < shown.size(); ++j)
+            shown[j] = shown[laneIndex->first_of_name (j)];
+        tickCache = timeline_ticks (*map, *laneIndex, shown, hitSensitivity);
+    }
+    else
         tickCache = timeline_ticks (*map, shown_lane_names(), hitSensitivity);
     return tickCache;
 }
@@ -168,12 +190,9 @@ void EditorModel::repick_lane_hits()
     HitsAtLevel picked = lanes_after (mapLanes, index, hitSensitivity);
     const auto& lanes = view->lanes;
     laneHitIndices.resize (lanes.size());
-    // A picked lane goes to the first view lane of its name. A view of these very lanes holds
-    // them in their order, so that is the first map lane of the name and no name is looked up.
-    const bool same_lanes = lanes.size() == mapLanes.hits.size()
-                            && std::equal (lanes.begin(), lanes.end(), mapLanes.hits.begin(),
-                                           [] (const ViewLane& v, const LaneHits& m) { return v.name == m.name; });
-    if (same_lanes)
+    // A picked lane goes to the first view lane of its name: in a view of these very lanes, the
+    // first map lane of the name.
+    if (same_lanes (lanes, mapLanes))
         for (std::size_t j = 0; j < picked.lanes.size(); ++j)
             laneHitIndices[index.first_of_name (j)] = std::move (picked.lanes[j].indices);
     else

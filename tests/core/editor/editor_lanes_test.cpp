@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <new>
@@ -32,10 +33,9 @@ LaneHits lane (std::string name, std::vector<double> t, std::vector<double> sali
     return { std::move (name), std::move (t), strength, std::move (salience), {} };
 }
 
-/** Per view lane, the hits it shows, found the slow way: a lane's run places are those of the
-    first lane of its name; a picked lane goes to the first view lane of its name, a later lane
-    of that name taking the place of an earlier one. */
-std::vector<std::vector<std::uint64_t>> brute_force (const Lanes& lanes, const std::vector<std::string>& view_names, double level)
+/** Per lane of the lanes, the hits a level keeps, found the slow way: a lane's run places are
+    those of the first lane of its name. */
+std::vector<std::vector<std::uint64_t>> picked_slowly (const Lanes& lanes, double level)
 {
     const auto first_of = [&] (const std::string& name) -> const LaneHits* {
         for (const auto& l : lanes.hits)
@@ -43,7 +43,7 @@ std::vector<std::vector<std::uint64_t>> brute_force (const Lanes& lanes, const s
                 return &l;
         return nullptr;
     };
-    std::vector<std::vector<std::uint64_t>> shown (view_names.size());
+    std::vector<std::vector<std::uint64_t>> picked;
     for (const auto& l : lanes.hits)
     {
         std::vector<std::uint64_t> indices;
@@ -60,14 +60,36 @@ std::vector<std::vector<std::uint64_t>> brute_force (const Lanes& lanes, const s
             if ((i < l.salience.size() && l.salience[i] >= level) || held)
                 indices.push_back (i);
         }
+        picked.push_back (indices);
+    }
+    return picked;
+}
+
+/** Per view lane, the hits it shows: a picked lane goes to the first view lane of its name, a
+    later lane of that name taking the place of an earlier one. */
+std::vector<std::vector<std::uint64_t>> brute_force (const Lanes& lanes, const std::vector<std::string>& view_names, double level)
+{
+    const auto picked = picked_slowly (lanes, level);
+    std::vector<std::vector<std::uint64_t>> shown (view_names.size());
+    for (std::size_t j = 0; j < lanes.hits.size(); ++j)
         for (std::size_t v = 0; v < view_names.size(); ++v)
-            if (view_names[v] == l.name)
+            if (view_names[v] == lanes.hits[j].name)
             {
-                shown[v] = indices;
+                shown[v] = picked[j];
                 break;
             }
-    }
     return shown;
+}
+
+/** The hit snap points: those picked in every lane whose name a shown view lane has. */
+std::size_t snap_hits_slowly (const Lanes& lanes, const std::vector<std::string>& shown_names, double level)
+{
+    const auto picked = picked_slowly (lanes, level);
+    std::size_t count = 0;
+    for (std::size_t j = 0; j < lanes.hits.size(); ++j)
+        if (std::find (shown_names.begin(), shown_names.end(), lanes.hits[j].name) != shown_names.end())
+            count += picked[j].size();
+    return count;
 }
 
 TEST (EditorLanes, EachViewLaneShowsTheHitsABruteForcePickGives)
@@ -111,7 +133,18 @@ TEST (EditorLanes, EachViewLaneShowsTheHitsABruteForcePickGives)
         std::vector<std::string> names;
         for (const auto& l : lanes.hits)
             names.push_back (l.name);
-        ASSERT_EQ (model.laneHitIndices, brute_force (lanes, names, std::isnan (c.level) ? 0.123 : c.level)) << c.name;
+        const double level = std::isnan (c.level) ? 0.123 : c.level;
+        ASSERT_EQ (model.laneHitIndices, brute_force (lanes, names, level)) << c.name;
+        // The snap points, with every lane shown and then with each one hidden.
+        EXPECT_EQ (model.ticks().hits.size(), snap_hits_slowly (lanes, names, level)) << c.name;
+        for (std::size_t hidden = 0; hidden < names.size(); ++hidden)
+        {
+            model.show_lane (hidden, false);
+            std::vector<std::string> shown = names;
+            shown.erase (shown.begin() + static_cast<std::ptrdiff_t> (hidden));
+            EXPECT_EQ (model.ticks().hits.size(), snap_hits_slowly (lanes, shown, level)) << c.name << ", lane " << hidden << " hidden";
+            model.show_lane (hidden, true);
+        }
     }
 }
 
@@ -161,6 +194,7 @@ TEST (EditorLanes, TakingASongAndChangingTheSensitivityAllocateNothingPerLaneTha
         { "taking the song", [&] { model.set_song (view); } },
         { "a sensitivity change", [&] { model.set_hit_sensitivity (0.95); } },
         { "another", [&] { model.set_hit_sensitivity (0.6); } },
+        { "the snap points", [&] { (void) model.ticks(); } },
     };
     for (const Step& step : steps)
     {
