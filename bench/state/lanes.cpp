@@ -4,6 +4,8 @@
 // its file and shown, with a sensitivity change, and find similar on a map declaring twelve hours
 // beside a minute of audio, against the same map declaring the minute. Aims: each step under 1 s
 // and 200 MB; find similar at most twice its cost on the plain map.
+//
+//   bench_state_lanes [LANES]   only the state of that many empty lanes
 
 #include "app/processor/Processor.h"
 #include "bench/support/run_program.h"
@@ -157,13 +159,20 @@ void findSimilar (const std::filesystem::path& folder)
 
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     ::setenv ("VELMORA_SETTINGS", "off", 1);
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto folder = std::filesystem::temp_directory_path() / ("bench-state-lanes-" + std::to_string (::getpid()));
     std::filesystem::create_directories (folder);
     std::printf ("many hit lanes and a song longer than its audio (aims: each step < 1000 ms and < 200 MB)\n");
+    // With a count, only a state of that many lanes: for a profiler.
+    if (argc > 1)
+    {
+        stateOfEmptyLanes (static_cast<std::size_t> (std::strtoull (argv[1], nullptr, 10)));
+        std::filesystem::remove_all (folder);
+        return 0;
+    }
     for (const std::size_t n : { std::size_t (30'000), std::size_t (100'000), std::size_t (390'000) })
         stateOfEmptyLanes (n);
     mapFileOfLanes (27'000, folder);

@@ -6,8 +6,9 @@
 #include "core/document/write_checks.h"
 #include "core/text/utf8.h"
 
+#include <algorithm>
 #include <cstddef>
-#include <unordered_set>
+#include <functional>
 
 namespace velmora
 {
@@ -59,9 +60,36 @@ const LaneHits* Lanes::find (std::string_view name) const noexcept
 LaneIndex::LaneIndex (const Lanes& l)
     : lanes (&l)
 {
-    positions.reserve (l.hits.size());
-    for (std::size_t i = 0; i < l.hits.size(); ++i)
-        positions.try_emplace (l.hits[i].name, i);
+    const std::size_t n = l.hits.size();
+    if (n == 0)
+        return;
+    std::size_t size = 2;
+    while (size < 2 * n)
+        size *= 2;
+    slots.resize (size);
+    const std::hash<std::string_view> hasher;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const std::string_view name = l.hits[i].name;
+        const std::size_t hash = hasher (name);
+        Slot& slot = slots[slot_of (name, hash)];
+        if (slot.lane == no_lane)
+            slot = { hash, i };
+        else
+            repeats.emplace_back (i, slot.lane);
+    }
+}
+
+std::size_t LaneIndex::slot_of (std::string_view name, std::size_t hash) const noexcept
+{
+    // Linear probing: the table is at most half full, so a free slot or the name is near.
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask)
+    {
+        const Slot& slot = slots[at];
+        if (slot.lane == no_lane || (slot.hash == hash && lanes->hits[slot.lane].name == name))
+            return at;
+    }
 }
 
 const LaneHits* LaneIndex::find (std::string_view name) const noexcept
@@ -72,10 +100,20 @@ const LaneHits* LaneIndex::find (std::string_view name) const noexcept
 
 std::optional<std::size_t> LaneIndex::position (std::string_view name) const noexcept
 {
-    const auto found = positions.find (name);
-    if (found == positions.end())
+    if (slots.empty())
         return std::nullopt;
-    return found->second;
+    const Slot& slot = slots[slot_of (name, std::hash<std::string_view> {} (name))];
+    if (slot.lane == no_lane)
+        return std::nullopt;
+    return slot.lane;
+}
+
+std::size_t LaneIndex::first_of_name (std::size_t i) const noexcept
+{
+    if (repeats.empty())
+        return i;
+    const auto found = std::lower_bound (repeats.begin(), repeats.end(), std::pair { i, std::size_t (0) });
+    return found != repeats.end() && found->first == i ? found->second : i;
 }
 
 LaneHits lane_hits_from_json (Json value, std::string_view path)
@@ -122,7 +160,8 @@ Lanes lanes_from_json (Json value, std::string_view path)
             if (! is_valid_utf8 (key))
                 throw SchemaError (hits_path + ": a member name is not valid UTF-8.");
             LaneHits lane = lane_hits_from_json (std::move (member), hits_path + "." + key);
-            lane.name = key;
+            // The object is this reader's own, so its names are taken rather than copied.
+            lane.name = std::move (key);
             lanes.hits.push_back (std::move (lane));
         }
         lanes.runs = read_list (r, "runs", reader<Run>());
@@ -154,22 +193,28 @@ void check_writable (const Lanes& lanes, std::string_view path)
         throw unwritable (p + ".params", "the parameters are not an object");
     check_writable_json (lanes.params, p + ".params");
     const std::string hits_path = p + ".hits";
-    std::unordered_set<std::string_view> names;
-    names.reserve (lanes.hits.size());
-    for (const auto& lane : lanes.hits)
+    // Paths are made only for a lane or run that has something to check or refuse: hundreds of
+    // thousands of lanes would otherwise cost a string each.
+    const LaneIndex index (lanes);
+    for (std::size_t i = 0; i < lanes.hits.size(); ++i)
     {
+        const LaneHits& lane = lanes.hits[i];
         if (! is_valid_utf8 (lane.name))
             throw unwritable (hits_path, "a lane name is not valid UTF-8");
-        const std::string lane_path = hits_path + "." + lane.name;
-        if (! names.insert (lane.name).second)
-            throw unwritable (lane_path, "two lanes have this name and only one would be read back");
-        check_writable_extras (lane.extras, lane_path);
+        if (index.first_of_name (i) != i)
+            throw unwritable (hits_path + "." + lane.name, "two lanes have this name and only one would be read back");
+        if (! lane.extras.empty())
+            check_writable_extras (lane.extras, hits_path + "." + lane.name);
     }
     for (std::size_t i = 0; i < lanes.runs.size(); ++i)
     {
-        const std::string run_path = p + ".runs[" + std::to_string (i) + "]";
-        check_writable_text (lanes.runs[i].lane, run_path + ".lane");
-        check_writable_extras (lanes.runs[i].extras, run_path);
+        const Run& run = lanes.runs[i];
+        if (! is_valid_utf8 (run.lane) || ! run.extras.empty())
+        {
+            const std::string run_path = p + ".runs[" + std::to_string (i) + "]";
+            check_writable_text (run.lane, run_path + ".lane");
+            check_writable_extras (run.extras, run_path);
+        }
     }
     check_writable_extras (lanes.extras, p);
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velmora
@@ -63,7 +63,10 @@ struct Lanes
 };
 
 /** The first lane of each name of a lanes record, found in constant time: for the callers
-    that look up a name per lane or per run. Valid while the record lives unchanged. */
+    that look up a name per lane or per run. One flat table of the lanes' positions, probed in
+    place, so that a look-up among hundreds of thousands of lanes costs one or two reads of
+    memory rather than a walk through nodes allocated one by one. Valid while the record lives
+    unchanged. */
 class LaneIndex
 {
 public:
@@ -75,9 +78,25 @@ public:
     /** That lane's position among the lanes' hits. */
     [[nodiscard]] std::optional<std::size_t> position (std::string_view name) const noexcept;
 
+    /** The position of the first lane of the name of the lane at position i (i itself unless
+        an earlier lane has its name). i must be a position of the lanes. */
+    [[nodiscard]] std::size_t first_of_name (std::size_t i) const noexcept;
+
 private:
+    static constexpr std::size_t no_lane = static_cast<std::size_t> (-1);
+
+    struct Slot
+    {
+        std::size_t hash = 0;
+        std::size_t lane = no_lane;
+    };
+
+    [[nodiscard]] std::size_t slot_of (std::string_view name, std::size_t hash) const noexcept;
+
     const Lanes* lanes;
-    std::unordered_map<std::string_view, std::size_t> positions;
+    std::vector<Slot> slots; ///< a power of two, at most half of them taken
+    /** (lane, the first lane of its name) for the lanes whose name an earlier lane has, by lane. */
+    std::vector<std::pair<std::size_t, std::size_t>> repeats;
 };
 
 /** Reads one lane object ("lanes.hits.kick"); the name is left empty for the caller to set.

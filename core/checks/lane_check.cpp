@@ -9,8 +9,9 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <cstdint>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace velmora
 {
@@ -106,42 +107,49 @@ namespace
     {
         const double duration = map.source.durationSec;
         const auto& runs = map.lanes->runs;
+        if (runs.empty())
+            return;
         std::map<std::string, double, std::less<>> lane_ends;
-        std::unordered_map<std::string_view, RunLane> run_lanes;
-        run_lanes.reserve (map.lanes->hits.size());
-        for (const auto& lane : map.lanes->hits)
-            run_lanes.try_emplace (lane.name, RunLane { &lane, rises (lane.t) });
+        // The lanes are found through an index, and whether a lane's times rise is learnt at its
+        // first run: a map of many lanes and few runs pays for no table of its own.
+        const LaneIndex index (*map.lanes);
+        std::vector<std::int8_t> rising (map.lanes->hits.size(), -1);
         for (std::size_t k = 0; k < runs.size(); ++k)
         {
             const Run& run = runs[k];
-            const std::string label = "Run " + std::to_string (k + 1) + " (lane '" + run.lane + "', " + six_decimals (run.t0) + " s to "
-                                      + six_decimals (run.t1) + " s)";
+            const auto label = [&] {
+                return "Run " + std::to_string (k + 1) + " (lane '" + run.lane + "', " + six_decimals (run.t0) + " s to "
+                       + six_decimals (run.t1) + " s)";
+            };
             if (! is_unit_value (run.salience))
-                add_problem (problems, "L3", label + " has salience " + py_repr (run.salience) + ". It must be from 0 to 1.");
+                add_problem (problems, "L3", label() + " has salience " + py_repr (run.salience) + ". It must be from 0 to 1.");
 
-            const auto lane = run_lanes.find (run.lane);
-            if (lane == run_lanes.end())
+            const auto at = index.position (run.lane);
+            if (! at)
             {
-                add_problem (problems, "L4", label + " names a lane the map does not have.");
+                add_problem (problems, "L4", label() + " names a lane the map does not have.");
                 continue;
             }
             if (run.t0 > run.t1 || run.t0 < 0.0 || run.t1 > duration + slack_seconds)
             {
-                add_problem (problems, "L4", label + " must start no later than it ends, within the track.");
+                add_problem (problems, "L4", label() + " must start no later than it ends, within the track.");
                 continue;
             }
-            const RunHits hits = hits_in_run (lane->second, run);
+            const LaneHits& lane = map.lanes->hits[*at];
+            if (rising[*at] < 0)
+                rising[*at] = rises (lane.t) ? 1 : 0;
+            const RunHits hits = hits_in_run ({ &lane, rising[*at] == 1 }, run);
             if (! hits.holds)
-                add_problem (problems, "L4", label + " says it holds " + std::to_string (run.count) + " hits. The lane has "
+                add_problem (problems, "L4", label() + " says it holds " + std::to_string (run.count) + " hits. The lane has "
                                                  + std::to_string (hits.found)
                                                  + " from its start to its end; a run holds at least 2, and starts and ends on a hit.");
 
             if (k > 0 && runs[k - 1].t0 > run.t0)
-                add_problem (problems, "L5", label + " comes after a run that starts later. Runs are in time order.");
+                add_problem (problems, "L5", label() + " comes after a run that starts later. Runs are in time order.");
 
             const auto end = lane_ends.find (run.lane);
             if (end != lane_ends.end() && run.t0 <= end->second + slack_seconds)
-                add_problem (problems, "L5", label + " overlaps the run of the same lane before it.");
+                add_problem (problems, "L5", label() + " overlaps the run of the same lane before it.");
             if (end == lane_ends.end())
                 lane_ends.emplace (run.lane, run.t1);
             else

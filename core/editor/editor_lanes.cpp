@@ -23,6 +23,14 @@ namespace
         std::sort (texts.begin(), texts.end());
         texts.erase (std::unique (texts.begin(), texts.end()), texts.end());
     }
+
+    /** Whether the view's lanes are the map's, name for name in order, as a view made from these
+        lanes holds them: a view lane's position is then its map lane's, and no name needs looking up. */
+    bool same_lanes (const std::vector<ViewLane>& view, const Lanes& lanes)
+    {
+        return view.size() == lanes.hits.size()
+               && std::equal (view.begin(), view.end(), lanes.hits.begin(), [] (const ViewLane& v, const LaneHits& m) { return v.name == m.name; });
+    }
 } // namespace
 
 void EditorModel::show_lane (std::uint64_t lane, bool shown)
@@ -134,9 +142,34 @@ const TimelineTicks& EditorModel::ticks() const
         return tickCache;
     ticksValid = true;
     tickCache = TimelineTicks();
-    if (view && map)
+    if (! view || ! map)
+        return tickCache;
+    const Lanes& lanes = *map->lanes;
+    if (laneIndex && indexedLanes == map->lanes && shownLanes.size() == lanes.hits.size() && same_lanes (view->lanes, lanes))
+    {
+        // A map lane is shown when a view lane of its name is.
+        std::vector<std::uint8_t> shown (lanes.hits.size(), 0);
+        for (std::size_t k = 0; k < shownLanes.size(); ++k)
+            if (shownLanes[k] != 0)
+                shown[laneIndex->first_of_name (k)] = 1;
+        for (std::size_t j = 0; j < shown.size(); ++j)
+            shown[j] = shown[laneIndex->first_of_name (j)];
+        tickCache = timeline_ticks (*map, *laneIndex, shown, hitSensitivity);
+    }
+    else
         tickCache = timeline_ticks (*map, shown_lane_names(), hitSensitivity);
     return tickCache;
+}
+
+const LaneIndex& EditorModel::lane_index()
+{
+    if (! laneIndex || indexedLanes != map->lanes)
+    {
+        laneIndex.reset();
+        indexedLanes = map->lanes;
+        laneIndex.emplace (*indexedLanes);
+    }
+    return *laneIndex;
 }
 
 void EditorModel::repick_lane_hits()
@@ -146,19 +179,32 @@ void EditorModel::repick_lane_hits()
     shownHitTimes.clear();
     shownHitTimesValid = false;
     if (! view || view->lanes.empty() || ! map)
+    {
+        laneIndex.reset();
+        indexedLanes.reset();
         return;
+    }
 
-    const HitsAtLevel picked = lanes_after (*map->lanes, hitSensitivity);
+    const Lanes& mapLanes = *map->lanes;
+    const LaneIndex& index = lane_index();
+    HitsAtLevel picked = lanes_after (mapLanes, index, hitSensitivity);
     const auto& lanes = view->lanes;
     laneHitIndices.resize (lanes.size());
-    // A picked lane goes to the first view lane of its name.
-    std::unordered_map<std::string_view, std::size_t> view_lane;
-    view_lane.reserve (lanes.size());
-    for (std::size_t i = 0; i < lanes.size(); ++i)
-        view_lane.try_emplace (lanes[i].name, i);
-    for (const LaneHitIndices& lane : picked.lanes)
-        if (const auto found = view_lane.find (lane.lane); found != view_lane.end())
-            laneHitIndices[found->second].assign (lane.indices.begin(), lane.indices.end());
+    // A picked lane goes to the first view lane of its name: in a view of these very lanes, the
+    // first map lane of the name.
+    if (same_lanes (lanes, mapLanes))
+        for (std::size_t j = 0; j < picked.lanes.size(); ++j)
+            laneHitIndices[index.first_of_name (j)] = std::move (picked.lanes[j].indices);
+    else
+    {
+        std::unordered_map<std::string_view, std::size_t> view_lane;
+        view_lane.reserve (lanes.size());
+        for (std::size_t i = 0; i < lanes.size(); ++i)
+            view_lane.try_emplace (lanes[i].name, i);
+        for (LaneHitIndices& lane : picked.lanes)
+            if (const auto found = view_lane.find (lane.lane); found != view_lane.end())
+                laneHitIndices[found->second] = std::move (lane.indices);
+    }
 
     // Each picked run stands for at most one view fill; the next search starts after the last match.
     const auto& fills = view->fills;

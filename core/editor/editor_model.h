@@ -341,6 +341,7 @@ private:
     [[nodiscard]] double earliest_selected() const;
     [[nodiscard]] double latest_selected() const;
     void repick_lane_hits();
+    [[nodiscard]] const LaneIndex& lane_index();
     [[nodiscard]] std::vector<std::string> shown_lane_names() const;
     void build_flags() const;
     [[nodiscard]] std::function<double (std::uint64_t)> more_label_width() const;
@@ -353,6 +354,9 @@ private:
     mutable std::unordered_map<std::string, double> textWidths;
     mutable std::vector<MarkerFlag> flagCache;
     mutable std::optional<FlagKey> flagKey;
+    // The map's lanes found by name, kept across sensitivity changes with the lanes it indexes.
+    std::shared_ptr<const Lanes> indexedLanes;
+    std::optional<LaneIndex> laneIndex;
 };
 
 /** A shift s that keeps markers spanning [lo, hi] inside [0, D], also after rounding: held to

@@ -80,18 +80,18 @@ namespace
         }
     }
 
-    void add_hits (const BeatMap& map, const std::vector<std::string>& shownLanes, double sensitivity, std::vector<TimelineTick>& ticks)
+    void add_hits (const BeatMap& map, const LaneIndex& index, const std::vector<std::uint8_t>& shownLanes, double sensitivity,
+                   std::vector<TimelineTick>& ticks)
     {
         const Lanes& lanes = *map.lanes;
-        if (lanes.hits.empty() || shownLanes.empty())
+        if (lanes.hits.empty() || std::none_of (shownLanes.begin(), shownLanes.end(), [] (std::uint8_t s) { return s != 0; }))
             return;
         const double duration = map.source.durationSec;
-        const HitsAtLevel picked = lanes_after (lanes, sensitivity);
-        const std::unordered_set<std::string_view> shown (shownLanes.begin(), shownLanes.end());
+        const HitsAtLevel picked = lanes_after (lanes, index, sensitivity);
         // lanes_after answers one entry per lane, in lane order, so entry j is lane j.
-        for (std::size_t j = 0; j < picked.lanes.size() && j < lanes.hits.size(); ++j)
+        for (std::size_t j = 0; j < picked.lanes.size() && j < shownLanes.size(); ++j)
         {
-            if (! shown.contains (picked.lanes[j].lane))
+            if (shownLanes[j] == 0)
                 continue;
             const auto& times = lanes.hits[j].t;
             for (const auto k : picked.lanes[j].indices)
@@ -180,6 +180,16 @@ SnapResult TimelineTicks::snap (double x, std::int32_t mode, double radius) cons
 
 TimelineTicks timeline_ticks (const BeatMap& map, const std::vector<std::string>& shownLanes, double sensitivity)
 {
+    const std::unordered_set<std::string_view> shown (shownLanes.begin(), shownLanes.end());
+    std::vector<std::uint8_t> flags;
+    flags.reserve (map.lanes->hits.size());
+    for (const LaneHits& lane : map.lanes->hits)
+        flags.push_back (shown.contains (lane.name) ? 1 : 0);
+    return timeline_ticks (map, LaneIndex (*map.lanes), flags, sensitivity);
+}
+
+TimelineTicks timeline_ticks (const BeatMap& map, const LaneIndex& index, const std::vector<std::uint8_t>& shownLanes, double sensitivity)
+{
     TimelineTicks ticks;
     const auto& beats = *map.beats;
     ticks.grid.reserve (2 * beats.size());
@@ -191,7 +201,7 @@ TimelineTicks timeline_ticks (const BeatMap& map, const std::vector<std::string>
                 ticks.grid.push_back ({ 1, beats[i].t, static_cast<std::int64_t> (i), 0, 0, 0 });
     std::stable_sort (ticks.grid.begin(), ticks.grid.end(),
                       [] (const TimelineTick& a, const TimelineTick& b) { return a.t < b.t || (a.t == b.t && a.kind < b.kind); });
-    add_hits (map, shownLanes, sensitivity, ticks.hits);
+    add_hits (map, index, shownLanes, sensitivity, ticks.hits);
     return ticks;
 }
 

@@ -13,6 +13,7 @@ namespace velmora
 {
 
 struct BeatMap;
+class LaneIndex;
 
 /** One snap point. */
 struct TimelineTick
@@ -59,6 +60,11 @@ struct TimelineTicks
     lanes_after keeps at sensitivity in the lanes named in shownLanes.
     @throws std::invalid_argument from Grid when the bars do not fit the beats. */
 [[nodiscard]] TimelineTicks timeline_ticks (const BeatMap& map, const std::vector<std::string>& shownLanes, double sensitivity);
+
+/** The same, the hits of lanes told by position: shownLanes holds one flag per lane of the map's
+    lanes (nonzero: shown), and index is an index of those lanes the caller keeps. */
+[[nodiscard]] TimelineTicks timeline_ticks (const BeatMap& map, const LaneIndex& index, const std::vector<std::uint8_t>& shownLanes,
+                                            double sensitivity);
 
 /** The snap mode the snap key steps to: 0, 1, 2, 3, 4, then 0 again. */
 [[nodiscard]] std::int32_t next_snap_mode (std::int32_t mode) noexcept;

@@ -4,8 +4,8 @@
 
 #include "core/beatmap/lanes.h"
 
-#include <cstddef>
-#include <string>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace velmora
@@ -14,8 +14,8 @@ namespace velmora
 /** The hits one lane keeps. */
 struct LaneHitIndices
 {
-    std::string lane;                 ///< the lane's name
-    std::vector<std::size_t> indices; ///< into the lane's lists, ascending
+    std::string_view lane;              ///< the lane's name, the lanes' own text: valid while they live
+    std::vector<std::uint64_t> indices; ///< into the lane's lists, ascending
 };
 
 /** What a level keeps. */
@@ -26,8 +26,12 @@ struct HitsAtLevel
 };
 
 /** The runs whose salience reaches level and whose lane is a lane of lanes, and per lane the
-    hits whose salience reaches level or that a kept run holds. A level or salience that is not
-    a number never reaches. */
+    hits whose salience reaches level or that a kept run holds (a run holds hits of the first
+    lane of its name, and every lane of that name keeps those places). A level or salience that
+    is not a number never reaches. */
 [[nodiscard]] HitsAtLevel lanes_after (const Lanes& lanes, double level);
+
+/** The same, with an index of the lanes the caller keeps across levels. */
+[[nodiscard]] HitsAtLevel lanes_after (const Lanes& lanes, const LaneIndex& index, double level);
 
 } // namespace velmora

@@ -6,6 +6,8 @@
 #include "core/lanes/lane_params.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -22,6 +24,90 @@ namespace
         const Run* run = nullptr;
         std::size_t lane_order = 0;
         bool full_mix = false;
+    };
+
+    /** The kept runs by span, for the conflict searches: a run shares a hit only with runs
+        whose span, widened by the tolerance, meets its own, so each search visits those alone
+        rather than every kept run. A tree over the candidates in the order of their widened
+        starts holds, at each node, the greatest widened end of the kept runs below it. */
+    class KeptSpans
+    {
+    public:
+        KeptSpans (const std::vector<Candidate>& candidates, double tolerance)
+            : candidates (candidates)
+        {
+            // A widened start or end that is not a number meets no span: such runs never conflict.
+            std::vector<std::size_t> order;
+            for (std::size_t c = 0; c < candidates.size(); ++c)
+            {
+                const Run& run = *candidates[c].run;
+                if (! std::isnan (run.t0 - tolerance) && ! std::isnan (run.t1 + tolerance))
+                    order.push_back (c);
+            }
+            std::stable_sort (order.begin(), order.end(), [&] (std::size_t a, std::size_t b) {
+                return candidates[a].run->t0 - tolerance < candidates[b].run->t0 - tolerance;
+            });
+            leaves = 1;
+            while (leaves < order.size())
+                leaves *= 2;
+            leafOf.assign (candidates.size(), no_leaf);
+            starts.reserve (order.size());
+            for (std::size_t leaf = 0; leaf < order.size(); ++leaf)
+            {
+                leafOf[order[leaf]] = leaf;
+                starts.push_back (candidates[order[leaf]].run->t0 - tolerance);
+            }
+            ends.assign (2 * leaves, -std::numeric_limits<double>::infinity());
+            keptAt.assign (leaves, no_leaf);
+            widening = tolerance;
+        }
+
+        /** Adds candidate c to the kept runs. */
+        void keep (std::size_t c)
+        {
+            const std::size_t leaf = leafOf[c];
+            if (leaf == no_leaf)
+                return;
+            keptAt[leaf] = c;
+            const double end = candidates[c].run->t1 + widening;
+            for (std::size_t node = leaf + leaves; node >= 1; node /= 2)
+                ends[node] = std::max (ends[node], end);
+        }
+
+        /** Calls visit with each kept candidate whose widened span meets run's span (the test
+            of runs_share_hit, compared the same way), until it answers true; whether one did. */
+        template <typename Visit>
+        bool any_meeting (const Run& run, Visit&& visit) const
+        {
+            // Kept runs widened-starting at or before the run's end, and of those the ones
+            // widened-ending at or after its start.
+            if (std::isnan (run.t1))
+                return false;
+            const auto within = static_cast<std::size_t> (std::upper_bound (starts.begin(), starts.end(), run.t1) - starts.begin());
+            return visit_node (1, 0, leaves, within, run.t0, visit);
+        }
+
+    private:
+        static constexpr std::size_t no_leaf = static_cast<std::size_t> (-1);
+
+        template <typename Visit>
+        bool visit_node (std::size_t node, std::size_t lo, std::size_t hi, std::size_t within, double t0, Visit& visit) const
+        {
+            if (lo >= within || ! (ends[node] >= t0))
+                return false;
+            if (hi - lo == 1)
+                return keptAt[lo] != no_leaf && visit (candidates[keptAt[lo]]);
+            const std::size_t mid = lo + (hi - lo) / 2;
+            return visit_node (2 * node, lo, mid, within, t0, visit) || visit_node (2 * node + 1, mid, hi, within, t0, visit);
+        }
+
+        const std::vector<Candidate>& candidates;
+        std::vector<double> starts;       ///< widened starts, ascending, one per leaf in use
+        std::vector<std::size_t> leafOf;  ///< per candidate: its leaf, or no_leaf
+        std::vector<std::size_t> keptAt;  ///< per leaf: the kept candidate there, or no_leaf
+        std::vector<double> ends;         ///< per node: the greatest widened end kept below it
+        std::size_t leaves = 1;
+        double widening = 0.0;
     };
 
     /** A hit on its way into the result. */
@@ -102,19 +188,21 @@ namespace
         to a hit of a kept run that conflicts with their run. */
     using AbsorbedHits = std::map<std::string, std::set<std::size_t>, std::less<>>;
 
-    AbsorbedHits absorbed_hits (const LaneIndex& lanes, const std::vector<Candidate>& kept, const std::vector<Candidate>& set_aside,
+    AbsorbedHits absorbed_hits (const LaneIndex& lanes, const KeptSpans& kept, const std::vector<Candidate>& set_aside,
                                 double same_hit, double min_gap)
     {
         AbsorbedHits absorbed;
         for (const auto& c : set_aside)
         {
             std::vector<double> beaten_by;
-            for (const auto& k : kept)
+            (void) kept.any_meeting (*c.run, [&] (const Candidate& k) {
                 if (runs_share_hit (*k.run, *c.run, lanes, same_hit))
                 {
                     const auto times = run_hit_times (lanes, *k.run);
                     beaten_by.insert (beaten_by.end(), times.begin(), times.end());
                 }
+                return false;
+            });
             std::sort (beaten_by.begin(), beaten_by.end());
             const LaneHits& run_lane = *lanes.find (c.run->lane);
             const auto [first, end] = run_hit_range (run_lane, *c.run);
@@ -190,10 +278,14 @@ StandoutHits standout_hits (const Lanes& lanes, double level, const std::optiona
     });
     std::vector<Candidate> kept;
     std::vector<Candidate> set_aside;
-    for (const auto& c : selection)
+    KeptSpans kept_spans (selection, same_hit);
+    for (std::size_t s = 0; s < selection.size(); ++s)
     {
-        const bool conflicts = std::any_of (kept.begin(), kept.end(), [&] (const Candidate& k) { return runs_share_hit (*k.run, *c.run, order, same_hit); });
+        const Candidate& c = selection[s];
+        const bool conflicts = kept_spans.any_meeting (*c.run, [&] (const Candidate& k) { return runs_share_hit (*k.run, *c.run, order, same_hit); });
         (conflicts ? set_aside : kept).push_back (c);
+        if (! conflicts)
+            kept_spans.keep (s);
     }
     std::stable_sort (kept.begin(), kept.end(), [] (const Candidate& a, const Candidate& b) {
         if (a.run->t0 != b.run->t0)
@@ -206,7 +298,7 @@ StandoutHits standout_hits (const Lanes& lanes, double level, const std::optiona
         kept_runs.push_back (*k.run);
     const RunMembers places = run_members (lanes, kept_runs);
 
-    const AbsorbedHits absorbed = absorbed_hits (order, kept, set_aside, same_hit, min_gap);
+    const AbsorbedHits absorbed = absorbed_hits (order, kept_spans, set_aside, same_hit, min_gap);
 
     std::vector<WorkingHit> run_hits;
     std::vector<WorkingHit> singles;
@@ -216,7 +308,7 @@ StandoutHits standout_hits (const Lanes& lanes, double level, const std::optiona
         if (lane && hits.name != *lane)
             continue;
         // Runs are matched to the first lane of their name only.
-        const bool first_of_name = order.position (hits.name) == o;
+        const bool first_of_name = order.first_of_name (o) == o;
         const auto& lane_places = places.at (hits.name);
         const auto absorbed_here = absorbed.find (hits.name);
         const std::size_t n = std::min ({ hits.t.size(), hits.strength.size(), hits.salience.size() });

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cassert>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -132,15 +131,17 @@ void add_meter_runs (const BeatMap& map, SongView& view)
 
 void add_lanes (const BeatMap& map, SongView& view)
 {
-    std::unordered_map<std::string_view, std::int64_t> index;
-    for (const LaneHits& lane : map.lanes->hits)
-    {
-        index.try_emplace (lane.name, static_cast<std::int64_t> (view.lanes.size()));
+    const Lanes& lanes = *map.lanes;
+    view.lanes.reserve (lanes.hits.size());
+    for (const LaneHits& lane : lanes.hits)
         view.lanes.push_back ({ lane.name, lane_label (lane.name), lane.t, lane.strength, lane.salience });
-    }
-    for (const Run& run : map.lanes->runs)
-        if (const auto found = index.find (run.lane); found != index.end())
-            view.fills.push_back ({ found->second, run.t0, run.t1, run.count, run.salience });
+    if (lanes.runs.empty())
+        return;
+    // A fill goes to the first lane of its run's name; view lane i is lane i of the map.
+    const LaneIndex index (lanes);
+    for (const Run& run : lanes.runs)
+        if (const auto found = index.position (run.lane))
+            view.fills.push_back ({ static_cast<std::int64_t> (*found), run.t0, run.t1, run.count, run.salience });
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,9 +66,10 @@ struct ViewLane
 {
     std::string name;  ///< the lane's key in the map ("kick")
     std::string title; ///< "Kick", "Hi-hat", "Full mix" ...
-    std::vector<double> times;
-    std::vector<double> strengths;
-    std::vector<double> saliences;
+    // The map's own lists, not copies: valid while the view's map lives.
+    std::span<const double> times;
+    std::span<const double> strengths;
+    std::span<const double> saliences;
 };
 
 struct ViewFill

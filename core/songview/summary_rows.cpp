@@ -117,10 +117,19 @@ std::string regridded_bars_text (const BeatMap& map, const SongView& view)
 
 std::string hits_value (const SongView& view)
 {
+    // Appended in place: a lane costs no string of its own beyond its lowered title.
     std::string value;
     for (std::size_t i = 0; i < view.lanes.size(); ++i)
-        value += (i > 0 ? ", " : "") + ascii_lower (view.lanes[i].title) + " " + std::to_string (view.lanes[i].times.size());
-    return value + "\n" + count_text (view.fills.size(), "fill", "fills");
+    {
+        if (i > 0)
+            value += ", ";
+        value += ascii_lower (view.lanes[i].title);
+        value += ' ';
+        value += std::to_string (view.lanes[i].times.size());
+    }
+    value += '\n';
+    value += count_text (view.fills.size(), "fill", "fills");
+    return value;
 }
 
 std::string vocals_value (const BeatMap& map)

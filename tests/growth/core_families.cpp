@@ -202,10 +202,7 @@ std::vector<Family> core_families()
     }, 256, 1 << 20 });
 
     // The editor opening the map and changing the hit sensitivity twice.
-    families.push_back ({ "editor", "hit lanes", [] (std::size_t n) { return editor_step (map_of_lanes (n)); }, 64, 1 << 18,
-                          false, false,
-                          "its lanes are found by name through an index now, but the cost of each lane still rises with "
-                          "their number (a third of it in the index's look-ups and the allocator), which is not found yet" });
+    families.push_back ({ "editor", "hit lanes", [] (std::size_t n) { return editor_step (map_of_lanes (n)); }, 64, 1 << 18 });
     families.push_back ({ "editor", "markers", [] (std::size_t n) { return editor_step (map_of_markers (n)); }, 256, 1 << 19 });
     families.push_back ({ "editor", "sections", [] (std::size_t n) { return editor_step (map_of_sections (n)); }, 256, 1 << 19 });
     families.push_back ({ "editor", "hits in one lane", [] (std::size_t n) {

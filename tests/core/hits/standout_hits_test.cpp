@@ -1,11 +1,15 @@
 #include "core/hits/standout_hits.h"
 
+#include "core/hits/run_members.h"
 #include "tests/core/hits/hit_test_maps.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +163,141 @@ TEST (StandoutHits, RunsOfTheFullMixAgainstLaneRuns)
         EXPECT_EQ (summary (result), c.hits) << c.name;
         EXPECT_EQ (run_summary (result), c.runs) << c.name;
     }
+}
+
+/** Seeded lanes of runs that meet and share hits across lanes, and the runs' greedy pick found
+    by comparing every candidate with every run kept before it. */
+struct RandomRuns
+{
+    velmora::Lanes lanes;
+    std::vector<std::string> kept; ///< as run_summary
+};
+
+RandomRuns random_runs (unsigned seed, std::size_t lane_count, std::size_t runs_per_lane, double level)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<double> gap (0.005, 0.3);
+    std::uniform_int_distribution<int> length (2, 6);
+    std::uniform_real_distribution<double> salience (0.0, 1.0);
+    std::vector<velmora::LaneHits> hits;
+    std::vector<velmora::Run> runs;
+    for (std::size_t l = 0; l < lane_count; ++l)
+    {
+        const std::string name = "lane " + std::to_string (l);
+        std::vector<double> t;
+        double at = gap (random);
+        for (std::size_t r = 0; r < runs_per_lane; ++r)
+        {
+            const auto count = length (random);
+            const double t0 = at;
+            for (int k = 0; k < count; ++k)
+            {
+                t.push_back (at);
+                at += gap (random);
+            }
+            runs.push_back (run (name, t0, t.back(), count, salience (random)));
+            at += gap (random);
+        }
+        hits.push_back (lane (name, t, 0.5));
+    }
+    RandomRuns out { hit_test::lanes (std::move (hits), std::move (runs)), {} };
+
+    struct Candidate
+    {
+        const velmora::Run* run;
+        std::size_t lane_order;
+    };
+    std::vector<Candidate> selection;
+    for (const auto& r : out.lanes.runs)
+        if (r.salience >= level)
+            selection.push_back ({ &r, static_cast<std::size_t> (std::stoul (r.lane.substr (5))) });
+    std::stable_sort (selection.begin(), selection.end(), [] (const Candidate& a, const Candidate& b) {
+        if (a.run->count != b.run->count)
+            return a.run->count > b.run->count;
+        if (a.lane_order != b.lane_order)
+            return a.lane_order < b.lane_order;
+        return a.run->t0 < b.run->t0;
+    });
+    std::vector<Candidate> kept;
+    for (const auto& c : selection)
+    {
+        bool conflicts = false;
+        for (const auto& k : kept)
+            conflicts = conflicts || velmora::runs_share_hit (*k.run, *c.run, out.lanes, 0.03);
+        if (! conflicts)
+            kept.push_back (c);
+    }
+    std::stable_sort (kept.begin(), kept.end(), [] (const Candidate& a, const Candidate& b) {
+        return a.run->t0 != b.run->t0 ? a.run->t0 < b.run->t0 : a.lane_order < b.lane_order;
+    });
+    for (const auto& k : kept)
+    {
+        char t[32];
+        std::snprintf (t, sizeof t, "%.3f", k.run->t0);
+        out.kept.push_back (k.run->lane + " " + t + " " + std::to_string (k.run->count));
+    }
+    return out;
+}
+
+TEST (StandoutHits, TheKeptRunsAreTheGreedyPickOfEveryRunAgainstEveryKeptOne)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed)
+    {
+        const double level = seed % 4 == 0 ? 0.0 : 0.3;
+        const RandomRuns c = random_runs (seed, 2 + seed % 5, 3 + seed % 20, level);
+        const velmora::StandoutHits result = velmora::standout_hits (c.lanes, level);
+        ASSERT_EQ (run_summary (result), c.kept) << "seed " << seed;
+        // Every hit of a kept run is shown with its place in it.
+        std::size_t placed = 0;
+        for (const auto& hit : result.hits)
+            placed += hit.run_pos != 0 ? 1 : 0;
+        std::size_t held = 0;
+        for (const auto& r : result.runs)
+            held += static_cast<std::size_t> (r.count);
+        EXPECT_LE (placed, held) << "seed " << seed;
+    }
+}
+
+double thread_cpu_seconds()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) / 1e9;
+}
+
+TEST (StandoutHits, FourTimesTheRunsCostAboutFourTimesTheWork)
+{
+    // Runs of many lanes one after another, none meeting another lane's: a search of every kept
+    // run for each candidate makes the larger sixteen times the dearer; a cost that grows with
+    // the runs four times. Above 10 the work is not linear, whatever the machine's load adds.
+    const auto lanes_of = [] (std::size_t runs) {
+        std::vector<velmora::LaneHits> hits (50);
+        std::vector<velmora::Run> list;
+        for (std::size_t r = 0; r < runs; ++r)
+        {
+            auto& l = hits[r % hits.size()];
+            l.name = "lane " + std::to_string (r % hits.size());
+            const double t0 = 1.0 + static_cast<double> (r);
+            l.t.insert (l.t.end(), { t0, t0 + 0.25 });
+            list.push_back (run (l.name, t0, t0 + 0.25, 2, 0.9));
+        }
+        for (auto& l : hits)
+        {
+            l.strength.assign (l.t.size(), 1.0);
+            l.salience.assign (l.t.size(), 0.1);
+        }
+        return hit_test::lanes (std::move (hits), std::move (list));
+    };
+    constexpr std::size_t n = 4000;
+    const auto small = lanes_of (n);
+    const auto large = lanes_of (4 * n);
+    double start = thread_cpu_seconds();
+    ASSERT_EQ (velmora::standout_hits (small, 0.5).runs.size(), n);
+    const double small_cost = thread_cpu_seconds() - start;
+    start = thread_cpu_seconds();
+    ASSERT_EQ (velmora::standout_hits (large, 0.5).runs.size(), 4 * n);
+    const double large_cost = thread_cpu_seconds() - start;
+    EXPECT_LT (large_cost / small_cost, 10.0) << small_cost << " s of processor time for " << n << " runs, " << large_cost << " s for " << 4 * n;
 }
 
 } // namespace
