@@ -4,7 +4,7 @@
 // when it differs from the map's own record, the place of the song's audio. Pure functions of
 // their input apart from the encoder, which the caller guards.
 
-#include "core/json/kept_members.h"
+#include "core/document/kept_texts.h"
 
 #include <cstdint>
 #include <memory>
@@ -46,12 +46,10 @@ struct StateEncoder
     std::shared_ptr<const velmora::Lanes> lanes;
     bool valid = false;
 
-    /** The map's kept members as a gzip member of their text, kept while the map shares the
-        same members and writes the same keys of its own: an edit changes neither, and the
-        members a document brought may be far larger than the map. */
-    velmora::KeptMembers keptMembers;
-    std::string keptAfterKeys;
-    std::vector<std::uint8_t> keptRecord;
+    /** The texts of the kept members of the map and of every record in it, each packed once
+        when it is long: an edit changes none of them, and the members a document brought may
+        be far larger than the map. */
+    velmora::KeptTexts keptTexts;
 };
 
 /** The container of the map, with the path record when pathText is not empty, differs from the
