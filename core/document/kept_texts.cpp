@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <unordered_set>
 
 namespace velmora
 {
@@ -28,6 +27,33 @@ std::size_t keys_hash (const std::vector<std::string>& keys) noexcept
     for (const auto& key : keys)
         hash = hash * 1099511628211u ^ std::hash<std::string> {}(key);
     return hash;
+}
+
+/** Which members are the first of their name. Found by sorting their names' hashes, which walks
+    memory in order: a hash set of a million names, a node or a slot per name, costs a second in
+    the misses of its scattered look-ups. */
+std::vector<bool> first_names (const Json::Object& members)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> hashes;
+    hashes.reserve (members.size());
+    for (std::size_t i = 0; i < members.size(); ++i)
+        hashes.emplace_back (std::hash<std::string> {}(members[i].first), i);
+    std::sort (hashes.begin(), hashes.end());
+    std::vector<bool> first (members.size(), true);
+    for (auto run = hashes.begin(); run != hashes.end();)
+    {
+        const auto end = std::find_if (run, hashes.end(), [&] (const auto& entry) { return entry.first != run->first; });
+        // Names of one hash, in document order: each is dropped when an earlier one is equal.
+        for (auto later = run + 1; later < end; ++later)
+            for (auto earlier = run; earlier < later; ++earlier)
+                if (first[earlier->second] && members[earlier->second].first == members[later->second].first)
+                {
+                    first[later->second] = false;
+                    break;
+                }
+        run = end;
+    }
+    return first;
 }
 
 /** Writes value in compact form as JsonWriter::write does, a marker's kept text in its place. */
@@ -116,11 +142,13 @@ private:
         if (text.made)
             return;
         // As append_kept_keys: a key the record wrote itself, or an earlier kept pair's, is left out.
-        std::unordered_set<std::string_view> keys (text.ownKeys.begin(), text.ownKeys.end());
+        const auto& members = text.members.members();
+        const auto firsts = first_names (members);
         std::string written;
-        for (const auto& [key, member] : text.members)
+        for (std::size_t i = 0; i < members.size(); ++i)
         {
-            if (! keys.insert (key).second)
+            const auto& [key, member] = members[i];
+            if (std::find (text.ownKeys.begin(), text.ownKeys.end(), key) != text.ownKeys.end() || ! firsts[i])
                 continue;
             if (! written.empty())
                 written += ", ";
