@@ -289,14 +289,21 @@ void reuseRecords (std::span<const std::uint8_t> container, const velmora::BeatM
         (void) cursor.record();
         const auto evidence = cursor.record();
         const auto lanes = cursor.record();
+        encoder.valid = false;
         encoder.evidenceRecord.assign (evidence.begin(), evidence.end());
-        encoder.lanesRecord.assign (lanes.begin(), lanes.end());
+        // Reading a state of the first schema moves the lanes it gave into the map, leaving the
+        // map's own empty: the record given is not theirs then, and empty lanes cost nothing.
+        if (map.lanes->paramsId.has_value() || ! map.lanes->extras.empty())
+            encoder.lanesRecord.assign (lanes.begin(), lanes.end());
+        else
+            encoder.lanesRecord = velmora::encode_binary (bytesOf (compactText (map.lanes->to_json())));
         encoder.evidence = map.evidence;
         encoder.lanes = map.lanes;
         encoder.valid = true;
     }
-    catch (const velmora::SchemaError&)
+    catch (const std::exception&)
     {
+        // The next write encodes the records afresh.
     }
 }
 

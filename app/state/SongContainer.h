@@ -62,8 +62,9 @@ struct StateEncoder
 
 /** Makes the encoder give back the evidence and lanes records of container as they came while
     the map read from it keeps those evidence and lanes objects: packing a large lanes record
-    afresh was the dearest part of the first state a host asks for after giving one. Bytes that
-    are not a container leave the encoder as it was. */
+    afresh was the dearest part of the first state a host asks for after giving one. Lanes that
+    reading moved into the map (a state of the first schema) are encoded afresh. Bytes that are
+    not a container leave the encoder to encode both afresh. */
 void reuseRecords (std::span<const std::uint8_t> container, const velmora::BeatMap& map, StateEncoder& encoder);
 
 /** The map a container holds, checked against the schema but not against the map's rules. Its
