@@ -13,19 +13,23 @@ namespace
 
 thread_local KeptTexts* activeTexts = nullptr;
 
-std::size_t keys_hash (const Json::Object& written) noexcept
+const std::string& key_of (const std::string& key) noexcept
 {
-    std::size_t hash = written.size();
-    for (const auto& pair : written)
-        hash = hash * 1099511628211u ^ std::hash<std::string> {}(pair.first);
-    return hash;
+    return key;
 }
 
-std::size_t keys_hash (const std::vector<std::string>& keys) noexcept
+const std::string& key_of (const Json::Object::value_type& pair) noexcept
+{
+    return pair.first;
+}
+
+/** The hash of a record's own keys in order, from its object or from the keys a text keeps. */
+template <typename Keys>
+std::size_t keys_hash (const Keys& keys) noexcept
 {
     std::size_t hash = keys.size();
     for (const auto& key : keys)
-        hash = hash * 1099511628211u ^ std::hash<std::string> {}(key);
+        hash = hash * 1099511628211u ^ std::hash<std::string> {}(key_of (key));
     return hash;
 }
 
