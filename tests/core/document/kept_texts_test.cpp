@@ -69,7 +69,10 @@ Record family()
     child.children = { bare, unkept };
     Record shadowed;
     shadowed.extras = kept (R"({"id": 2})");
-    record.children = { child, shadowed, child };
+    // Built by hand, as the reader keeps only the first of a name: the first is written.
+    Record repeated;
+    repeated.extras = Json::Object { { "x", Json (1) }, { "y", Json (2) }, { "x", Json (3) }, { "id", Json (4) } };
+    record.children = { child, shadowed, child, repeated };
     return record;
 }
 
@@ -88,7 +91,7 @@ TEST (KeptTexts, TheSplicedTextIsTheCompactTextOfTheRecordWithItsKeptMembers)
         const velmora::KeptMarkers markers (texts);
         value = record.to_json();
     }
-    EXPECT_EQ (velmora::write_spliced (value, texts, 0).kept.size(), 5u) << "the shadowed member stands nowhere";
+    EXPECT_EQ (velmora::write_spliced (value, texts, 0).kept.size(), 6u) << "the shadowed member stands nowhere";
     EXPECT_EQ (record.to_json().dump().find ("\xff"), std::string::npos) << "markers outside a KeptMarkers";
 }
 
@@ -98,7 +101,7 @@ TEST (KeptTexts, EachTextIsMadeOnceWhileItsRecordSharesItsMembers)
     velmora::KeptTexts texts;
     (void) spliced (record, texts, 0);
     const auto made = texts.made_count();
-    EXPECT_EQ (made, 4u) << "the copies of a record, which share its members and keys, share a text";
+    EXPECT_EQ (made, 5u) << "the copies of a record, which share its members and keys, share a text";
 
     // A copy shares the members: an edit elsewhere makes no text again.
     auto edited = record;
@@ -111,7 +114,7 @@ TEST (KeptTexts, EachTextIsMadeOnceWhileItsRecordSharesItsMembers)
     EXPECT_EQ (spliced (edited, texts, 0), edited.to_json().dump());
     EXPECT_EQ (texts.made_count(), made + 1);
     (void) spliced (edited, texts, 0);
-    EXPECT_EQ (texts.texts().size(), 4u);
+    EXPECT_EQ (texts.texts().size(), 5u);
 
     // The same members after other keys of the record's own are another text.
     edited.extras = record.children[0].children[0].extras;
