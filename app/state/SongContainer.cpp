@@ -219,7 +219,11 @@ std::vector<std::uint8_t> writeSongContainer (const velmora::BeatMap& map, const
     for (auto* kept : text.kept)
     {
         if (kept->packed.empty())
+        {
             kept->packed = velmora::encode_binary (bytesOf (kept->text), 1);
+            // Packed, the text is no longer needed, and may be many times the packed bytes.
+            kept->text = {};
+        }
         mapSize += kept->packed.size();
     }
 

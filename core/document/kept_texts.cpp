@@ -125,11 +125,11 @@ private:
             throw std::domain_error ("a kept member's marker names no text.");
         auto& text = *texts[index];
         make (text);
-        if (text.text.empty())
+        if (text.length == 0)
             return first;
         if (! first)
             out.own.back() += ", ";
-        if (text.text.size() < longText)
+        if (text.length < longText)
         {
             out.own.back() += text.text;
         }
@@ -161,6 +161,7 @@ private:
             JsonWriter::write (written, member, false);
         }
         text.text = std::move (written);
+        text.length = text.text.size();
         text.made = true;
         ++made;
     }

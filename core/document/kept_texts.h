@@ -31,8 +31,10 @@ public:
         KeptMembers members;              ///< held, so that their address names them
         std::vector<std::string> ownKeys; ///< the keys the record wrote before them
         std::string text;                 ///< the pairs append_kept_keys would add, ", " between them
+        std::size_t length = 0;           ///< of text as made
         bool made = false;                ///< text holds them (write_spliced makes it when it is not)
-        /** What the caller made of a long text (its packed form), kept beside it. */
+        /** What the caller made of a long text (its packed form), kept beside it: once it has,
+            it may let go of the text itself. */
         std::vector<std::uint8_t> packed;
         bool used = false;
     };
