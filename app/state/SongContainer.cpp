@@ -8,6 +8,7 @@
 #include "core/document/schema_error.h"
 #include "core/text/utf8.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -60,15 +61,25 @@ std::string compactText (const velmora::Json& value)
     }
 }
 
-/** The kept members' text that follows a record's own members, as compactText would write it. */
-std::string keptText (const velmora::Json::Object& written, const velmora::KeptMembers& extras)
+/** The most bytes of kept members' text written into the map's own pieces; a longer text is
+    packed once into a gzip member of its own. A member costs about as much to start as packing
+    this much text, so neither many short texts nor a few long ones cost a write more than the
+    text the map writes of its own. */
+constexpr std::size_t keptPieceBytes = 4096;
+
+/** The map record's text in pieces, the long kept texts standing apart, as compactText would
+    write the document with every record's kept members in place. */
+velmora::SplicedText splicedText (const velmora::Json& document, velmora::KeptTexts& texts)
 {
-    for (const auto& pair : extras)
-        if (! velmora::all_numbers_finite (pair.second))
-            throw velmora::SchemaError ("The beat map contains a number that is not finite.");
+    const auto finite = [] (const velmora::Json::Object& members)
+    { return std::all_of (members.begin(), members.end(), [] (const auto& pair) { return velmora::all_numbers_finite (pair.second); }); };
+    const bool textsFinite = std::all_of (texts.texts().begin(), texts.texts().end(),
+                                          [&] (const auto& text) { return text->made || finite (text->members); });
+    if (! textsFinite || ! velmora::all_numbers_finite (document))
+        throw velmora::SchemaError ("The beat map contains a number that is not finite.");
     try
     {
-        return velmora::kept_members_text (written, extras);
+        return velmora::write_spliced (document, texts, keptPieceBytes);
     }
     catch (const std::domain_error& error)
     {
@@ -187,54 +198,47 @@ std::vector<std::uint8_t> writeSongContainer (const velmora::BeatMap& map, const
     velmora::BeatMap bare = map;
     bare.evidence = std::make_shared<const velmora::Evidence>();
     bare.lanes = std::make_shared<const velmora::Lanes>();
-    // The kept members are written from the map's own, not copied into the document.
-    bare.extras = {};
-    auto document = bare.to_json();
+    velmora::Json document;
+    {
+        // Each record's kept members are written from their text, never copied into the document.
+        const velmora::KeptMarkers markers (encoder.keptTexts);
+        document = bare.to_json();
+    }
     document.set ("evidence", velmora::Json());
     document.set ("lanes", velmora::Json());
-    // The host asks for the state after every edit, and level 9 spends four times as long on a
-    // long map's text as level 1 for a fifth less; the reader takes either.
-    auto ownText = compactText (document);
-    // The map record in pieces, each a gzip member, which the reader joins: the map's own
-    // members and, when it keeps others, those (packed again only when they or the keys before
-    // them change) and the closing brace.
-    std::vector<std::vector<std::uint8_t>> mapPieces;
-    const std::vector<std::uint8_t>* keptPiece = nullptr;
-    if (map.extras.empty())
+    const auto text = splicedText (document, encoder.keptTexts);
+    // The map record in pieces, each a gzip member, which the reader joins: the map's own text
+    // between the long kept texts, packed at each write, and those, packed once. The host asks
+    // for the state after every edit, and level 9 spends four times as long on a long map's text
+    // as level 1 for a fifth less; the reader takes either.
+    std::vector<std::vector<std::uint8_t>> ownPieces;
+    ownPieces.reserve (text.own.size());
+    std::size_t mapSize = 0;
+    for (const auto& piece : text.own)
+        mapSize += ownPieces.emplace_back (velmora::encode_binary (bytesOf (piece), 1)).size();
+    for (auto* kept : text.kept)
     {
-        mapPieces.push_back (velmora::encode_binary (bytesOf (ownText), 1));
-    }
-    else
-    {
-        std::string keys;
-        for (const auto& pair : document.as_object())
-            keys += pair.first + '\0';
-        if (! encoder.keptMembers.shares (map.extras) || encoder.keptAfterKeys != keys)
+        if (kept->packed.empty())
         {
-            encoder.keptMembers = {};
-            encoder.keptRecord = velmora::encode_binary (bytesOf (keptText (document.as_object(), map.extras)), 1);
-            encoder.keptMembers = map.extras;
-            encoder.keptAfterKeys = std::move (keys);
+            kept->packed = velmora::encode_binary (bytesOf (kept->text), 1);
+            // Packed, the text is no longer needed, and may be many times the packed bytes.
+            kept->text = {};
         }
-        ownText.pop_back();
-        mapPieces.push_back (velmora::encode_binary (bytesOf (ownText), 1));
-        keptPiece = &encoder.keptRecord;
-        mapPieces.push_back (velmora::encode_binary (bytesOf ("}"), 1));
+        mapSize += kept->packed.size();
     }
-    const std::size_t mapSize = mapPieces.front().size() + (keptPiece != nullptr ? keptPiece->size() + mapPieces.back().size() : 0);
 
     std::vector<std::uint8_t> out { 'V', 'L', 'M', 'R' };
     out.reserve (12 + 8 * 4 + mapSize + encoder.evidenceRecord.size() + encoder.lanesRecord.size()
                  + (withPath ? pathText.size() : 0));
     appendWord (out, songContainerVersion, 4);
     appendWord (out, withPath ? 4 : 3, 4);
-    // Written straight into the container, so the kept members' piece is copied once.
+    // Written straight into the container, so each kept piece is copied once.
     appendWord (out, mapSize, 8);
-    out.insert (out.end(), mapPieces.front().begin(), mapPieces.front().end());
-    if (keptPiece != nullptr)
+    for (std::size_t i = 0; i < ownPieces.size(); ++i)
     {
-        out.insert (out.end(), keptPiece->begin(), keptPiece->end());
-        out.insert (out.end(), mapPieces.back().begin(), mapPieces.back().end());
+        out.insert (out.end(), ownPieces[i].begin(), ownPieces[i].end());
+        if (i < text.kept.size())
+            out.insert (out.end(), text.kept[i]->packed.begin(), text.kept[i]->packed.end());
     }
     appendRecord (out, encoder.evidenceRecord);
     appendRecord (out, encoder.lanesRecord);
@@ -289,14 +293,21 @@ void reuseRecords (std::span<const std::uint8_t> container, const velmora::BeatM
         (void) cursor.record();
         const auto evidence = cursor.record();
         const auto lanes = cursor.record();
+        encoder.valid = false;
         encoder.evidenceRecord.assign (evidence.begin(), evidence.end());
-        encoder.lanesRecord.assign (lanes.begin(), lanes.end());
+        // Reading a state of the first schema moves the lanes it gave into the map, leaving the
+        // map's own empty: the record given is not theirs then, and empty lanes cost nothing.
+        if (map.lanes->paramsId.has_value() || ! map.lanes->extras.empty())
+            encoder.lanesRecord.assign (lanes.begin(), lanes.end());
+        else
+            encoder.lanesRecord = velmora::encode_binary (bytesOf (compactText (map.lanes->to_json())));
         encoder.evidence = map.evidence;
         encoder.lanes = map.lanes;
         encoder.valid = true;
     }
-    catch (const velmora::SchemaError&)
+    catch (const std::exception&)
     {
+        // The next write encodes the records afresh.
     }
 }
 

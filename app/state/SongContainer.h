@@ -4,7 +4,7 @@
 // when it differs from the map's own record, the place of the song's audio. Pure functions of
 // their input apart from the encoder, which the caller guards.
 
-#include "core/json/kept_members.h"
+#include "core/document/kept_texts.h"
 
 #include <cstdint>
 #include <memory>
@@ -46,12 +46,10 @@ struct StateEncoder
     std::shared_ptr<const velmora::Lanes> lanes;
     bool valid = false;
 
-    /** The map's kept members as a gzip member of their text, kept while the map shares the
-        same members and writes the same keys of its own: an edit changes neither, and the
-        members a document brought may be far larger than the map. */
-    velmora::KeptMembers keptMembers;
-    std::string keptAfterKeys;
-    std::vector<std::uint8_t> keptRecord;
+    /** The texts of the kept members of the map and of every record in it, each packed once
+        when it is long: an edit changes none of them, and the members a document brought may
+        be far larger than the map. */
+    velmora::KeptTexts keptTexts;
 };
 
 /** The container of the map, with the path record when pathText is not empty, differs from the
@@ -64,8 +62,9 @@ struct StateEncoder
 
 /** Makes the encoder give back the evidence and lanes records of container as they came while
     the map read from it keeps those evidence and lanes objects: packing a large lanes record
-    afresh was the dearest part of the first state a host asks for after giving one. Bytes that
-    are not a container leave the encoder as it was. */
+    afresh was the dearest part of the first state a host asks for after giving one. Lanes that
+    reading moved into the map (a state of the first schema) are encoded afresh. Bytes that are
+    not a container leave the encoder to encode both afresh. */
 void reuseRecords (std::span<const std::uint8_t> container, const velmora::BeatMap& map, StateEncoder& encoder);
 
 /** The map a container holds, checked against the schema but not against the map's rules. Its

@@ -26,6 +26,7 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/processor_maker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -119,7 +120,8 @@ double peakAddedMiB (long before)
 }
 
 /** What one hostile chunk costs: reading it into a fresh plug-in, and for one that is accepted,
-    an edit afterwards and the state the host then asks for. */
+    an edit afterwards and the state the host then asks for (of five of each, the median time and
+    the largest peak). */
 struct StateCost
 {
     bool accepted = false;
@@ -159,20 +161,34 @@ StateCost readAndEdit (const Bytes& chunk)
         cost.first.peakMiB = peakAddedMiB (before);
     }
 
-    reset_peak();
-    before = status_kib ("VmRSS:");
-    start = velmora::bench::Clock::now();
-    (void) processor->run (velmora::AddMarker { 3.0, "Edit", std::nullopt, "", 0 }, velmora::AddedAt::editor, false);
-    cost.edit.ms = velmora::bench::ms_since (start);
-    cost.edit.peakMiB = peakAddedMiB (before);
+    // Edits and the states after them, five times: the medians, since one state of a large chunk
+    // costs a millisecond or so, which a busy machine can double.
+    std::vector<Figures> edits;
+    std::vector<Figures> gets;
+    for (int round = 0; round < 5; ++round)
+    {
+        reset_peak();
+        before = status_kib ("VmRSS:");
+        start = velmora::bench::Clock::now();
+        (void) processor->run (velmora::AddMarker { 3.0 + round, "Edit", std::nullopt, "", 0 }, velmora::AddedAt::editor, false);
+        edits.push_back ({ velmora::bench::ms_since (start), peakAddedMiB (before) });
 
-    reset_peak();
-    before = status_kib ("VmRSS:");
-    start = velmora::bench::Clock::now();
-    juce::MemoryBlock block;
-    processor->getStateInformation (block);
-    cost.get.ms = velmora::bench::ms_since (start);
-    cost.get.peakMiB = peakAddedMiB (before);
+        reset_peak();
+        before = status_kib ("VmRSS:");
+        start = velmora::bench::Clock::now();
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        gets.push_back ({ velmora::bench::ms_since (start), peakAddedMiB (before) });
+    }
+    const auto median = [] (std::vector<Figures> figures)
+    {
+        std::sort (figures.begin(), figures.end(), [] (const Figures& a, const Figures& b) { return a.ms < b.ms; });
+        const auto peak = std::max_element (figures.begin(), figures.end(), [] (const Figures& a, const Figures& b)
+                                            { return a.peakMiB < b.peakMiB; })->peakMiB;
+        return Figures { figures[figures.size() / 2].ms, peak };
+    };
+    cost.edit = median (edits);
+    cost.get = median (gets);
     return cost;
 }
 

@@ -1,6 +1,6 @@
 #include "core/document/record_writer.h"
 
-#include "core/json/json_writer.h"
+#include "core/document/kept_texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +15,16 @@ void add_member (Json::Object& object, std::string_view key, Json value)
     object.emplace_back (std::string (key), std::move (value));
 }
 
-Json append_kept_keys (Json::Object written, const Json::Object& extras)
+Json append_kept_keys (Json::Object written, const KeptMembers& extras)
 {
+    if (extras.empty())
+        return Json (std::move (written));
+    if (auto* texts = KeptMarkers::active(); texts != nullptr)
+    {
+        const auto index = texts->mark (written, extras);
+        add_member (written, KeptMarkers::key, Json (index));
+        return Json (std::move (written));
+    }
     const std::size_t own = written.size();
     // Views into extras, which stays put while the result grows.
     std::unordered_set<std::string_view> kept_keys;
@@ -32,24 +40,6 @@ Json append_kept_keys (Json::Object written, const Json::Object& extras)
         written.emplace_back (key, kept.second);
     }
     return Json (std::move (written));
-}
-
-std::string kept_members_text (const Json::Object& written, const Json::Object& extras)
-{
-    std::unordered_set<std::string_view> keys;
-    for (const auto& pair : written)
-        keys.insert (pair.first);
-    std::string text;
-    for (const auto& [key, value] : extras)
-    {
-        if (! keys.insert (key).second)
-            continue;
-        text += ", ";
-        text += JsonWriter::write_text (key, false);
-        text += ": ";
-        JsonWriter::write (text, value, false);
-    }
-    return text;
 }
 
 Json list_json (const std::vector<double>& values)

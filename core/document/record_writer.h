@@ -4,6 +4,7 @@
 // the members it was read with but does not know (append_kept_keys).
 
 #include "core/json/json.h"
+#include "core/json/kept_members.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,14 +23,8 @@ void add_member (Json::Object& object, std::string_view key, Json value);
 /** The record's object: the pairs it wrote (in its key order), then a copy of each kept pair of
     extras, in their order, whose key is not written yet. A kept pair whose key the record
     wrote itself is dropped (the record's value wins); of kept pairs sharing a key the first is
-    written. */
-[[nodiscard]] Json append_kept_keys (Json::Object written, const Json::Object& extras);
-
-/** The compact text of the pairs append_kept_keys would add to written, each after ", ": written
-    from extras themselves, never from a copy, for a writer that puts the record's text together
-    itself (the saved state, which keeps it while the members stay the same).
-    @throws std::domain_error as Json::dump(). */
-[[nodiscard]] std::string kept_members_text (const Json::Object& written, const Json::Object& extras);
+    written. Under a KeptMarkers (kept_texts.h) one marker stands for the kept pairs instead. */
+[[nodiscard]] Json append_kept_keys (Json::Object written, const KeptMembers& extras);
 
 /** A JSON list of each record's to_json(), in list order; an empty list gives []. */
 template <typename T>

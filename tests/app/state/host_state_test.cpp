@@ -8,6 +8,7 @@
 
 #include "app/state/UiBlock.h"
 #include "core/document/beat_map_file.h"
+#include "core/document/migration.h"
 #include "core/song/loaded_song.h"
 
 #include <atomic>
@@ -513,6 +514,24 @@ TEST_F (HostState, AfterAnEditTheStateKeepsTheLanesAndEvidenceRecordsTheHostGave
     EXPECT_TRUE (records[2] == given[2]) << "the lanes record";
     const auto back = vm_app::readSongContainer (songPart (stateOf (p)));
     EXPECT_EQ (back.cues.size(), velmora::test::dense_map (60.0).cues.size() + 1) << "the edit is in the state";
+}
+
+TEST_F (HostState, AStateOfAnEarlierSchemaComesBackAsTheMapItWasReadAs)
+{
+    // Reading a version-1 state moves its lanes record into the map; the record as the host gave
+    // it no longer belongs beside the map read from it.
+    auto& p = make (true);
+    auto texts = velmora::test::state_texts (velmora::test::state_map());
+    const std::string current = "\"schemaVersion\": " + std::to_string (velmora::beat_map_schema_version);
+    ASSERT_NE (texts.map.find (current), std::string::npos);
+    texts.map.replace (texts.map.find (current), current.size(), "\"schemaVersion\": 1");
+    give (p, velmora::test::state_chunk (texts));
+    ASSERT_TRUE (pump_until ([&] { return p.currentSong().first != nullptr; })) << p.openError();
+    const auto installed = p.currentSong().first->map;
+    ASSERT_TRUE (installed->lanes->hits.empty());
+
+    const auto back = vm_app::readSongContainer (songPart (stateOf (p)));
+    EXPECT_TRUE (back.to_json() == installed->to_json()) << "lanes read back: " << back.lanes->hits.size();
 }
 
 } // namespace

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <sys/mman.h>
 
 namespace
@@ -331,6 +333,123 @@ TEST (SongContainer, AStateItTakesIsSavedAsAFileThatReadsBackWhateverTheOrderOfI
     const auto restored = readSongContainer (bytes);
     const auto back = saved_and_read (restored);
     EXPECT_TRUE (back == velmora::beat_map_to_text (restored)) << (back.size() < 1000 ? back : "another map");
+}
+
+/** The unpacked text of a container's map record. */
+std::string mapRecordText (const Bytes& bytes)
+{
+    std::uint64_t length = 0;
+    for (int i = 0; i < 8; ++i)
+        length |= std::uint64_t (bytes.at (12 + static_cast<std::size_t> (i))) << (8 * i);
+    const auto text = velmora::gzip_decompress ({ bytes.data() + 20, static_cast<std::size_t> (length) });
+    return { text.begin(), text.end() };
+}
+
+velmora::KeptMembers keptOf (const std::string& text)
+{
+    return velmora::Json::parse (text, velmora::beat_map_nesting_limit).as_object();
+}
+
+/** Where a map's records may keep members, each a place to put some in. */
+const struct KeptPlace
+{
+    const char* name;
+    void (*put) (velmora::BeatMap&, velmora::KeptMembers);
+} keptPlaces[] = {
+    { "the map", [] (velmora::BeatMap& m, velmora::KeptMembers k) { m.extras = std::move (k); } },
+    { "doc", [] (velmora::BeatMap& m, velmora::KeptMembers k) { m.doc.extras = std::move (k); } },
+    { "source", [] (velmora::BeatMap& m, velmora::KeptMembers k) { m.source.extras = std::move (k); } },
+    { "nextIds", [] (velmora::BeatMap& m, velmora::KeptMembers k) { m.nextIds.extras = std::move (k); } },
+    { "a beat", [] (velmora::BeatMap& m, velmora::KeptMembers k)
+      {
+          auto beats = *m.beats;
+          beats.at (3).extras = std::move (k);
+          m.beats = std::make_shared<const std::vector<velmora::Beat>> (std::move (beats));
+      } },
+    { "a bar", [] (velmora::BeatMap& m, velmora::KeptMembers k)
+      {
+          auto bars = *m.bars;
+          bars.at (1).extras = std::move (k);
+          m.bars = std::make_shared<const std::vector<velmora::Bar>> (std::move (bars));
+      } },
+    { "the tempo", [] (velmora::BeatMap& m, velmora::KeptMembers k)
+      {
+          auto tempo = *m.tempo;
+          tempo.extras = std::move (k);
+          m.tempo = std::make_shared<const velmora::Tempo> (std::move (tempo));
+      } },
+    { "a marker", [] (velmora::BeatMap& m, velmora::KeptMembers k)
+      {
+          m.cues.push_back (velmora::test::cue (m.nextIds.cues++, 1.0, "Intro"));
+          m.cues.back().extras = std::move (k);
+      } },
+};
+
+TEST (SongContainer, KeptMembersOfEveryRecordAreWrittenBackAsTheMapWritesThem)
+{
+    // Short kept texts go into the map's own text, long ones stand apart: either way the record
+    // unpacks to the text the map itself writes, before an edit and after it.
+    const std::string shortKept = R"({"zz": [1, 2.5, "three"], "beatCount": 7})";
+    const std::string longKept = velmora::test::unique_names_text (2000, 16);
+    auto map = velmora::test::state_map();
+    for (const auto& place : keptPlaces)
+        place.put (map, keptOf (shortKept));
+    map.nextIds.extras = keptOf (longKept);
+    // A kept member of a name the record writes itself gives way to the record's.
+    map.doc.extras = keptOf (R"({"z": )" + longKept + R"(, "docId": "not this one", "y": null})");
+    auto beats = *map.beats;
+    for (auto& beat : beats)
+        beat.extras = keptOf (R"({"zz": {"deep": [[]]}})");
+    map.beats = std::make_shared<const std::vector<velmora::Beat>> (std::move (beats));
+
+    StateEncoder encoder;
+    const auto first = writeSongContainer (map, "", encoder);
+    EXPECT_EQ (mapRecordText (first), velmora::test::state_texts (map).map);
+    auto edited = map;
+    edited.cues.push_back (velmora::test::cue (edited.nextIds.cues++, 2.0, "Chorus"));
+    const auto after = writeSongContainer (edited, "", encoder);
+    EXPECT_EQ (mapRecordText (after), velmora::test::state_texts (edited).map);
+    EXPECT_EQ (readSongContainer (after).to_json(), edited.to_json());
+}
+
+/** The median thread CPU time, in seconds, of a state written after each of five edits of map,
+    the first state having been written before them. */
+double fetchSeconds (const velmora::BeatMap& map)
+{
+    StateEncoder encoder;
+    (void) writeSongContainer (map, "", encoder);
+    std::vector<double> seconds;
+    auto edited = map;
+    for (int i = 0; i < 5; ++i)
+    {
+        edited.cues.push_back (velmora::test::cue (edited.nextIds.cues++, 1.0 + i, "Edit"));
+        timespec start {};
+        timespec end {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &start);
+        (void) writeSongContainer (edited, "", encoder);
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &end);
+        seconds.push_back (static_cast<double> (end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double> (end.tv_nsec - start.tv_nsec));
+    }
+    std::sort (seconds.begin(), seconds.end());
+    return seconds[2];
+}
+
+TEST (SongContainer, AStateAfterAnEditCostsNoMoreForTheKeptMembersOfAnyRecord)
+{
+    // Sixteen times the kept names must not cost a state after an edit anything like sixteen
+    // times as much, wherever they sit: they were written once, with the first state. (Copied
+    // and written at each state, they made it grow with them.)
+    const auto plain = velmora::test::state_map();
+    const auto plainSeconds = fetchSeconds (plain);
+    for (const auto& place : keptPlaces)
+    {
+        auto few = plain;
+        place.put (few, keptOf (velmora::test::unique_names_text (8'000, 16)));
+        auto many = plain;
+        place.put (many, keptOf (velmora::test::unique_names_text (128'000, 16)));
+        const auto fewSeconds = std::max (fetchSeconds (few), plainSeconds);
+        EXPECT_LT (fetchSeconds (many) / fewSeconds, 4.0) << place.name;
+    }
 }
 
 } // namespace

@@ -1,0 +1,248 @@
+#include "core/document/kept_texts.h"
+
+#include "core/json/json_writer.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace velmora
+{
+
+namespace
+{
+
+thread_local KeptTexts* activeTexts = nullptr;
+
+const std::string& key_of (const std::string& key) noexcept
+{
+    return key;
+}
+
+const std::string& key_of (const Json::Object::value_type& pair) noexcept
+{
+    return pair.first;
+}
+
+/** The hash of a record's own keys in order, from its object or from the keys a text keeps. */
+template <typename Keys>
+std::size_t keys_hash (const Keys& keys) noexcept
+{
+    std::size_t hash = keys.size();
+    for (const auto& key : keys)
+        hash = hash * 1099511628211u ^ std::hash<std::string> {}(key_of (key));
+    return hash;
+}
+
+/** Which members are the first of their name. Found by sorting their names' hashes, which walks
+    memory in order: a hash set of a million names, a node or a slot per name, costs a second in
+    the misses of its scattered look-ups. */
+std::vector<bool> first_names (const Json::Object& members)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> hashes;
+    hashes.reserve (members.size());
+    for (std::size_t i = 0; i < members.size(); ++i)
+        hashes.emplace_back (std::hash<std::string> {}(members[i].first), i);
+    std::sort (hashes.begin(), hashes.end());
+    std::vector<bool> first (members.size(), true);
+    for (auto run = hashes.begin(); run != hashes.end();)
+    {
+        const auto end = std::find_if (run, hashes.end(), [&] (const auto& entry) { return entry.first != run->first; });
+        // Names of one hash, in document order: each is dropped when an earlier one is equal.
+        for (auto later = run + 1; later < end; ++later)
+            for (auto earlier = run; earlier < later; ++earlier)
+                if (first[earlier->second] && members[earlier->second].first == members[later->second].first)
+                {
+                    first[later->second] = false;
+                    break;
+                }
+        run = end;
+    }
+    return first;
+}
+
+/** Writes value in compact form as JsonWriter::write does, a marker's kept text in its place. */
+class Splicer
+{
+public:
+    Splicer (KeptTexts::Text* const* texts, std::size_t count, std::size_t long_text, std::uint64_t& made)
+        : texts (texts), count (count), longText (long_text), made (made)
+    {
+        out.own.emplace_back();
+    }
+
+    void write (const Json& value)
+    {
+        switch (value.kind())
+        {
+            case Json::Kind::list:
+            {
+                out.own.back() += '[';
+                bool first = true;
+                for (const auto& member : value.as_list())
+                {
+                    if (! first)
+                        out.own.back() += ", ";
+                    first = false;
+                    write (member);
+                }
+                out.own.back() += ']';
+                return;
+            }
+            case Json::Kind::object:
+            {
+                out.own.back() += '{';
+                bool first = true;
+                for (const auto& [key, member] : value.as_object())
+                {
+                    if (key == KeptMarkers::key && member.kind() == Json::Kind::whole)
+                    {
+                        first = splice (member.as_int(), first);
+                        continue;
+                    }
+                    if (! first)
+                        out.own.back() += ", ";
+                    first = false;
+                    out.own.back() += JsonWriter::write_text (key, false);
+                    out.own.back() += ": ";
+                    write (member);
+                }
+                out.own.back() += '}';
+                return;
+            }
+            default:
+                JsonWriter::write (out.own.back(), value, false);
+                return;
+        }
+    }
+
+    SplicedText out;
+
+private:
+    /** Puts the marked text in place; gives whether the object is still without a member. */
+    bool splice (std::int64_t index, bool first)
+    {
+        if (index < 0 || static_cast<std::uint64_t> (index) >= count)
+            throw std::domain_error ("a kept member's marker names no text.");
+        auto& text = *texts[index];
+        make (text);
+        if (text.length == 0)
+            return first;
+        if (! first)
+            out.own.back() += ", ";
+        if (text.length < longText)
+        {
+            out.own.back() += text.text;
+        }
+        else
+        {
+            out.kept.push_back (&text);
+            out.own.emplace_back();
+        }
+        return false;
+    }
+
+    void make (KeptTexts::Text& text)
+    {
+        if (text.made)
+            return;
+        // As append_kept_keys: a key the record wrote itself, or an earlier kept pair's, is left out.
+        const auto& members = text.members.members();
+        const auto firsts = first_names (members);
+        std::string written;
+        for (std::size_t i = 0; i < members.size(); ++i)
+        {
+            const auto& [key, member] = members[i];
+            if (std::find (text.ownKeys.begin(), text.ownKeys.end(), key) != text.ownKeys.end() || ! firsts[i])
+                continue;
+            if (! written.empty())
+                written += ", ";
+            written += JsonWriter::write_text (key, false);
+            written += ": ";
+            JsonWriter::write (written, member, false);
+        }
+        text.text = std::move (written);
+        text.length = text.text.size();
+        text.made = true;
+        ++made;
+    }
+
+    KeptTexts::Text* const* texts;
+    std::size_t count;
+    std::size_t longText;
+    std::uint64_t& made;
+};
+
+} // namespace
+
+std::size_t KeptTexts::KeyHash::operator() (const Key& key) const noexcept
+{
+    return std::hash<const void*> {}(key.members) ^ key.ownKeys;
+}
+
+std::int64_t KeptTexts::mark (const Json::Object& written, const KeptMembers& extras)
+{
+    const Key key { &extras.members(), keys_hash (written) };
+    if (const auto found = byKey.find (key); found != byKey.end())
+    {
+        auto& text = *held[found->second];
+        if (std::equal (text.ownKeys.begin(), text.ownKeys.end(), written.begin(), written.end(),
+                        [] (const std::string& a, const auto& pair) { return a == pair.first; }))
+        {
+            text.used = true;
+            return static_cast<std::int64_t> (found->second);
+        }
+    }
+    auto text = std::make_unique<Text>();
+    text->members = extras;
+    text->ownKeys.reserve (written.size());
+    for (const auto& pair : written)
+        text->ownKeys.push_back (pair.first);
+    text->used = true;
+    held.push_back (std::move (text));
+    byKey[key] = held.size() - 1;
+    return static_cast<std::int64_t> (held.size() - 1);
+}
+
+void KeptTexts::begin_write()
+{
+    std::vector<std::unique_ptr<Text>> named;
+    for (auto& text : held)
+        if (text->used)
+        {
+            text->used = false;
+            named.push_back (std::move (text));
+        }
+    held = std::move (named);
+    byKey.clear();
+    for (std::size_t i = 0; i < held.size(); ++i)
+        byKey[Key { &held[i]->members.members(), keys_hash (held[i]->ownKeys) }] = i;
+}
+
+KeptMarkers::KeptMarkers (KeptTexts& texts_) : texts (texts_), outer (activeTexts)
+{
+    texts.begin_write();
+    activeTexts = &texts;
+}
+
+KeptMarkers::~KeptMarkers()
+{
+    activeTexts = outer;
+}
+
+KeptTexts* KeptMarkers::active() noexcept
+{
+    return activeTexts;
+}
+
+SplicedText write_spliced (const Json& value, KeptTexts& texts, std::size_t long_text)
+{
+    std::vector<KeptTexts::Text*> named;
+    named.reserve (texts.held.size());
+    for (const auto& text : texts.held)
+        named.push_back (text.get());
+    Splicer splicer (named.data(), named.size(), long_text, texts.made);
+    splicer.write (value);
+    return std::move (splicer.out);
+}
+
+} // namespace velmora
