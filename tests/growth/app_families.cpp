@@ -409,11 +409,7 @@ std::vector<Family> app_families()
                         [record] (std::size_t n) { return fetch_step (with_names_inside (record, n), true); }, 1 << 15, 1 << 18 };
         family.processClock = true;
         if (! record.empty())
-        {
             family.plain = [] (std::size_t n) { return fetch_step (with_names_inside ("", n), true); };
-            family.known = "the kept members of the map's own records are copied at every fetch, not packed once as "
-                           "the map's own are";
-        }
         families.push_back (std::move (family));
     }
 
