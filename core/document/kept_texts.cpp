@@ -33,33 +33,6 @@ std::size_t keys_hash (const Keys& keys) noexcept
     return hash;
 }
 
-/** Which members are the first of their name. Found by sorting their names' hashes, which walks
-    memory in order: a hash set of a million names, a node or a slot per name, costs a second in
-    the misses of its scattered look-ups. */
-std::vector<bool> first_names (const Json::Object& members)
-{
-    std::vector<std::pair<std::size_t, std::size_t>> hashes;
-    hashes.reserve (members.size());
-    for (std::size_t i = 0; i < members.size(); ++i)
-        hashes.emplace_back (std::hash<std::string> {}(members[i].first), i);
-    std::sort (hashes.begin(), hashes.end());
-    std::vector<bool> first (members.size(), true);
-    for (auto run = hashes.begin(); run != hashes.end();)
-    {
-        const auto end = std::find_if (run, hashes.end(), [&] (const auto& entry) { return entry.first != run->first; });
-        // Names of one hash, in document order: each is dropped when an earlier one is equal.
-        for (auto later = run + 1; later < end; ++later)
-            for (auto earlier = run; earlier < later; ++earlier)
-                if (first[earlier->second] && members[earlier->second].first == members[later->second].first)
-                {
-                    first[later->second] = false;
-                    break;
-                }
-        run = end;
-    }
-    return first;
-}
-
 /** Writes value in compact form as JsonWriter::write does, a marker's kept text in its place. */
 class Splicer
 {
@@ -145,14 +118,14 @@ private:
     {
         if (text.made)
             return;
-        // As append_kept_keys: a key the record wrote itself, or an earlier kept pair's, is left out.
         const auto& members = text.members.members();
-        const auto firsts = first_names (members);
+        const std::vector<std::string_view> own (text.ownKeys.begin(), text.ownKeys.end());
+        const auto kept = kept_pairs_written (members, own);
         std::string written;
         for (std::size_t i = 0; i < members.size(); ++i)
         {
             const auto& [key, member] = members[i];
-            if (std::find (text.ownKeys.begin(), text.ownKeys.end(), key) != text.ownKeys.end() || ! firsts[i])
+            if (! kept[i])
                 continue;
             if (! written.empty())
                 written += ", ";
@@ -173,6 +146,35 @@ private:
 };
 
 } // namespace
+
+std::vector<bool> kept_pairs_written (const Json::Object& members, std::span<const std::string_view> own_keys)
+{
+    // Found by sorting the names' hashes, which walks memory in order: a hash set of a million
+    // names, a node or a slot per name, costs a second in the misses of its scattered look-ups.
+    std::vector<std::pair<std::size_t, std::size_t>> hashes;
+    hashes.reserve (members.size());
+    for (std::size_t i = 0; i < members.size(); ++i)
+        hashes.emplace_back (std::hash<std::string> {}(members[i].first), i);
+    std::sort (hashes.begin(), hashes.end());
+    std::vector<bool> written (members.size(), true);
+    for (auto run = hashes.begin(); run != hashes.end();)
+    {
+        const auto end = std::find_if (run, hashes.end(), [&] (const auto& entry) { return entry.first != run->first; });
+        // Names of one hash, in document order: each is dropped when an earlier one is equal.
+        for (auto later = run + 1; later < end; ++later)
+            for (auto earlier = run; earlier < later; ++earlier)
+                if (written[earlier->second] && members[earlier->second].first == members[later->second].first)
+                {
+                    written[later->second] = false;
+                    break;
+                }
+        run = end;
+    }
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (written[i] && std::find (own_keys.begin(), own_keys.end(), members[i].first) != own_keys.end())
+            written[i] = false;
+    return written;
+}
 
 std::size_t KeptTexts::KeyHash::operator() (const Key& key) const noexcept
 {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -102,6 +103,10 @@ struct SplicedText
     std::vector<std::string> own;            ///< one more piece than kept
     std::vector<KeptTexts::Text*> kept;      ///< each text at least long_text bytes
 };
+
+/** Which of a record's kept members it writes after its own keys: not those whose key it wrote
+    itself (its own value wins), and of those sharing a key only the first. */
+[[nodiscard]] std::vector<bool> kept_pairs_written (const Json::Object& members, std::span<const std::string_view> own_keys);
 
 /** The compact text of value, made under a KeptMarkers of texts, with each marker's kept text
     in its place: written into the own pieces when shorter than long_text bytes, else standing

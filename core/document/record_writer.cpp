@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
-#include <unordered_set>
 
 namespace velmora
 {
@@ -25,20 +24,20 @@ Json append_kept_keys (Json::Object written, const KeptMembers& extras)
         add_member (written, KeptMarkers::key, Json (index));
         return Json (std::move (written));
     }
-    const std::size_t own = written.size();
-    // Views into extras, which stays put while the result grows.
-    std::unordered_set<std::string_view> kept_keys;
-    written.reserve (own + extras.size());
-    for (const auto& kept : extras)
+    const auto& members = extras.members();
+    std::vector<bool> kept;
     {
-        const auto& key = kept.first;
-        const auto own_end = written.begin() + static_cast<std::ptrdiff_t> (own);
-        if (std::any_of (written.begin(), own_end, [&key] (const auto& pair) { return pair.first == key; }))
-            continue;
-        if (! kept_keys.insert (key).second)
-            continue;
-        written.emplace_back (key, kept.second);
+        // Views into written's keys, which move once it grows.
+        std::vector<std::string_view> own;
+        own.reserve (written.size());
+        for (const auto& pair : written)
+            own.emplace_back (pair.first);
+        kept = kept_pairs_written (members, own);
     }
+    written.reserve (written.size() + members.size());
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (kept[i])
+            written.push_back (members[i]);
     return Json (std::move (written));
 }
 
