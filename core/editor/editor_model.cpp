@@ -166,10 +166,12 @@ void EditorModel::end_drags()
 namespace
 {
 
+// Cues and the markers made of them in time order, the smaller id first at one time.
+constexpr auto in_time_order = [] (const auto& a, const auto& b) { return a.t < b.t || (a.t == b.t && a.id < b.id); };
+
 bool cues_in_time_order (const BeatMap& map)
 {
-    return std::is_sorted (map.cues.begin(), map.cues.end(),
-                           [] (const Cue& a, const Cue& b) { return a.t < b.t || (a.t == b.t && a.id < b.id); });
+    return std::is_sorted (map.cues.begin(), map.cues.end(), in_time_order);
 }
 
 // Whether the two cues give the same editor marker, its section aside.
@@ -234,7 +236,6 @@ void EditorModel::rebuild_lists (const BeatMap* before)
         markers.push_back ({ cue.id, cue.t, cue.name, cue.colour.value_or (""), cue_note (cue), std::nullopt });
     }
     // An edited map keeps its cues in this order already, and a check is far cheaper than a sort.
-    const auto in_time_order = [] (const EditorMarker& a, const EditorMarker& b) { return a.t < b.t || (a.t == b.t && a.id < b.id); };
     if (! std::is_sorted (markers.begin(), markers.end(), in_time_order))
         std::stable_sort (markers.begin(), markers.end(), in_time_order);
 
