@@ -67,7 +67,11 @@ struct MenuEditor : velmora::test::EditorInWindow
         const auto at = menu.getChildComponent (item)->getBounds().getCentre().toFloat();
         // The menu follows the X pointer itself as well as the events, so it goes there too.
         juce::Desktop::setMousePosition (menu.localPointToGlobal (at).roundToInt());
+        // The menu's own timer asks X for the buttons, finds none held and may choose the item
+        // on the press alone, closing the menu and its window before the release is posted.
         const auto post = [peer, at, this] (juce::ModifierKeys mods) {
+            if (! juce::ComponentPeer::isValidPeer (peer))
+                return;
             juce::ModifierKeys::currentModifiers = mods;
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
                                     juce::MouseInputSource::defaultOrientation, time += 20);
