@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 namespace velmora
 {
@@ -33,87 +34,42 @@ std::size_t keys_hash (const Keys& keys) noexcept
     return hash;
 }
 
-/** Writes value in compact form as JsonWriter::write does, a marker's kept text in its place. */
-class Splicer
+/** Puts each marker's kept text in its place as JsonWriter writes the value: short ones into the
+    own piece being written, long ones apart, between two own pieces. */
+class Splicer final : public JsonWriter::MarkerText
 {
 public:
-    Splicer (KeptTexts::Text* const* texts, std::size_t count, std::size_t long_text, std::uint64_t& made)
-        : texts (texts), count (count), longText (long_text), made (made)
+    Splicer (const std::vector<std::unique_ptr<KeptTexts::Text>>& texts, std::size_t long_text, std::uint64_t& made)
+        : MarkerText (KeptMarkers::key), texts (texts), longText (long_text), made (made)
     {
-        out.own.emplace_back();
     }
 
-    void write (const Json& value)
+    bool write (std::string& out, const Json& marker, std::string_view separator) override
     {
-        switch (value.kind())
-        {
-            case Json::Kind::list:
-            {
-                out.own.back() += '[';
-                bool first = true;
-                for (const auto& member : value.as_list())
-                {
-                    if (! first)
-                        out.own.back() += ", ";
-                    first = false;
-                    write (member);
-                }
-                out.own.back() += ']';
-                return;
-            }
-            case Json::Kind::object:
-            {
-                out.own.back() += '{';
-                bool first = true;
-                for (const auto& [key, member] : value.as_object())
-                {
-                    if (key == KeptMarkers::key && member.kind() == Json::Kind::whole)
-                    {
-                        first = splice (member.as_int(), first);
-                        continue;
-                    }
-                    if (! first)
-                        out.own.back() += ", ";
-                    first = false;
-                    out.own.back() += JsonWriter::write_text (key, false);
-                    out.own.back() += ": ";
-                    write (member);
-                }
-                out.own.back() += '}';
-                return;
-            }
-            default:
-                JsonWriter::write (out.own.back(), value, false);
-                return;
-        }
-    }
-
-    SplicedText out;
-
-private:
-    /** Puts the marked text in place; gives whether the object is still without a member. */
-    bool splice (std::int64_t index, bool first)
-    {
-        if (index < 0 || static_cast<std::uint64_t> (index) >= count)
+        if (marker.kind() != Json::Kind::whole || marker.as_int() < 0 || static_cast<std::uint64_t> (marker.as_int()) >= texts.size())
             throw std::domain_error ("a kept member's marker names no text.");
-        auto& text = *texts[index];
+        auto& text = *texts[static_cast<std::size_t> (marker.as_int())];
         make (text);
         if (text.length == 0)
-            return first;
-        if (! first)
-            out.own.back() += ", ";
+            return false;
+        out += separator;
         if (text.length < longText)
         {
-            out.own.back() += text.text;
+            out += text.text;
         }
         else
         {
-            out.kept.push_back (&text);
-            out.own.emplace_back();
+            pieces.own.push_back (std::move (out));
+            out = {};
+            pieces.kept.push_back (&text);
         }
-        return false;
+        return true;
     }
 
+    /** The own pieces before the last, which the writer is still writing, and the texts between. */
+    SplicedText pieces;
+
+private:
     void make (KeptTexts::Text& text)
     {
         if (text.made)
@@ -124,14 +80,11 @@ private:
         std::string written;
         for (std::size_t i = 0; i < members.size(); ++i)
         {
-            const auto& [key, member] = members[i];
             if (! kept[i])
                 continue;
             if (! written.empty())
                 written += ", ";
-            written += JsonWriter::write_text (key, false);
-            written += ": ";
-            JsonWriter::write (written, member, false);
+            JsonWriter::write_member (written, members[i].first, members[i].second, false);
         }
         text.text = std::move (written);
         text.length = text.text.size();
@@ -139,8 +92,7 @@ private:
         ++made;
     }
 
-    KeptTexts::Text* const* texts;
-    std::size_t count;
+    const std::vector<std::unique_ptr<KeptTexts::Text>>& texts;
     std::size_t longText;
     std::uint64_t& made;
 };
@@ -238,13 +190,11 @@ KeptTexts* KeptMarkers::active() noexcept
 
 SplicedText write_spliced (const Json& value, KeptTexts& texts, std::size_t long_text)
 {
-    std::vector<KeptTexts::Text*> named;
-    named.reserve (texts.held.size());
-    for (const auto& text : texts.held)
-        named.push_back (text.get());
-    Splicer splicer (named.data(), named.size(), long_text, texts.made);
-    splicer.write (value);
-    return std::move (splicer.out);
+    Splicer splicer (texts.held, long_text, texts.made);
+    std::string last;
+    JsonWriter::write (last, value, false, &splicer);
+    splicer.pieces.own.push_back (std::move (last));
+    return std::move (splicer.pieces);
 }
 
 } // namespace velmora

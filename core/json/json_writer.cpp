@@ -159,7 +159,14 @@ void JsonWriter::write_number (std::string& out, const Json& value)
     }
 }
 
-void JsonWriter::write (std::string& out, const Json& value, bool escape)
+void JsonWriter::write_member (std::string& out, std::string_view key, const Json& value, bool escape, MarkerText* markers)
+{
+    append_text (out, key, escape);
+    out += ": ";
+    write (out, value, escape, markers);
+}
+
+void JsonWriter::write (std::string& out, const Json& value, bool escape, MarkerText* markers)
 {
     switch (value.kind())
     {
@@ -186,7 +193,7 @@ void JsonWriter::write (std::string& out, const Json& value, bool escape)
                 if (! first)
                     out += ", ";
                 first = false;
-                write (out, member, escape);
+                write (out, member, escape, markers);
             }
             out += ']';
             return;
@@ -197,12 +204,16 @@ void JsonWriter::write (std::string& out, const Json& value, bool escape)
             bool first = true;
             for (const auto& [key, member] : value.as_object())
             {
+                if (markers != nullptr && key == markers->key)
+                {
+                    if (markers->write (out, member, first ? "" : ", "))
+                        first = false;
+                    continue;
+                }
                 if (! first)
                     out += ", ";
                 first = false;
-                append_text (out, key, escape);
-                out += ": ";
-                write (out, member, escape);
+                write_member (out, key, member, escape, markers);
             }
             out += '}';
             return;

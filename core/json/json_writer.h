@@ -18,9 +18,32 @@ public:
     /** In the pretty form a container of containers stays on one line up to this many code points. */
     static constexpr std::uint64_t one_line_code_points = 240;
 
-    /** Appends the compact form. @throws std::domain_error for NaN/infinity, for a text that
-        is not UTF-8 (lone surrogates aside), and for a lone surrogate when escape is off. */
-    static void write (std::string& out, const Json& value, bool escape);
+    /** Writes, in the compact form, the text its caller made before of what an object's marker
+        member stands for, in the marker's place. */
+    class MarkerText
+    {
+    public:
+        /** key: the marker members' key, one no member read from a text can have. */
+        explicit MarkerText (std::string_view key) noexcept : key (key) {}
+        virtual ~MarkerText() = default;
+
+        /** Appends the text the marker member of value stands for, with separator before it
+            when there is any; gives whether there was. out may be taken, leaving it empty, as
+            long as the text is carried on after what it held. */
+        virtual bool write (std::string& out, const Json& value, std::string_view separator) = 0;
+
+        const std::string_view key;
+    };
+
+    /** Appends the compact form, with the markers' texts in place when markers is given.
+        @throws std::domain_error for NaN/infinity, for a text that is not UTF-8 (lone
+        surrogates aside), and for a lone surrogate when escape is off. */
+    static void write (std::string& out, const Json& value, bool escape, MarkerText* markers = nullptr);
+
+    /** Appends one member of an object in the compact form: its quoted key, ": " and its value,
+        as write does. */
+    static void write_member (std::string& out, std::string_view key, const Json& value, bool escape,
+                              MarkerText* markers = nullptr);
 
     /** In the pretty form a container standing this deep or deeper is written on one line, as
         the compact form writes it: indentation that grows with depth would otherwise make a

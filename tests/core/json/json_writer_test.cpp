@@ -49,6 +49,65 @@ TEST (JsonWriterCompact, KindsAndSeparators)
     EXPECT_EQ (Json (std::int64_t { INT64_MIN }).dump(), "-9223372036854775808");
 }
 
+/** Stands for a marker member "#": n with the pairs texts[n]; when take is set it takes the text
+    written so far at each marker that writes any, as a caller keeping long texts apart does. */
+class NumberedTexts final : public velmora::JsonWriter::MarkerText
+{
+public:
+    explicit NumberedTexts (bool take_) : MarkerText ("#"), take (take_) {}
+
+    bool write (std::string& out, const Json& value, std::string_view separator) override
+    {
+        const std::string_view texts[] = { "", R"("k": true)", R"("m": [1], "n": null)" };
+        const auto& text = texts[value.as_int()];
+        if (text.empty())
+            return false;
+        out += separator;
+        out += text;
+        if (take)
+        {
+            taken += std::move (out);
+            out = {};
+        }
+        return true;
+    }
+
+    std::string taken;
+
+private:
+    bool take;
+};
+
+TEST (JsonWriterCompact, MarkerMembersAreWrittenAsTheTextTheyStandFor)
+{
+    struct Case
+    {
+        const char* name;
+        const char* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "first", R"({"#": 1, "a": 2})", R"({"k": true, "a": 2})" },
+        { "last", R"({"a": 2, "#": 2})", R"({"a": 2, "m": [1], "n": null})" },
+        { "empty text first", R"({"#": 0, "a": 2})", R"({"a": 2})" },
+        { "empty text between", R"({"a": 2, "#": 0, "b": 3})", R"({"a": 2, "b": 3})" },
+        { "empty text last", R"({"a": 2, "#": 0})", R"({"a": 2})" },
+        { "empty text alone", R"({"#": 0})", R"({})" },
+        { "in lists and objects", R"([{"#": 2}, {"l": [{"#": 0}, {"x": {"#": 1}}]}])",
+          R"([{"m": [1], "n": null}, {"l": [{}, {"x": {"k": true}}]}])" },
+    };
+    for (const auto& c : cases)
+        for (const bool take : { false, true })
+        {
+            const auto value = Json::parse (c.value, 65);
+            NumberedTexts markers (take);
+            std::string out;
+            velmora::JsonWriter::write (out, value, false, &markers);
+            EXPECT_EQ (markers.taken + out, c.expected) << c.name << (take ? ", text taken" : "");
+            EXPECT_EQ (value.dump(), c.value) << c.name << ": without markers a marker is a member like any";
+        }
+}
+
 TEST (JsonWriterNumbers, FractionsUseTheShortestRoundTripText)
 {
     struct Case
