@@ -23,14 +23,14 @@ public:
     class MarkerText
     {
     public:
-        /** key: the marker members' key, one no member read from a text can have. */
-        explicit MarkerText (std::string_view key) noexcept : key (key) {}
+        /** marker_key: the marker members' key, one no member read from a text can have. */
+        explicit MarkerText (std::string_view marker_key) noexcept : key (marker_key) {}
         virtual ~MarkerText() = default;
 
-        /** Appends the text the marker member of value stands for, with separator before it
+        /** Appends the text a marker member of this value stands for, with separator before it
             when there is any; gives whether there was. out may be taken, leaving it empty, as
             long as the text is carried on after what it held. */
-        virtual bool write (std::string& out, const Json& value, std::string_view separator) = 0;
+        virtual bool write (std::string& out, const Json& marker, std::string_view separator) = 0;
 
         const std::string_view key;
     };
