@@ -41,25 +41,11 @@ Json append_kept_keys (Json::Object written, const KeptMembers& extras)
     return Json (std::move (written));
 }
 
-Json list_json (const std::vector<double>& values)
+namespace
 {
-    Json::List list;
-    list.reserve (values.size());
-    for (const double v : values)
-        list.emplace_back (v);
-    return Json (std::move (list));
-}
 
-Json list_json (const std::vector<std::int64_t>& values)
-{
-    Json::List list;
-    list.reserve (values.size());
-    for (const std::int64_t v : values)
-        list.emplace_back (v);
-    return Json (std::move (list));
-}
-
-Json list_json (const std::vector<std::string>& values)
+template <typename Value>
+Json list_of (const std::vector<Value>& values)
 {
     Json::List list;
     list.reserve (values.size());
@@ -68,20 +54,21 @@ Json list_json (const std::vector<std::string>& values)
     return Json (std::move (list));
 }
 
-Json optional_json (const std::optional<double>& value)
+template <typename Value>
+Json optional_of (const std::optional<Value>& value)
 {
     return value ? Json (*value) : Json();
 }
 
-Json optional_json (const std::optional<std::int64_t>& value)
-{
-    return value ? Json (*value) : Json();
-}
+} // namespace
 
-Json optional_json (const std::optional<std::string>& value)
-{
-    return value ? Json (*value) : Json();
-}
+Json list_json (const std::vector<double>& values) { return list_of (values); }
+Json list_json (const std::vector<std::int64_t>& values) { return list_of (values); }
+Json list_json (const std::vector<std::string>& values) { return list_of (values); }
+
+Json optional_json (const std::optional<double>& value) { return optional_of (value); }
+Json optional_json (const std::optional<std::int64_t>& value) { return optional_of (value); }
+Json optional_json (const std::optional<std::string>& value) { return optional_of (value); }
 
 bool all_numbers_finite (const Json& value) noexcept
 {
