@@ -11,8 +11,8 @@ namespace velmora
 namespace
 {
 
-template <typename T>
-void raise_counter (std::int64_t& next, const std::vector<T>& elements) noexcept
+template <typename List>
+void raise_counter (std::int64_t& next, const List& elements) noexcept
 {
     // The largest id is passed over so that the counter cannot overflow.
     constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();

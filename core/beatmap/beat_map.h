@@ -57,7 +57,7 @@ struct BeatMap
     std::shared_ptr<const std::vector<Bar>> bars = std::make_shared<const std::vector<Bar>>();
     std::shared_ptr<const Tempo> tempo = std::make_shared<const Tempo>();
     std::vector<Section> sections;
-    std::vector<Cue> cues;
+    MapCues cues;
     std::shared_ptr<const Lanes> lanes = std::make_shared<const Lanes>();
     std::vector<Constraint> constraints;
     std::shared_ptr<const Structure> structure = std::make_shared<const Structure>(); ///< version 0: none

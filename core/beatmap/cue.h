@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/beatmap/chunked_list.h"
 #include "core/beatmap/grid_position.h"
 #include "core/json/json.h"
 #include "core/json/kept_members.h"
@@ -42,6 +43,10 @@ struct Cue
         nothing. */
     void set_note (std::string_view note);
 };
+
+/** A map's cues; copies share their storage, so the undo history's snapshots share the
+    markers an edit leaves alone. */
+using MapCues = ChunkedList<Cue>;
 
 /** The cue's note: data's text member "note", or the empty text. */
 [[nodiscard]] std::string cue_note (const Cue& cue);

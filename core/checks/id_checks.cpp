@@ -18,8 +18,8 @@ namespace
     constexpr std::string_view code = "V1";
 } // namespace
 
-template <typename Element>
-void check_ids (std::string_view kind, const std::vector<Element>& elements, std::vector<MapProblem>& problems)
+template <typename List>
+void check_ids (std::string_view kind, const List& elements, std::vector<MapProblem>& problems)
 {
     // A map holds thousands of elements and seldom a repeated id: a sorted copy of the ids shows
     // whether any repeats, and only then is each one looked for among those before it.
@@ -41,9 +41,9 @@ void check_ids (std::string_view kind, const std::vector<Element>& elements, std
     }
 }
 
-template <typename Element>
-void check_next_id (std::string_view plural, std::string_view kind, std::int64_t counter,
-                    const std::vector<Element>& elements, std::vector<MapProblem>& problems)
+template <typename List>
+void check_next_id (std::string_view plural, std::string_view kind, std::int64_t counter, const List& elements,
+                    std::vector<MapProblem>& problems)
 {
     const std::string head = "nextIds." + std::string (plural) + " is " + std::to_string (counter);
     if (counter <= 0)
@@ -60,15 +60,15 @@ void check_next_id (std::string_view plural, std::string_view kind, std::int64_t
 }
 
 // The five kinds of element that carry ids.
-template void check_ids<Beat> (std::string_view, const std::vector<Beat>&, std::vector<MapProblem>&);
-template void check_ids<Bar> (std::string_view, const std::vector<Bar>&, std::vector<MapProblem>&);
-template void check_ids<Section> (std::string_view, const std::vector<Section>&, std::vector<MapProblem>&);
-template void check_ids<Cue> (std::string_view, const std::vector<Cue>&, std::vector<MapProblem>&);
-template void check_ids<Constraint> (std::string_view, const std::vector<Constraint>&, std::vector<MapProblem>&);
-template void check_next_id<Beat> (std::string_view, std::string_view, std::int64_t, const std::vector<Beat>&, std::vector<MapProblem>&);
-template void check_next_id<Bar> (std::string_view, std::string_view, std::int64_t, const std::vector<Bar>&, std::vector<MapProblem>&);
-template void check_next_id<Section> (std::string_view, std::string_view, std::int64_t, const std::vector<Section>&, std::vector<MapProblem>&);
-template void check_next_id<Cue> (std::string_view, std::string_view, std::int64_t, const std::vector<Cue>&, std::vector<MapProblem>&);
-template void check_next_id<Constraint> (std::string_view, std::string_view, std::int64_t, const std::vector<Constraint>&, std::vector<MapProblem>&);
+template void check_ids (std::string_view, const std::vector<Beat>&, std::vector<MapProblem>&);
+template void check_ids (std::string_view, const std::vector<Bar>&, std::vector<MapProblem>&);
+template void check_ids (std::string_view, const std::vector<Section>&, std::vector<MapProblem>&);
+template void check_ids (std::string_view, const MapCues&, std::vector<MapProblem>&);
+template void check_ids (std::string_view, const std::vector<Constraint>&, std::vector<MapProblem>&);
+template void check_next_id (std::string_view, std::string_view, std::int64_t, const std::vector<Beat>&, std::vector<MapProblem>&);
+template void check_next_id (std::string_view, std::string_view, std::int64_t, const std::vector<Bar>&, std::vector<MapProblem>&);
+template void check_next_id (std::string_view, std::string_view, std::int64_t, const std::vector<Section>&, std::vector<MapProblem>&);
+template void check_next_id (std::string_view, std::string_view, std::int64_t, const MapCues&, std::vector<MapProblem>&);
+template void check_next_id (std::string_view, std::string_view, std::int64_t, const std::vector<Constraint>&, std::vector<MapProblem>&);
 
 } // namespace velmora

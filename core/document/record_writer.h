@@ -27,8 +27,8 @@ void add_member (Json::Object& object, std::string_view key, Json value);
 [[nodiscard]] Json append_kept_keys (Json::Object written, const KeptMembers& extras);
 
 /** A JSON list of each record's to_json(), in list order; an empty list gives []. */
-template <typename T>
-[[nodiscard]] Json write_list (const std::vector<T>& records)
+template <typename List>
+[[nodiscard]] Json write_list (const List& records)
 {
     Json::List list;
     list.reserve (records.size());

@@ -55,11 +55,12 @@ void check_not_kept (const Json::Object& extras, std::string_view key, std::stri
 
 /** Runs check_writable (record, "<list_path>[i]") on every entry, found by argument-dependent
     lookup. For a top-level list pass the path the reader gives its entries ("beats"). */
-template <typename T>
-void check_writable_list (const std::vector<T>& records, std::string_view list_path)
+template <typename List>
+void check_writable_list (const List& records, std::string_view list_path)
 {
-    for (std::size_t i = 0; i < records.size(); ++i)
-        check_writable (records[i], std::string (list_path) + "[" + std::to_string (i) + "]");
+    std::size_t i = 0;
+    for (const auto& record : records)
+        check_writable (record, std::string (list_path) + "[" + std::to_string (i++) + "]");
 }
 
 } // namespace velmora

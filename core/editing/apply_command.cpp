@@ -48,17 +48,26 @@ CommandOutcome refusal (std::string sentence)
 
 // A stable sort by time, ties by id; most edits leave the order as it was, and a check is far
 // cheaper than moving thousands of markers.
+constexpr auto by_time = [] (const auto& a, const auto& b) { return a.t < b.t || (a.t == b.t && a.id < b.id); };
+
 template <typename Element>
 void sort_by_time (std::vector<Element>& elements)
 {
-    const auto before = [] (const Element& a, const Element& b) { return a.t < b.t || (a.t == b.t && a.id < b.id); };
-    if (! std::is_sorted (elements.begin(), elements.end(), before))
-        std::stable_sort (elements.begin(), elements.end(), before);
+    if (! std::is_sorted (elements.begin(), elements.end(), by_time))
+        std::stable_sort (elements.begin(), elements.end(), by_time);
 }
 
-void set_cue_position (const Grid& grid, Cue& cue)
+// An edit moves a few markers: only those are taken out and put back, so that the chunks of
+// the others stay shared with the snapshot.
+void sort_by_time (MapCues& cues)
 {
-    cue.pos = grid.position_at (cue.t);
+    stable_sort_mostly_sorted (cues, by_time);
+}
+
+// Markers are found through a const list, so that only the changed ones leave shared storage.
+void set_cue_position (const Grid& grid, MapCues& cues, std::size_t i)
+{
+    cues[i].pos = grid.position_at (std::as_const (cues)[i].t);
 }
 
 } // namespace
@@ -71,8 +80,6 @@ CommandOutcome apply_command (const BeatMap& snapshot, const Command& command) n
     try
     {
         CommandOutcome work;
-        // Room for one more marker, so that an added one does not move all the others.
-        work.map.cues.reserve (snapshot.cues.size() + 1);
         work.map = snapshot;
         apply_to_map (work, command);
         refresh_positions (work.map, work);
@@ -107,19 +114,20 @@ void refresh_positions (BeatMap& map, const CommandOutcome& outcome)
     if (outcome.changedMarkers.empty() && outcome.changedSections.empty())
         return;
     const Grid grid (map);
+    const MapCues& cues = map.cues;
     if (outcome.changedMarkers.size() < walk_from)
     {
         for (const auto id : outcome.changedMarkers)
-            for (auto& cue : map.cues)
-                if (cue.id == id)
-                    set_cue_position (grid, cue);
+            for (auto it = cues.begin(); it != cues.end(); ++it)
+                if (it->id == id)
+                    set_cue_position (grid, map.cues, it.position());
     }
     else
     {
         const std::unordered_set<std::int64_t> changed (outcome.changedMarkers.begin(), outcome.changedMarkers.end());
-        for (auto& cue : map.cues)
-            if (changed.contains (cue.id))
-                set_cue_position (grid, cue);
+        for (auto it = cues.begin(); it != cues.end(); ++it)
+            if (changed.contains (it->id))
+                set_cue_position (grid, map.cues, it.position());
     }
     for (const auto id : outcome.changedSections)
         for (auto& section : map.sections)

@@ -170,7 +170,7 @@ void apply_kind (CommandOutcome& work, const SuggestCues& c)
         gone.insert (earlier.id);
         work.removedMarkers.push_back (earlier.id);
     }
-    std::erase_if (map.cues, [&gone] (const Cue& cue) { return gone.contains (cue.id); });
+    erase_if (map.cues, [&gone] (const Cue& cue) { return gone.contains (cue.id); });
 
     if (result.added > 0)
         add_auto_markers (map, work, result, command, c.form.firstId);

@@ -3,6 +3,7 @@
 #include "core/beatmap/beat_map.h"
 #include "core/editing/refused.h"
 
+#include <algorithm>
 #include <string>
 
 namespace velmora
@@ -10,9 +11,11 @@ namespace velmora
 
 Cue& cue_by_id (BeatMap& map, std::int64_t id)
 {
-    for (auto& cue : map.cues)
-        if (cue.id == id)
-            return cue;
+    // Found through the const list, so that only the marker given out leaves shared storage.
+    const MapCues& cues = map.cues;
+    const auto found = std::find_if (cues.begin(), cues.end(), [id] (const Cue& cue) { return cue.id == id; });
+    if (found != cues.end())
+        return map.cues[static_cast<std::size_t> (found - cues.begin())];
     throw Refused { "There is no marker with id " + std::to_string (id) + "." };
 }
 
@@ -22,9 +25,11 @@ CueLookup::CueLookup (BeatMap& m, std::size_t named) : map (&m)
     constexpr std::size_t table_from = 9;
     if (named < table_from)
         return;
-    by_id.reserve (m.cues.size());
-    for (auto& cue : m.cues)
-        by_id.emplace (cue.id, &cue);
+    const MapCues& cues = m.cues;
+    by_id.reserve (cues.size());
+    std::size_t i = 0;
+    for (const Cue& cue : cues)
+        by_id.emplace (cue.id, i++);
 }
 
 Cue& CueLookup::operator() (std::int64_t id) const
@@ -34,7 +39,7 @@ Cue& CueLookup::operator() (std::int64_t id) const
     const auto found = by_id.find (id);
     if (found == by_id.end())
         return cue_by_id (*map, id);
-    return *found->second;
+    return map->cues[found->second];
 }
 
 Section& section_by_id (BeatMap& map, std::int64_t id)

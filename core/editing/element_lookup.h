@@ -29,7 +29,7 @@ public:
 
 private:
     BeatMap* map;
-    std::unordered_map<std::int64_t, Cue*> by_id; ///< empty when few are named
+    std::unordered_map<std::int64_t, std::size_t> by_id; ///< index in the map's cues; empty when few are named
 };
 
 /** The section with that id. @throws Refused "There is no section with id 12." */

@@ -17,8 +17,8 @@ namespace
 
 constexpr std::int64_t largest_id = std::numeric_limits<std::int64_t>::max();
 
-template <typename Element>
-std::int64_t check_new_id (const std::vector<Element>& elements, std::int64_t next, std::int64_t wanted,
+template <typename Elements>
+std::int64_t check_new_id (const Elements& elements, std::int64_t next, std::int64_t wanted,
                            const std::string& kind)
 {
     std::int64_t highest = 0;
@@ -93,7 +93,7 @@ void check_colour (const std::optional<std::string>& colour)
         throw Refused { "'" + *colour + "' is not a colour. A colour is written #RRGGBB, for example #E69F00." };
 }
 
-std::int64_t check_marker_id (const std::vector<Cue>& markers, std::int64_t next, std::int64_t wanted)
+std::int64_t check_marker_id (const MapCues& markers, std::int64_t next, std::int64_t wanted)
 {
     return check_new_id (markers, next, wanted, "marker");
 }

@@ -50,7 +50,7 @@ void check_colour (const std::optional<std::string>& colour);
     is 9). An id is never used twice." or, when a marker already holds the largest 64-bit id
     so that no id above it exists, "No new marker id is free: a marker of this song has the
     largest id there is (9223372036854775807)." */
-[[nodiscard]] std::int64_t check_marker_id (const std::vector<Cue>& markers, std::int64_t next, std::int64_t wanted);
+[[nodiscard]] std::int64_t check_marker_id (const MapCues& markers, std::int64_t next, std::int64_t wanted);
 
 /** As check_marker_id, for sections, with "section" in the sentences. */
 [[nodiscard]] std::int64_t check_section_id (const std::vector<Section>& sections, std::int64_t next,

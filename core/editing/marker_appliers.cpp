@@ -119,7 +119,7 @@ void apply_kind (CommandOutcome& work, const DeleteMarkers& c)
     for (const auto id : ids)
         (void) find (id);
     const std::unordered_set<std::int64_t> gone (ids.begin(), ids.end());
-    std::erase_if (work.map.cues, [&gone] (const Cue& cue) { return gone.contains (cue.id); });
+    erase_if (work.map.cues, [&gone] (const Cue& cue) { return gone.contains (cue.id); });
     work.removedMarkers = ids;
 }
 

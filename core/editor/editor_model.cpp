@@ -218,8 +218,8 @@ void EditorModel::rebuild_lists (const BeatMap* before)
     if (before != nullptr && earlier.size() == before->cues.size() && same_starts (sections, earlierSections)
         && markerFilter.hidden == earlierHidden && cues_in_time_order (*before) && cues_in_time_order (*map))
     {
-        while (kept < earlier.size() && kept < map->cues.size() && same_marker (before->cues[kept], map->cues[kept]))
-            ++kept;
+        // Chunks the two maps share hold the very same markers and are passed over unread.
+        kept = before->cues.first_difference (map->cues, same_marker);
         for (std::size_t i = 0; i < kept && keptShown < earlierShown.size(); ++i)
             if (earlierShown[keptShown].id == earlier[i].id && earlierShown[keptShown].t == earlier[i].t)
                 ++keptShown;

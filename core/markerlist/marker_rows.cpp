@@ -55,16 +55,26 @@ bool in_time_order (const Cue* a, const Cue* b) noexcept
     return a->t != b->t ? a->t < b->t : a->id < b->id;
 }
 
-std::vector<const Cue*> cues_in_time_order (const BeatMap& map)
+struct CuesInOrder
 {
     std::vector<const Cue*> cues;
+    bool asStored = true; ///< cues[i] is &map.cues[i]: the map holds them in time order
+};
+
+CuesInOrder cues_in_time_order (const BeatMap& map)
+{
+    CuesInOrder order;
+    std::vector<const Cue*>& cues = order.cues;
     cues.reserve (map.cues.size());
     for (const Cue& cue : map.cues)
         cues.push_back (&cue);
     // An edited map keeps its cues in this order already, and a check is far cheaper than a sort.
     if (! std::is_sorted (cues.begin(), cues.end(), in_time_order))
+    {
         std::sort (cues.begin(), cues.end(), in_time_order);
-    return cues;
+        order.asStored = false;
+    }
+    return order;
 }
 
 /** Makes the row of one marker of a map; the bar grid's numbers are worked out on first need. */
@@ -192,7 +202,7 @@ std::string marker_source_label (const Cue& marker)
 
 std::vector<MarkerRow> make_marker_rows (const BeatMap& map, const TimecodeSettings& settings, std::optional<double> offset)
 {
-    const std::vector<const Cue*> cues = cues_in_time_order (map);
+    const std::vector<const Cue*> cues = cues_in_time_order (map).cues;
     RowMaker maker (map, settings, offset);
     std::vector<MarkerRow> rows;
     // Room for markers added later, which remake_marker_rows then puts in without moving the rest.
@@ -205,19 +215,25 @@ std::vector<MarkerRow> make_marker_rows (const BeatMap& map, const TimecodeSetti
 std::vector<MarkerRow> remake_marker_rows (const BeatMap& map, const TimecodeSettings& settings, std::optional<double> offset,
                                            const BeatMap& before, std::vector<MarkerRow>& earlier)
 {
-    const std::vector<const Cue*> earlier_cues = cues_in_time_order (before);
+    const CuesInOrder earlier_order = cues_in_time_order (before);
+    const std::vector<const Cue*>& earlier_cues = earlier_order.cues;
     if (earlier_cues.size() != earlier.size() || ! same_row_context (map, before))
         return make_marker_rows (map, settings, offset);
     // Every timecode is checked before a row is taken over, so that a refusal leaves earlier whole.
     (void) format_time_as_timecode (0.0, settings);
 
-    const std::vector<const Cue*> cues = cues_in_time_order (map);
+    const CuesInOrder order = cues_in_time_order (map);
+    const std::vector<const Cue*>& cues = order.cues;
     RowMaker maker (map, settings, offset);
     // The rows up to the first change stay where they are; those after it are moved or made.
+    // When both maps hold their markers in time order, the chunks they share hold the very same
+    // markers and are passed over unread.
     std::size_t same = 0;
-    while (same < cues.size() && same < earlier_cues.size() && earlier_cues[same]->id == cues[same]->id
-           && same_row_fields (*earlier_cues[same], *cues[same]))
-        ++same;
+    if (order.asStored && earlier_order.asStored)
+        same = before.cues.first_difference (map.cues, same_row_fields);
+    else
+        while (same < cues.size() && same < earlier_cues.size() && same_row_fields (*earlier_cues[same], *cues[same]))
+            ++same;
     std::vector<MarkerRow> tail;
     tail.reserve (cues.size() - same);
     std::size_t j = same;

@@ -32,11 +32,11 @@ std::string clock (double t)
 }
 
 // Markers and sections are compared alike: both have an id, a time, a name and a colour.
-template <typename Item>
-void compare_items (const std::vector<Item>& a, const std::vector<Item>& b, const std::string& kind, const Names& names,
-                    std::vector<std::string>& lines)
+template <typename Items>
+void compare_items (const Items& a, const Items& b, const std::string& kind, const Names& names, std::vector<std::string>& lines)
 {
-    const auto find_in = [] (const std::vector<Item>& items, std::int64_t id) -> const Item* {
+    using Item = typename Items::value_type;
+    const auto find_in = [] (const Items& items, std::int64_t id) -> const Item* {
         const auto it = std::find_if (items.begin(), items.end(), [id] (const Item& item) { return item.id == id; });
         return it == items.end() ? nullptr : &*it;
     };

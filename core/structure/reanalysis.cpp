@@ -46,8 +46,8 @@ namespace
     }
 
     // At least next, and above every id of the elements.
-    template <typename T>
-    std::int64_t above_ids (std::int64_t next, const std::vector<T>& elements, std::string_view kind)
+    template <typename List>
+    std::int64_t above_ids (std::int64_t next, const List& elements, std::string_view kind)
     {
         for (const auto& element : elements)
             if (element.id >= next)

@@ -529,8 +529,7 @@ std::vector<Family> app_families()
             lines->push_back ("marker " + std::to_string (1.0 + 100.0 * static_cast<double> (i) / static_cast<double> (n)) + " Cue "
                               + std::to_string (i));
         return script_step (standalone_with (state_map_of (64)), lines);
-    }, 16, 1 << 14, false, false,
-        "each marker line is one edit, and an edit still copies, checks and compares every marker of the map (the undo history keeps a whole map per step), so N lines cost N times N" });
+    }, 16, 1 << 14 });
 
     // The settings file, up to the longest text that is read.
     at_format_cap ({ "settings file", "elements", [] (std::size_t n) {

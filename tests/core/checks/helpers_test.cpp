@@ -120,7 +120,7 @@ TEST (IdChecks, EveryBadAndRepeatedIdInListOrder)
     std::vector<MapProblem> problems;
     velmora::check_ids ("bar", std::vector<velmora::Bar> { make_bar (0, 1, { 1 }, 1), make_bar (0, 1, { 1 }, 1) }, problems);
     velmora::check_ids ("beat", std::vector<velmora::Beat> { make_beat (1, 0), make_beat (2, 1), make_beat (2, 2), make_beat (2, 3) }, problems);
-    velmora::check_ids ("cue", std::vector<velmora::Cue> { make_cue (-3, 0.0, "") }, problems);
+    velmora::check_ids ("cue", velmora::MapCues { make_cue (-3, 0.0, "") }, problems);
     EXPECT_EQ (problems, (std::vector<MapProblem> {
                              { "V1", "A bar has id 0; ids start at 1." },
                              { "V1", "A bar has id 0; ids start at 1." },
@@ -143,7 +143,7 @@ TEST (IdChecks, NextIdsAboveEveryIdInUse)
     };
     for (const auto& c : cases)
     {
-        std::vector<velmora::Cue> cues;
+        velmora::MapCues cues;
         for (const auto id : c.ids)
             cues.push_back (make_cue (id, 0.0, ""));
         std::vector<MapProblem> problems;

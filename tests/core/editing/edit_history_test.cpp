@@ -1,5 +1,6 @@
 // The edit history: its step limit, merging, undo and redo, ids never given twice, unsaved
-// changes, the snapshot a save writes, and whole maps pushed in.
+// changes, the snapshot a save writes, whole maps pushed in, and the memory its snapshots
+// share.
 
 #include "core/editing/edit_history.h"
 #include "tests/core/editing/edit_test_maps.h"
@@ -8,7 +9,10 @@
 
 #include <limits>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
 
 using namespace velmora;
 
@@ -228,3 +232,47 @@ TEST (EditHistory, AtTheLargestIdNoneIsFilledInAndNothingOverflows)
 }
 
 } // namespace
+
+TEST (EditHistory, SnapshotsShareTheMarkersTheirEditsLeaveAlone)
+{
+    // A map of thousands of markers and a full history of edits of every kind: the snapshots
+    // hold about one copy of the markers between them, not one each.
+    constexpr int markers = 4000;
+    constexpr int edits = 200;
+    BeatMap map = edit_test::song();
+    map.cues.clear();
+    for (int i = 0; i < markers; ++i)
+        map.cues.push_back (marker_test::cue (i + 1, 1.0 + 20.0 * i / markers, "Cue " + std::to_string (i + 1)));
+    map.nextIds.cues = markers + 1;
+    refresh_positions (map);
+    auto history = history_of (std::move (map));
+
+    std::mt19937 random (11);
+    const auto some_id = [&random] { return std::uniform_int_distribution<std::int64_t> (1, markers) (random); };
+    const auto some_time = [&random] { return std::uniform_real_distribution<double> (1.0, 21.0) (random); };
+    for (int i = 0; i < edits; ++i)
+    {
+        Command command;
+        switch (i % 6)
+        {
+            case 0: command = AddMarker { 21.0 + 0.001 * i, "Added", std::nullopt, "", 0 }; break;
+            case 1: command = AddMarker { some_time(), "Between", std::nullopt, "", 0 }; break;
+            case 2: command = MoveMarker { some_id(), some_time() }; break;
+            case 3: command = RenameMarker { some_id(), "Renamed" }; break;
+            case 4: command = SetMarkerNote { some_id(), "a note" }; break;
+            default: command = DeleteMarkers { { some_id() } }; break;
+        }
+        // An id deleted before is refused; the history stays as it was.
+        (void) history.apply (command, false);
+    }
+    ASSERT_GE (history.steps.size(), static_cast<std::size_t> (edits * 9 / 10));
+
+    std::set<const Cue*> held;
+    for (const auto& step : history.steps)
+        for (const Cue& cue : std::as_const (step.snapshot->cues))
+            held.insert (&cue);
+    // An edit copies the chunk of 64 markers it changes, and one more when a marker leaves one
+    // for another; a copy of the whole list per step would be 200 times the markers.
+    const std::size_t most = markers + history.steps.size() * 3 * 64;
+    EXPECT_LE (held.size(), most) << "the snapshots hold " << held.size() << " markers between them";
+}

@@ -1,0 +1,522 @@
+#pragma once
+
+// A sequence with the value semantics of std::vector whose copies share their storage. The
+// elements live in chunks of at most chunk_limit, each held through a shared pointer: a copy
+// copies the chunk pointers, and a write unshares only the chunk it lands in. The undo history
+// keeps hundreds of snapshots of a map, and an edit changes a few of its thousands of markers,
+// so the snapshots hold about one copy of the markers between them.
+//
+// Reads through a const list never copy. A write through a mutable list, its operator[], at,
+// front, back or a mutable iterator's dereference, first unshares the chunk it lands in, so
+// iterating a mutable list unshares every chunk: read through a const list where nothing is
+// written. A reference or pointer to an element is valid as std::vector's would be, with one
+// more rule: copying the list ends its use for writing (a write through it after the copy
+// would show in the copy). Iterators have no such rule, they unshare as they are dereferenced.
+// Not safe for concurrent use of one list; copies may be read and written on different threads.
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace velmora
+{
+
+template <typename T>
+class ChunkedList
+{
+    template <bool Const>
+    class Iterator;
+
+public:
+    using value_type = T;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = T&;
+    using const_reference = const T&;
+    using pointer = T*;
+    using const_pointer = const T*;
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
+
+    /** The most elements one chunk holds. 64 cues are about 25 kB: an edit copies that much,
+        and the chunk pointers and starts of a list are about 1/2,000 of its elements' size. */
+    static constexpr std::size_t chunk_limit = 64;
+
+    ChunkedList() = default;
+    ChunkedList (std::initializer_list<T> items) { assign (items.begin(), items.end()); }
+    ChunkedList (const std::vector<T>& items) { assign (items.begin(), items.end()); }
+    ChunkedList (std::vector<T>&& items) { assign (std::make_move_iterator (items.begin()), std::make_move_iterator (items.end())); }
+    template <std::input_iterator It>
+    ChunkedList (It first, It last) { assign (first, last); }
+
+    ChunkedList& operator= (std::initializer_list<T> items) { return replace_with (ChunkedList (items)); }
+    ChunkedList& operator= (const std::vector<T>& items) { return replace_with (ChunkedList (items)); }
+    ChunkedList& operator= (std::vector<T>&& items) { return replace_with (ChunkedList (std::move (items))); }
+
+    //==============================================================================
+    [[nodiscard]] std::size_t size() const noexcept { return ends.empty() ? 0 : ends.back(); }
+    [[nodiscard]] bool empty() const noexcept { return ends.empty(); }
+    /** Kept for the callers of std::vector; the chunks take what they need. */
+    void reserve (std::size_t) noexcept {}
+
+    [[nodiscard]] const T& operator[] (std::size_t i) const noexcept { return read (i); }
+    [[nodiscard]] T& operator[] (std::size_t i) { return write (i); }
+    /** @throws std::out_of_range */
+    [[nodiscard]] const T& at (std::size_t i) const { return read (checked (i)); }
+    /** @throws std::out_of_range */
+    [[nodiscard]] T& at (std::size_t i) { return write (checked (i)); }
+    [[nodiscard]] const T& front() const noexcept { return read (0); }
+    [[nodiscard]] T& front() { return write (0); }
+    [[nodiscard]] const T& back() const noexcept { return read (size() - 1); }
+    [[nodiscard]] T& back() { return write (size() - 1); }
+
+    [[nodiscard]] iterator begin() noexcept { return iterator (this, 0); }
+    [[nodiscard]] iterator end() noexcept { return iterator (this, size()); }
+    [[nodiscard]] const_iterator begin() const noexcept { return const_iterator (this, 0); }
+    [[nodiscard]] const_iterator end() const noexcept { return const_iterator (this, size()); }
+    [[nodiscard]] const_iterator cbegin() const noexcept { return begin(); }
+    [[nodiscard]] const_iterator cend() const noexcept { return end(); }
+
+    //==============================================================================
+    void push_back (const T& item) { emplace_back (item); }
+    void push_back (T&& item) { emplace_back (std::move (item)); }
+    template <typename... Args>
+    T& emplace_back (Args&&... args);
+    void pop_back();
+    /** Inserts before pos; gives the new element's position. */
+    iterator insert (const_iterator pos, T item);
+    /** Erases one element; gives the position of the one after it. */
+    iterator erase (const_iterator pos) { return erase (pos, pos + 1); }
+    /** Erases [first, last); gives the position of the element after them. */
+    iterator erase (const_iterator first, const_iterator last);
+    void clear() noexcept
+    {
+        chunks.clear();
+        ends.clear();
+    }
+    /** Shrinks to n elements, or grows with value-initialised ones. */
+    void resize (std::size_t n);
+
+    /** Erases the elements the predicate takes, as std::erase_if does for std::vector; a chunk
+        none of whose elements is taken stays shared. Gives how many were erased. */
+    template <typename Pred>
+    friend std::size_t erase_if (ChunkedList& list, Pred pred) { return list.erase_where (pred); }
+
+    /** The index of the first element at which `same` is false for the two lists' elements of
+        one index, or the smaller size when there is none. Chunks the two lists share at one
+        index hold the very same elements and are passed over without asking `same`: they count
+        as the same even where `same` would not hold for an element and itself (a NaN). */
+    template <typename Same>
+    [[nodiscard]] std::size_t first_difference (const ChunkedList& other, Same same) const;
+
+    friend bool operator== (const ChunkedList& a, const ChunkedList& b)
+    {
+        return a.size() == b.size() && a.first_difference (b, [] (const T& x, const T& y) { return x == y; }) == a.size();
+    }
+
+private:
+    using Chunk = std::vector<T>;
+
+    // Where index i lives: its chunk and the index there.
+    struct Place
+    {
+        std::size_t chunk = 0;
+        std::size_t offset = 0;
+    };
+
+    std::vector<std::shared_ptr<Chunk>> chunks;
+    std::vector<std::size_t> ends; ///< ends[k]: the elements of chunks 0 to k; never a chunk of none
+
+    [[nodiscard]] std::size_t start_of (std::size_t k) const noexcept { return k == 0 ? 0 : ends[k - 1]; }
+    [[nodiscard]] Place place_of (std::size_t i) const noexcept
+    {
+        const auto k = static_cast<std::size_t> (std::upper_bound (ends.begin(), ends.end(), i) - ends.begin());
+        return { k, i - start_of (k) };
+    }
+    [[nodiscard]] const T& read (std::size_t i) const noexcept
+    {
+        assert (i < size());
+        const auto p = place_of (i);
+        return (*chunks[p.chunk])[p.offset];
+    }
+    [[nodiscard]] T& write (std::size_t i)
+    {
+        assert (i < size());
+        const auto p = place_of (i);
+        return (*own (p.chunk))[p.offset];
+    }
+    [[nodiscard]] std::size_t checked (std::size_t i) const
+    {
+        if (i >= size())
+            throw std::out_of_range ("The list has no element at that index.");
+        return i;
+    }
+
+    /** Chunk k, copied first when another list shares it. */
+    Chunk* own (std::size_t k);
+    void recount (std::size_t from_chunk) noexcept;
+    template <typename It>
+    void assign (It first, It last);
+    ChunkedList& replace_with (ChunkedList&& other) noexcept
+    {
+        chunks = std::move (other.chunks);
+        ends = std::move (other.ends);
+        return *this;
+    }
+    template <typename Pred>
+    std::size_t erase_where (Pred& pred);
+};
+
+/** Restores the order `before` (a strict weak order) of a list that std::stable_sort would give,
+    moving only what is out of place when few elements are, so that the chunks of the rest stay
+    shared. */
+template <typename T, typename Before>
+void stable_sort_mostly_sorted (ChunkedList<T>& list, Before before);
+
+//==============================================================================
+// Implementation details only below here.
+
+template <typename T>
+template <bool Const>
+class ChunkedList<T>::Iterator
+{
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = std::conditional_t<Const, const T*, T*>;
+    using reference = std::conditional_t<Const, const T&, T&>;
+    using List = std::conditional_t<Const, const ChunkedList, ChunkedList>;
+
+    Iterator() noexcept = default;
+    Iterator (List* owner, std::size_t i) noexcept : list (owner), index (i) {}
+    /** A mutable iterator converts to a const one. */
+    template <bool C = Const, typename = std::enable_if_t<C>>
+    Iterator (const Iterator<false>& other) noexcept : list (other.list), index (other.index)
+    {
+    }
+
+    reference operator*() const { return element(); }
+    pointer operator->() const { return &element(); }
+    reference operator[] (difference_type n) const { return *(*this + n); }
+
+    Iterator& operator++() noexcept { ++index; return *this; }
+    Iterator operator++ (int) noexcept { auto was = *this; ++index; return was; }
+    Iterator& operator--() noexcept { --index; return *this; }
+    Iterator operator-- (int) noexcept { auto was = *this; --index; return was; }
+    Iterator& operator+= (difference_type n) noexcept { index = static_cast<std::size_t> (static_cast<difference_type> (index) + n); return *this; }
+    Iterator& operator-= (difference_type n) noexcept { return *this += -n; }
+    friend Iterator operator+ (Iterator it, difference_type n) noexcept { return it += n; }
+    friend Iterator operator+ (difference_type n, Iterator it) noexcept { return it += n; }
+    friend Iterator operator- (Iterator it, difference_type n) noexcept { return it -= n; }
+    friend difference_type operator- (const Iterator& a, const Iterator& b) noexcept
+    {
+        return static_cast<difference_type> (a.index) - static_cast<difference_type> (b.index);
+    }
+    friend bool operator== (const Iterator& a, const Iterator& b) noexcept { return a.index == b.index; }
+    friend auto operator<=> (const Iterator& a, const Iterator& b) noexcept { return a.index <=> b.index; }
+
+    /** The element's index in its list. */
+    [[nodiscard]] std::size_t position() const noexcept { return index; }
+
+private:
+    friend class ChunkedList;
+    template <bool>
+    friend class Iterator;
+
+    List* list = nullptr;
+    std::size_t index = 0;
+    // The chunk the last dereference found, so that a walk finds its chunks without a search.
+    mutable std::size_t chunk = 0;
+    mutable std::size_t chunkStart = 0;
+    mutable std::size_t chunkEnd = 0;
+
+    reference element() const
+    {
+        assert (list != nullptr && index < list->size());
+        if (index < chunkStart || index >= chunkEnd)
+        {
+            const auto p = list->place_of (index);
+            chunk = p.chunk;
+            chunkStart = list->start_of (chunk);
+            chunkEnd = list->ends[chunk];
+        }
+        if constexpr (Const)
+            return (*list->chunks[chunk])[index - chunkStart];
+        else
+            return (*list->own (chunk))[index - chunkStart];
+    }
+};
+
+template <typename T>
+typename ChunkedList<T>::Chunk* ChunkedList<T>::own (std::size_t k)
+{
+    auto& held = chunks[k];
+    if (held.use_count() != 1)
+    {
+        // Room for a whole chunk, as an edit mostly adds to the chunk it copies.
+        auto copy = std::make_shared<Chunk>();
+        copy->reserve (std::max (chunk_limit, held->size()));
+        copy->insert (copy->end(), held->begin(), held->end());
+        held = std::move (copy);
+    }
+    else
+        // The last other holder may have let go on another thread; its reads come before this
+        // list's writes.
+        std::atomic_thread_fence (std::memory_order_acquire);
+    return held.get();
+}
+
+template <typename T>
+void ChunkedList<T>::recount (std::size_t from_chunk) noexcept
+{
+    ends.resize (chunks.size());
+    std::size_t total = start_of (from_chunk);
+    for (std::size_t k = from_chunk; k < chunks.size(); ++k)
+    {
+        total += chunks[k]->size();
+        ends[k] = total;
+    }
+}
+
+template <typename T>
+template <typename It>
+void ChunkedList<T>::assign (It first, It last)
+{
+    for (; first != last; ++first)
+        emplace_back (*first);
+}
+
+template <typename T>
+template <typename... Args>
+T& ChunkedList<T>::emplace_back (Args&&... args)
+{
+    if (chunks.empty() || chunks.back()->size() >= chunk_limit)
+    {
+        auto fresh = std::make_shared<Chunk>();
+        fresh->reserve (chunk_limit);
+        fresh->emplace_back (std::forward<Args> (args)...);
+        // Room first, so that no allocation can fail between the two lists' changes.
+        ends.reserve (ends.size() + 1);
+        chunks.push_back (std::move (fresh));
+        ends.push_back (start_of (chunks.size() - 1) + 1);
+        return chunks.back()->back();
+    }
+    Chunk* last = own (chunks.size() - 1);
+    last->emplace_back (std::forward<Args> (args)...);
+    ++ends.back();
+    return last->back();
+}
+
+template <typename T>
+void ChunkedList<T>::pop_back()
+{
+    assert (! empty());
+    if (chunks.back()->size() == 1)
+    {
+        chunks.pop_back();
+        ends.pop_back();
+        return;
+    }
+    own (chunks.size() - 1)->pop_back();
+    --ends.back();
+}
+
+template <typename T>
+typename ChunkedList<T>::iterator ChunkedList<T>::insert (const_iterator pos, T item)
+{
+    const std::size_t i = pos.index;
+    assert (i <= size());
+    if (i == size())
+    {
+        emplace_back (std::move (item));
+        return iterator (this, i);
+    }
+    auto p = place_of (i);
+    if (chunks[p.chunk]->size() >= chunk_limit)
+    {
+        // A full chunk splits in two halves, so that inserts in one place stay cheap.
+        Chunk* whole = own (p.chunk);
+        // Room first, so that no allocation can fail between the two lists' changes.
+        ends.reserve (chunks.size() + 1);
+        const auto half = static_cast<std::ptrdiff_t> (whole->size() / 2);
+        auto tail = std::make_shared<Chunk> (std::make_move_iterator (whole->begin() + half), std::make_move_iterator (whole->end()));
+        chunks.insert (chunks.begin() + static_cast<std::ptrdiff_t> (p.chunk) + 1, std::move (tail));
+        whole->erase (whole->begin() + half, whole->end());
+        recount (p.chunk);
+        p = place_of (i);
+    }
+    Chunk* target = own (p.chunk);
+    target->insert (target->begin() + static_cast<std::ptrdiff_t> (p.offset), std::move (item));
+    for (std::size_t k = p.chunk; k < ends.size(); ++k)
+        ++ends[k];
+    return iterator (this, i);
+}
+
+template <typename T>
+typename ChunkedList<T>::iterator ChunkedList<T>::erase (const_iterator first, const_iterator last)
+{
+    const std::size_t from = first.index;
+    assert (from <= last.index && last.index <= size());
+    // The elements after those erased move down to `from`, so each round erases from there.
+    std::size_t left = last.index - from;
+    while (left > 0)
+    {
+        const auto p = place_of (from);
+        const std::size_t held = chunks[p.chunk]->size();
+        const std::size_t take = std::min (left, held - p.offset);
+        if (take == held)
+        {
+            chunks.erase (chunks.begin() + static_cast<std::ptrdiff_t> (p.chunk));
+            ends.erase (ends.begin() + static_cast<std::ptrdiff_t> (p.chunk));
+        }
+        else
+        {
+            Chunk* c = own (p.chunk);
+            const auto cut = c->begin() + static_cast<std::ptrdiff_t> (p.offset);
+            c->erase (cut, cut + static_cast<std::ptrdiff_t> (take));
+        }
+        for (std::size_t k = p.chunk; k < ends.size(); ++k)
+            ends[k] -= take;
+        left -= take;
+    }
+    return iterator (this, from);
+}
+
+template <typename T>
+void ChunkedList<T>::resize (std::size_t n)
+{
+    if (n < size())
+        erase (begin() + static_cast<std::ptrdiff_t> (n), end());
+    while (size() < n)
+        emplace_back();
+}
+
+template <typename T>
+template <typename Pred>
+std::size_t ChunkedList<T>::erase_where (Pred& pred)
+{
+    // The predicate sees each element once, as std::erase_if's does.
+    const auto taken = [&pred] (const T& item) { return static_cast<bool> (pred (item)); };
+    std::size_t erased = 0;
+    std::size_t k = 0;
+    while (k < chunks.size())
+    {
+        const Chunk& seen = *chunks[k];
+        const auto hit = std::find_if (seen.begin(), seen.end(), taken);
+        if (hit == seen.end())
+        {
+            ++k;
+            continue;
+        }
+        const auto offset = hit - seen.begin();
+        Chunk* c = own (k);
+        auto kept = c->begin() + offset;
+        for (auto next = kept + 1; next != c->end(); ++next)
+            if (! taken (std::as_const (*next)))
+                *kept++ = std::move (*next);
+        erased += static_cast<std::size_t> (c->end() - kept);
+        c->erase (kept, c->end());
+        if (c->empty())
+            chunks.erase (chunks.begin() + static_cast<std::ptrdiff_t> (k));
+        else
+            ++k;
+    }
+    recount (0);
+    return erased;
+}
+
+template <typename T>
+template <typename Same>
+std::size_t ChunkedList<T>::first_difference (const ChunkedList& other, Same same) const
+{
+    const std::size_t n = std::min (size(), other.size());
+    std::size_t i = 0;
+    std::size_t k = 0; // this list's chunk holding i
+    std::size_t j = 0; // the other's
+    while (i < n)
+    {
+        while (ends[k] <= i)
+            ++k;
+        while (other.ends[j] <= i)
+            ++j;
+        const std::size_t start = start_of (k);
+        if (start == i && other.start_of (j) == i && chunks[k] == other.chunks[j])
+        {
+            i = std::min (ends[k], n);
+            continue;
+        }
+        // Elements up to the end of whichever chunk ends first, one by one.
+        const std::size_t stop = std::min ({ ends[k], other.ends[j], n });
+        const Chunk& mine = *chunks[k];
+        const Chunk& theirs = *other.chunks[j];
+        const std::size_t theirStart = other.start_of (j);
+        for (; i < stop; ++i)
+            if (! same (mine[i - start], theirs[i - theirStart]))
+                return i;
+    }
+    return n;
+}
+
+template <typename T, typename Before>
+void stable_sort_mostly_sorted (ChunkedList<T>& list, Before before)
+{
+    const ChunkedList<T>& seen = list;
+    if (std::is_sorted (seen.begin(), seen.end(), before))
+        return;
+
+    // One walk keeps the elements that are in order with the last kept one and the next one;
+    // the others are taken out and put back where they belong. Past this many out of place a
+    // whole sort is cheaper.
+    const std::size_t most_out_of_place = std::max<std::size_t> (8, seen.size() / 64);
+    std::vector<std::size_t> out;
+    const T* lastKept = nullptr;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+    {
+        const T& item = seen[i];
+        const bool afterKept = lastKept == nullptr || ! before (item, *lastKept);
+        const bool beforeNext = i + 1 == seen.size() || ! before (seen[i + 1], item);
+        if (afterKept && beforeNext)
+            lastKept = &item;
+        else
+            out.push_back (i);
+        if (out.size() > most_out_of_place)
+            break;
+    }
+
+    const auto whole_sort = [&list, &before] { std::stable_sort (list.begin(), list.end(), before); };
+    if (out.size() > most_out_of_place)
+        return whole_sort();
+
+    // Elements equivalent under `before` keep their first order in std::stable_sort; an element
+    // put back beside an equivalent one would need their first positions, so then the list as
+    // it was (a copy shares its chunks) is sorted whole.
+    const ChunkedList<T> was = list;
+    std::vector<T> moving;
+    moving.reserve (out.size());
+    for (auto it = out.rbegin(); it != out.rend(); ++it)
+    {
+        moving.push_back (std::move (list[*it]));
+        list.erase (list.cbegin() + static_cast<std::ptrdiff_t> (*it));
+    }
+    std::reverse (moving.begin(), moving.end());
+    for (auto& item : moving)
+    {
+        const auto at = std::upper_bound (seen.begin(), seen.end(), item, before);
+        if (at != seen.begin() && ! before (*(at - 1), item))
+        {
+            list = was;
+            return whole_sort();
+        }
+        list.insert (at, std::move (item));
+    }
+}
+
+} // namespace velmora
