@@ -7,12 +7,12 @@
 // so the snapshots hold about one copy of the markers between them.
 //
 // Reads through a const list never copy. A write through a mutable list, its operator[], at,
-// front, back or a mutable iterator's dereference, first unshares the chunk it lands in, so
-// iterating a mutable list unshares every chunk: read through a const list where nothing is
-// written. A reference or pointer to an element is valid as std::vector's would be, with one
-// more rule: copying the list ends its use for writing (a write through it after the copy
-// would show in the copy). Iterators have no such rule, they unshare as they are dereferenced.
-// Not safe for concurrent use of one list; copies may be read and written on different threads.
+// front, back, emplace_back or a mutable iterator's dereference, first unshares the chunk it
+// lands in, so iterating a mutable list unshares every chunk: read through a const list where
+// nothing is written. A chunk that has handed out an element to write through is copied, never
+// shared, by every later copy of the list, so a reference kept across a copy writes only its
+// own list, as with std::vector. Not safe for concurrent use of one list; copies may be read
+// and written on different threads.
 
 #include <algorithm>
 #include <atomic>
@@ -50,6 +50,16 @@ public:
     static constexpr std::size_t chunk_limit = 64;
 
     ChunkedList() = default;
+    ChunkedList (const ChunkedList& other);
+    ChunkedList (ChunkedList&&) noexcept = default;
+    ChunkedList& operator= (const ChunkedList& other)
+    {
+        if (this != &other)
+            replace_with (ChunkedList (other));
+        return *this;
+    }
+    ChunkedList& operator= (ChunkedList&&) noexcept = default;
+    ~ChunkedList() = default;
     ChunkedList (std::initializer_list<T> items) { assign (items.begin(), items.end()); }
     ChunkedList (const std::vector<T>& items) { assign (items.begin(), items.end()); }
     ChunkedList (std::vector<T>&& items) { assign (std::make_move_iterator (items.begin()), std::make_move_iterator (items.end())); }
@@ -85,10 +95,15 @@ public:
     [[nodiscard]] const_iterator cend() const noexcept { return end(); }
 
     //==============================================================================
-    void push_back (const T& item) { emplace_back (item); }
-    void push_back (T&& item) { emplace_back (std::move (item)); }
+    void push_back (const T& item) { append (item); }
+    void push_back (T&& item) { append (std::move (item)); }
     template <typename... Args>
-    T& emplace_back (Args&&... args);
+    T& emplace_back (Args&&... args)
+    {
+        T& item = append (std::forward<Args> (args)...);
+        chunks.back()->lent = true;
+        return item;
+    }
     void pop_back();
     /** Inserts before pos; gives the new element's position. */
     iterator insert (const_iterator pos, T item);
@@ -122,7 +137,12 @@ public:
     }
 
 private:
-    using Chunk = std::vector<T>;
+    // lent: the chunk has handed out an element to write through, which may still be held.
+    struct Chunk : std::vector<T>
+    {
+        using std::vector<T>::vector;
+        bool lent = false;
+    };
 
     // Where index i lives: its chunk and the index there.
     struct Place
@@ -150,7 +170,13 @@ private:
     {
         assert (i < size());
         const auto p = place_of (i);
-        return (*own (p.chunk))[p.offset];
+        return lend (p.chunk, p.offset);
+    }
+    [[nodiscard]] T& lend (std::size_t k, std::size_t offset)
+    {
+        Chunk* c = own (k);
+        c->lent = true;
+        return (*c)[offset];
     }
     [[nodiscard]] std::size_t checked (std::size_t i) const
     {
@@ -161,6 +187,9 @@ private:
 
     /** Chunk k, copied first when another list shares it. */
     Chunk* own (std::size_t k);
+    /** Adds an element at the end without handing it out. */
+    template <typename... Args>
+    T& append (Args&&... args);
     void recount (std::size_t from_chunk) noexcept;
     template <typename It>
     void assign (It first, It last);
@@ -251,7 +280,7 @@ private:
         if constexpr (Const)
             return (*list->chunks[chunk])[index - chunkStart];
         else
-            return (*list->own (chunk))[index - chunkStart];
+            return list->lend (chunk, index - chunkStart);
     }
 };
 
@@ -291,12 +320,20 @@ template <typename It>
 void ChunkedList<T>::assign (It first, It last)
 {
     for (; first != last; ++first)
-        emplace_back (*first);
+        append (*first);
+}
+
+template <typename T>
+ChunkedList<T>::ChunkedList (const ChunkedList& other) : ends (other.ends)
+{
+    chunks.reserve (other.chunks.size());
+    for (const auto& chunk : other.chunks)
+        chunks.push_back (chunk->lent ? std::make_shared<Chunk> (chunk->begin(), chunk->end()) : chunk);
 }
 
 template <typename T>
 template <typename... Args>
-T& ChunkedList<T>::emplace_back (Args&&... args)
+T& ChunkedList<T>::append (Args&&... args)
 {
     if (chunks.empty() || chunks.back()->size() >= chunk_limit)
     {
@@ -336,7 +373,7 @@ typename ChunkedList<T>::iterator ChunkedList<T>::insert (const_iterator pos, T 
     assert (i <= size());
     if (i == size())
     {
-        emplace_back (std::move (item));
+        append (std::move (item));
         return iterator (this, i);
     }
     auto p = place_of (i);
@@ -396,7 +433,7 @@ void ChunkedList<T>::resize (std::size_t n)
     if (n < size())
         erase (begin() + static_cast<std::ptrdiff_t> (n), end());
     while (size() < n)
-        emplace_back();
+        append();
 }
 
 template <typename T>

@@ -129,6 +129,32 @@ TEST (ChunkedList, AnIteratorTakenBeforeACopyWritesOnlyItsOwnList)
     EXPECT_EQ (a[50], item (-5));
 }
 
+TEST (ChunkedList, AReferenceTakenBeforeACopyWritesOnlyItsOwnList)
+{
+    // Every way a caller gets hold of an element to write, as std::vector hands them out.
+    const std::vector<std::pair<const char*, std::function<Item& (List&)>>> ways {
+        { "operator[]", [] (List& l) -> Item& { return l[150]; } },
+        { "at", [] (List& l) -> Item& { return l.at (3); } },
+        { "front", [] (List& l) -> Item& { return l.front(); } },
+        { "back", [] (List& l) -> Item& { return l.back(); } },
+        { "emplace_back", [] (List& l) -> Item& { return l.emplace_back (item (500)); } },
+        { "a mutable iterator", [] (List& l) -> Item& { return *(l.begin() + 70); } },
+    };
+    for (const auto& [name, take] : ways)
+    {
+        List a = list_of (200);
+        Item& held = take (a);
+        const Item before = held;
+        const List copy = a;
+        held.text = "changed";
+        const auto at = static_cast<std::size_t> (std::find (a.begin(), a.end(), held) - a.begin());
+        ASSERT_LT (at, a.size()) << name;
+        EXPECT_EQ (copy[at], before) << name << ": a write through a reference taken before the copy shows in the copy";
+        const List later = a;
+        EXPECT_EQ (later[at].text, "changed") << name;
+    }
+}
+
 TEST (ChunkedList, RandomOperationsReadBackAsAVectorWould)
 {
     for (const unsigned seed : { 1u, 2u, 3u, 4u })
