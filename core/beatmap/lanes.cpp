@@ -1,5 +1,7 @@
 #include "core/beatmap/lanes.h"
 
+#include "core/beatmap/lane_stream.h"
+
 #include "core/document/list_reader.h"
 #include "core/document/object_reader.h"
 #include "core/document/record_writer.h"
@@ -140,7 +142,10 @@ Run run_from_json (Json value, std::string_view path)
     return run;
 }
 
-Lanes lanes_from_json (Json value, std::string_view path)
+namespace
+{
+
+Lanes read_lanes (Json value, std::string_view path, LaneStream* streamed)
 {
     ObjectReader r (std::move (value), std::string (path));
     Lanes lanes;
@@ -152,22 +157,41 @@ Lanes lanes_from_json (Json value, std::string_view path)
         Json hits = r.take ("hits");
         if (hits.kind() != Json::Kind::object)
             throw type_error (r, "hits", "an object", hits);
-        const std::string hits_path = r.key_path ("hits");
-        auto& members = hits.as_object();
-        lanes.hits.reserve (members.size());
-        for (auto& [key, member] : members)
+        if (streamed != nullptr && streamed->used())
         {
-            if (! is_valid_utf8 (key))
-                throw SchemaError (hits_path + ": a member name is not valid UTF-8.");
-            LaneHits lane = lane_hits_from_json (std::move (member), hits_path + "." + key);
-            // The object is this reader's own, so its names are taken rather than copied.
-            lane.name = std::move (key);
-            lanes.hits.push_back (std::move (lane));
+            lanes.hits = streamed->take_lanes();
+        }
+        else
+        {
+            const std::string hits_path = r.key_path ("hits");
+            auto& members = hits.as_object();
+            lanes.hits.reserve (members.size());
+            for (auto& [key, member] : members)
+            {
+                if (! is_valid_utf8 (key))
+                    throw SchemaError (hits_path + ": a member name is not valid UTF-8.");
+                LaneHits lane = lane_hits_from_json (std::move (member), hits_path + "." + key);
+                // The object is this reader's own, so its names are taken rather than copied.
+                lane.name = std::move (key);
+                lanes.hits.push_back (std::move (lane));
+            }
         }
         lanes.runs = read_list (r, "runs", reader<Run>());
     }
     lanes.extras = r.take_rest();
     return lanes;
+}
+
+} // namespace
+
+Lanes lanes_from_json (Json value, std::string_view path)
+{
+    return read_lanes (std::move (value), path, nullptr);
+}
+
+Lanes lanes_from_json (Json value, std::string_view path, LaneStream& streamed)
+{
+    return read_lanes (std::move (value), path, &streamed);
 }
 
 void check_writable (const Lanes& lanes, std::string_view path)
