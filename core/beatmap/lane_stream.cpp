@@ -20,7 +20,8 @@ namespace
     constexpr std::string_view streamed_key = "hits";
 } // namespace
 
-LaneStream::LaneStream (std::string path) : hits_path (std::move (path) + "." + std::string (streamed_key))
+LaneStream::LaneStream (std::string path)
+    : hits_path (std::move (path) + "." + std::string (streamed_key)), place (streamed_key)
 {
 }
 
@@ -48,20 +49,29 @@ bool LaneStream::wants (std::string_view name)
 {
     // A later lane of a name taken is dropped unbuilt, as the tree drops it. After a refusal the
     // rest are still built and charged, and dropped, so that a record past the budget is refused
-    // for that first, as when the whole tree was read before its lanes.
-    return slots.empty() || slot_of (name, name_hash (name)).position == 0;
+    // for that first, as when the whole tree was read before its lanes. The slot found is kept
+    // for take, which would otherwise look again in a table of megabytes.
+    wanted_hash = name_hash (name);
+    wanted_slot = no_slot;
+    if (slots.empty())
+        return true;
+    const auto& slot = slot_of (name, wanted_hash);
+    if (slot.position != 0)
+        return false;
+    wanted_slot = static_cast<std::size_t> (&slot - slots.data());
+    return true;
 }
 
 void LaneStream::charge (std::uint64_t bytes)
 {
     if (budget != nullptr && bytes != 0)
-        budget->charge (bytes, std::string (streamed_key), true);
+        budget->charge (bytes, place, true);
 }
 
 void LaneStream::hold (std::uint64_t bytes)
 {
     if (budget != nullptr && bytes != 0)
-        budget->hold (bytes, std::string (streamed_key), true);
+        budget->hold (bytes, place, true);
 }
 
 void LaneStream::release (std::uint64_t bytes) noexcept
@@ -85,6 +95,7 @@ void LaneStream::make_room()
     }
     if (2 * (lanes.size() + 1) > slots.size())
     {
+        wanted_slot = no_slot;
         const std::size_t size = std::max<std::size_t> (32, 2 * slots.size());
         const auto old_table = heap_bytes (slots.size() * sizeof (Slot));
         hold (heap_bytes (size * sizeof (Slot)));
@@ -115,10 +126,10 @@ void LaneStream::take (std::string name, Json value)
         make_room();
         // The tree charged the lane's own members as it built them; the name it did not.
         charge (string_heap_bytes (name));
-        LaneHits lane = lane_hits_from_json (std::move (value), hits_path + "." + name);
-        const auto hash = name_hash (name);
+        LaneHits lane = lane_hits_from_member (std::move (value), hits_path, name);
         lane.name = std::move (name);
-        slot_of (lane.name, hash) = { hash, static_cast<std::uint32_t> (lanes.size() + 1) };
+        auto& slot = wanted_slot != no_slot ? slots[wanted_slot] : slot_of (lane.name, wanted_hash);
+        slot = { wanted_hash, static_cast<std::uint32_t> (lanes.size() + 1) };
         lanes.push_back (std::move (lane));
     }
     catch (const SchemaError& error)

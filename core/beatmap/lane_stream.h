@@ -9,6 +9,7 @@
 #include "core/document/schema_error.h"
 #include "core/json/member_sink.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,12 +59,18 @@ private:
     void drop_names() noexcept;
 
     std::string hits_path;
+    std::string place; ///< what a charge names: the record's member "hits"
     bool streaming = false;
     ReadBudget* budget = nullptr; ///< the reading's, from when the stream began
     std::vector<LaneHits> lanes;
     /** The positions of the lanes by name, at most half full; held while the record is read. */
     std::vector<Slot> slots;
     std::optional<SchemaError> refusal;
+    static constexpr std::size_t no_slot = static_cast<std::size_t> (-1);
+    /** The hash of the name wants was last asked about, and its free slot (no_slot when the
+        table was empty or has grown since). */
+    std::uint32_t wanted_hash = 0;
+    std::size_t wanted_slot = no_slot;
 };
 
 } // namespace velmora

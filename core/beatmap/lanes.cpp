@@ -118,15 +118,31 @@ std::size_t LaneIndex::first_of_name (std::size_t i) const noexcept
     return found != repeats.end() && found->first == i ? found->second : i;
 }
 
-LaneHits lane_hits_from_json (Json value, std::string_view path)
+namespace
 {
-    ObjectReader r (std::move (value), std::string (path));
+
+LaneHits read_lane (ObjectReader& r)
+{
     LaneHits lane;
     lane.t = r.number_list ("t");
     lane.strength = r.number_list ("strength");
     lane.salience = r.number_list ("salience");
     lane.extras = r.take_rest();
     return lane;
+}
+
+} // namespace
+
+LaneHits lane_hits_from_json (Json value, std::string_view path)
+{
+    ObjectReader r (std::move (value), std::string (path));
+    return read_lane (r);
+}
+
+LaneHits lane_hits_from_member (Json value, std::string_view hits_path, std::string_view name)
+{
+    ObjectReader r (std::move (value), hits_path, name);
+    return read_lane (r);
 }
 
 Run run_from_json (Json value, std::string_view path)
@@ -170,7 +186,7 @@ Lanes read_lanes (Json value, std::string_view path, LaneStream* streamed)
             {
                 if (! is_valid_utf8 (key))
                     throw SchemaError (hits_path + ": a member name is not valid UTF-8.");
-                LaneHits lane = lane_hits_from_json (std::move (member), hits_path + "." + key);
+                LaneHits lane = lane_hits_from_member (std::move (member), hits_path, key);
                 // The object is this reader's own, so its names are taken rather than copied.
                 lane.name = std::move (key);
                 lanes.hits.push_back (std::move (lane));

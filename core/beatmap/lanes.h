@@ -105,6 +105,10 @@ private:
     @throws SchemaError */
 [[nodiscard]] LaneHits lane_hits_from_json (Json value, std::string_view path);
 
+/** As above for the lane that is the member name of the object at hits_path ("lanes.hits"),
+    whose path is made only for a refusal. @throws SchemaError */
+[[nodiscard]] LaneHits lane_hits_from_member (Json value, std::string_view hits_path, std::string_view name);
+
 /** Reads a run ("lanes.runs[i]"). @throws SchemaError */
 [[nodiscard]] Run run_from_json (Json value, std::string_view path);
 

@@ -80,11 +80,12 @@ JsonReader::JsonReader (std::string_view t, std::uint64_t l, ReadBudget* b, Json
 {
 }
 
-std::string JsonReader::place() const
+const std::string& JsonReader::place() const noexcept
 {
     // The top-level member being read names the place; a list at the top has none.
+    static const std::string none;
     const bool in_member = ! stack.empty() && stack.front().is_object;
-    return in_member ? stack.front().key : std::string();
+    return in_member ? stack.front().key : none;
 }
 
 void JsonReader::charge (std::uint64_t bytes)

@@ -98,7 +98,7 @@ private:
     template <typename Vector>
     void make_room (Vector& storage);
     /** The top-level member being read, which names a charge's place. */
-    [[nodiscard]] std::string place() const;
+    [[nodiscard]] const std::string& place() const noexcept;
     /** Charges the budget, naming the top-level member being read. */
     void charge (std::uint64_t bytes);
     /** Holds bytes of the budget for a while (see ReadBudget::hold). */
