@@ -36,10 +36,10 @@ bool LaneStream::streams (std::string_view key)
 
 LaneStream::Slot& LaneStream::slot_of (std::string_view name, std::uint32_t hash) noexcept
 {
-    const std::size_t mask = slots.size() - 1;
+    const std::size_t mask = names.slots.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask)
     {
-        auto& slot = slots[at];
+        auto& slot = names.slots[at];
         if (slot.position == 0 || (slot.hash == hash && lanes[slot.position - 1].name == name))
             return slot;
     }
@@ -53,12 +53,12 @@ bool LaneStream::wants (std::string_view name)
     // for take, which would otherwise look again in a table of megabytes.
     wanted_hash = name_hash (name);
     wanted_slot = no_slot;
-    if (slots.empty())
+    if (names.slots.empty())
         return true;
     const auto& slot = slot_of (name, wanted_hash);
     if (slot.position != 0)
         return false;
-    wanted_slot = static_cast<std::size_t> (&slot - slots.data());
+    wanted_slot = static_cast<std::size_t> (&slot - names.slots.data());
     return true;
 }
 
@@ -93,24 +93,13 @@ void LaneStream::make_room()
         lanes.reserve (grown);
         release (old_block);
     }
-    if (2 * (lanes.size() + 1) > slots.size())
+    if (2 * (lanes.size() + 1) > names.slots.size())
     {
         wanted_slot = no_slot;
-        const std::size_t size = std::max<std::size_t> (32, 2 * slots.size());
-        const auto old_table = heap_bytes (slots.size() * sizeof (Slot));
+        const std::size_t size = std::max<std::size_t> (32, 2 * names.slots.size());
+        const auto old_table = heap_bytes (names.slots.size() * sizeof (Slot));
         hold (heap_bytes (size * sizeof (Slot)));
-        std::vector<Slot> old (size);
-        old.swap (slots);
-        const std::size_t mask = size - 1;
-        for (const auto& slot : old)
-        {
-            if (slot.position == 0)
-                continue;
-            std::size_t at = slot.hash & mask;
-            while (slots[at].position != 0)
-                at = (at + 1) & mask;
-            slots[at] = slot;
-        }
+        names.grow();
         release (old_table);
     }
 }
@@ -128,7 +117,7 @@ void LaneStream::take (std::string name, Json value)
         charge (string_heap_bytes (name));
         LaneHits lane = lane_hits_from_member (std::move (value), hits_path, name);
         lane.name = std::move (name);
-        auto& slot = wanted_slot != no_slot ? slots[wanted_slot] : slot_of (lane.name, wanted_hash);
+        auto& slot = wanted_slot != no_slot ? names.slots[wanted_slot] : slot_of (lane.name, wanted_hash);
         slot = { wanted_hash, static_cast<std::uint32_t> (lanes.size() + 1) };
         lanes.push_back (std::move (lane));
     }
@@ -140,8 +129,8 @@ void LaneStream::take (std::string name, Json value)
 
 void LaneStream::drop_names() noexcept
 {
-    release (heap_bytes (slots.size() * sizeof (Slot)));
-    std::vector<Slot>().swap (slots);
+    release (heap_bytes (names.slots.size() * sizeof (Slot)));
+    std::vector<Slot>().swap (names.slots);
 }
 
 std::vector<LaneHits> LaneStream::take_lanes()

@@ -7,6 +7,7 @@
 
 #include "core/beatmap/lanes.h"
 #include "core/document/schema_error.h"
+#include "core/json/json_reader.h"
 #include "core/json/member_sink.h"
 
 #include <cstddef>
@@ -45,11 +46,8 @@ public:
     [[nodiscard]] std::vector<LaneHits> take_lanes();
 
 private:
-    struct Slot
-    {
-        std::uint32_t hash = 0;
-        std::uint32_t position = 0; ///< the lane's position + 1; 0 for an empty slot
-    };
+    /** position is the lane's position + 1; 0 for an empty slot. */
+    using Slot = JsonReader::KeyIndex::Slot;
 
     [[nodiscard]] Slot& slot_of (std::string_view name, std::uint32_t hash) noexcept;
     void make_room();
@@ -63,8 +61,9 @@ private:
     bool streaming = false;
     ReadBudget* budget = nullptr; ///< the reading's, from when the stream began
     std::vector<LaneHits> lanes;
-    /** The positions of the lanes by name, at most half full; held while the record is read. */
-    std::vector<Slot> slots;
+    /** The positions of the lanes by name, at most half full; held while the record is read.
+        Probed here against the lanes' names, not with its find, which looks into an object. */
+    JsonReader::KeyIndex names;
     std::optional<SchemaError> refusal;
     static constexpr std::size_t no_slot = static_cast<std::size_t> (-1);
     /** The hash of the name wants was last asked about, and its free slot (no_slot when the
