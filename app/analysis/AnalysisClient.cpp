@@ -134,7 +134,10 @@ void AnalysisClient::runOpen (JobRecord& record)
             std::optional<std::filesystem::path> audio;
             if (! request.audioPath.empty())
                 audio = request.audioPath;
-            song = job.open_held_map (*request.map, request.folder, record.options, progress, audio, request.audioHint);
+            // Only a view of this very map stands for it.
+            const bool shownOfMap = request.shown.view != nullptr && request.shown.view->map == request.map;
+            song = job.open_held_map (*request.map, request.folder, record.options, progress, audio, request.audioHint,
+                                      shownOfMap ? request.shown : velmora::ShownView {});
         }
         else if (! request.audioPath.empty())
             song = job.open_map_with_audio (request.path, request.audioPath, record.options, progress);

@@ -51,6 +51,7 @@ public:
         std::shared_ptr<const velmora::BeatMap> map;    ///< null for none
         std::filesystem::path folder;                   ///< where a held map looks for its audio
         std::filesystem::path audioHint;                ///< the audio path recorded for the map
+        velmora::ShownView shown;                       ///< with map: the view of it shown already
         bool detectSections = true;
         bool findVocals = true;
         bool fastAnalysis = false;

@@ -36,6 +36,7 @@ void Processor::applyPendingState()
 
     const std::filesystem::path audioPath (std::u8string (taken.path.begin(), taken.path.end()));
     bool installed = false;
+    velmora::ShownView shown;
     if (taken.map == nullptr)
     {
         songLoaded (nullptr, false);
@@ -48,7 +49,10 @@ void Processor::applyPendingState()
             loaded->map = taken.map;
             loaded->wantedAudioPath = audioPath;
             const std::filesystem::path recorded (std::u8string (taken.map->source.path.begin(), taken.map->source.path.end()));
-            loaded->view = velmora::make_song_view (taken.map, recorded.filename().string(), analysis->openOptions().shownBy);
+            shown.songName = recorded.filename().string();
+            shown.shownBy = analysis->openOptions().shownBy;
+            loaded->view = velmora::make_song_view (taken.map, shown.songName, shown.shownBy);
+            shown.view = loaded->view;
             loaded->notice = "Looking for the audio of this beat map.";
             keepMap = false;
             songLoaded (std::move (loaded), false);
@@ -82,6 +86,8 @@ void Processor::applyPendingState()
         AnalysisClient::Request request;
         request.map = taken.map;
         request.audioHint = audioPath;
+        // The open keeps this view when it finds no audio, rather than making it again.
+        request.shown = std::move (shown);
         keepMap = true;
         reanalysis = false;
         startOpen (std::move (request));

@@ -1,6 +1,7 @@
 #include "app/state/SongContainer.h"
 
 #include "core/beatmap/beat_map.h"
+#include "core/beatmap/lane_stream.h"
 #include "core/codec/gzip.h"
 #include "core/document/beat_map_file.h"
 #include "core/document/migration.h"
@@ -140,7 +141,8 @@ private:
 
 /** One record's document, charging budget, which all the records of a container share as the
     parts of one map. */
-velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, const char* part, velmora::ReadBudget& budget)
+velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, const char* part, velmora::ReadBudget& budget,
+                          velmora::JsonMemberSink* sink = nullptr)
 {
     std::vector<std::uint8_t> unzipped;
     if (zipped)
@@ -166,7 +168,7 @@ velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, con
         damaged (part);
     try
     {
-        return velmora::parse_beat_map_text (text, budget);
+        return velmora::parse_beat_map_text (text, budget, sink);
     }
     catch (const velmora::ReadBudgetError& error)
     {
@@ -258,14 +260,18 @@ velmora::BeatMap readSongContainer (std::span<const std::uint8_t> bytes)
         const velmora::ReadBudget::Use use (budget);
         auto document = recordJson (cursor.record(), true, "the map", budget);
         auto evidence = recordJson (cursor.record(), false, "the evidence", budget);
-        auto lanes = recordJson (cursor.record(), true, "the lanes", budget);
+        // The lanes are read one at a time as their text is parsed, when the migration will leave
+        // them as they stand: their whole tree is several times the lanes it makes.
+        velmora::LaneStream streamed ("lanes");
+        const bool streams = velmora::migration_keeps_lanes (document);
+        auto lanes = recordJson (cursor.record(), true, "the lanes", budget, streams ? &streamed : nullptr);
         if (document.kind() != velmora::Json::Kind::object)
             damaged ("the map");
         document.set ("evidence", std::move (evidence));
         document.set ("lanes", std::move (lanes));
         try
         {
-            return velmora::beat_map_from_json (velmora::migrate_beat_map_json (std::move (document)));
+            return velmora::beat_map_from_json (velmora::migrate_beat_map_json (std::move (document)), streamed);
         }
         catch (const velmora::ReadBudgetError& error)
         {

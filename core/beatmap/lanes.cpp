@@ -1,5 +1,7 @@
 #include "core/beatmap/lanes.h"
 
+#include "core/beatmap/lane_stream.h"
+
 #include "core/document/list_reader.h"
 #include "core/document/object_reader.h"
 #include "core/document/record_writer.h"
@@ -116,15 +118,31 @@ std::size_t LaneIndex::first_of_name (std::size_t i) const noexcept
     return found != repeats.end() && found->first == i ? found->second : i;
 }
 
-LaneHits lane_hits_from_json (Json value, std::string_view path)
+namespace
 {
-    ObjectReader r (std::move (value), std::string (path));
+
+LaneHits read_lane (ObjectReader& r)
+{
     LaneHits lane;
     lane.t = r.number_list ("t");
     lane.strength = r.number_list ("strength");
     lane.salience = r.number_list ("salience");
     lane.extras = r.take_rest();
     return lane;
+}
+
+} // namespace
+
+LaneHits lane_hits_from_json (Json value, std::string_view path)
+{
+    ObjectReader r (std::move (value), std::string (path));
+    return read_lane (r);
+}
+
+LaneHits lane_hits_from_member (Json value, std::string_view hits_path, std::string_view name)
+{
+    ObjectReader r (std::move (value), hits_path, name);
+    return read_lane (r);
 }
 
 Run run_from_json (Json value, std::string_view path)
@@ -140,7 +158,10 @@ Run run_from_json (Json value, std::string_view path)
     return run;
 }
 
-Lanes lanes_from_json (Json value, std::string_view path)
+namespace
+{
+
+Lanes read_lanes (Json value, std::string_view path, LaneStream* streamed)
 {
     ObjectReader r (std::move (value), std::string (path));
     Lanes lanes;
@@ -152,22 +173,41 @@ Lanes lanes_from_json (Json value, std::string_view path)
         Json hits = r.take ("hits");
         if (hits.kind() != Json::Kind::object)
             throw type_error (r, "hits", "an object", hits);
-        const std::string hits_path = r.key_path ("hits");
-        auto& members = hits.as_object();
-        lanes.hits.reserve (members.size());
-        for (auto& [key, member] : members)
+        if (streamed != nullptr && streamed->used())
         {
-            if (! is_valid_utf8 (key))
-                throw SchemaError (hits_path + ": a member name is not valid UTF-8.");
-            LaneHits lane = lane_hits_from_json (std::move (member), hits_path + "." + key);
-            // The object is this reader's own, so its names are taken rather than copied.
-            lane.name = std::move (key);
-            lanes.hits.push_back (std::move (lane));
+            lanes.hits = streamed->take_lanes();
+        }
+        else
+        {
+            const std::string hits_path = r.key_path ("hits");
+            auto& members = hits.as_object();
+            lanes.hits.reserve (members.size());
+            for (auto& [key, member] : members)
+            {
+                if (! is_valid_utf8 (key))
+                    throw SchemaError (hits_path + ": a member name is not valid UTF-8.");
+                LaneHits lane = lane_hits_from_member (std::move (member), hits_path, key);
+                // The object is this reader's own, so its names are taken rather than copied.
+                lane.name = std::move (key);
+                lanes.hits.push_back (std::move (lane));
+            }
         }
         lanes.runs = read_list (r, "runs", reader<Run>());
     }
     lanes.extras = r.take_rest();
     return lanes;
+}
+
+} // namespace
+
+Lanes lanes_from_json (Json value, std::string_view path)
+{
+    return read_lanes (std::move (value), path, nullptr);
+}
+
+Lanes lanes_from_json (Json value, std::string_view path, LaneStream& streamed)
+{
+    return read_lanes (std::move (value), path, &streamed);
 }
 
 void check_writable (const Lanes& lanes, std::string_view path)

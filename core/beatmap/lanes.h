@@ -17,6 +17,8 @@
 namespace velmora
 {
 
+class LaneStream;
+
 /** One lane: parallel lists, entry i of each belonging to hit i. */
 struct LaneHits
 {
@@ -103,6 +105,10 @@ private:
     @throws SchemaError */
 [[nodiscard]] LaneHits lane_hits_from_json (Json value, std::string_view path);
 
+/** As above for the lane that is the member name of the object at hits_path ("lanes.hits"),
+    whose path is made only for a refusal. @throws SchemaError */
+[[nodiscard]] LaneHits lane_hits_from_member (Json value, std::string_view hits_path, std::string_view name);
+
 /** Reads a run ("lanes.runs[i]"). @throws SchemaError */
 [[nodiscard]] Run run_from_json (Json value, std::string_view path);
 
@@ -111,6 +117,11 @@ private:
     object) and "runs" (a list) are required.
     @throws SchemaError */
 [[nodiscard]] Lanes lanes_from_json (Json value, std::string_view path);
+
+/** As above for a record whose text was parsed through streamed: when it took the record's
+    "hits", the lanes are its own (value's "hits" is then an empty object) and its refusal is
+    thrown where the lanes would be read. @throws SchemaError */
+[[nodiscard]] Lanes lanes_from_json (Json value, std::string_view path, LaneStream& streamed);
 
 /** Refuses lanes whose document would not give them back: hits, runs or parameters without a
     paramsId (they would be dropped from the file), a kept "hits" without a paramsId, params

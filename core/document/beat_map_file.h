@@ -18,6 +18,8 @@
 namespace velmora
 {
 
+class LaneStream;
+
 /** The nesting limit passed to the JSON reader: 64 open containers are accepted, a 65th is too
     deep. */
 inline constexpr std::uint64_t beat_map_nesting_limit = 65;
@@ -61,9 +63,10 @@ inline constexpr std::uint64_t beat_map_read_budget_mib = beat_map_read_budget >
     @throws SchemaError */
 [[nodiscard]] Json parse_beat_map_text (std::string_view text);
 
-/** As above, charging budget, for several texts that together make one document.
+/** As above, charging budget, for several texts that together make one document; sink, when
+    not null, takes the members of the objects it streams (Json::parse).
     @throws SchemaError, and ReadBudgetError for the caller to put in its words */
-[[nodiscard]] Json parse_beat_map_text (std::string_view text, ReadBudget& budget);
+[[nodiscard]] Json parse_beat_map_text (std::string_view text, ReadBudget& budget, JsonMemberSink* sink = nullptr);
 
 /** Reads a migrated document object (schema "velmora.beatmap", version 3) into a map; works
     on its own copy of the value. Its binary fields charge the thread's current ReadBudget, when
@@ -75,6 +78,9 @@ inline constexpr std::uint64_t beat_map_read_budget_mib = beat_map_read_budget >
 /** As above, taking the caller's value instead of copying it (a long map's tree is most of
     what reading it costs). */
 [[nodiscard]] BeatMap beat_map_from_json (Json&& document);
+
+/** As above for a document whose "lanes" text was parsed through lanes (lanes_from_json). */
+[[nodiscard]] BeatMap beat_map_from_json (Json&& document, LaneStream& lanes);
 
 /** Reads "nextIds" (path "nextIds"): the five counters, every whole number accepted.
     @throws SchemaError */

@@ -55,7 +55,7 @@ void check_schema_member (ObjectReader& reader)
 }
 
 // The reading itself, on a value the caller no longer needs.
-BeatMap read_document (Json document)
+BeatMap read_document (Json document, LaneStream* streamed)
 {
     ObjectReader r (std::move (document), "file");
     check_schema_member (r);
@@ -75,7 +75,8 @@ BeatMap read_document (Json document)
     map.bars = std::make_shared<const std::vector<Bar>> (read_list (r, "bars", top_level<Bar>()));
     map.beats = std::make_shared<const std::vector<Beat>> (read_list (r, "beats", top_level<Beat>()));
     map.constraints = read_list (r, "constraints", top_level<Constraint>());
-    map.lanes = std::make_shared<const Lanes> (lanes_from_json (r.take ("lanes"), "lanes"));
+    map.lanes = std::make_shared<const Lanes> (streamed != nullptr ? lanes_from_json (r.take ("lanes"), "lanes", *streamed)
+                                                                   : lanes_from_json (r.take ("lanes"), "lanes"));
     // The song's length, read with the source above, bounds the frames the evidence may hold.
     map.evidence = std::make_shared<const Evidence> (evidence_from_json (r.take ("evidence"), "evidence", map.source.durationSec));
     // Looked for in this order wherever they stand; absent, the map keeps its version-0 parts.
@@ -129,11 +130,12 @@ Json parse_beat_map_text (std::string_view text)
     }
 }
 
-Json parse_beat_map_text (std::string_view text, ReadBudget& budget)
+Json parse_beat_map_text (std::string_view text, ReadBudget& budget, JsonMemberSink* sink)
 {
     try
     {
-        return Json::parse (text, beat_map_nesting_limit, budget);
+        return sink != nullptr ? Json::parse (text, beat_map_nesting_limit, budget, *sink)
+                               : Json::parse (text, beat_map_nesting_limit, budget);
     }
     catch (const JsonError& error)
     {
@@ -156,12 +158,17 @@ NextIds next_ids_from_json (Json value, std::string_view path)
 
 BeatMap beat_map_from_json (const Json& document)
 {
-    return read_document (document);
+    return read_document (document, nullptr);
 }
 
 BeatMap beat_map_from_json (Json&& document)
 {
-    return read_document (std::move (document));
+    return read_document (std::move (document), nullptr);
+}
+
+BeatMap beat_map_from_json (Json&& document, LaneStream& lanes)
+{
+    return read_document (std::move (document), &lanes);
 }
 
 BeatMap read_beat_map_file (const std::filesystem::path& path)
@@ -177,7 +184,7 @@ BeatMap read_beat_map_file (const std::filesystem::path& path)
     const ReadBudget::Use use (budget);
     try
     {
-        return read_document (migrate_beat_map_json (parse_beat_map_text (text, budget)));
+        return read_document (migrate_beat_map_json (parse_beat_map_text (text, budget)), nullptr);
     }
     catch (const ReadBudgetError& error)
     {

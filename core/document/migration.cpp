@@ -143,6 +143,16 @@ Json migrate_v2_to_v3 (Json document)
     return document;
 }
 
+bool migration_keeps_lanes (const Json& document) noexcept
+{
+    // Only version 1 moves the lanes; every other document the migration takes it leaves them.
+    const Json* schema = document.find ("schema");
+    const Json* version = document.find ("schemaVersion");
+    return schema != nullptr && schema->kind() == Json::Kind::text && schema->as_text() == beat_map_schema_id
+           && version != nullptr && version->kind() == Json::Kind::whole && version->as_int() >= 2
+           && version->as_int() <= beat_map_schema_version;
+}
+
 Json migrate_beat_map_json (Json document)
 {
     if (document.kind() != Json::Kind::object)

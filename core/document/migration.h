@@ -26,6 +26,11 @@ inline constexpr std::int64_t beat_map_schema_version = 3;
     number). */
 [[nodiscard]] Json migrate_beat_map_json (Json document);
 
+/** Whether migrate_beat_map_json takes document as it is and leaves its "lanes" as they stand:
+    an object of this schema at version 2 or 3. For a reader that reads the lanes before the
+    document is migrated. Never throws. */
+[[nodiscard]] bool migration_keeps_lanes (const Json& document) noexcept;
+
 /** A version-2 document object at version 3: "schemaVersion" set to 3 in place; "nextIds"
     built from the ids in use and appended when missing; each cue object given "src": "user",
     "lane": null and "salience": null where it lacks them. Never throws; the caller has made

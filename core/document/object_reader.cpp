@@ -32,12 +32,14 @@ bool is_whole_number (const Json& value)
     return value.kind() == Json::Kind::whole || value.kind() == Json::Kind::big_whole;
 }
 
-double number_of (const Json& value, const std::string& member_path)
+// The member's path is made only for the refusal: a list of numbers is read for every lane of
+// a map, and most members are read without one.
+double number_of (const Json& value, const ObjectReader& reader, std::string_view key)
 {
     bool lost = false;
     const double d = value.as_number (lost);
     if (lost)
-        throw SchemaError (member_path + ": the number is too large.");
+        throw SchemaError (reader.key_path (key) + ": the number is too large.");
     return d;
 }
 
@@ -71,11 +73,33 @@ ObjectReader::ObjectReader (Json value, std::string path) : object_path (std::mo
     members = std::move (value.as_object());
 }
 
+ObjectReader::ObjectReader (Json value, std::string_view parent_path, std::string_view key)
+    : parent (parent_path), key_in_parent (key), path_made (false)
+{
+    if (value.kind() != Json::Kind::object)
+        throw SchemaError (path() + ": expected an object, found " + std::string (kind_name (value)) + ".");
+    members = std::move (value.as_object());
+}
+
+const std::string& ObjectReader::path() const
+{
+    if (! path_made)
+    {
+        object_path.reserve (parent.size() + 1 + key_in_parent.size());
+        object_path += parent;
+        object_path += '.';
+        object_path += key_in_parent;
+        path_made = true;
+    }
+    return object_path;
+}
+
 std::string ObjectReader::key_path (std::string_view key) const
 {
+    const std::string& own = path();
     std::string p;
-    p.reserve (object_path.size() + 1 + key.size());
-    p += object_path;
+    p.reserve (own.size() + 1 + key.size());
+    p += own;
     p += '.';
     p += key;
     return p;
@@ -90,7 +114,7 @@ Json ObjectReader::take (std::string_view key)
 {
     const auto it = std::find_if (members.begin(), members.end(), [key] (const auto& m) { return m.first == key; });
     if (it == members.end())
-        throw SchemaError (object_path + ": the field '" + std::string (key) + "' is missing.");
+        throw SchemaError (path() + ": the field '" + std::string (key) + "' is missing.");
     Json value = std::move (it->second);
     members.erase (it);
     return value;
@@ -137,7 +161,7 @@ double ObjectReader::number (std::string_view key)
     const Json value = take (key);
     if (! is_number (value))
         throw type_error (*this, key, "a number", value);
-    return number_of (value, key_path (key));
+    return number_of (value, *this, key);
 }
 
 std::optional<double> ObjectReader::number_or_null (std::string_view key)
@@ -147,7 +171,7 @@ std::optional<double> ObjectReader::number_or_null (std::string_view key)
         return std::nullopt;
     if (! is_number (value))
         throw type_error (*this, key, "a number or null", value);
-    return number_of (value, key_path (key));
+    return number_of (value, *this, key);
 }
 
 std::vector<double> ObjectReader::number_list (std::string_view key)
@@ -160,11 +184,10 @@ std::vector<double> ObjectReader::number_list (std::string_view key)
         if (! is_number (entry))
             throw SchemaError (key_path (key) + ": every entry must be a number, found "
                                + std::string (kind_name (entry)) + ".");
-    const std::string member_path = key_path (key);
     std::vector<double> out;
     out.reserve (entries.size());
     for (const auto& entry : entries)
-        out.push_back (number_of (entry, member_path));
+        out.push_back (number_of (entry, *this, key));
     return out;
 }
 
@@ -298,7 +321,7 @@ Json::Object ObjectReader::take_rest()
     for (const auto& [key, value] : members)
     {
         if (! is_valid_utf8 (key))
-            throw SchemaError (object_path + ": a member name is not valid UTF-8.");
+            throw SchemaError (path() + ": a member name is not valid UTF-8.");
         check_document_texts (value, key_path (key));
     }
     return std::move (members);

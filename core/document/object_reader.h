@@ -29,8 +29,14 @@ public:
         @throws SchemaError "<path>: expected an object, found <kind>." */
     ObjectReader (Json value, std::string path);
 
+    /** As above for the object of the member key of the object at parent, whose path
+        (parent + "." + key) is made only when a sentence needs it: a reader of hundreds of
+        thousands of lanes would otherwise make a string for each. parent and key must outlive
+        the reader. */
+    ObjectReader (Json value, std::string_view parent, std::string_view key);
+
     /** The reader's own path, for sentences of the record readers. */
-    [[nodiscard]] const std::string& path() const noexcept { return object_path; }
+    [[nodiscard]] const std::string& path() const;
 
     /** The path of one member: path() + "." + key. */
     [[nodiscard]] std::string key_path (std::string_view key) const;
@@ -124,7 +130,11 @@ public:
 
 private:
     Json::Object members;
-    std::string object_path;
+    /** Made from parent and key at the first call of path() when they are set. */
+    mutable std::string object_path;
+    std::string_view parent;
+    std::string_view key_in_parent;
+    mutable bool path_made = true;
 };
 
 /** The words for the kind of a value found: "null", "true/false", "a number" (whole, large

@@ -14,6 +14,7 @@
 namespace velmora
 {
 
+class JsonMemberSink;
 class JsonReader;
 class ReadBudget;
 
@@ -111,6 +112,12 @@ public:
         texts against one budget.
         @throws ReadBudgetError (its place: the top-level member being read) and as parse. */
     [[nodiscard]] static Json parse (std::string_view text, std::uint64_t limit, ReadBudget& budget);
+
+    /** As parse with a budget, handing the members of each object that sink streams to it one
+        at a time instead of keeping them (see JsonMemberSink); each member's tree is charged
+        as it is built, as in a whole tree.
+        @throws as parse, and whatever sink throws. */
+    [[nodiscard]] static Json parse (std::string_view text, std::uint64_t limit, ReadBudget& budget, JsonMemberSink& sink);
 
     /** Compact, UTF-8 kept. @throws std::domain_error for NaN/infinity or a lone surrogate. */
     [[nodiscard]] std::string dump() const;

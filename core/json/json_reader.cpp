@@ -75,16 +75,17 @@ namespace
     constexpr std::string_view property_name_message = "Expecting property name enclosed in double quotes";
 } // namespace
 
-JsonReader::JsonReader (std::string_view t, std::uint64_t l, ReadBudget* b) noexcept
-    : text (t), limit (l), budget (b)
+JsonReader::JsonReader (std::string_view t, std::uint64_t l, ReadBudget* b, JsonMemberSink* s) noexcept
+    : text (t), limit (l), budget (b), sink (s)
 {
 }
 
-std::string JsonReader::place() const
+const std::string& JsonReader::place() const noexcept
 {
     // The top-level member being read names the place; a list at the top has none.
+    static const std::string none;
     const bool in_member = ! stack.empty() && stack.front().is_object;
-    return in_member ? stack.front().key : std::string();
+    return in_member ? stack.front().key : none;
 }
 
 void JsonReader::charge (std::uint64_t bytes)
@@ -224,6 +225,9 @@ Json JsonReader::parse_value()
                 Frame frame;
                 frame.is_object = is_object;
                 frame.keep = keep;
+                // Only the value of a top-level member is streamed, which the sink names by key.
+                frame.streamed = is_object && keep && sink != nullptr && open == 1 && stack.front().is_object
+                                 && sink->streams (stack.front().key);
                 if (is_object)
                 {
                     auto head = parse_member_head (pos);
@@ -231,6 +235,8 @@ Json JsonReader::parse_value()
                     pos = head.end;
                 }
                 stack.push_back (std::move (frame));
+                if (stack.back().streamed)
+                    note_duplicate (stack.back());
                 have_value = false;
             }
         }
@@ -260,10 +266,15 @@ Json JsonReader::parse_value()
             if (frame.is_object)
             {
                 if (frame.keeps_member())
-                    insert_pair (frame, std::move (value));
+                {
+                    if (frame.streamed)
+                        sink->take (std::move (frame.key), std::move (value));
+                    else
+                        insert_pair (frame, std::move (value));
+                }
                 if (pos < n && text[pos] == '}')
                 {
-                    value = Json (std::move (frame.pairs));
+                    value = frame.streamed ? Json::object() : Json (std::move (frame.pairs));
                     if (frame.index)
                         release (heap_bytes (frame.index->slots.size() * sizeof (KeyIndex::Slot)));
                     stack.pop_back();
@@ -515,7 +526,10 @@ void JsonReader::note_duplicate (Frame& frame)
 {
     // The first pair with a key counts, as lookups find it: a later one is read and checked but
     // never built, so it costs nothing, however large.
-    frame.dropping = frame.keep && has_pair (frame, frame.key);
+    if (frame.streamed)
+        frame.dropping = ! sink->wants (frame.key);
+    else
+        frame.dropping = frame.keep && has_pair (frame, frame.key);
 }
 
 void JsonReader::insert_pair (Frame& frame, Json member)
@@ -565,6 +579,11 @@ Json Json::parse (std::string_view text, std::uint64_t limit)
 Json Json::parse (std::string_view text, std::uint64_t limit, ReadBudget& budget)
 {
     return JsonReader (text, limit, &budget).parse_value();
+}
+
+Json Json::parse (std::string_view text, std::uint64_t limit, ReadBudget& budget, JsonMemberSink& sink)
+{
+    return JsonReader (text, limit, &budget, &sink).parse_value();
 }
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 
 #include "core/json/json.h"
 #include "core/json/json_error.h"
+#include "core/json/member_sink.h"
 #include "core/json/read_budget.h"
 
 #include <cstddef>
@@ -26,8 +27,10 @@ public:
     /** Objects switch from a linear key search to a hash index at this many pairs. */
     static constexpr std::size_t index_threshold = 16;
 
-    /** budget is charged as the tree is built (see Json::parse); nullptr: no budget. */
-    JsonReader (std::string_view text, std::uint64_t limit, ReadBudget* budget = nullptr) noexcept;
+    /** budget is charged as the tree is built (see Json::parse); nullptr: no budget. sink, when
+        not null, takes the members of the objects it streams. */
+    JsonReader (std::string_view text, std::uint64_t limit, ReadBudget* budget = nullptr,
+                JsonMemberSink* sink = nullptr) noexcept;
 
     /** Reads the whole text as one value. @throws JsonError */
     [[nodiscard]] Json parse_value();
@@ -60,6 +63,8 @@ public:
         bool keep = true;
         /** The member being read has a name the object holds already: it is dropped. */
         bool dropping = false;
+        /** Its members go to the sink, not into pairs. */
+        bool streamed = false;
         [[nodiscard]] bool keeps_member() const noexcept { return keep && ! dropping; }
         Json::Object pairs;
         std::unique_ptr<KeyIndex> index;
@@ -86,13 +91,14 @@ private:
     /** Keeps the member under frame's pending key, which note_duplicate found new. */
     void insert_pair (Frame& frame, Json member);
     [[nodiscard]] static bool has_pair (Frame& frame, std::string_view key);
-    /** Marks the member under frame's pending key as dropped when the object holds the key. */
-    static void note_duplicate (Frame& frame);
+    /** Marks the member under frame's pending key as dropped when the object holds the key, or,
+        for a streamed object, when the sink does not want it. */
+    void note_duplicate (Frame& frame);
     /** Grows a list's or object's storage, charging the budget. */
     template <typename Vector>
     void make_room (Vector& storage);
     /** The top-level member being read, which names a charge's place. */
-    [[nodiscard]] std::string place() const;
+    [[nodiscard]] const std::string& place() const noexcept;
     /** Charges the budget, naming the top-level member being read. */
     void charge (std::uint64_t bytes);
     /** Holds bytes of the budget for a while (see ReadBudget::hold). */
@@ -107,6 +113,7 @@ private:
     std::string_view text;
     std::uint64_t limit;
     ReadBudget* budget;
+    JsonMemberSink* sink;
     std::vector<Frame> stack;
     bool too_deep = false;
 };

@@ -158,7 +158,8 @@ std::shared_ptr<const BeatMap> fitted_to_audio (std::shared_ptr<const BeatMap> m
 LoadedSong SongJob::open_map (BeatMap map, const std::filesystem::path& mapPath,
                               const std::optional<std::filesystem::path>& audioPath,
                               const std::filesystem::path& folder, const OpenOptions& options,
-                              const ProgressFn& progress, const std::filesystem::path& audioHint)
+                              const ProgressFn& progress, const std::filesystem::path& audioHint,
+                              const ShownView& shown)
 {
     if (const auto problems = check_beat_map (map); ! problems.empty())
         throw OpenError ("E_IO", "This beat map file is not valid and is not opened. " + describe_problems (problems));
@@ -236,7 +237,11 @@ LoadedSong SongJob::open_map (BeatMap map, const std::filesystem::path& mapPath,
         songName = sourceName;
     else
         songName = make_valid_utf8 (mapPath.filename().native());
-    song.view = make_song_view (shared, songName, options.shownBy);
+    // Without audio the map is not fitted to any, so the view shown already shows this map.
+    if (accepted.audio == nullptr && shown.view != nullptr && shown.songName == songName && shown.shownBy == options.shownBy)
+        song.view = shown.view;
+    else
+        song.view = make_song_view (shared, songName, options.shownBy);
 
     if (options.checkOtherVersion && ! song.audioPath.empty())
     {

@@ -164,7 +164,7 @@ LoadedSong SongJob::open_map_with_audio (const std::filesystem::path& mapPath, c
 
 LoadedSong SongJob::open_held_map (BeatMap map, const std::filesystem::path& folder, const OpenOptions& options,
                                    const ProgressFn& progress, const std::optional<std::filesystem::path>& audioPath,
-                                   const std::filesystem::path& audioHint)
+                                   const std::filesystem::path& audioHint, const ShownView& shown)
 {
     return guarded ([&] {
         throw_if_cancelled();
@@ -174,7 +174,7 @@ LoadedSong SongJob::open_held_map (BeatMap map, const std::filesystem::path& fol
             require_utf8_name (*audioPath);
             audio = normalised_path (*audioPath);
         }
-        return open_map (std::move (map), {}, audio, folder, options, progress, audioHint);
+        return open_map (std::move (map), {}, audio, folder, options, progress, audioHint, shown);
     });
 }
 

@@ -23,6 +23,15 @@
 namespace velmora
 {
 
+/** A view of a held map that the caller shows already, with the song name and the "Shown by"
+    text it was made with. */
+struct ShownView
+{
+    std::shared_ptr<const SongView> view; ///< made from a map equal to the one held; null for none
+    std::string songName;
+    std::string shownBy;
+};
+
 class SongJob
 {
 public:
@@ -52,11 +61,13 @@ public:
                                                   const OpenOptions& options, const ProgressFn& progress);
 
     /** Opens a beat map held in memory again: with the given audio, or looking for it from the
-        hint, the map's recorded source and the folder. */
+        hint, the map's recorded source and the folder. When no audio is found the song keeps
+        shown's view if it was made under the name and "Shown by" text the song gets, rather than
+        making the same view again (a map of many lanes takes a tenth of a second for it). */
     [[nodiscard]] LoadedSong open_held_map (BeatMap map, const std::filesystem::path& folder,
                                             const OpenOptions& options, const ProgressFn& progress,
                                             const std::optional<std::filesystem::path>& audioPath,
-                                            const std::filesystem::path& audioHint);
+                                            const std::filesystem::path& audioHint, const ShownView& shown = {});
 
     /** The song from the beat map beside the audio file, when that map reads, is valid and was
         made from this audio (or names none). Otherwise nothing, with reason set to the sentences
@@ -73,7 +84,8 @@ public:
     [[nodiscard]] LoadedSong open_map (BeatMap map, const std::filesystem::path& mapPath,
                                        const std::optional<std::filesystem::path>& audioPath,
                                        const std::filesystem::path& folder, const OpenOptions& options,
-                                       const ProgressFn& progress, const std::filesystem::path& audioHint);
+                                       const ProgressFn& progress, const std::filesystem::path& audioHint,
+                                       const ShownView& shown = {});
 
     /** Analyses an audio file into a new map with the helper program.
         @throws OpenError, OpenCancelled. */

@@ -2,8 +2,10 @@
 
 #include "tests/support/address_sanitizer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 
 #define VELMORA_ALLOCATIONS_REPLACED (VELMORA_TEST_ADDRESS_SANITIZER == 0)
@@ -24,6 +26,25 @@ thread_local bool is_owner = false;
 thread_local std::size_t own_left = 0;
 std::atomic<bool> own_failed { false };
 std::atomic<bool> worker_failed { false };
+// The heap count of the thread that made an OwnHeapCount.
+thread_local bool counting = false;
+thread_local std::int64_t counted_now = 0;
+thread_local std::int64_t counted_most = 0;
+
+[[maybe_unused]] void count_taken (void* p) noexcept
+{
+    if (! counting || p == nullptr)
+        return;
+    counted_now += static_cast<std::int64_t> (malloc_usable_size (p));
+    counted_most = std::max (counted_most, counted_now);
+}
+
+[[maybe_unused]] void give_back (void* p) noexcept
+{
+    if (counting && p != nullptr)
+        counted_now -= static_cast<std::int64_t> (malloc_usable_size (p));
+    std::free (p);
+}
 
 bool should_fail() noexcept
 {
@@ -55,7 +76,10 @@ bool should_fail() noexcept
     if (should_fail())
         throw std::bad_alloc();
     if (void* p = std::malloc (size == 0 ? 1 : size))
+    {
+        count_taken (p);
         return p;
+    }
     throw std::bad_alloc();
 }
 
@@ -66,7 +90,10 @@ bool should_fail() noexcept
     const auto align = static_cast<std::size_t> (alignment);
     const std::size_t rounded = (size + align - 1) / align * align;
     if (void* p = std::aligned_alloc (align, rounded == 0 ? align : rounded))
+    {
+        count_taken (p);
         return p;
+    }
     throw std::bad_alloc();
 }
 
@@ -90,14 +117,14 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
 void* operator new (std::size_t size, std::align_val_t alignment) { return allocate_aligned (size, alignment); }
 void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocate_aligned (size, alignment); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p) noexcept { give_back (p); }
+void operator delete[] (void* p) noexcept { give_back (p); }
+void operator delete (void* p, std::size_t) noexcept { give_back (p); }
+void operator delete[] (void* p, std::size_t) noexcept { give_back (p); }
+void operator delete (void* p, std::align_val_t) noexcept { give_back (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { give_back (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { give_back (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { give_back (p); }
 #endif
 
 namespace velmora::test
@@ -133,6 +160,28 @@ OwnAllocationsFailAfter::~OwnAllocationsFailAfter()
 {
     mode.store (Mode::none);
     is_owner = false;
+}
+
+OwnHeapCount::OwnHeapCount() noexcept
+{
+    counted_now = 0;
+    counted_most = 0;
+    counting = true;
+}
+
+OwnHeapCount::~OwnHeapCount()
+{
+    counting = false;
+}
+
+std::int64_t OwnHeapCount::now() const noexcept
+{
+    return counted_now;
+}
+
+std::int64_t OwnHeapCount::most() const noexcept
+{
+    return counted_most;
 }
 
 bool WorkerAllocationsFail::failed() const noexcept

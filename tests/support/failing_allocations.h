@@ -7,6 +7,7 @@
 // new, nothing is replaced and allocations_can_fail() is false.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace velmora::test
 {
@@ -39,6 +40,22 @@ public:
     OwnAllocationsFailAfter& operator= (const OwnAllocationsFailAfter&) = delete;
 
     [[nodiscard]] bool failed() const noexcept;
+};
+
+/** While alive, counts the heap that the thread that made this object takes and gives back (by
+    what malloc really reserved for each block): what it holds beyond what it held at the start,
+    now and at the most. Blocks given back that were taken before count too, so the figures may
+    fall below zero. Only where allocations_can_fail(). */
+class OwnHeapCount
+{
+public:
+    OwnHeapCount() noexcept;
+    ~OwnHeapCount();
+    OwnHeapCount (const OwnHeapCount&) = delete;
+    OwnHeapCount& operator= (const OwnHeapCount&) = delete;
+
+    [[nodiscard]] std::int64_t now() const noexcept;
+    [[nodiscard]] std::int64_t most() const noexcept;
 };
 
 } // namespace velmora::test

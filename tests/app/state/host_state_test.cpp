@@ -151,6 +151,27 @@ TEST_F (HostState, ASongShowsItsNoticeAtOnceAndThenFindsItsAudio)
     EXPECT_EQ (p.currentSong().first->map->doc.docId, map.doc.docId);
 }
 
+TEST_F (HostState, ASongWhoseAudioIsNotFoundKeepsTheViewShownAtOnce)
+{
+    // The open that looks for the audio would otherwise make the same view again, which for a
+    // map of many lanes is a tenth of a second and tens of MB.
+    auto& p = make (true);
+    auto map = velmora::test::state_map();
+    map.source.path = "/gone/tone.wav";
+    give (p, chunkOf (map, ""));
+    ASSERT_TRUE (pump_until ([&] { return p.currentSong().first != nullptr; })) << p.openError();
+    const auto shown = p.currentSong().first->view;
+    ASSERT_NE (shown, nullptr);
+
+    ASSERT_TRUE (pump_until ([&] { return p.currentSong().first->notice.starts_with ("The audio of this beat map (tone.wav) was not found."); }))
+        << p.currentSong().first->notice;
+    const auto opened = p.currentSong().first;
+    EXPECT_EQ (opened->view, shown);
+    EXPECT_EQ (opened->view->map, opened->map);
+    EXPECT_EQ (p.editorModel().view, shown);
+    EXPECT_EQ (opened->map->doc.docId, map.doc.docId);
+}
+
 TEST_F (HostState, OfTwoQuickStatesOnlyTheNewerInstalls)
 {
     auto& p = make (true);
