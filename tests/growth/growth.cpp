@@ -89,6 +89,17 @@ Measure measure_size (const Family& family, std::size_t size)
     return m;
 }
 
+/** The mean ratio of the doublings from 2N on: the first may still carry the fixed costs, and
+    one doubling crossing a cache size does not decide alone. 0 with fewer than two doublings. */
+template <typename Cost>
+double mean_later_ratio (const std::vector<Measure>& measures, Cost cost)
+{
+    if (measures.size() < 3)
+        return 0.0;
+    const double growth = cost (measures.back()) / std::max (cost (measures[1]), 1e-3);
+    return std::pow (growth, 1.0 / static_cast<double> (measures.size() - 2));
+}
+
 void add_note (Outcome& outcome, const std::string& note)
 {
     outcome.note += (outcome.note.empty() ? "" : "; ") + note;
@@ -127,16 +138,20 @@ Outcome measure_once (const Family& family)
         return outcome;
     }
 
-    // The doublings from 2N on, the first may still carry the fixed costs: their mean ratio, so
-    // that one doubling crossing a cache size does not decide alone.
-    double growth = 1.0;
-    for (std::size_t i = 1; i < outcome.ratios.size(); ++i)
-        growth *= outcome.ratios[i];
-    const auto doublings = static_cast<double> (outcome.ratios.size() > 1 ? outcome.ratios.size() - 1 : 0);
     if (! outcome.note.empty())
         outcome.failed = true;
-    if (doublings > 0 && std::pow (growth, 1.0 / doublings) > largest_ratio)
+    if (mean_later_ratio (outcome.measures, [] (const Measure& m) { return m.cpuMs; }) > largest_ratio)
         outcome.failed = outcome.timedFailure = true;
+    const double memory = mean_later_ratio (outcome.measures, [] (const Measure& m) { return std::max (m.peakMb, smallest_peak_mb); });
+    if (memory > largest_ratio)
+    {
+        outcome.failed = outcome.timedFailure = true;
+        std::string peaks;
+        for (const Measure& m : outcome.measures)
+            peaks += (peaks.empty() ? "" : " ") + with_two_decimals (m.peakMb);
+        add_note (outcome, "its peak memory (" + peaks + " MB) grew " + with_two_decimals (memory) + " times a doubling, more than "
+                               + with_two_decimals (largest_ratio));
+    }
     if (outcome.measures.empty())
         return outcome;
     const Measure& first = outcome.measures.front();

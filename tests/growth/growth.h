@@ -2,9 +2,9 @@
 
 // The growth harness: families of inputs that each grow one count, measured at four doubling
 // sizes. A family fails when the doublings at the larger sizes (2N to 4N and 4N to 8N) cost on
-// average more than 3 times the one before them in CPU time (medians of three): linear work
-// doubles, quadratic work quadruples, and a ratio of CPU times does not move when the machine is
-// loaded. Two more rules see work that grows only linearly but should not grow at all: a family
+// average more than 3 times the one before them in CPU time (medians of three) or in peak
+// memory: linear work doubles, quadratic work quadruples, and a ratio of CPU times does not move
+// when the machine is loaded. Two more rules see work that grows only linearly but should not grow at all: a family
 // with a plain input fails when its largest size costs more than twice what the plain input
 // costs at that size, and a family that counts its work (the calls into REAPER) fails when that
 // count grows by more than the family allows for each item added.
@@ -67,7 +67,7 @@ struct Outcome
     std::vector<double> ratios; ///< cpu(2s) / cpu(s), one per doubling
     double plainMs = 0.0;       ///< the plain input's CPU time (median), when the family has one
     bool failed = false;
-    bool timedFailure = false;  ///< failed by a rule of CPU times, which is measured again
+    bool timedFailure = false;  ///< failed by a rule of CPU times or peak memory, which is measured again
     std::string note; ///< why it failed, was cut short or was measured again; empty otherwise
     double seconds = 0.0; ///< the wall time of the family's whole measurement
 };
@@ -79,6 +79,9 @@ inline constexpr double smallest_step_ms = 20.0;
     Linear work whose data outgrows the processor's caches was measured at up to 2.9 a doubling
     (2.74 on average over two) here, even alone; quadratic work shows as 4. */
 inline constexpr double largest_ratio = 3.0;
+/** Peaks below this are set more by pages and the allocator's arenas than by the input: the
+    memory rule counts each size's peak as at least this much. */
+inline constexpr double smallest_peak_mb = 16.0;
 /** A single run past this is not repeated and the family grows no further: the loop is plain
     and the harness must stay within its minutes. */
 inline constexpr double guard_ms = 6000.0;

@@ -26,12 +26,12 @@ int main (int argc, char** argv)
 
     const auto start = std::chrono::steady_clock::now();
     std::printf ("Growth of every reader and handler of outside input: a family fails when its doublings from the "
-                 "second size on cost on average more than %.1f times the one before them, measured twice (CPU time, "
-                 "medians of 3: the calling thread's, the process's for the saved state and find similar through the "
+                 "second size on cost on average more than %.1f times the one before them in CPU time or in peak memory (counted "
+                 "as at least %.0f MB), measured twice (CPU time, medians of 3: the calling thread's, the process's for the saved state and find similar through the "
                  "processor, whose work runs on job threads); when it has a plain input and its largest size costs "
                  "more than the times given of what the plain input costs at that size, measured twice; and when it "
                  "counts its calls into REAPER and they grow by more than it allows for each item added.\n\n",
-                 velmora::growth::largest_ratio);
+                 velmora::growth::largest_ratio, velmora::growth::smallest_peak_mb);
     velmora::growth::print_header();
     int failed = 0;
     std::string known;
