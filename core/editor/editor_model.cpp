@@ -1,10 +1,7 @@
 #include "core/editor/editor_model.h"
 
-#include "core/beatmap/cue.h"
-
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace velmora
 {
@@ -161,128 +158,6 @@ void EditorModel::end_drags()
     stackIds.clear();
     cycledFromId.reset();
     liveMarkerId.reset();
-}
-
-namespace
-{
-
-// Cues and the markers made of them in time order, the smaller id first at one time.
-constexpr auto in_time_order = [] (const auto& a, const auto& b) { return a.t < b.t || (a.t == b.t && a.id < b.id); };
-
-bool cues_in_time_order (const BeatMap& map)
-{
-    return std::is_sorted (map.cues.begin(), map.cues.end(), in_time_order);
-}
-
-// Whether the two cues give the same editor marker, its section aside.
-bool same_marker (const Cue& a, const Cue& b)
-{
-    return a.id == b.id && a.t == b.t && std::signbit (a.t) == std::signbit (b.t) && a.name == b.name && a.colour == b.colour
-        && (a.data == b.data || cue_note (a) == cue_note (b));
-}
-
-bool same_starts (const std::vector<EditorSection>& a, const std::vector<EditorSection>& b) noexcept
-{
-    return std::equal (a.begin(), a.end(), b.begin(), b.end(),
-                       [] (const EditorSection& x, const EditorSection& y) { return x.id == y.id && x.start == y.start; });
-}
-
-} // namespace
-
-void EditorModel::rebuild_lists (const BeatMap* before)
-{
-    std::vector<EditorMarker> earlier = std::move (markers);
-    std::vector<EditorMarker> earlierShown = std::move (shownMarkers);
-    const std::vector<EditorSection> earlierSections = std::move (sections);
-    std::vector<std::string> earlierHidden = std::move (markerFilter.hidden);
-    shownMarkers.clear();
-    markers.clear();
-    sections.clear();
-    markerFilter.hidden = hidden_lane_sources();
-    if (! map)
-    {
-        keep_shown_selection();
-        return;
-    }
-
-    for (const Section& section : map->sections)
-        sections.push_back ({ section.id, section.t, 0.0, section.name, section.colour.value_or (""), section.src == "user" });
-    std::stable_sort (sections.begin(), sections.end(), [] (const EditorSection& a, const EditorSection& b) { return a.start < b.start; });
-    for (std::size_t i = 0; i < sections.size(); ++i)
-        sections[i].end = i + 1 < sections.size() ? sections[i + 1].start : std::max (map->source.durationSec, sections[i].start);
-
-    // An edit changes a few markers of thousands: those before the first change are kept, with
-    // the shown ones among them, when both maps hold their markers in time order already.
-    std::size_t kept = 0;
-    std::size_t keptShown = 0;
-    if (before != nullptr && earlier.size() == before->cues.size() && same_starts (sections, earlierSections)
-        && markerFilter.hidden == earlierHidden && cues_in_time_order (*before) && cues_in_time_order (*map))
-    {
-        // Chunks the two maps share hold the very same markers and are passed over unread.
-        kept = before->cues.first_difference (map->cues, same_marker);
-        for (std::size_t i = 0; i < kept && keptShown < earlierShown.size(); ++i)
-            if (earlierShown[keptShown].id == earlier[i].id && earlierShown[keptShown].t == earlier[i].t)
-                ++keptShown;
-        markers = std::move (earlier);
-        markers.erase (markers.begin() + static_cast<std::ptrdiff_t> (kept), markers.end());
-        shownMarkers = std::move (earlierShown);
-        shownMarkers.erase (shownMarkers.begin() + static_cast<std::ptrdiff_t> (keptShown), shownMarkers.end());
-    }
-
-    markers.reserve (map->cues.size());
-    for (std::size_t i = kept; i < map->cues.size(); ++i)
-    {
-        const Cue& cue = map->cues[i];
-        markers.push_back ({ cue.id, cue.t, cue.name, cue.colour.value_or (""), cue_note (cue), std::nullopt });
-    }
-    // An edited map keeps its cues in this order already, and a check is far cheaper than a sort.
-    if (! std::is_sorted (markers.begin(), markers.end(), in_time_order))
-        std::stable_sort (markers.begin(), markers.end(), in_time_order);
-
-    std::size_t cursor = 0;
-    for (std::size_t i = kept; i < markers.size(); ++i)
-    {
-        EditorMarker& marker = markers[i];
-        while (cursor < sections.size() && sections[cursor].start <= marker.t)
-            ++cursor;
-        if (cursor > 0)
-            marker.section = cursor - 1;
-    }
-
-    for (std::size_t i = kept; i < markers.size(); ++i)
-        if (markerFilter.matches (markers[i].name))
-            shownMarkers.push_back (markers[i]);
-    keep_shown_selection();
-}
-
-void EditorModel::keep_shown_selection()
-{
-    // The selection is a few ids among thousands of shown markers: one walk finds which are shown.
-    std::unordered_set<std::int64_t> wanted (selectedIds.begin(), selectedIds.end());
-    if (anchorId)
-        wanted.insert (*anchorId);
-    std::unordered_set<std::int64_t> shown;
-    if (! wanted.empty())
-        for (const EditorMarker& marker : shownMarkers)
-            if (wanted.contains (marker.id))
-                shown.insert (marker.id);
-
-    std::erase_if (selectedIds, [&] (std::int64_t id) { return ! shown.contains (id); });
-    if (anchorId && ! shown.contains (*anchorId))
-        anchorId.reset();
-    if (selectedSection
-        && std::none_of (sections.begin(), sections.end(), [&] (const EditorSection& s) { return s.id == *selectedSection; }))
-        selectedSection.reset();
-    rebuild_selection_bits();
-}
-
-void EditorModel::rebuild_selection_bits()
-{
-    const std::unordered_set<std::int64_t> selected (selectedIds.begin(), selectedIds.end());
-    selectedBits.assign (shownMarkers.size(), 0);
-    for (std::size_t i = 0; i < shownMarkers.size(); ++i)
-        if (selected.contains (shownMarkers[i].id))
-            selectedBits[i] = 1;
 }
 
 double advance_time (double base, double subtract, double add, double rate) noexcept

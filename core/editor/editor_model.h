@@ -331,11 +331,25 @@ private:
     void scroll_by (double steps);
     void follow_to (double position);
     void end_drags();
-    /** before, when given, is the map the lists were made of: the markers up to its first
-        changed one are kept rather than made again. */
+    /** before, when given, is the map the lists were made of: the markers it shares with the
+        new map at either end are kept rather than made again. */
     void rebuild_lists (const BeatMap* before = nullptr);
+    void make_lists();
+    /** False, having changed nothing, where the new map's changed cues are out of time order. */
+    bool update_lists (const BeatMap& before, std::vector<EditorMarker>& earlier, std::vector<EditorMarker>& earlierShown);
+    void count_shown (const EditorMarker& marker, bool added);
+    /** Forgets the selected markers that are not shown and a section the map does not hold. */
     void keep_shown_selection();
     void rebuild_selection_bits();
+    /** The index in shownMarkers of the marker of id, found by a search; none where the search
+        cannot tell (repeated ids, NaN times) or no shown marker has it. */
+    [[nodiscard]] std::optional<std::size_t> shown_position (std::int64_t id) const;
+    /** The indices in shownMarkers of the shown markers among ids; none where a search cannot tell. */
+    [[nodiscard]] std::optional<std::vector<std::size_t>> shown_positions (const std::vector<std::int64_t>& ids) const;
+    /** The shown markers among ids, once each in shownMarkers' order; none where a search cannot tell. */
+    [[nodiscard]] std::optional<std::vector<std::int64_t>> shown_in_order (const std::vector<std::int64_t>& ids) const;
+    /** Moves the bits made for the selection was to selectedIds; false where it cannot. */
+    bool update_selection_bits (const std::vector<std::int64_t>& was);
     void select_alone (std::int64_t id);
     void marker_changed();
     [[nodiscard]] double earliest_selected() const;
@@ -354,6 +368,17 @@ private:
     mutable std::unordered_map<std::string, double> textWidths;
     mutable std::vector<MarkerFlag> flagCache;
     mutable std::optional<FlagKey> flagKey;
+    // What the lists know of themselves, so that an edit costs in proportion to what it changed.
+    struct ShownId
+    {
+        std::uint32_t count = 0; ///< shown markers of the id
+        double t = 0.0;          ///< its marker's time; NaN once the id was repeated and one of them went
+    };
+    std::unordered_map<std::int64_t, ShownId> shownIds;
+    std::size_t repeatedShownIds = 0; ///< shown markers whose id an earlier one has
+    bool markersFollowCues = false;   ///< map's cues are in time order: markers[i] is made of map->cues[i]
+    bool timesOrdered = false;        ///< no marker's time is NaN
+    std::vector<std::int64_t> bitsSelection; ///< the selectedIds selectedBits were made for
     // The map's lanes found by name, kept across sensitivity changes with the lanes it indexes.
     std::shared_ptr<const Lanes> indexedLanes;
     std::optional<LaneIndex> laneIndex;

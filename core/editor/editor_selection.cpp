@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 namespace velmora
 {
@@ -25,15 +26,22 @@ void EditorModel::marker_changed()
 void EditorModel::set_selection (const std::vector<std::int64_t>& ids)
 {
     liveMarkerId.reset();
-    const std::unordered_set<std::int64_t> wanted (ids.begin(), ids.end());
+    // A few ids among thousands of shown markers are found by a search where one can tell.
     std::vector<std::int64_t> chosen;
-    for (const EditorMarker& marker : shownMarkers)
-        if (wanted.contains (marker.id) && (chosen.empty() || chosen.back() != marker.id))
-            chosen.push_back (marker.id);
+    if (auto found = shown_in_order (ids))
+        chosen = std::move (*found);
+    else
+    {
+        const std::unordered_set<std::int64_t> wanted (ids.begin(), ids.end());
+        for (const EditorMarker& marker : shownMarkers)
+            if (wanted.contains (marker.id) && (chosen.empty() || chosen.back() != marker.id))
+                chosen.push_back (marker.id);
+    }
     if (chosen == selectedIds)
         return;
-    selectedIds = std::move (chosen);
-    rebuild_selection_bits();
+    const std::vector<std::int64_t> was = std::exchange (selectedIds, std::move (chosen));
+    if (! update_selection_bits (was))
+        rebuild_selection_bits();
     marker_changed();
 }
 
