@@ -26,7 +26,7 @@ std::optional<Command> EditorModel::add_marker_command (double t, bool bypass) c
         return std::nullopt;
     AddMarker add;
     add.t = snap (std::clamp (t, 0.0, song_length()), bypass).time;
-    add.name = next_marker_name (*map, markerNamePattern);
+    add.name = marker_name_with (markerNamePattern, next_name_number());
     return add;
 }
 

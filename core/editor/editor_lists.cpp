@@ -5,6 +5,7 @@
 #include "core/editor/editor_model.h"
 
 #include "core/beatmap/cue.h"
+#include "core/markers/marker_names.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,6 +130,7 @@ void EditorModel::rebuild_lists (const BeatMap* before)
 
 void EditorModel::make_lists()
 {
+    numbersPattern.reset();
     shownIds.clear();
     repeatedShownIds = 0;
     markersFollowCues = false;
@@ -217,6 +219,13 @@ bool EditorModel::update_lists (const BeatMap& before, std::vector<EditorMarker>
         bitsSelection = selectedIds;
     }
 
+    if (numbersPattern)
+    {
+        for (std::size_t i = kept; i < oldEnd; ++i)
+            count_number (earlier[i], false);
+        for (const EditorMarker& marker : made)
+            count_number (marker, true);
+    }
     markers = std::move (earlier);
     splice (markers, kept, oldEnd, std::move (made));
     shownMarkers = std::move (earlierShown);
@@ -249,6 +258,29 @@ void EditorModel::count_shown (const EditorMarker& marker, bool added)
         place->second.t = std::numeric_limits<double>::quiet_NaN();
         --repeatedShownIds;
     }
+}
+
+void EditorModel::count_number (const EditorMarker& marker, bool added) const
+{
+    const auto number = name_number (*numbersPattern, marker.name);
+    if (! number)
+        return;
+    if (added)
+        ++nameNumbers[*number];
+    else if (const auto place = nameNumbers.find (*number); place != nameNumbers.end() && --place->second == 0)
+        nameNumbers.erase (place);
+}
+
+std::int64_t EditorModel::next_name_number() const
+{
+    if (numbersPattern != markerNamePattern)
+    {
+        numbersPattern = markerNamePattern;
+        nameNumbers.clear();
+        for (const EditorMarker& marker : markers)
+            count_number (marker, true);
+    }
+    return nameNumbers.empty() ? 1 : nameNumbers.rbegin()->first + 1;
 }
 
 void EditorModel::keep_shown_selection()

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -379,6 +380,13 @@ private:
     bool markersFollowCues = false;   ///< map's cues are in time order: markers[i] is made of map->cues[i]
     bool timesOrdered = false;        ///< no marker's time is NaN
     std::vector<std::int64_t> bitsSelection; ///< the selectedIds selectedBits were made for
+    // The numbers the markers' names carry for numbersPattern, each with how many carry it, kept
+    // in step with the lists so that naming a new marker reads none of them; made when first asked.
+    mutable std::map<std::int64_t, std::size_t> nameNumbers;
+    mutable std::optional<std::string> numbersPattern;
+    void count_number (const EditorMarker& marker, bool added) const;
+    /** One more than the largest number a marker's name carries for markerNamePattern. */
+    [[nodiscard]] std::int64_t next_name_number() const;
     // The map's lanes found by name, kept across sensitivity changes with the lanes it indexes.
     std::shared_ptr<const Lanes> indexedLanes;
     std::optional<LaneIndex> laneIndex;

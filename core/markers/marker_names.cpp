@@ -71,40 +71,48 @@ bool pattern_has (std::string_view pattern, std::string_view key)
     return pattern.find (wrapped) != std::string_view::npos;
 }
 
-std::int64_t next_name_number (const BeatMap& map, std::string_view pattern, const std::set<std::int64_t>& left_out)
+std::optional<std::int64_t> name_number (std::string_view pattern, std::string_view name)
 {
     const std::size_t at = pattern.find (number_field);
     if (at == std::string_view::npos)
-        return 1;
+        return std::nullopt;
     const std::string_view prefix = pattern.substr (0, at);
     const std::string_view suffix = pattern.substr (at + number_field.size());
+    if (name.size() <= prefix.size() + suffix.size() || ! name.starts_with (prefix) || ! name.ends_with (suffix))
+        return std::nullopt;
+    const std::string_view middle = name.substr (prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (middle.size() > most_number_digits || ! all_digits (middle))
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : middle)
+        value = value * 10 + (c - '0');
+    return value;
+}
 
+std::int64_t next_name_number (const BeatMap& map, std::string_view pattern, const std::set<std::int64_t>& left_out)
+{
+    if (pattern.find (number_field) == std::string_view::npos)
+        return 1;
     std::int64_t highest = 0;
     for (const Cue& cue : map.cues)
-    {
-        const std::string_view name = cue.name;
-        if (left_out.contains (cue.id) || name.size() <= prefix.size() + suffix.size() || ! name.starts_with (prefix)
-            || ! name.ends_with (suffix))
-            continue;
-        const std::string_view middle = name.substr (prefix.size(), name.size() - prefix.size() - suffix.size());
-        if (middle.size() > most_number_digits || ! all_digits (middle))
-            continue;
-        std::int64_t value = 0;
-        for (const char c : middle)
-            value = value * 10 + (c - '0');
-        highest = std::max (highest, value);
-    }
+        if (! left_out.contains (cue.id))
+            highest = std::max (highest, name_number (pattern, cue.name).value_or (0));
     return highest + 1;
 }
 
-std::string next_marker_name (const BeatMap& map, std::string_view pattern)
+std::string marker_name_with (std::string_view pattern, std::int64_t number)
 {
     const std::size_t at = pattern.find (number_field);
     if (at == std::string_view::npos)
         return std::string (pattern);
     std::string name (pattern);
-    name.replace (at, number_field.size(), std::to_string (next_name_number (map, pattern)));
+    name.replace (at, number_field.size(), std::to_string (number));
     return name;
+}
+
+std::string next_marker_name (const BeatMap& map, std::string_view pattern)
+{
+    return marker_name_with (pattern, next_name_number (map, pattern));
 }
 
 std::string next_section_name (const BeatMap& map)

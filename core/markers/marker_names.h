@@ -4,6 +4,7 @@
 // fields, continuing numbered names, and the default name of a new section.
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ using NameField = std::pair<std::string_view, std::string_view>;
 /** Whether the pattern holds "{" + key + "}" anywhere. */
 [[nodiscard]] bool pattern_has (std::string_view pattern, std::string_view key);
 
+/** The number the name carries in the place of the pattern's first {n}, read as
+    next_name_number reads it; none where the name does not fit or the pattern holds no {n}. */
+[[nodiscard]] std::optional<std::int64_t> name_number (std::string_view pattern, std::string_view name);
+
 /** The number the pattern's first {n} takes next so new names continue the map's markers:
     one more than the largest number an existing name (of a marker whose id is not left out)
     carries in its place, read from 1 to 15 ASCII digits between the pattern's prefix and
@@ -36,6 +41,9 @@ using NameField = std::pair<std::string_view, std::string_view>;
 /** The pattern with its first {n} replaced by next_name_number (nothing left out); the
     pattern itself when it holds no {n}. "M{n}" after M1, M2 and M10 gives M11. */
 [[nodiscard]] std::string next_marker_name (const BeatMap& map, std::string_view pattern);
+
+/** The pattern with its first {n} replaced by the number; the pattern itself when it holds no {n}. */
+[[nodiscard]] std::string marker_name_with (std::string_view pattern, std::int64_t number);
 
 /** "Section " and the number of sections plus one, counting up while a section already has
     exactly that name. */

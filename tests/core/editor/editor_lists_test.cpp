@@ -6,6 +6,7 @@
 #include "core/beatmap/chunked_list.h"
 #include "core/editing/edit_history.h"
 #include "core/editor/editor_model.h"
+#include "core/markers/marker_names.h"
 #include "tests/core/editing/edit_test_maps.h"
 #include "tests/core/editor/editor_fixture.h"
 
@@ -37,6 +38,9 @@ const std::vector<std::string> names { "M1", "M7", "M12", "Kick", "Snare", "Snar
 const std::vector<std::optional<std::vector<std::string>>> filters {
     std::nullopt, std::vector<std::string> { "\x01M" }, std::vector<std::string> { "Kick", "Snare" }, std::vector<std::string> { "Drop", "\x01M" },
 };
+
+// Patterns whose numbers some of the names carry, one that none carries and one without a number.
+const std::vector<std::string> patterns { "M{n}", "Verse {n}", "Snare fill {n}/4", "Bridge {n}", "Drop" };
 
 struct Maker
 {
@@ -276,6 +280,13 @@ TEST (EditorLists, AfterEverySnapshotTheListsAreThoseOfAFreshModel)
             expect_fresh (model, selection, anchor, label);
             if (::testing::Test::HasFatalFailure())
                 return;
+            // A new marker's name continues the numbers of every marker's name, kept in step.
+            if (step % 50 == 0)
+                model.markerNamePattern = patterns[static_cast<std::size_t> (step / 50) % patterns.size()];
+            const auto add = model.add_marker_command (50.0, true);
+            ASSERT_TRUE (add.has_value()) << label;
+            EXPECT_EQ (std::get<velmora::AddMarker> (*add).name, velmora::next_marker_name (*model.map, model.markerNamePattern))
+                << label << ", pattern " << model.markerNamePattern;
         }
     }
 }
@@ -363,3 +374,41 @@ TEST (EditorLists, AfterEveryCommandUndoAndRedoTheListsAreThoseOfAFreshModel)
 }
 
 } // namespace
+
+TEST (EditorLists, ANewMarkersNumberFollowsTheNamesOfTheSnapshotShown)
+{
+    BeatMap first = velmora::test::build_map (std::vector<velmora::test::BarSpec> (25), 0.0, 1.0, 100.0);
+    for (std::int64_t i = 1; i <= 5; ++i)
+        first.cues.push_back (velmora::test::cue (i, static_cast<double> (i), "M" + std::to_string (i)));
+    BeatMap lastGone = first;
+    lastGone.cues.pop_back();
+    BeatMap renamed = lastGone;
+    renamed.cues[3].name = "Drop";
+    BeatMap added = renamed;
+    added.cues.insert (added.cues.cbegin() + 2, velmora::test::cue (6, 2.5, "M9"));
+
+    const auto one = std::make_shared<const BeatMap> (first);
+    EditorModel model = velmora::test::model_of (first);
+    const struct
+    {
+        std::shared_ptr<const BeatMap> map;
+        const char* pattern;
+        const char* name;
+    } steps[] {
+        { one, "M{n}", "M6" },
+        { std::make_shared<const BeatMap> (lastGone), "M{n}", "M5" },
+        { std::make_shared<const BeatMap> (renamed), "M{n}", "M4" },
+        { std::make_shared<const BeatMap> (added), "M{n}", "M10" },
+        { std::make_shared<const BeatMap> (added), "Verse {n}", "Verse 1" },
+        { one, "Verse {n}", "Verse 1" },
+        { one, "M{n}", "M6" },
+    };
+    for (const auto& step : steps)
+    {
+        model.set_map (step.map);
+        model.markerNamePattern = step.pattern;
+        const auto add = model.add_marker_command (50.0, true);
+        ASSERT_TRUE (add.has_value());
+        EXPECT_EQ (std::get<velmora::AddMarker> (*add).name, step.name);
+    }
+}
