@@ -179,7 +179,9 @@ CommandOutcome apply_command (const BeatMap& snapshot, const Command& command, b
     {
         CommandOutcome work;
         work.map = snapshot;
+        work.markersChecked = snapshot_checked;
         apply_to_map (work, command);
+        work.markersChecked = false;
         const MapCues* checked = snapshot_checked ? &snapshot.cues : nullptr;
         LazyGrid grid (work.map);
         refresh_positions (grid, work.map, work, checked);
