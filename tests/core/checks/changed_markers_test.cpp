@@ -3,17 +3,16 @@
 
 #include "core/beatmap/beat_map.h"
 #include "core/checks/map_checks.h"
-#include "core/decoder/map_renumbering.h"
 #include "core/grid/grid.h"
 #include "tests/core/checks/markers_in_order.h"
 #include "tests/support/map_builder.h"
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace velmora;

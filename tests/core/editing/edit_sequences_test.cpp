@@ -51,7 +51,7 @@ struct Song
     Command (*mend) (const BeatMap&) = nullptr;
 };
 
-// The marker of the id the start gives at place i of the list it makes.
+// The id of the marker at place i of a start's list.
 std::int64_t id_at (const BeatMap& map, std::size_t i)
 {
     return map.cues[i].id;
