@@ -11,14 +11,19 @@ namespace velmora
 namespace
 {
 
-template <typename List>
-void raise_counter (std::int64_t& next, const List& elements) noexcept
+void raise_by (std::int64_t& next, std::int64_t id) noexcept
 {
     // The largest id is passed over so that the counter cannot overflow.
     constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    if (id >= next && id < largest)
+        next = id + 1;
+}
+
+template <typename List>
+void raise_counter (std::int64_t& next, const List& elements) noexcept
+{
     for (const auto& element : elements)
-        if (element.id >= next && element.id < largest)
-            next = element.id + 1;
+        raise_by (next, element.id);
 }
 
 } // namespace
@@ -40,6 +45,17 @@ void BeatMap::raise_next_ids() noexcept
     raise_counter (nextIds.bars, *bars);
     raise_counter (nextIds.sections, sections);
     raise_counter (nextIds.cues, cues);
+    raise_counter (nextIds.constraints, constraints);
+}
+
+void BeatMap::raise_next_ids (const BeatMap& before)
+{
+    if (nextIds.cues < before.nextIds.cues)
+        return raise_next_ids();
+    raise_counter (nextIds.beats, *beats);
+    raise_counter (nextIds.bars, *bars);
+    raise_counter (nextIds.sections, sections);
+    cues.for_each_unshared (before.cues, [this] (std::size_t, const Cue& cue) { raise_by (nextIds.cues, cue.id); });
     raise_counter (nextIds.constraints, constraints);
 }
 

@@ -71,6 +71,11 @@ struct BeatMap
         counter to the id plus one. A counter is never lowered. */
     void raise_next_ids() noexcept;
 
+    /** raise_next_ids for a map made from `before`, whose cue ids all lie below its cue
+        counter: while this map's cue counter is at least that one, the cues in chunks both
+        lists hold cannot raise it and are passed over. */
+    void raise_next_ids (const BeatMap& before);
+
     /** The document as a JSON object: "schema", "schemaVersion", "doc", "nextIds", "source",
         "engine", "tempo", "sections", "cues", "bars", "beats", "constraints", "lanes",
         "evidence", "structure" and "vocals" only when their version is above 0, then

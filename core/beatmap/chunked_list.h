@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -131,6 +132,18 @@ public:
     template <typename Same>
     [[nodiscard]] std::size_t first_difference (const ChunkedList& other, Same same) const;
 
+    /** Calls visit (start, end, held) for each chunk in list order: its elements' index range
+        [start, end) and whether `other` holds the very same chunk, each of the other's chunks
+        matched once. Found from the chunk pointers alone, O(c log c) for c chunks. */
+    template <typename Visit>
+    void for_each_chunk (const ChunkedList& other, Visit visit) const;
+
+    /** Calls visit (i, element) for each element of the chunks `other` does not hold (as
+        for_each_chunk matches them), in list order. A list made from a copy of `other` by a few
+        writes, inserts and erases is told from it by these elements alone. */
+    template <typename Visit>
+    void for_each_unshared (const ChunkedList& other, Visit visit) const;
+
     friend bool operator== (const ChunkedList& a, const ChunkedList& b)
     {
         return a.size() == b.size() && a.first_difference (b, [] (const T& x, const T& y) { return x == y; }) == a.size();
@@ -208,6 +221,12 @@ private:
     shared. */
 template <typename T, typename Before>
 void stable_sort_mostly_sorted (ChunkedList<T>& list, Before before);
+
+/** As above, for a list made from `sorted`, a list already in that order: the chunks the list
+    shares with it are in order within themselves, so of those only the first elements and the
+    last are looked at, and the work follows the chunks the list does not share. */
+template <typename T, typename Before>
+void stable_sort_mostly_sorted (ChunkedList<T>& list, Before before, const ChunkedList<T>& sorted);
 
 //==============================================================================
 // Implementation details only below here.
@@ -502,21 +521,62 @@ std::size_t ChunkedList<T>::first_difference (const ChunkedList& other, Same sam
     return n;
 }
 
+template <typename T>
+template <typename Visit>
+void ChunkedList<T>::for_each_chunk (const ChunkedList& other, Visit visit) const
+{
+    // The other's chunks by address; a matched one is marked so that it matches once.
+    const auto by_address = std::less<const Chunk*>();
+    std::vector<const Chunk*> theirs;
+    theirs.reserve (other.chunks.size());
+    for (const auto& chunk : other.chunks)
+        theirs.push_back (chunk.get());
+    std::sort (theirs.begin(), theirs.end(), by_address);
+    std::vector<bool> matched (theirs.size(), false);
+    for (std::size_t k = 0; k < chunks.size(); ++k)
+    {
+        const Chunk* mine = chunks[k].get();
+        auto at = static_cast<std::size_t> (std::lower_bound (theirs.begin(), theirs.end(), mine, by_address) - theirs.begin());
+        while (at < theirs.size() && theirs[at] == mine && matched[at])
+            ++at;
+        const bool held = at < theirs.size() && theirs[at] == mine;
+        if (held)
+            matched[at] = true;
+        visit (start_of (k), ends[k], held);
+    }
+}
+
+template <typename T>
+template <typename Visit>
+void ChunkedList<T>::for_each_unshared (const ChunkedList& other, Visit visit) const
+{
+    for_each_chunk (other, [this, &visit] (std::size_t start, std::size_t end, bool held) {
+        if (held)
+            return;
+        const Chunk& chunk = *chunks[static_cast<std::size_t> (std::upper_bound (ends.begin(), ends.end(), start) - ends.begin())];
+        for (std::size_t i = start; i < end; ++i)
+            visit (i, std::as_const (chunk[i - start]));
+    });
+}
+
 template <typename T, typename Before>
 void stable_sort_mostly_sorted (ChunkedList<T>& list, Before before)
 {
+    stable_sort_mostly_sorted (list, before, ChunkedList<T>());
+}
+
+template <typename T, typename Before>
+void stable_sort_mostly_sorted (ChunkedList<T>& list, Before before, const ChunkedList<T>& sorted)
+{
     const ChunkedList<T>& seen = list;
-    if (std::is_sorted (seen.begin(), seen.end(), before))
-        return;
 
     // One walk keeps the elements that are in order with the last kept one and the next one;
-    // the others are taken out and put back where they belong. Past this many out of place a
-    // whole sort is cheaper.
+    // the others are taken out and put back where they belong. Nothing taken out means the list
+    // is in order. Past this many out of place a whole sort is cheaper.
     const std::size_t most_out_of_place = std::max<std::size_t> (8, seen.size() / 64);
     std::vector<std::size_t> out;
     const T* lastKept = nullptr;
-    for (std::size_t i = 0; i < seen.size(); ++i)
-    {
+    const auto keeps = [&] (std::size_t i) {
         const T& item = seen[i];
         const bool afterKept = lastKept == nullptr || ! before (item, *lastKept);
         const bool beforeNext = i + 1 == seen.size() || ! before (seen[i + 1], item);
@@ -524,9 +584,20 @@ void stable_sort_mostly_sorted (ChunkedList<T>& list, Before before)
             lastKept = &item;
         else
             out.push_back (i);
-        if (out.size() > most_out_of_place)
-            break;
-    }
+        return afterKept && beforeNext;
+    };
+    seen.for_each_chunk (sorted, [&] (std::size_t start, std::size_t end, bool in_order) {
+        for (std::size_t i = start; i < end && out.size() <= most_out_of_place; ++i)
+            // Inside a chunk in order, every element after a kept one is kept too, up to the
+            // last, whose next lies in the chunk after.
+            if (keeps (i) && in_order && i + 2 < end)
+            {
+                i = end - 2;
+                lastKept = &seen[i];
+            }
+    });
+    if (out.empty())
+        return;
 
     const auto whole_sort = [&list, &before] { std::stable_sort (list.begin(), list.end(), before); };
     if (out.size() > most_out_of_place)

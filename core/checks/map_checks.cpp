@@ -13,11 +13,12 @@
 #include "core/grid/grid.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace velmora
 {
 
-std::vector<MapProblem> check_beat_map (const BeatMap& map)
+std::vector<MapProblem> check_beat_map (const BeatMap& map, const Grid* built)
 {
     std::vector<MapProblem> problems;
     check_ids ("beat", *map.beats, problems);
@@ -41,7 +42,8 @@ std::vector<MapProblem> check_beat_map (const BeatMap& map)
 
     if (grid_is_sound)
     {
-        const Grid grid (map);
+        const std::optional<Grid> own = built == nullptr ? std::optional<Grid> (map) : std::nullopt;
+        const Grid& grid = built == nullptr ? *own : *built;
         check_partial_bars (grid, problems);
         check_provenance (grid, problems);
         check_user_constraints (grid, problems);
@@ -68,15 +70,60 @@ std::vector<MapProblem> check_beat_map (const BeatMap& map)
 
 std::vector<MapProblem> check_markers (const BeatMap& map)
 {
+    return check_markers (Grid (map));
+}
+
+std::vector<MapProblem> check_markers (const Grid& grid)
+{
+    const BeatMap& map = *grid.map;
     std::vector<MapProblem> problems;
     check_ids ("section", map.sections, problems);
     check_ids ("cue", map.cues, problems);
     check_next_id ("sections", "section", map.nextIds.sections, map.sections, problems);
     check_next_id ("cues", "cue", map.nextIds.cues, map.cues, problems);
-    const Grid grid (map);
     check_positions (grid, problems);
     check_cue_rules (map, problems);
     return problems;
+}
+
+std::vector<MapProblem> check_markers_after (const Grid& grid, const BeatMap& before)
+{
+    const BeatMap& map = *grid.map;
+    const auto whole = [&grid] { return check_markers (grid); };
+    if (map.source.durationSec != before.source.durationSec || map.beats != before.beats || map.bars != before.bars
+        || map.tempo != before.tempo || map.engine != before.engine)
+        return whole();
+
+    std::vector<const Cue*> changed;
+    map.cues.for_each_unshared (before.cues, [&changed] (std::size_t, const Cue& cue) { changed.push_back (&cue); });
+    std::vector<std::int64_t> gone;
+    before.cues.for_each_unshared (map.cues, [&gone] (std::size_t, const Cue& cue) { gone.push_back (cue.id); });
+    std::sort (gone.begin(), gone.end());
+    std::vector<std::int64_t> ids;
+    ids.reserve (changed.size());
+    for (const Cue* cue : changed)
+        ids.push_back (cue->id);
+    std::sort (ids.begin(), ids.end());
+
+    // The ids before were unique, from 1 and below their counter. A changed cue's id is then
+    // unique when it is fresh (at or above that counter) or was freed by the edit, and no other
+    // changed cue has it; the counter stays above them all when it did not fall and lies above
+    // the changed ids.
+    const auto counter = before.nextIds.cues;
+    const auto freed_or_fresh = [&gone, counter] (std::int64_t id) {
+        return id >= counter || std::binary_search (gone.begin(), gone.end(), id);
+    };
+    if (std::adjacent_find (ids.begin(), ids.end()) != ids.end() || ! std::all_of (ids.begin(), ids.end(), freed_or_fresh)
+        || map.nextIds.cues < counter || (! ids.empty() && map.nextIds.cues <= ids.back()))
+        return whole();
+
+    // Only a problem found tells nothing of which one check_markers reports first.
+    std::vector<MapProblem> problems;
+    check_ids ("section", map.sections, problems);
+    check_next_id ("sections", "section", map.nextIds.sections, map.sections, problems);
+    check_positions (grid, changed, problems);
+    check_cue_rules (changed, problems);
+    return problems.empty() ? problems : whole();
 }
 
 std::vector<MapProblem> check_analysis_parts (const BeatMap& map)

@@ -63,21 +63,19 @@ namespace
     {
         return "Cue " + std::to_string (cue.id) + " ('" + cue.name + "')";
     }
-} // namespace
 
-void check_positions (const Grid& grid, std::vector<MapProblem>& problems)
-{
-    const BeatMap& map = *grid.map;
-    const double duration = map.source.durationSec;
-    const std::string track = " s, outside the track (0 to " + six_decimals (duration) + " s).";
+    std::string outside_track (double duration)
+    {
+        return " s, outside the track (0 to " + six_decimals (duration) + " s).";
+    }
 
     // A label is made only for a cue that breaks a rule: a map holds thousands that do not.
-    for (const auto& cue : map.cues)
+    void check_cue_position (const Grid& grid, const Cue& cue, const std::string& track, std::vector<MapProblem>& problems)
     {
-        if (! inside_track (cue.t, duration))
+        if (! inside_track (cue.t, grid.map->source.durationSec))
         {
             add_problem (problems, "V10", cue_label (cue) + " is at " + six_decimals (cue.t) + track);
-            continue;
+            return;
         }
         const auto computed = grid.position_at (cue.t);
         if (! same_position (cue.pos, computed))
@@ -85,27 +83,28 @@ void check_positions (const Grid& grid, std::vector<MapProblem>& problems)
                                               + ", but its time puts it at " + position_text (computed) + ".");
     }
 
-    for (const auto& section : map.sections)
+    void check_section_positions (const Grid& grid, const std::string& track, std::vector<MapProblem>& problems)
     {
-        const std::string label = "Section " + std::to_string (section.id) + " ('" + section.name + "')";
-        if (! inside_track (section.t, duration))
+        const BeatMap& map = *grid.map;
+        for (const auto& section : map.sections)
         {
-            add_problem (problems, "V10", label + " starts at " + six_decimals (section.t) + track);
-            continue;
+            const std::string label = "Section " + std::to_string (section.id) + " ('" + section.name + "')";
+            if (! inside_track (section.t, map.source.durationSec))
+            {
+                add_problem (problems, "V10", label + " starts at " + six_decimals (section.t) + track);
+                continue;
+            }
+            const auto nearest = grid.nearest_bar (section.t);
+            const std::optional<std::int64_t> bar_id = nearest ? std::optional<std::int64_t> (nearest->bar_id) : std::nullopt;
+            const bool on_grid = nearest && nearest->on_grid;
+            if (section.barId != bar_id || section.onGrid != on_grid)
+                add_problem (problems, "V10", label + " at " + six_decimals (section.t) + " s has barId " + bar_id_text (section.barId)
+                                                  + " and onGrid " + flag_text (section.onGrid) + ", but its time gives barId "
+                                                  + bar_id_text (bar_id) + " and onGrid " + flag_text (on_grid) + ".");
         }
-        const auto nearest = grid.nearest_bar (section.t);
-        const std::optional<std::int64_t> bar_id = nearest ? std::optional<std::int64_t> (nearest->bar_id) : std::nullopt;
-        const bool on_grid = nearest && nearest->on_grid;
-        if (section.barId != bar_id || section.onGrid != on_grid)
-            add_problem (problems, "V10", label + " at " + six_decimals (section.t) + " s has barId " + bar_id_text (section.barId)
-                                              + " and onGrid " + flag_text (section.onGrid) + ", but its time gives barId "
-                                              + bar_id_text (bar_id) + " and onGrid " + flag_text (on_grid) + ".");
     }
-}
 
-void check_cue_rules (const BeatMap& map, std::vector<MapProblem>& problems)
-{
-    for (const auto& cue : map.cues)
+    void check_one_cue (const Cue& cue, std::vector<MapProblem>& problems)
     {
         // The texts are made only for a cue that breaks a rule: a map holds thousands that do not.
         const auto label = [&cue] { return cue_label (cue); };
@@ -142,6 +141,34 @@ void check_cue_rules (const BeatMap& map, std::vector<MapProblem>& problems)
         else if (cue.suggestion)
             add_problem (problems, "M1", label() + source() + "says what it was suggested for. Only a suggested cue says so.");
     }
+} // namespace
+
+void check_positions (const Grid& grid, std::vector<MapProblem>& problems)
+{
+    const std::string track = outside_track (grid.map->source.durationSec);
+    for (const auto& cue : grid.map->cues)
+        check_cue_position (grid, cue, track, problems);
+    check_section_positions (grid, track, problems);
+}
+
+void check_positions (const Grid& grid, std::span<const Cue* const> cues, std::vector<MapProblem>& problems)
+{
+    const std::string track = outside_track (grid.map->source.durationSec);
+    for (const Cue* cue : cues)
+        check_cue_position (grid, *cue, track, problems);
+    check_section_positions (grid, track, problems);
+}
+
+void check_cue_rules (const BeatMap& map, std::vector<MapProblem>& problems)
+{
+    for (const auto& cue : map.cues)
+        check_one_cue (cue, problems);
+}
+
+void check_cue_rules (std::span<const Cue* const> cues, std::vector<MapProblem>& problems)
+{
+    for (const Cue* cue : cues)
+        check_one_cue (*cue, problems);
 }
 
 } // namespace velmora

@@ -15,8 +15,11 @@ namespace velmora
 /** Applies the command to a copy of the snapshot. Never throws: a refusal, a failure inside
     the command or the checks ("The command could not be carried out: " and its text) and a
     broken rule ("The change would break a rule of the beat map and was not made. " and the
-    first problem) all come back as the refusal, with an empty map and empty id lists. */
-[[nodiscard]] CommandOutcome apply_command (const BeatMap& snapshot, const Command& command) noexcept;
+    first problem) all come back as the refusal, with an empty map and empty id lists.
+    `snapshot_checked` tells that the snapshot is an outcome of apply_command (its counters
+    raised since, nothing else changed): its markers are in time order and pass the marker
+    rules, so only those the command changed are sorted and checked. The outcome is the same. */
+[[nodiscard]] CommandOutcome apply_command (const BeatMap& snapshot, const Command& command, bool snapshot_checked = false) noexcept;
 
 /** Runs the applier of the command's kind on the working outcome.
     @throws Refused to refuse; a standard exception for a failure inside the command. */

@@ -23,6 +23,9 @@ struct CommandOutcome
     std::vector<std::int64_t> removedSections;
     std::int64_t skippedNear = 0;             ///< proposed automatic markers left out as near
     std::vector<std::string> notes;           ///< a tempo command's texts
+    /** While the command runs: the map's markers are a snapshot's that passed the marker
+        rules, their ids unique and below nextIds.cues. */
+    bool markersChecked = false;
 };
 
 } // namespace velmora

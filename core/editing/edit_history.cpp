@@ -127,23 +127,27 @@ void EditHistory::reset (std::shared_ptr<const BeatMap> snapshot)
     savedRevision = snapshot->doc.revisionId;
     highestMarkerId = std::max (below (snapshot->nextIds.cues), max_cue_id (*snapshot));
     highestSectionId = std::max (below (snapshot->nextIds.sections), max_section_id (*snapshot));
-    steps.push_back ({ std::move (snapshot), {} });
+    steps.push_back ({ std::move (snapshot), {}, false });
 }
 
 void EditHistory::stamp (BeatMap& map)
 {
     map.doc.revisionId = makeRevisionId();
     map.doc.modified = makeModifiedTime();
-    highestMarkerId = std::max ({ highestMarkerId, max_cue_id (map), below (map.nextIds.cues) });
+    // highestMarkerId is at least every id of every step, so of the markers only those in
+    // chunks the current step does not hold can raise it.
+    std::int64_t highest = highestMarkerId;
+    map.cues.for_each_unshared (current()->cues, [&highest] (std::size_t, const Cue& cue) { highest = std::max (highest, cue.id); });
+    highestMarkerId = std::max (highest, below (map.nextIds.cues));
     map.nextIds.cues = after (highestMarkerId);
     highestSectionId = std::max ({ highestSectionId, max_section_id (map), below (map.nextIds.sections) });
     map.nextIds.sections = after (highestSectionId);
 }
 
-void EditHistory::append (std::shared_ptr<const BeatMap> map, const std::string& label)
+void EditHistory::append (std::shared_ptr<const BeatMap> map, const std::string& label, bool checked)
 {
     steps.erase (steps.begin() + static_cast<std::ptrdiff_t> (currentIndex) + 1, steps.end());
-    steps.push_back ({ std::move (map), label });
+    steps.push_back ({ std::move (map), label, checked });
     ++currentIndex;
     if (steps.size() > stepLimit + 1)
     {
@@ -163,7 +167,7 @@ EditOutcome EditHistory::apply (const Command& command, bool merge)
         return outcome;
     }
     const Command given = with_ids_given (command, fill_in (highestMarkerId), fill_in (highestSectionId));
-    CommandOutcome result = apply_command (*current(), given);
+    CommandOutcome result = apply_command (*current(), given, steps[currentIndex].checked);
     if (! result.applied)
     {
         outcome.refusal = std::move (result.refusal);
@@ -172,9 +176,9 @@ EditOutcome EditHistory::apply (const Command& command, bool merge)
     stamp (result.map);
     auto map = std::make_shared<const BeatMap> (std::move (result.map));
     if (merge && currentIndex != 0 && currentIndex + 1 == steps.size() && steps[currentIndex].label == outcome.label)
-        steps[currentIndex].snapshot = std::move (map);
+        steps[currentIndex] = { std::move (map), outcome.label, true };
     else
-        append (std::move (map), outcome.label);
+        append (std::move (map), outcome.label, true);
     outcome.applied = true;
     outcome.changedMarkers = std::move (result.changedMarkers);
     outcome.changedSections = std::move (result.changedSections);
@@ -223,7 +227,7 @@ EditOutcome EditHistory::push (BeatMap map, const std::string& label)
     }
     sort_sections (map);
     stamp (map);
-    append (std::make_shared<const BeatMap> (std::move (map)), label);
+    append (std::make_shared<const BeatMap> (std::move (map)), label, false);
     outcome.applied = true;
     return outcome;
 }

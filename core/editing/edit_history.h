@@ -22,6 +22,10 @@ struct EditStep
 {
     std::shared_ptr<const BeatMap> snapshot; ///< never null inside a history
     std::string label;                       ///< empty for the snapshot a history started from
+    /** The snapshot came from apply_command: its markers are in time order and pass the
+        marker rules (the stamp only raises its counters), which lets the next edit look at
+        what it changed alone. */
+    bool checked = false;
 };
 
 /** What apply and push give. */
@@ -80,7 +84,7 @@ public:
 
 private:
     void stamp (BeatMap& map);
-    void append (std::shared_ptr<const BeatMap> map, const std::string& label);
+    void append (std::shared_ptr<const BeatMap> map, const std::string& label, bool checked);
 };
 
 } // namespace velmora

@@ -19,15 +19,18 @@ constexpr std::int64_t largest_id = std::numeric_limits<std::int64_t>::max();
 
 template <typename Elements>
 std::int64_t check_new_id (const Elements& elements, std::int64_t next, std::int64_t wanted,
-                           const std::string& kind)
+                           const std::string& kind, bool ids_below_next = false)
 {
+    // With every id below next, none is at or above it, and next is the first free: only a
+    // wanted id below it needs the walk.
     std::int64_t highest = 0;
-    for (const auto& element : elements)
-    {
-        if (wanted > 0 && element.id == wanted)
-            throw Refused { "There is already a " + kind + " with id " + std::to_string (wanted) + "." };
-        highest = std::max (highest, element.id);
-    }
+    if (! ids_below_next || (wanted > 0 && wanted < next))
+        for (const auto& element : elements)
+        {
+            if (wanted > 0 && element.id == wanted)
+                throw Refused { "There is already a " + kind + " with id " + std::to_string (wanted) + "." };
+            highest = std::max (highest, element.id);
+        }
     if (wanted < 0)
         throw Refused { "A " + kind + " cannot have the id " + std::to_string (wanted) + "; ids start at 1." };
     // An element holding the largest id leaves no id above it; a map read from elsewhere may
@@ -93,9 +96,9 @@ void check_colour (const std::optional<std::string>& colour)
         throw Refused { "'" + *colour + "' is not a colour. A colour is written #RRGGBB, for example #E69F00." };
 }
 
-std::int64_t check_marker_id (const MapCues& markers, std::int64_t next, std::int64_t wanted)
+std::int64_t check_marker_id (const MapCues& markers, std::int64_t next, std::int64_t wanted, bool ids_below_next)
 {
-    return check_new_id (markers, next, wanted, "marker");
+    return check_new_id (markers, next, wanted, "marker", ids_below_next);
 }
 
 std::int64_t check_section_id (const std::vector<Section>& sections, std::int64_t next, std::int64_t wanted)

@@ -49,8 +49,10 @@ void check_colour (const std::optional<std::string>& colour);
     ids start at 1.", "The id 7 was given to a marker of this song before (the next free one
     is 9). An id is never used twice." or, when a marker already holds the largest 64-bit id
     so that no id above it exists, "No new marker id is free: a marker of this song has the
-    largest id there is (9223372036854775807)." */
-[[nodiscard]] std::int64_t check_marker_id (const MapCues& markers, std::int64_t next, std::int64_t wanted);
+    largest id there is (9223372036854775807)." `ids_below_next` tells that the markers' ids
+    are unique and all below next, so that only a wanted id below next is looked for. */
+[[nodiscard]] std::int64_t check_marker_id (const MapCues& markers, std::int64_t next, std::int64_t wanted,
+                                            bool ids_below_next = false);
 
 /** As check_marker_id, for sections, with "section" in the sentences. */
 [[nodiscard]] std::int64_t check_section_id (const std::vector<Section>& sections, std::int64_t next,

@@ -37,7 +37,7 @@ void apply_kind (CommandOutcome& work, const AddMarker& c)
     check_text (c.note, "The note", note_limit);
     check_colour (c.colour);
     Cue cue;
-    cue.id = check_marker_id (map.cues, map.nextIds.cues, c.id);
+    cue.id = check_marker_id (map.cues, map.nextIds.cues, c.id, work.markersChecked);
     cue.t = c.t;
     cue.name = c.name;
     cue.kind = "marker";

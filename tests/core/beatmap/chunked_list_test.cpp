@@ -428,3 +428,107 @@ TEST (ChunkedList, RestoringTheOrderGivesWhatAStableSortGives)
                 }
             }
 }
+
+TEST (ChunkedList, TheUnsharedElementsAreThoseInStorageTheOtherDoesNotHold)
+{
+    // Brute force: an element lies in a chunk the other list holds exactly when the other
+    // list has an element at its address.
+    const auto brute = [] (const List& mine, const List& other) {
+        std::set<const Item*> held;
+        for (const Item& x : other)
+            held.insert (&x);
+        std::vector<std::size_t> own;
+        for (std::size_t i = 0; i < mine.size(); ++i)
+            if (! held.contains (&mine[i]))
+                own.push_back (i);
+        return own;
+    };
+    const auto visited = [] (const List& mine, const List& other) {
+        std::vector<std::size_t> own;
+        mine.for_each_unshared (other, [&mine, &own] (std::size_t i, const Item& x) {
+            EXPECT_EQ (&x, &mine[i]) << "the element at " << i;
+            own.push_back (i);
+        });
+        return own;
+    };
+    for (const auto& change : changes())
+    {
+        const List a = list_of (300);
+        List b = a;
+        change.apply (b);
+        EXPECT_EQ (visited (b, a), brute (b, a)) << change.name;
+        EXPECT_EQ (visited (a, b), brute (a, b)) << change.name;
+    }
+    const List a = list_of (300);
+    EXPECT_TRUE (visited (a, a).empty()) << "a list shares all it holds with itself";
+    EXPECT_EQ (visited (a, list_of (300)).size(), 300u) << "equal elements in other storage are not shared";
+}
+
+TEST (ChunkedList, RestoringTheOrderOfAListMadeFromASortedOneLooksAtWhatChanged)
+{
+    std::mt19937 random (17);
+    const auto below = [&random] (std::size_t n) { return std::uniform_int_distribution<std::size_t> (0, n - 1) (random); };
+    for (const bool ties : { false, true })
+        for (int round = 0; round < 300; ++round)
+        {
+            std::vector<Item> items;
+            for (int i = 0; i < 3000; ++i)
+                items.push_back ({ ties ? i / 3 : 2 * i, std::to_string (i) });
+            const List sorted (items);
+            List list = sorted;
+            // A few writes, inserts and erases, as an edit makes; keys at odd numbers have no
+            // equal without ties.
+            const auto key = [&] {
+                const int k = static_cast<int> (below (6020)) - 10;
+                return ties ? k / 6 : k | 1;
+            };
+            const auto changes = below (3) + 1;
+            for (std::size_t c = 0; c < changes; ++c)
+            {
+                const auto at = below (items.size());
+                switch (below (4))
+                {
+                    case 0:
+                        list[at].key = items[at].key = key();
+                        break;
+                    case 1:
+                    {
+                        const Item fresh { key(), "new" };
+                        list.insert (list.cbegin() + static_cast<std::ptrdiff_t> (at), fresh);
+                        items.insert (items.begin() + static_cast<std::ptrdiff_t> (at), fresh);
+                        break;
+                    }
+                    case 2:
+                        list.erase (list.cbegin() + static_cast<std::ptrdiff_t> (at));
+                        items.erase (items.begin() + static_cast<std::ptrdiff_t> (at));
+                        break;
+                    default:
+                    {
+                        const Item last { key(), "last" };
+                        list.push_back (last);
+                        items.push_back (last);
+                        break;
+                    }
+                }
+            }
+            std::size_t own = 0;
+            list.for_each_unshared (sorted, [&own] (std::size_t, const Item&) { ++own; });
+            std::size_t asked = 0;
+            const auto before = [&asked] (const Item& a, const Item& b) {
+                ++asked;
+                return a.key < b.key;
+            };
+            stable_sort_mostly_sorted (list, before, sorted);
+            std::stable_sort (items.begin(), items.end(), by_key);
+            ASSERT_EQ (as_vector (list), items) << "ties " << ties << ", round " << round;
+            // With distinct keys a moved element goes back by a search; the rest is a look at each
+            // element the edit's chunks hold and at the ends of the others.
+            const bool distinct = std::adjacent_find (items.begin(), items.end(), [] (const Item& a, const Item& b) {
+                                      return a.key == b.key;
+                                  }) == items.end();
+            if (distinct)
+            {
+                EXPECT_LE (asked, 2 * own + 4 * (items.size() / limit + 2) + changes * 40) << "round " << round;
+            }
+        }
+}
