@@ -5,7 +5,6 @@
 #include "core/time/timecode_text.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace velmora
 {
@@ -14,47 +13,6 @@ namespace
 {
 
 constexpr std::int32_t frame_rate_30 = 4;
-
-// The search cut at blanks (only " "); runs of blanks separate and make no empty word.
-std::vector<std::string_view> search_words (std::string_view text)
-{
-    std::vector<std::string_view> words;
-    std::size_t from = 0;
-    while (from < text.size())
-    {
-        const std::size_t start = text.find_first_not_of (' ', from);
-        if (start == std::string_view::npos)
-            break;
-        const std::size_t end = std::min (text.find (' ', start), text.size());
-        words.push_back (text.substr (start, end - start));
-        from = end;
-    }
-    return words;
-}
-
-bool contains_folded (std::string_view haystack, std::string_view word)
-{
-    const auto at = std::search (haystack.begin(), haystack.end(), word.begin(), word.end(),
-                                 [] (char a, char b) { return ascii_lower (a) == ascii_lower (b); });
-    return at != haystack.end() || word.empty();
-}
-
-bool passes_search (const MarkerRow& row, const std::vector<std::string_view>& words)
-{
-    return std::all_of (words.begin(), words.end(), [&row] (std::string_view word) {
-        return contains_folded (row.name, word) || contains_folded (row.note, word) || contains_folded (row.sectionName, word)
-            || contains_folded (row.sourceLabel, word);
-    });
-}
-
-bool passes_section (const MarkerRow& row, const SectionFilter& filter)
-{
-    if (filter.mode == 1)
-        return row.sectionId && *row.sectionId == filter.sectionId;
-    if (filter.mode == 2)
-        return ! row.sectionId;
-    return true;
-}
 
 std::vector<std::string> sorted_unique (std::vector<std::string> keys)
 {
@@ -75,37 +33,6 @@ bool MarkerListModel::filter_active() const noexcept
     return ! search.empty() || sectionFilter.mode != 0 || nameFilter.has_value() || hiddenCount > 0;
 }
 
-void MarkerListModel::filter_and_sort()
-{
-    visible.clear();
-    hiddenCount = 0;
-    const std::vector<std::string_view> words = search_words (search);
-    const NameFilter lanes_filter { std::nullopt, hiddenNames };
-    const std::optional<NameFilter> names_filter = nameFilter ? std::optional<NameFilter> (NameFilter { nameFilter, {} }) : std::nullopt;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-    {
-        const MarkerRow& row = rows[i];
-        if (! lanes_filter.matches (row.name))
-        {
-            ++hiddenCount;
-            continue;
-        }
-        if (passes_section (row, sectionFilter) && (! names_filter || names_filter->matches (row.name)) && passes_search (row, words))
-            visible.push_back (i);
-    }
-
-    if (sortColumn == MarkerListColumn::byName)
-    {
-        // Stable both ways, so rows of equivalent names stay in time order either way.
-        std::stable_sort (visible.begin(), visible.end(), [this] (std::size_t a, std::size_t b) {
-            return ascending ? natural_less (rows[a].name, rows[b].name) : natural_less (rows[b].name, rows[a].name);
-        });
-    }
-    else if (! ascending)
-        std::reverse (visible.begin(), visible.end());
-    ++changeCount;
-}
-
 bool MarkerListModel::drop_hidden_ticks()
 {
     if (! filter_active() || tickedIds.empty())
@@ -116,6 +43,7 @@ bool MarkerListModel::drop_hidden_ticks()
     if (kept == ticks)
         return false;
     ticks = std::move (kept);
+    ticksFollowIds = false;
     rebuild_ticked_ids();
     ++changeCount;
     return true;
@@ -138,59 +66,16 @@ std::optional<std::vector<std::string>> MarkerListModel::normalised (const std::
 {
     if (! keys)
         return std::nullopt;
-    const std::vector<std::string> groups = name_groups();
+    // piecesOfGroup holds the keys name_groups() gives, without their order, which is not needed here.
     std::vector<std::string> kept;
     for (const std::string& key : *keys)
-        if (std::find (groups.begin(), groups.end(), key) != groups.end())
+        if (piecesOfGroup.contains (key))
             kept.push_back (key);
     kept = sorted_unique (std::move (kept));
-    if (groups.empty() || (kept.empty() && ! keys->empty()) || kept.size() == groups.size())
+    const std::size_t groups = piecesOfGroup.size();
+    if (groups == 0 || (kept.empty() && ! keys->empty()) || kept.size() == groups)
         return std::nullopt;
     return kept;
-}
-
-void MarkerListModel::rebuild (std::shared_ptr<const BeatMap> snapshot)
-{
-    std::optional<std::unordered_set<std::string>> old_groups;
-    if (nameFilter && ! nameFilter->empty())
-    {
-        const std::vector<std::string> groups = name_groups();
-        old_groups.emplace (groups.begin(), groups.end());
-    }
-
-    // An edit changes a few markers: the rows of the others are taken over rather than made again.
-    std::vector<MarkerRow> new_rows;
-    if (snapshot && map)
-        new_rows = remake_marker_rows (*snapshot, timecode, std::nullopt, *map, rows);
-    else if (snapshot)
-        new_rows = make_marker_rows (*snapshot, timecode, std::nullopt);
-    map = std::move (snapshot);
-    rows = std::move (new_rows);
-
-    if (old_groups)
-        for (std::string& key : name_groups())
-            if (! old_groups->contains (key))
-                nameFilter->push_back (std::move (key));
-
-    const std::unordered_set<std::int64_t> was_ticked (tickedIds.begin(), tickedIds.end());
-    bool anchor_kept = false;
-    bool current_kept = false;
-    ticks.assign (rows.size(), 0);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-    {
-        const std::int64_t id = rows[i].id;
-        anchor_kept = anchor_kept || (anchor && *anchor == id);
-        current_kept = current_kept || (currentRow && *currentRow == id);
-        ticks[i] = ! was_ticked.empty() && was_ticked.contains (id) ? 1 : 0;
-    }
-    if (! anchor_kept)
-        anchor.reset();
-    if (! current_kept)
-        currentRow.reset();
-    rebuild_ticked_ids();
-
-    nameFilter = normalised (nameFilter);
-    filter_and_sort();
 }
 
 void MarkerListModel::set_timecode (const TimecodeSettings& settings)
@@ -278,6 +163,19 @@ std::string MarkerListModel::summary() const
 
 std::vector<std::string> MarkerListModel::name_groups() const
 {
+    // The list's groups are known without reading every row, and their order follows from
+    // them, except between groups of one label, which keep the order of their first rows.
+    std::vector<std::string> keys;
+    keys.reserve (piecesOfGroup.size());
+    for (const auto& group : piecesOfGroup)
+        keys.push_back (group.first);
+    std::vector<std::string> ordered = order_name_groups (std::move (keys));
+    bool labels_differ = true;
+    for (std::size_t i = 1; i < ordered.size() && labels_differ; ++i)
+        labels_differ = name_group_label (ordered[i - 1]) != name_group_label (ordered[i]);
+    if (labels_differ)
+        return ordered;
+
     std::vector<std::string> names;
     names.reserve (rows.size());
     for (const MarkerRow& row : rows)

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora
@@ -116,12 +117,23 @@ public:
 private:
     [[nodiscard]] bool filter_active() const noexcept;
     void filter_and_sort();
+    /** The filtering and order of filter_and_sort, after rows [from, end) took the place of
+        rows [from, earlierEnd) under the same filters. */
+    void refilter (const MarkerRowsChange& change);
+    [[nodiscard]] bool displayed_before (std::size_t a, std::size_t b) const noexcept;
+    /** The ticks by marker id after rows [from, end) took the place of [from, earlierEnd). */
+    void retick (const MarkerRowsChange& change, bool whole);
     bool drop_hidden_ticks();
     void clear_ticks() noexcept;
     void rebuild_ticked_ids();
     [[nodiscard]] std::optional<std::vector<std::string>> normalised (const std::optional<std::vector<std::string>>& keys) const;
     [[nodiscard]] std::optional<std::size_t> position_of (const std::optional<std::int64_t>& id) const;
     [[nodiscard]] const MarkerRow* visible_row (std::size_t position) const noexcept;
+
+    EarlierRows earlier;                          ///< what the last remake knew of the map
+    std::vector<std::uint8_t> rowShown;           ///< one per row: what the filters made of it
+    bool ticksFollowIds = true;                   ///< every row of a ticked row's id is ticked
+    std::unordered_map<std::string, std::size_t> piecesOfGroup; ///< name pieces of all rows by group key
 };
 
 } // namespace velmora

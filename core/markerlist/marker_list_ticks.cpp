@@ -51,6 +51,7 @@ const std::vector<std::int64_t>& MarkerListModel::click_row (std::size_t positio
         anchor = id;
     }
     currentRow = id;
+    ticksFollowIds = false;
     rebuild_ticked_ids();
     ++changeCount;
     return tickedIds;
@@ -86,6 +87,7 @@ std::optional<std::size_t> MarkerListModel::move_current (int step, bool extend)
         anchor = rows[visible[target]].id;
     }
     currentRow = rows[visible[target]].id;
+    ticksFollowIds = false;
     rebuild_ticked_ids();
     ++changeCount;
     return target;
@@ -96,6 +98,7 @@ const std::vector<std::int64_t>& MarkerListModel::tick_all()
     clear_ticks();
     for (const std::size_t i : visible)
         ticks[i] = 1;
+    ticksFollowIds = false;
     rebuild_ticked_ids();
     ++changeCount;
     return tickedIds;
@@ -107,6 +110,7 @@ void MarkerListModel::tick_ids (const std::vector<std::int64_t>& ids)
     std::vector<std::uint8_t> next (rows.size(), 0);
     for (std::size_t i = 0; i < rows.size(); ++i)
         next[i] = wanted.contains (rows[i].id) ? 1 : 0;
+    ticksFollowIds = true;
     if (next == ticks)
         return;
     ticks = std::move (next);

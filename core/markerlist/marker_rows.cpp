@@ -2,6 +2,7 @@
 
 #include "core/export/bar_numbers.h"
 #include "core/hits/lane_names.h"
+#include "core/markerlist/replace_range.h"
 #include "core/songview/song_view.h"
 #include "core/text/clock_text.h"
 #include "core/time/timecode_text.h"
@@ -10,14 +11,23 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
 namespace velmora
 {
 
+struct MarkerBarIndex
+{
+    std::vector<std::int64_t> numbers;
+    std::unordered_map<std::int64_t, std::size_t> position; ///< bar id -> place in the map's bars
+};
+
 namespace
 {
+
+using BarIndex = MarkerBarIndex;
 
 std::int32_t shown_beat (std::int64_t beat)
 {
@@ -29,12 +39,6 @@ std::string two_digits (int value)
 {
     return (value < 10 ? "0" : "") + std::to_string (value);
 }
-
-struct BarIndex
-{
-    std::vector<std::int64_t> numbers;
-    std::unordered_map<std::int64_t, std::size_t> position; ///< bar id -> place in the map's bars
-};
 
 void place_in_grid (const BeatMap& map, const BarIndex& index, const Cue& cue, MarkerRow& row)
 {
@@ -50,9 +54,14 @@ void place_in_grid (const BeatMap& map, const BarIndex& index, const Cue& cue, M
     row.barBeatText = std::to_string (*row.bar) + "." + std::to_string (row.beat) + "." + two_digits (beat_hundredths (row.frac));
 }
 
+bool cue_before (const Cue& a, const Cue& b) noexcept
+{
+    return a.t != b.t ? a.t < b.t : a.id < b.id;
+}
+
 bool in_time_order (const Cue* a, const Cue* b) noexcept
 {
-    return a->t != b->t ? a->t < b->t : a->id < b->id;
+    return cue_before (*a, *b);
 }
 
 struct CuesInOrder
@@ -81,7 +90,10 @@ CuesInOrder cues_in_time_order (const BeatMap& map)
 class RowMaker
 {
 public:
-    RowMaker (const BeatMap& m, const TimecodeSettings& settings, std::optional<double> offset) : map (m), timecode (settings)
+    /** known: the bar index of a map whose grid is this one's, or null. */
+    RowMaker (const BeatMap& m, const TimecodeSettings& settings, std::optional<double> offset,
+              std::shared_ptr<const BarIndex> known = nullptr)
+        : map (m), timecode (settings), index (std::move (known))
     {
         timecode.offset += offset.value_or (map.source.projectOffsetSec);
         for (const Section& section : map.sections)
@@ -119,15 +131,20 @@ public:
         return row;
     }
 
+    /** The bar index the rows were placed with, or null when none needed one. */
+    [[nodiscard]] std::shared_ptr<const BarIndex> bar_index_made() const { return index; }
+
 private:
     const BarIndex& bar_index()
     {
+        // Numbering the bars reads the whole grid, which an edit of markers leaves alone.
         if (! index)
         {
-            index.emplace();
-            index->numbers = display_bar_numbers (map);
+            auto made = std::make_shared<BarIndex>();
+            made->numbers = display_bar_numbers (map);
             for (std::size_t i = 0; i < map.bars->size(); ++i)
-                index->position.try_emplace ((*map.bars)[i].id, i);
+                made->position.try_emplace ((*map.bars)[i].id, i);
+            index = std::move (made);
         }
         return *index;
     }
@@ -135,7 +152,7 @@ private:
     const BeatMap& map;
     TimecodeSettings timecode;
     std::vector<const Section*> sections;
-    std::optional<BarIndex> index;
+    std::shared_ptr<const BarIndex> index;
 };
 
 bool same_bits (double a, double b) noexcept
@@ -200,32 +217,34 @@ std::string marker_source_label (const Cue& marker)
     return "You";
 }
 
-std::vector<MarkerRow> make_marker_rows (const BeatMap& map, const TimecodeSettings& settings, std::optional<double> offset)
+namespace
 {
-    const std::vector<const Cue*> cues = cues_in_time_order (map).cues;
+
+RemadeMarkerRows made_rows (const BeatMap& map, const TimecodeSettings& settings, std::optional<double> offset,
+                            std::size_t earlier_size)
+{
+    const CuesInOrder order = cues_in_time_order (map);
     RowMaker maker (map, settings, offset);
-    std::vector<MarkerRow> rows;
-    // Room for markers added later, which remake_marker_rows then puts in without moving the rest.
-    rows.reserve (cues.size() + cues.size() / 8 + 16);
-    for (const Cue* cue : cues)
+    RemadeMarkerRows made;
+    std::vector<MarkerRow>& rows = made.rows;
+    // Room for markers added later, which a remake then puts in without moving the rest.
+    rows.reserve (order.cues.size() + order.cues.size() / 8 + 16);
+    for (const Cue* cue : order.cues)
         rows.push_back (maker.make (*cue, static_cast<std::int64_t> (rows.size() + 1)));
-    return rows;
+    made.change = { 0, earlier_size, rows.size() };
+    made.inTimeOrder = order.asStored;
+    made.bars = maker.bar_index_made();
+    return made;
 }
 
-std::vector<MarkerRow> remake_marker_rows (const BeatMap& map, const TimecodeSettings& settings, std::optional<double> offset,
-                                           const BeatMap& before, std::vector<MarkerRow>& earlier)
+// The remake for maps of which one or both may hold their markers out of time order: both are
+// put in time order by pointers, and the rows after the first change are moved or made.
+RemadeMarkerRows remake_in_sorted_order (const BeatMap& map, const BeatMap& before, std::vector<MarkerRow>& earlier, RowMaker& maker)
 {
     const CuesInOrder earlier_order = cues_in_time_order (before);
     const std::vector<const Cue*>& earlier_cues = earlier_order.cues;
-    if (earlier_cues.size() != earlier.size() || ! same_row_context (map, before))
-        return make_marker_rows (map, settings, offset);
-    // Every timecode is checked before a row is taken over, so that a refusal leaves earlier whole.
-    (void) format_time_as_timecode (0.0, settings);
-
     const CuesInOrder order = cues_in_time_order (map);
     const std::vector<const Cue*>& cues = order.cues;
-    RowMaker maker (map, settings, offset);
-    // The rows up to the first change stay where they are; those after it are moved or made.
     // When both maps hold their markers in time order, the chunks they share hold the very same
     // markers and are passed over unread.
     std::size_t same = 0;
@@ -251,10 +270,109 @@ std::vector<MarkerRow> remake_marker_rows (const BeatMap& map, const TimecodeSet
         else
             tail.push_back (maker.make (*cue, number));
     }
-    std::vector<MarkerRow> rows = std::move (earlier);
+    RemadeMarkerRows remade;
+    remade.rows = std::move (earlier);
+    std::vector<MarkerRow>& rows = remade.rows;
     rows.erase (rows.begin() + static_cast<std::ptrdiff_t> (same), rows.end());
     rows.insert (rows.end(), std::make_move_iterator (tail.begin()), std::make_move_iterator (tail.end()));
-    return rows;
+    remade.change = { same, earlier_cues.size(), rows.size() };
+    remade.inTimeOrder = order.asStored;
+    remade.bars = maker.bar_index_made();
+    return remade;
+}
+
+// How many markers at the ends of the two lists give the same rows, at most `most`. A marker
+// both lists share is the very same one, its chunk held by both, and is not read.
+std::size_t same_at_end (const MapCues& earlier, const MapCues& cues, std::size_t most)
+{
+    auto a = earlier.end();
+    auto b = cues.end();
+    std::size_t same = 0;
+    while (same < most)
+    {
+        --a;
+        --b;
+        if (&*a != &*b && ! same_row_fields (*a, *b))
+            break;
+        ++same;
+    }
+    return same;
+}
+
+} // namespace
+
+bool markers_in_time_order (const BeatMap& map)
+{
+    const MapCues& cues = map.cues;
+    return std::is_sorted (cues.begin(), cues.end(), cue_before);
+}
+
+std::vector<MarkerRow> make_marker_rows (const BeatMap& map, const TimecodeSettings& settings, std::optional<double> offset)
+{
+    return made_rows (map, settings, offset, 0).rows;
+}
+
+std::vector<MarkerRow> remake_marker_rows (const BeatMap& map, const TimecodeSettings& settings, std::optional<double> offset,
+                                           const BeatMap& before, std::vector<MarkerRow>& earlier)
+{
+    return remake_changed_marker_rows (map, settings, offset, before, { markers_in_time_order (before), nullptr }, earlier).rows;
+}
+
+RemadeMarkerRows remake_changed_marker_rows (const BeatMap& map, const TimecodeSettings& settings, std::optional<double> offset,
+                                             const BeatMap& before, const EarlierRows& known, std::vector<MarkerRow>& earlier)
+{
+    if (earlier.size() != before.cues.size() || ! same_row_context (map, before))
+        return made_rows (map, settings, offset, earlier.size());
+    // Every timecode is checked before a row is taken over, so that a refusal leaves earlier whole.
+    (void) format_time_as_timecode (0.0, settings);
+    RowMaker maker (map, settings, offset, known.bars);
+    if (! known.inTimeOrder)
+        return remake_in_sorted_order (map, before, earlier, maker);
+
+    // The rows of the markers before the first change and after the last stay; the chunks the
+    // two lists share hold the very same markers and are passed over unread.
+    const MapCues& earlier_cues = before.cues;
+    const MapCues& cues = map.cues;
+    const std::size_t n = cues.size();
+    const std::size_t from = earlier_cues.first_difference (cues, same_row_fields);
+    const std::size_t kept_after = same_at_end (earlier_cues, cues, std::min (n, earlier_cues.size()) - from);
+    const std::size_t end = n - kept_after;
+    const std::size_t earlier_end = earlier_cues.size() - kept_after;
+
+    // The markers kept hold the order they held before, so only the changed ones and their
+    // neighbours can break it.
+    for (std::size_t k = std::max<std::size_t> (from, 1); k < std::min (end + 1, n); ++k)
+        if (cue_before (cues[k], cues[k - 1]))
+            return remake_in_sorted_order (map, before, earlier, maker);
+
+    std::vector<MarkerRow> middle;
+    middle.reserve (end - from);
+    std::size_t j = from;
+    for (std::size_t i = from; i < end; ++i)
+    {
+        const Cue& cue = cues[i];
+        const auto number = static_cast<std::int64_t> (i + 1);
+        while (j < earlier_end && cue_before (earlier_cues[j], cue))
+            ++j;
+        if (j < earlier_end && same_row_fields (earlier_cues[j], cue))
+        {
+            middle.push_back (std::move (earlier[j++]));
+            middle.back().number = number;
+        }
+        else
+            middle.push_back (maker.make (cue, number));
+    }
+
+    RemadeMarkerRows remade;
+    remade.rows = std::move (earlier);
+    replace_range (remade.rows, from, earlier_end, middle);
+    if (end != earlier_end)
+        for (std::size_t k = end; k < n; ++k)
+            remade.rows[k].number = static_cast<std::int64_t> (k + 1);
+    remade.change = { from, earlier_end, end };
+    remade.inTimeOrder = true;
+    remade.bars = maker.bar_index_made();
+    return remade;
 }
 
 } // namespace velmora

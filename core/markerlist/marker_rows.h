@@ -8,6 +8,7 @@
 #include "core/time/timecode.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,47 @@ struct MarkerRow
 [[nodiscard]] std::vector<MarkerRow> remake_marker_rows (const BeatMap& map, const TimecodeSettings& settings,
                                                          std::optional<double> offset, const BeatMap& before,
                                                          std::vector<MarkerRow>& earlier);
+
+/** Which rows a remake changed. The rows before `from` are the earlier rows where they were;
+    the earlier rows from `earlierEnd` on are the result's rows from `end` on, renumbered; the
+    result's rows between `from` and `end` were made or moved in place of the earlier rows
+    between `from` and `earlierEnd`. */
+struct MarkerRowsChange
+{
+    std::size_t from = 0;
+    std::size_t earlierEnd = 0;
+    std::size_t end = 0;
+};
+
+/** The numbers the rows show for the bars of a map, kept from one remake to the next. */
+struct MarkerBarIndex;
+
+struct RemadeMarkerRows
+{
+    std::vector<MarkerRow> rows;
+    MarkerRowsChange change;
+    bool inTimeOrder = false;                   ///< the map holds its markers in time order (by t, then id)
+    std::shared_ptr<const MarkerBarIndex> bars; ///< the bar numbers the rows were made with, or null
+};
+
+/** What the caller of a remake knows of the earlier map from the remake that gave its rows. */
+struct EarlierRows
+{
+    bool inTimeOrder = false;                   ///< that remake's inTimeOrder
+    std::shared_ptr<const MarkerBarIndex> bars; ///< that remake's bars, or null
+};
+
+/** What remake_marker_rows gives, with the rows it changed. When before holds its markers in
+    time order the work is in proportion to the markers the edit changed and those after them,
+    not to all markers, and the bars are not numbered again while the grid stays. earlier is
+    used up as by remake_marker_rows.
+    @throws std::out_of_range for a frame-rate index that is not 0 to 6. */
+[[nodiscard]] RemadeMarkerRows remake_changed_marker_rows (const BeatMap& map, const TimecodeSettings& settings,
+                                                           std::optional<double> offset, const BeatMap& before,
+                                                           const EarlierRows& known, std::vector<MarkerRow>& earlier);
+
+/** Whether the map holds its markers in time order (by t, then id), the order of the rows. */
+[[nodiscard]] bool markers_in_time_order (const BeatMap& map);
 
 /** "You", "Hits", "Hits (Kick)", "Bars", "Sections", "Similar" or "Suggested". */
 [[nodiscard]] std::string marker_source_label (const Cue& marker);
