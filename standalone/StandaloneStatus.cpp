@@ -156,7 +156,7 @@ std::string StandaloneApp::resultBody (bool& ok)
                 velmora::save_beat_map (*song->map, absolutePath (options.exportMap).getFullPathName().toStdString(), false);
             if (options.exportState.isNotEmpty())
             {
-                const auto state = processor->songState();
+                const auto state = processor->songState()->joined();
                 velmora::write_file_atomically (absolutePath (options.exportState).getFullPathName().toStdString(),
                                                 state.data(), state.size(), false);
                 body.add ("stateBytes", state.size());

@@ -572,9 +572,13 @@ public:
     //==============================================================================================
     // The host's saved state
 
-    /** The song part of the saved state: a pending received part unchanged, "VLM0" without a
-        song, else the container of the current map (cached per song revision). Any thread. */
-    [[nodiscard]] std::vector<std::uint8_t> songState();
+    /** A song part of the saved state, shared and never changed once made. */
+    using StatePart = std::shared_ptr<const StateBytes>;
+
+    /** The song part of the saved state, never null: a pending received part unchanged, "VLM0"
+        without a song, else the container of the current map (cached per song revision). Any
+        thread. */
+    [[nodiscard]] StatePart songState();
     /** The message-thread half of setStateInformation: installs the newest pending state. */
     void applyPendingState();
 
@@ -841,12 +845,14 @@ private:
 
     // The host's saved state; each lock is held only to copy or swap.
     std::mutex stateCacheLock;
-    std::vector<std::uint8_t> stateCache;
+    StatePart stateCache;
     std::optional<std::uint64_t> stateCacheRevision;
     StateEncoder stateEncoder;
     /** The last whole chunk handed to the host or accepted from it, under stateCacheLock: what
-        goes back when a map cannot be written, as the host stores whatever the block holds. */
-    std::vector<std::uint8_t> lastChunk;
+        goes back when a map cannot be written, as the host stores whatever the block holds. It
+        is lastPart followed by lastBlock. */
+    StatePart lastPart;
+    std::vector<std::uint8_t> lastBlock;
 
     struct PendingState
     {
@@ -859,8 +865,8 @@ private:
     };
     std::mutex pendingLock;
     PendingState pending;
-    std::vector<std::uint8_t> keptState; ///< a song part that could not be shown; under pendingLock
-    std::uint64_t keptRevision = 0;      ///< the song revision it stands for
+    StatePart keptState;            ///< a song part that could not be shown, or null; under pendingLock
+    std::uint64_t keptRevision = 0; ///< the song revision it stands for
 
     ThreadStarter threadStarter;
     std::vector<std::unique_ptr<Job>> jobs;

@@ -15,7 +15,7 @@ namespace vm_app
 namespace
 {
 
-const std::vector<std::uint8_t> noSong { 'V', 'L', 'M', '0' };
+const auto noSong = std::make_shared<const StateBytes> (StateBytes::of ({ 'V', 'L', 'M', '0' }));
 
 /** What a received song part holds, or the sentence why it cannot be shown. */
 struct ReadState
@@ -53,16 +53,27 @@ ReadState readSongPart (std::span<const std::uint8_t> part)
     return read;
 }
 
+/** The chunk the host stores: the song part, then the UI block, copied once into its block. */
+void writeChunk (juce::MemoryBlock& destination, const StateBytes& part, const std::vector<std::uint8_t>& block)
+{
+    const auto partSize = part.size();
+    destination.setSize (partSize + block.size());
+    auto* bytes = static_cast<std::uint8_t*> (destination.getData());
+    part.copyTo (bytes);
+    if (! block.empty())
+        std::memcpy (bytes + partSize, block.data(), block.size());
+}
+
 } // namespace
 
-std::vector<std::uint8_t> Processor::songState()
+Processor::StatePart Processor::songState()
 {
-    std::vector<std::uint8_t> kept;
+    StatePart kept;
     std::uint64_t keptFor = 0;
     {
         const std::lock_guard<std::mutex> lock (pendingLock);
         if (! pending.bytes.empty())
-            return pending.bytes;
+            return std::make_shared<const StateBytes> (StateBytes::of (pending.bytes));
         kept = keptState;
         keptFor = keptRevision;
     }
@@ -70,7 +81,7 @@ std::vector<std::uint8_t> Processor::songState()
     const auto [current, revision] = currentSong();
     // A state that could not be shown goes back to the host unchanged until the user opens or
     // edits a song, so that saving the project does not lose what the host gave.
-    if (! kept.empty() && revision == keptFor)
+    if (kept != nullptr && revision == keptFor)
         return kept;
     if (current == nullptr || current->map == nullptr)
         return noSong;
@@ -83,7 +94,7 @@ std::vector<std::uint8_t> Processor::songState()
     const std::lock_guard<std::mutex> lock (stateCacheLock);
     if (stateCacheRevision != revision)
     {
-        stateCache = writeSongContainer (*current->map, path, stateEncoder);
+        stateCache = std::make_shared<const StateBytes> (writeSongContainerPieces (*current->map, path, stateEncoder));
         stateCacheRevision = revision;
     }
     return stateCache;
@@ -91,10 +102,10 @@ std::vector<std::uint8_t> Processor::songState()
 
 void Processor::getStateInformation (juce::MemoryBlock& destination)
 {
-    std::vector<std::uint8_t> chunk;
+    StatePart part;
     try
     {
-        chunk = songState();
+        part = songState();
     }
     catch (const std::exception&)
     {
@@ -102,8 +113,8 @@ void Processor::getStateInformation (juce::MemoryBlock& destination)
         // its last state back: JUCE hands over an empty block, and an empty one is stored.
         jassertfalse;
         const std::lock_guard<std::mutex> lock (stateCacheLock);
-        if (! lastChunk.empty())
-            destination.replaceAll (lastChunk.data(), lastChunk.size());
+        if (lastPart != nullptr)
+            writeChunk (destination, *lastPart, lastBlock);
         return;
     }
 
@@ -128,11 +139,12 @@ void Processor::getStateInformation (juce::MemoryBlock& destination)
         click = { player.click_beats.load(), player.click_hits.load(), player.beat_level.load(), player.hit_level.load(),
                   player.click_markers.load(), player.marker_level.load(), true };
 
-    const auto block = writeUiBlock (layout, click);
-    chunk.insert (chunk.end(), block.begin(), block.end());
-    destination.replaceAll (chunk.data(), chunk.size());
+    auto block = writeUiBlock (layout, click);
+    writeChunk (destination, *part, block);
     const std::lock_guard<std::mutex> lock (stateCacheLock);
-    lastChunk = std::move (chunk);
+    // Shared with the cache rather than copied: the song part may hold megabytes of kept members.
+    lastPart = std::move (part);
+    lastBlock = std::move (block);
 }
 
 void Processor::keepRefused (std::span<const std::uint8_t> part)
@@ -141,7 +153,7 @@ void Processor::keepRefused (std::span<const std::uint8_t> part)
     if (current != nullptr && current->map != nullptr)
         return;
     const std::lock_guard<std::mutex> lock (pendingLock);
-    keptState.assign (part.begin(), part.end());
+    keptState = std::make_shared<const StateBytes> (StateBytes::of ({ part.begin(), part.end() }));
     keptRevision = revision;
 }
 
@@ -178,11 +190,12 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         pending.layout = layout;
         pending.click = click;
         ++pending.generation;
-        keptState.clear();
+        keptState = nullptr;
     }
     {
         const std::lock_guard<std::mutex> lock (stateCacheLock);
-        lastChunk.assign (bytes, bytes + size);
+        lastPart = std::make_shared<const StateBytes> (StateBytes::of ({ bytes, bytes + size }));
+        lastBlock.clear();
     }
     postToOwner (link, [] (Processor& owner) { owner.applyPendingState(); });
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace vm_app
 {
@@ -40,6 +41,11 @@ void appendRecord (std::vector<std::uint8_t>& out, std::span<const std::uint8_t>
 {
     appendWord (out, record.size(), 8);
     out.insert (out.end(), record.begin(), record.end());
+}
+
+StateBytes::Piece shared (std::vector<std::uint8_t> bytes)
+{
+    return std::make_shared<const std::vector<std::uint8_t>> (std::move (bytes));
 }
 
 std::span<const std::uint8_t> bytesOf (const std::string& text)
@@ -181,8 +187,7 @@ velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, con
 
 } // namespace
 
-std::vector<std::uint8_t> writeSongContainer (const velmora::BeatMap& map, const std::string& pathText,
-                                              StateEncoder& encoder)
+StateBytes writeSongContainerPieces (const velmora::BeatMap& map, const std::string& pathText, StateEncoder& encoder)
 {
     const bool withPath = ! pathText.empty() && pathText != map.source.path && pathText.size() <= statePathLimit;
 
@@ -190,24 +195,19 @@ std::vector<std::uint8_t> writeSongContainer (const velmora::BeatMap& map, const
     {
         encoder.valid = false;
         const auto evidence = compactText (map.evidence->to_json());
-        encoder.evidenceRecord.assign (evidence.begin(), evidence.end());
-        encoder.lanesRecord = velmora::encode_binary (bytesOf (compactText (map.lanes->to_json())));
+        encoder.evidenceRecord = shared (std::vector<std::uint8_t> (evidence.begin(), evidence.end()));
+        encoder.lanesRecord = shared (velmora::encode_binary (bytesOf (compactText (map.lanes->to_json()))));
         encoder.evidence = map.evidence;
         encoder.lanes = map.lanes;
         encoder.valid = true;
     }
 
-    velmora::BeatMap bare = map;
-    bare.evidence = std::make_shared<const velmora::Evidence>();
-    bare.lanes = std::make_shared<const velmora::Lanes>();
     velmora::Json document;
     {
         // Each record's kept members are written from their text, never copied into the document.
         const velmora::KeptMarkers markers (encoder.keptTexts);
-        document = bare.to_json();
+        document = map.to_json_without_lanes_and_evidence();
     }
-    document.set ("evidence", velmora::Json());
-    document.set ("lanes", velmora::Json());
     const auto text = splicedText (document, encoder.keptTexts);
     // The map record in pieces, each a gzip member, which the reader joins: the map's own text
     // between the long kept texts, packed at each write, and those, packed once. The host asks
@@ -220,33 +220,49 @@ std::vector<std::uint8_t> writeSongContainer (const velmora::BeatMap& map, const
         mapSize += ownPieces.emplace_back (velmora::encode_binary (bytesOf (piece), 1)).size();
     for (auto* kept : text.kept)
     {
-        if (kept->packed.empty())
+        if (kept->packed == nullptr)
         {
-            kept->packed = velmora::encode_binary (bytesOf (kept->text), 1);
+            kept->packed = shared (velmora::encode_binary (bytesOf (kept->text), 1));
             // Packed, the text is no longer needed, and may be many times the packed bytes.
             kept->text = {};
         }
-        mapSize += kept->packed.size();
+        mapSize += kept->packed->size();
     }
 
-    std::vector<std::uint8_t> out { 'V', 'L', 'M', 'R' };
-    out.reserve (12 + 8 * 4 + mapSize + encoder.evidenceRecord.size() + encoder.lanesRecord.size()
-                 + (withPath ? pathText.size() : 0));
-    appendWord (out, songContainerVersion, 4);
-    appendWord (out, withPath ? 4 : 3, 4);
-    // Written straight into the container, so each kept piece is copied once.
-    appendWord (out, mapSize, 8);
+    // The bytes made for this write gather between the shared pieces, which are never copied:
+    // a fetch after an edit copies them once, into the host's block.
+    StateBytes out;
+    std::vector<std::uint8_t> own { 'V', 'L', 'M', 'R' };
+    const auto share = [&] (const StateBytes::Piece& piece)
+    {
+        if (! own.empty())
+            out.pieces.push_back (shared (std::exchange (own, {})));
+        out.pieces.push_back (piece);
+    };
+    appendWord (own, songContainerVersion, 4);
+    appendWord (own, withPath ? 4 : 3, 4);
+    appendWord (own, mapSize, 8);
     for (std::size_t i = 0; i < ownPieces.size(); ++i)
     {
-        out.insert (out.end(), ownPieces[i].begin(), ownPieces[i].end());
+        own.insert (own.end(), ownPieces[i].begin(), ownPieces[i].end());
         if (i < text.kept.size())
-            out.insert (out.end(), text.kept[i]->packed.begin(), text.kept[i]->packed.end());
+            share (text.kept[i]->packed);
     }
-    appendRecord (out, encoder.evidenceRecord);
-    appendRecord (out, encoder.lanesRecord);
+    appendWord (own, encoder.evidenceRecord->size(), 8);
+    share (encoder.evidenceRecord);
+    appendWord (own, encoder.lanesRecord->size(), 8);
+    share (encoder.lanesRecord);
     if (withPath)
-        appendRecord (out, bytesOf (pathText));
+        appendRecord (own, bytesOf (pathText));
+    if (! own.empty())
+        out.pieces.push_back (shared (std::move (own)));
     return out;
+}
+
+std::vector<std::uint8_t> writeSongContainer (const velmora::BeatMap& map, const std::string& pathText,
+                                              StateEncoder& encoder)
+{
+    return writeSongContainerPieces (map, pathText, encoder).joined();
 }
 
 velmora::BeatMap readSongContainer (std::span<const std::uint8_t> bytes)
@@ -300,13 +316,13 @@ void reuseRecords (std::span<const std::uint8_t> container, const velmora::BeatM
         const auto evidence = cursor.record();
         const auto lanes = cursor.record();
         encoder.valid = false;
-        encoder.evidenceRecord.assign (evidence.begin(), evidence.end());
+        encoder.evidenceRecord = shared (std::vector<std::uint8_t> (evidence.begin(), evidence.end()));
         // Reading a state of the first schema moves the lanes it gave into the map, leaving the
         // map's own empty: the record given is not theirs then, and empty lanes cost nothing.
         if (map.lanes->paramsId.has_value() || ! map.lanes->extras.empty())
-            encoder.lanesRecord.assign (lanes.begin(), lanes.end());
+            encoder.lanesRecord = shared (std::vector<std::uint8_t> (lanes.begin(), lanes.end()));
         else
-            encoder.lanesRecord = velmora::encode_binary (bytesOf (compactText (map.lanes->to_json())));
+            encoder.lanesRecord = shared (velmora::encode_binary (bytesOf (compactText (map.lanes->to_json()))));
         encoder.evidence = map.evidence;
         encoder.lanes = map.lanes;
         encoder.valid = true;

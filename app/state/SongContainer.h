@@ -4,6 +4,7 @@
 // when it differs from the map's own record, the place of the song's audio. Pure functions of
 // their input apart from the encoder, which the caller guards.
 
+#include "app/state/StateBytes.h"
 #include "core/document/kept_texts.h"
 
 #include <cstdint>
@@ -40,8 +41,8 @@ inline constexpr std::size_t statePathLimit = 32768;
     objects with the map before it. */
 struct StateEncoder
 {
-    std::vector<std::uint8_t> evidenceRecord;
-    std::vector<std::uint8_t> lanesRecord;
+    StateBytes::Piece evidenceRecord;
+    StateBytes::Piece lanesRecord;
     std::shared_ptr<const velmora::Evidence> evidence;
     std::shared_ptr<const velmora::Lanes> lanes;
     bool valid = false;
@@ -59,6 +60,12 @@ struct StateEncoder
     std::runtime_error when the compressor fails. */
 [[nodiscard]] std::vector<std::uint8_t> writeSongContainer (const velmora::BeatMap& map, const std::string& pathText,
                                                             StateEncoder& encoder);
+
+/** The same container in pieces: those of the map's own text and the records' framing made for
+    this write, the packed kept texts and the evidence and lanes records shared with the encoder,
+    which later writes reuse. @throws as writeSongContainer. */
+[[nodiscard]] StateBytes writeSongContainerPieces (const velmora::BeatMap& map, const std::string& pathText,
+                                                   StateEncoder& encoder);
 
 /** Makes the encoder give back the evidence and lanes records of container as they came while
     the map read from it keeps those evidence and lanes objects: packing a large lanes record

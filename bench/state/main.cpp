@@ -57,7 +57,7 @@ int main()
         auto processor = velmora::test::make_plugin();
         processor->publishSong (song_of (map));
         auto start = velmora::bench::Clock::now();
-        bytes = processor->songState().size();
+        bytes = processor->songState()->size();
         cold.push_back (velmora::bench::ms_since (start));
 
         // A marker edit shares the evidence and the lanes with the map before it.

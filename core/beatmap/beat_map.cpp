@@ -26,6 +26,30 @@ void raise_counter (std::int64_t& next, const List& elements) noexcept
         raise_by (next, element.id);
 }
 
+Json map_document (const BeatMap& map, bool with_lanes_and_evidence)
+{
+    Json::Object o;
+    add_member (o, "schema", Json (beat_map_schema_id));
+    add_member (o, "schemaVersion", Json (map.schemaVersion));
+    add_member (o, "doc", map.doc.to_json());
+    add_member (o, "nextIds", map.nextIds.to_json());
+    add_member (o, "source", map.source.to_json());
+    add_member (o, "engine", map.engine->to_json());
+    add_member (o, "tempo", map.tempo->to_json());
+    add_member (o, "sections", write_list (map.sections));
+    add_member (o, "cues", write_list (map.cues));
+    add_member (o, "bars", write_list (*map.bars));
+    add_member (o, "beats", write_list (*map.beats));
+    add_member (o, "constraints", write_list (map.constraints));
+    add_member (o, "lanes", with_lanes_and_evidence ? map.lanes->to_json() : Json());
+    add_member (o, "evidence", with_lanes_and_evidence ? map.evidence->to_json() : Json());
+    if (map.structure->version > 0)
+        add_member (o, "structure", map.structure->to_json());
+    if (map.vocals->version > 0)
+        add_member (o, "vocals", map.vocals->to_json());
+    return append_kept_keys (std::move (o), map.extras);
+}
+
 } // namespace
 
 Json NextIds::to_json() const
@@ -61,26 +85,12 @@ void BeatMap::raise_next_ids (const BeatMap& before)
 
 Json BeatMap::to_json() const
 {
-    Json::Object o;
-    add_member (o, "schema", Json (beat_map_schema_id));
-    add_member (o, "schemaVersion", Json (schemaVersion));
-    add_member (o, "doc", doc.to_json());
-    add_member (o, "nextIds", nextIds.to_json());
-    add_member (o, "source", source.to_json());
-    add_member (o, "engine", engine->to_json());
-    add_member (o, "tempo", tempo->to_json());
-    add_member (o, "sections", write_list (sections));
-    add_member (o, "cues", write_list (cues));
-    add_member (o, "bars", write_list (*bars));
-    add_member (o, "beats", write_list (*beats));
-    add_member (o, "constraints", write_list (constraints));
-    add_member (o, "lanes", lanes->to_json());
-    add_member (o, "evidence", evidence->to_json());
-    if (structure->version > 0)
-        add_member (o, "structure", structure->to_json());
-    if (vocals->version > 0)
-        add_member (o, "vocals", vocals->to_json());
-    return append_kept_keys (std::move (o), extras);
+    return map_document (*this, true);
+}
+
+Json BeatMap::to_json_without_lanes_and_evidence() const
+{
+    return map_document (*this, false);
 }
 
 void check_writable (const BeatMap& map)

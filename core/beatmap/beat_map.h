@@ -81,6 +81,10 @@ struct BeatMap
         "evidence", "structure" and "vocals" only when their version is above 0, then
         extras. Numbers are not checked here. */
     [[nodiscard]] Json to_json() const;
+
+    /** As to_json, with null in place of "lanes" and "evidence": for a writer that keeps them
+        in records of their own, so that it spends nothing on writing them here. */
+    [[nodiscard]] Json to_json_without_lanes_and_evidence() const;
 };
 
 /** Refuses a map whose document its reader would not give back: every record's own

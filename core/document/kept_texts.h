@@ -34,9 +34,10 @@ public:
         std::string text;                 ///< the pairs append_kept_keys would add, ", " between them
         std::size_t length = 0;           ///< of text as made
         bool made = false;                ///< text holds them (write_spliced makes it when it is not)
-        /** What the caller made of a long text (its packed form), kept beside it: once it has,
-            it may let go of the text itself. */
-        std::vector<std::uint8_t> packed;
+        /** What the caller made of a long text (its packed form), kept beside it, or null: once
+            it has, it may let go of the text itself. Shared, so that what the caller wrote with
+            it may hold it without a copy however long the text. */
+        std::shared_ptr<const std::vector<std::uint8_t>> packed;
         bool used = false;
     };
 

@@ -77,19 +77,18 @@ void add_marker (vm_app::Processor& processor, double t)
         throw std::runtime_error ("the edit was refused: " + processor.statusLine().toStdString());
 }
 
-/** The state of the map with a section, with one object of n distinct kept names as the member
-    "zz" of one of the map's own records ("doc", "source", or the first of "beats", "bars" or
-    "sections"), or of the map itself when record is empty. */
-test::StateTexts with_names_inside (const std::string& record, std::size_t n)
+/** The state of map with one object of n distinct kept names as the member "zz" of one of the
+    map's own records ("doc", "source", or the first of "beats", "bars" or "sections"), of its
+    lanes record when record is "lanes", or of the map itself when record is empty. */
+test::StateTexts with_names_inside (const BeatMap& map, const std::string& record, std::size_t n)
 {
-    auto map = state_map_of();
-    auto intro = test::section (1, 0.5, "Intro");
-    intro.barId = 1;
-    intro.onGrid = true;
-    map.sections.push_back (std::move (intro));
-    map.raise_next_ids();
     auto texts = test::state_texts (map);
     const auto names = test::unique_names_text (n, 16);
+    if (record == "lanes")
+    {
+        texts.lanes = test::with_member (texts.lanes, "zz", names);
+        return texts;
+    }
     if (record.empty())
     {
         texts.map = test::with_member (texts.map, "zz", names);
@@ -104,6 +103,18 @@ test::StateTexts with_names_inside (const std::string& record, std::size_t n)
     holder->set ("zz", Json::parse (names, beat_map_nesting_limit));
     texts.map = document.dump();
     return texts;
+}
+
+/** The same, on the saved-state tests' map with a section. */
+test::StateTexts with_names_inside (const std::string& record, std::size_t n)
+{
+    auto map = state_map_of();
+    auto intro = test::section (1, 0.5, "Intro");
+    intro.barId = 1;
+    intro.onGrid = true;
+    map.sections.push_back (std::move (intro));
+    map.raise_next_ids();
+    return with_names_inside (map, record, n);
 }
 
 /** Applying a state chunk: the host's call, then the message loop until the song is shown. */
@@ -410,6 +421,25 @@ std::vector<Family> app_families()
         family.processClock = true;
         if (! record.empty())
             family.plain = [] (std::size_t n) { return fetch_step (with_names_inside ("", n), true); };
+        families.push_back (std::move (family));
+    }
+
+    // The same names against a song of a minute without them: once packed, what a map keeps
+    // costs a fetch after an edit no more than the map's own fetch again, wherever it is kept,
+    // the host's block being the one copy a fetch makes of it.
+    const auto minute = std::make_shared<const BeatMap> (test::dense_map (60.0));
+    for (const std::string record : { "", "doc", "lanes" })
+    {
+        Family family { "saved state",
+                        "later fetch: distinct kept names " + (record.empty() ? std::string ("at the top") : "in \"" + record + "\"")
+                            + " of a minute's map, against the map alone",
+                        [record, minute] (std::size_t n) { return fetch_step (with_names_inside (*minute, record, n), true); },
+                        1 << 16, 1 << 19 };
+        family.processClock = true;
+        family.plain = [minute] (std::size_t) { return fetch_step (test::state_texts (*minute), true); };
+        family.known = "the host's block, new memory at each fetch, is the one copy made of the kept bytes, and "
+                       "touching its 1.4 MB the first time costs about as much again as the map alone's fetch "
+                       "(2.0 to 2.4 times it here)";
         families.push_back (std::move (family));
     }
 

@@ -35,8 +35,9 @@ struct Family
     /** The work runs on threads other than the caller's (a job thread, the message loop), so
         the process's CPU time is measured in place of the calling thread's. */
     bool processClock = false;
-    /** Where the work is known still to grow faster than its input, which is not mended yet:
-        the family is measured and shown with this text, but its verdict does not fail the run. */
+    /** Where the work is known still to grow faster than its input, or to cost more than its
+        plain input allows, which is not mended yet: the family is measured and shown with this
+        text, but its verdict does not fail the run. */
     std::string known = {};
     /** The same handler at a size on the plain input the family is judged against (the same
         song without what grows, or what grows kept where it costs least), when the aim is to

@@ -51,7 +51,7 @@ int main (int argc, char** argv)
     }
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     if (! known.empty())
-        std::printf ("\nKnown to grow faster than their input, not counted below:\n%s", known.c_str());
+        std::printf ("\nKnown to miss their aims (to grow faster than their input, or to cost more than their plain input allows), not counted below:\n%s", known.c_str());
     std::printf ("\n%d famil%s failed; the harness took %.0f s.\n", failed, failed == 1 ? "y" : "ies", seconds);
     return failed == 0 ? 0 : 1;
 }

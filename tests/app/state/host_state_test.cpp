@@ -4,6 +4,7 @@
 
 #include "tests/app/state/processor_fixture.h"
 #include "tests/support/dense_map.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/hostile_state.h"
 
 #include "app/state/UiBlock.h"
@@ -214,7 +215,7 @@ TEST_F (HostState, AStateThatCannotBeShownIsKeptForTheHostAndExplained)
 
     // Opening a song ends the echo.
     install (p);
-    EXPECT_EQ (p.songState(), vm_app::writeSongContainer (*p.currentSong().first->map, "", *std::make_unique<vm_app::StateEncoder>()));
+    EXPECT_EQ (p.songState()->joined(), vm_app::writeSongContainer (*p.currentSong().first->map, "", *std::make_unique<vm_app::StateEncoder>()));
 }
 
 TEST_F (HostState, ADamagedStateLeavesTheOpenSongInWhatTheHostSaves)
@@ -553,6 +554,69 @@ TEST_F (HostState, AStateOfAnEarlierSchemaComesBackAsTheMapItWasReadAs)
 
     const auto back = vm_app::readSongContainer (songPart (stateOf (p)));
     EXPECT_TRUE (back.to_json() == installed->to_json()) << "lanes read back: " << back.lanes->hits.size();
+}
+
+TEST_F (HostState, AFetchAfterAnEditHoldsTheKeptMembersOnlyInTheHostsBlock)
+{
+    // The kept texts were packed at the first fetch; after an edit the host's block is the one
+    // copy of them a fetch makes, wherever a record keeps them, so that the fetch's own heap (the
+    // block is JUCE's, taken with malloc, outside the count) stays near the map alone's. Joined
+    // into a container, copied out of the cache and again beside the UI block, they were held
+    // three times over.
+    if (! velmora::test::allocations_can_fail())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be counted";
+    const auto names = velmora::test::unique_names_text (400'000, 16);
+    const auto plain = velmora::test::state_texts (velmora::test::state_map());
+    auto insideDoc = plain;
+    {
+        auto document = velmora::Json::parse (plain.map, velmora::beat_map_nesting_limit);
+        document.find ("doc")->set ("zz", velmora::Json::parse (names, velmora::beat_map_nesting_limit));
+        insideDoc.map = document.dump();
+    }
+    auto inEvidence = plain;
+    inEvidence.evidence = velmora::test::with_member (plain.evidence, "zz", names);
+    const struct
+    {
+        const char* name;
+        velmora::test::StateTexts texts;
+    } cases[] = {
+        { "the map alone", plain },
+        { "at the top of the map", withKept (names, "") },
+        { "inside \"doc\"", insideDoc },
+        { "in the lanes", withKept ("", names) },
+        { "in the evidence", inEvidence },
+    };
+
+    std::int64_t plainMost = 0;
+    std::int64_t plainSize = 0;
+    for (const auto& c : cases)
+    {
+        auto& p = make (true);
+        give (p, velmora::test::state_chunk (c.texts));
+        ASSERT_TRUE (pump_until ([&] { return p.currentSong().first != nullptr; })) << c.name << ": " << p.openError();
+        (void) stateOf (p);
+        edit (p, 2.0);
+
+        std::int64_t most = 0;
+        std::int64_t size = 0;
+        {
+            const velmora::test::OwnHeapCount count;
+            juce::MemoryBlock block;
+            p.getStateInformation (block);
+            size = static_cast<std::int64_t> (block.getSize());
+            most = count.most();
+        }
+        if (plainSize == 0)
+        {
+            plainMost = most;
+            plainSize = size;
+            continue;
+        }
+        ASSERT_GT (size - plainSize, 800'000) << c.name;
+        EXPECT_LT (most - plainMost, size / 4)
+            << c.name << ": for a chunk of " << size << " bytes the fetch held " << most << " at its most, the map alone's "
+            << plainMost;
+    }
 }
 
 } // namespace

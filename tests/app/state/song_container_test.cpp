@@ -113,21 +113,21 @@ TEST (SongContainer, AMarkerEditReencodesOnlyTheMapRecord)
     (void) writeSongContainer (map, "", encoder);
     ASSERT_TRUE (encoder.valid);
     // Stand-ins for the records show whether the next write reuses them.
-    encoder.evidenceRecord = { 'E' };
-    encoder.lanesRecord = { 'L' };
+    encoder.evidenceRecord = std::make_shared<const Bytes> (Bytes { 'E' });
+    encoder.lanesRecord = std::make_shared<const Bytes> (Bytes { 'L' });
 
     auto edited = map;
     edited.cues.push_back (velmora::test::cue (1, 2.0, "Chorus"));
     const auto reused = writeSongContainer (edited, "", encoder);
-    EXPECT_NE (std::search (reused.begin(), reused.end(), encoder.evidenceRecord.begin(), encoder.evidenceRecord.end()), reused.end());
-    EXPECT_EQ (encoder.evidenceRecord, Bytes { 'E' });
-    EXPECT_EQ (encoder.lanesRecord, Bytes { 'L' });
+    EXPECT_NE (std::search (reused.begin(), reused.end(), encoder.evidenceRecord->begin(), encoder.evidenceRecord->end()), reused.end());
+    EXPECT_EQ (*encoder.evidenceRecord, Bytes { 'E' });
+    EXPECT_EQ (*encoder.lanesRecord, Bytes { 'L' });
 
     auto reanalysed = edited;
     reanalysed.evidence = std::make_shared<const velmora::Evidence> (*map.evidence);
     const auto fresh = writeSongContainer (reanalysed, "", encoder);
-    EXPECT_NE (encoder.evidenceRecord, Bytes { 'E' });
-    EXPECT_NE (encoder.lanesRecord, Bytes { 'L' });
+    EXPECT_NE (*encoder.evidenceRecord, Bytes { 'E' });
+    EXPECT_NE (*encoder.lanesRecord, Bytes { 'L' });
     EXPECT_EQ (readSongContainer (fresh).to_json(), reanalysed.to_json());
 }
 
