@@ -133,7 +133,9 @@ Command random_command (const BeatMap& map, std::mt19937& random)
             c.name = "Added";
             // Mostly given an id by the history; else one of a marker, or one from far above.
             const auto how = below (6);
-            c.id = how == 0 ? some_id() : how == 1 ? map.nextIds.cues + static_cast<std::int64_t> (below (50)) : 0;
+            const auto above = static_cast<std::int64_t> (below (50));
+            const auto far = map.nextIds.cues > largest - above ? largest : map.nextIds.cues + above;
+            c.id = how == 0 ? some_id() : how == 1 ? far : 0;
             if (how == 2 && map.nextIds.cues > largest - 100)
                 c.id = largest - static_cast<std::int64_t> (below (3));
             return c;
