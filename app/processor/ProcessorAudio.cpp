@@ -107,9 +107,12 @@ void Processor::rebuildClicks()
 
         if (player.click_markers && current->map != nullptr)
         {
+            schedule->marker_times.reserve (current->map->cues.size());
             for (const auto& cue : current->map->cues)
                 schedule->marker_times.push_back (cue.t);
-            std::sort (schedule->marker_times.begin(), schedule->marker_times.end());
+            // An edited map holds its markers in time order already, and this runs at every edit.
+            if (! std::is_sorted (schedule->marker_times.begin(), schedule->marker_times.end()))
+                std::sort (schedule->marker_times.begin(), schedule->marker_times.end());
         }
     }
 

@@ -121,6 +121,11 @@ void EditorModel::select_section (std::optional<std::int64_t> id)
 
 std::optional<std::uint64_t> EditorModel::marker_index (std::int64_t id) const
 {
+    // The window asks at every refresh: a search where the shown markers allow one.
+    if (! shownIds.contains (id))
+        return std::nullopt;
+    if (const auto at = shown_position (id))
+        return *at;
     for (std::size_t i = 0; i < shownMarkers.size(); ++i)
         if (shownMarkers[i].id == id)
             return i;

@@ -280,6 +280,17 @@ TEST (EditorLists, AfterEverySnapshotTheListsAreThoseOfAFreshModel)
             expect_fresh (model, selection, anchor, label);
             if (::testing::Test::HasFatalFailure())
                 return;
+            // A marker found by its id is the first shown one of that id, as a walk finds it.
+            for (int probe = 0; probe < 4; ++probe)
+            {
+                const auto id = static_cast<std::int64_t> (maker.below (static_cast<std::size_t> (maker.nextId + 2)));
+                const auto walk = std::find_if (model.shownMarkers.begin(), model.shownMarkers.end(),
+                                                [id] (const EditorMarker& m) { return m.id == id; });
+                const auto expected = walk == model.shownMarkers.end()
+                                          ? std::nullopt
+                                          : std::optional<std::uint64_t> (static_cast<std::uint64_t> (walk - model.shownMarkers.begin()));
+                EXPECT_EQ (model.marker_index (id), expected) << label << ", id " << id;
+            }
             // A new marker's name continues the numbers of every marker's name, kept in step.
             if (step % 50 == 0)
                 model.markerNamePattern = patterns[static_cast<std::size_t> (step / 50) % patterns.size()];
