@@ -5,6 +5,7 @@
 #include "core/editor/editor_model.h"
 
 #include "core/beatmap/cue.h"
+#include "core/markerlist/replace_range.h"
 #include "core/markers/marker_names.h"
 
 #include <algorithm>
@@ -81,19 +82,6 @@ std::size_t shown_before (const std::vector<EditorMarker>& markers, const std::v
         if (shown[n].id == markers[i].id && shown[n].t == markers[i].t && shown[n].name == markers[i].name)
             ++n;
     return n;
-}
-
-// Replaces [from, to) of list with the elements of with, moving those after them once.
-template <typename T>
-void splice (std::vector<T>& list, std::size_t from, std::size_t to, std::vector<T> with)
-{
-    const std::size_t common = std::min (to - from, with.size());
-    const auto at = list.begin() + offset (from);
-    std::move (with.begin(), with.begin() + offset (common), at);
-    if (with.size() > common)
-        list.insert (at + offset (common), std::make_move_iterator (with.begin() + offset (common)), std::make_move_iterator (with.end()));
-    else
-        list.erase (at + offset (common), list.begin() + offset (to));
 }
 
 } // namespace
@@ -215,7 +203,7 @@ bool EditorModel::update_lists (const BeatMap& before, std::vector<EditorMarker>
         bits.reserve (madeShown.size());
         for (const EditorMarker& marker : madeShown)
             bits.push_back (selected.contains (marker.id) ? 1 : 0);
-        splice (selectedBits, keptShown, oldShownEnd, std::move (bits));
+        replace_range (selectedBits, keptShown, oldShownEnd, bits);
         bitsSelection = selectedIds;
     }
 
@@ -227,9 +215,9 @@ bool EditorModel::update_lists (const BeatMap& before, std::vector<EditorMarker>
             count_number (marker, true);
     }
     markers = std::move (earlier);
-    splice (markers, kept, oldEnd, std::move (made));
+    replace_range (markers, kept, oldEnd, made);
     shownMarkers = std::move (earlierShown);
-    splice (shownMarkers, keptShown, oldShownEnd, std::move (madeShown));
+    replace_range (shownMarkers, keptShown, oldShownEnd, madeShown);
     if (! bitsHeld)
         rebuild_selection_bits();
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Putting a run of elements in place of another in a vector, as the marker list does after an
-// edit changed a few rows among thousands.
+// Putting a run of elements in place of another in a vector, as the marker list and the
+// editor's lists do after an edit changed a few of their thousands.
 
 #include <algorithm>
 #include <cstddef>
