@@ -132,6 +132,12 @@ public:
     template <typename Same>
     [[nodiscard]] std::size_t first_difference (const ChunkedList& other, Same same) const;
 
+    /** How many elements at the ends of the two lists are the same, at most `most`: chunks the
+        two lists share at the same distance from their ends are passed over as first_difference
+        passes them, and the others compared element by element from the back. */
+    template <typename Same>
+    [[nodiscard]] std::size_t common_suffix (const ChunkedList& other, Same same, std::size_t most) const;
+
     /** Calls visit (start, end, held) for each chunk in list order: its elements' index range
         [start, end) and whether `other` holds the very same chunk, each of the other's chunks
         matched once. Found from the chunk pointers alone, O(c log c) for c chunks. */
@@ -519,6 +525,40 @@ std::size_t ChunkedList<T>::first_difference (const ChunkedList& other, Same sam
                 return i;
     }
     return n;
+}
+
+template <typename T>
+template <typename Same>
+std::size_t ChunkedList<T>::common_suffix (const ChunkedList& other, Same same, std::size_t most) const
+{
+    most = std::min ({ most, size(), other.size() });
+    std::size_t i = 0;              // elements matched from the ends
+    std::size_t k = chunks.size();  // one past this list's chunk holding size() - 1 - i
+    std::size_t j = other.chunks.size();
+    while (i < most)
+    {
+        const std::size_t p = size() - 1 - i;
+        const std::size_t q = other.size() - 1 - i;
+        while (start_of (k - 1) > p)
+            --k;
+        while (other.start_of (j - 1) > q)
+            --j;
+        const std::size_t start = start_of (k - 1);
+        const std::size_t theirStart = other.start_of (j - 1);
+        if (ends[k - 1] == p + 1 && other.ends[j - 1] == q + 1 && chunks[k - 1] == other.chunks[j - 1])
+        {
+            i = std::min (i + ends[k - 1] - start, most);
+            continue;
+        }
+        // Elements down to the start of whichever chunk starts last, one by one.
+        const Chunk& mine = *chunks[k - 1];
+        const Chunk& theirs = *other.chunks[j - 1];
+        const std::size_t stop = std::min ({ i + std::min (p - start, q - theirStart) + 1, most });
+        for (; i < stop; ++i)
+            if (! same (mine[size() - 1 - i - start], theirs[other.size() - 1 - i - theirStart]))
+                return i;
+    }
+    return i;
 }
 
 template <typename T>

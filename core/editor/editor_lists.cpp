@@ -46,16 +46,6 @@ std::ptrdiff_t offset (std::size_t i) noexcept
     return static_cast<std::ptrdiff_t> (i);
 }
 
-// How many cues at the ends of the two lists are the very same objects, at most limit. The
-// chunks an edit left alone are shared, so this stops in the last chunk the edit copied.
-std::size_t shared_tail (const MapCues& a, const MapCues& b, std::size_t limit)
-{
-    std::size_t n = 0;
-    for (auto i = a.end(), j = b.end(); n < limit && &*--i == &*--j;)
-        ++n;
-    return n;
-}
-
 // Whether cues [from, to) are in time order, with each other and with their neighbours.
 bool in_order_around (const MapCues& cues, std::size_t from, std::size_t to)
 {
@@ -154,12 +144,12 @@ void EditorModel::make_lists()
 
 bool EditorModel::update_lists (const BeatMap& before, std::vector<EditorMarker>& earlier, std::vector<EditorMarker>& earlierShown)
 {
-    // Chunks the two maps share hold the very same markers: the front ones are passed over
-    // unread, and the walk from the back stops at the first the edit copied.
+    // Chunks the two maps share hold the very same markers and are passed over unread, from the
+    // front and from the back.
     const MapCues& was = before.cues;
     const MapCues& cues = map->cues;
     const std::size_t kept = was.first_difference (cues, same_marker);
-    const std::size_t tail = shared_tail (was, cues, std::min (was.size(), cues.size()) - kept);
+    const std::size_t tail = was.common_suffix (cues, same_marker, std::min (was.size(), cues.size()) - kept);
     const std::size_t oldEnd = was.size() - tail;
     const std::size_t newEnd = cues.size() - tail;
     if (! in_order_around (cues, kept, newEnd))

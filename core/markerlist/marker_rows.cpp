@@ -281,24 +281,6 @@ RemadeMarkerRows remake_in_sorted_order (const BeatMap& map, const BeatMap& befo
     return remade;
 }
 
-// How many markers at the ends of the two lists give the same rows, at most `most`. A marker
-// both lists share is the very same one, its chunk held by both, and is not read.
-std::size_t same_at_end (const MapCues& earlier, const MapCues& cues, std::size_t most)
-{
-    auto a = earlier.end();
-    auto b = cues.end();
-    std::size_t same = 0;
-    while (same < most)
-    {
-        --a;
-        --b;
-        if (&*a != &*b && ! same_row_fields (*a, *b))
-            break;
-        ++same;
-    }
-    return same;
-}
-
 } // namespace
 
 bool markers_in_time_order (const BeatMap& map)
@@ -335,7 +317,7 @@ RemadeMarkerRows remake_changed_marker_rows (const BeatMap& map, const TimecodeS
     const MapCues& cues = map.cues;
     const std::size_t n = cues.size();
     const std::size_t from = earlier_cues.first_difference (cues, same_row_fields);
-    const std::size_t kept_after = same_at_end (earlier_cues, cues, std::min (n, earlier_cues.size()) - from);
+    const std::size_t kept_after = earlier_cues.common_suffix (cues, same_row_fields, std::min (n, earlier_cues.size()) - from);
     const std::size_t end = n - kept_after;
     const std::size_t earlier_end = earlier_cues.size() - kept_after;
 

@@ -394,6 +394,52 @@ TEST (ChunkedList, FirstDifferenceSkipsSharedChunks)
     }
 }
 
+TEST (ChunkedList, CommonSuffixSkipsSharedChunks)
+{
+    const List base = list_of (5000);
+    struct Case
+    {
+        const char* name;
+        std::function<void (List&)> change;
+        std::size_t suffix;
+    } const cases[] = {
+        { "unchanged", [] (List&) {}, 5000 },
+        { "one added at the end", [] (List& l) { l.push_back (item (-1)); }, 0 },
+        { "one added at the front", [] (List& l) { l.insert (l.begin(), item (-1)); }, 5000 },
+        { "the first changed", [] (List& l) { l.front().text = "x"; }, 4999 },
+        { "one in the middle changed", [] (List& l) { l[2500].key = -1; }, 2499 },
+        { "one inserted in the middle", [] (List& l) { l.insert (l.begin() + 1234, item (-1)); }, 3766 },
+        { "one erased", [] (List& l) { l.erase (l.begin() + 4000); }, 999 },
+        { "the last changed", [] (List& l) { l.back().key = -1; }, 0 },
+        { "written but equal", [] (List& l) { l[3000].key = 3000; }, 5000 },
+    };
+    for (const auto& c : cases)
+    {
+        List other = base;
+        c.change (other);
+        std::size_t asked = 0;
+        const auto same = [&asked] (const Item& a, const Item& b) {
+            ++asked;
+            return a == b;
+        };
+        EXPECT_EQ (base.common_suffix (other, same, 6000), c.suffix) << c.name;
+        EXPECT_EQ (other.common_suffix (base, same, 6000), c.suffix) << c.name;
+        EXPECT_EQ (base.common_suffix (other, same, 100), std::min<std::size_t> (c.suffix, 100)) << c.name << ", at most 100";
+        // Brute force: the same answer element by element from the back.
+        const std::size_t n = std::min (base.size(), other.size());
+        std::size_t brute = 0;
+        while (brute < n && base[base.size() - 1 - brute] == std::as_const (other)[other.size() - 1 - brute])
+            ++brute;
+        EXPECT_EQ (c.suffix, brute) << c.name;
+        // Only the chunks the change touched, and those an insert or erase moved, are compared
+        // element by element.
+        asked = 0;
+        (void) base.common_suffix (other, same, 6000);
+        const std::size_t most = std::string (c.name) == "unchanged" ? 0 : 2 * (limit + 1);
+        EXPECT_LE (asked, most) << c.name;
+    }
+}
+
 TEST (ChunkedList, RestoringTheOrderGivesWhatAStableSortGives)
 {
     // Keys with many ties, each element tagged with its first place, so that the order of
