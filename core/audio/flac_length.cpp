@@ -1,6 +1,7 @@
 #include "core/audio/flac_length.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <vector>
 
@@ -12,6 +13,14 @@ namespace
     // Where no largest frame size is given: an uncompressed block of 65535 frames of eight
     // 32-bit channels is 2 MB.
     constexpr std::uint64_t default_tail_bytes = std::uint64_t { 4 } << 20;
+
+    // A frame header: sync and codes (4 bytes), a number of up to 7, up to 2 bytes of block size
+    // and 2 of rate, and its CRC-8.
+    constexpr std::size_t longest_frame_header = 16;
+
+    // Headers kept for the look-up when no frame check agrees; a real tail holds a frame or two
+    // and the odd false sync, a hostile one may hold millions of headers.
+    constexpr std::size_t most_fallback_candidates = 8;
 
     std::uint8_t crc8 (std::span<const unsigned char> bytes) noexcept
     {
@@ -25,16 +34,34 @@ namespace
         return crc;
     }
 
-    std::uint16_t crc16 (std::span<const unsigned char> bytes) noexcept
-    {
-        std::uint16_t crc = 0;
-        for (const unsigned char byte : bytes)
+    /** The CRC-16 of one byte followed by nothing: the byte times x^16, modulo the frame check's
+        polynomial x^16 + x^15 + x^2 + 1. */
+    constexpr std::array<std::uint16_t, 256> byte_times_x16 = [] {
+        std::array<std::uint16_t, 256> table {};
+        for (unsigned byte = 0; byte < 256; ++byte)
         {
-            crc = static_cast<std::uint16_t> (crc ^ (byte << 8));
+            auto crc = static_cast<std::uint16_t> (byte << 8);
             for (int bit = 0; bit < 8; ++bit)
                 crc = static_cast<std::uint16_t> ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
+            table[byte] = crc;
         }
-        return crc;
+        return table;
+    }();
+
+    /** `power` times x^8, modulo the polynomial. */
+    constexpr std::uint16_t times_x8 (std::uint16_t power) noexcept
+    {
+        return static_cast<std::uint16_t> ((power << 8) ^ byte_times_x16[power >> 8]);
+    }
+
+    /** `byte` times `power`, modulo the polynomial. */
+    constexpr std::uint16_t times (unsigned char byte, std::uint16_t power) noexcept
+    {
+        std::uint32_t product = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            if (((byte >> bit) & 1) != 0)
+                product ^= std::uint32_t { power } << bit;
+        return static_cast<std::uint16_t> ((product & 0xFFFF) ^ byte_times_x16[product >> 16]);
     }
 
     /** What one frame header says. */
@@ -103,13 +130,15 @@ namespace
     }
 } // namespace
 
-std::optional<std::uint64_t> flac_frames_from_last_frame (AudioBytes& bytes, std::uint64_t base)
+FlacTail measure_flac_tail (AudioBytes& bytes, std::uint64_t base)
 {
+    FlacTail result;
     // "fLaC", the metadata block header, then the block and frame sizes of the stream information.
     std::vector<unsigned char> info_bytes;
     const auto info = bytes.view (base, 18, info_bytes);
+    result.bytes_read = info.size();
     if (info.size() < 18 || (info[4] & 0x7F) != 0 || bytes.size() <= base)
-        return std::nullopt;
+        return result;
     const std::uint64_t fixed_block = std::uint64_t { info[10] } << 8 | info[11];
     const std::uint64_t largest_frame = std::uint64_t { info[15] } << 16 | std::uint64_t { info[16] } << 8 | info[17];
 
@@ -118,8 +147,9 @@ std::optional<std::uint64_t> flac_frames_from_last_frame (AudioBytes& bytes, std
     std::vector<unsigned char> tail_copy;
     const auto tail = bytes.view (bytes.size() - tail_bytes, static_cast<std::size_t> (tail_bytes), tail_copy);
     bytes.throw_if_failed();
+    result.bytes_read += tail.size();
     if (tail.size() < 8)
-        return std::nullopt;
+        return result;
 
     const auto frames_to_end = [&] (const FrameHeader& header) -> std::optional<std::uint64_t> {
         if (! header.variable && fixed_block == 0)
@@ -130,24 +160,70 @@ std::optional<std::uint64_t> flac_frames_from_last_frame (AudioBytes& bytes, std
         return first + header.block_frames;
     };
 
-    std::optional<std::uint64_t> nearest_header;
-    const std::uint16_t stored_check = static_cast<std::uint16_t> (tail[tail.size() - 2] << 8 | tail[tail.size() - 1]);
-    for (std::size_t at = tail.size() - 2; at-- > 0;)
+    // The frame check of a frame that ends the stream covers everything from its header to the
+    // last two bytes, which hold it. Going back from the end, the check of the bytes from each
+    // position on follows from the one after it (a CRC is linear: the new byte enters times
+    // x^(8k + 16) for the k bytes after it), so every candidate header is checked against the
+    // end of the stream at the cost of one byte.
+    const std::size_t checked_end = tail.size() - 2;
+    const auto stored_check = static_cast<std::uint16_t> (tail[checked_end] << 8 | tail[checked_end + 1]);
+    std::uint16_t check_from_here = 0;
+    std::uint16_t power = byte_times_x16[1];
+
+    // Where no frame check agrees (bytes after the last frame, a tag), the header nearest the end
+    // that a header before it runs into is taken: the headers nearest the end are kept, each with
+    // the sample it starts at, for a bounded look-up.
+    struct Candidate
     {
+        std::uint64_t first = 0;
+        std::uint64_t frames = 0;
+        bool continued = false;
+    };
+    std::array<Candidate, most_fallback_candidates> candidates {};
+    std::size_t candidate_count = 0;
+
+    for (std::size_t at = checked_end; at-- > 0;)
+    {
+        check_from_here ^= times (tail[at], power);
+        power = times_x8 (power);
+        ++result.bytes_checked;
         if (tail[at] != 0xFF || (tail[at + 1] & 0xFE) != 0xF8)
             continue;
-        const auto header = frame_header (tail.subspan (at));
+        const auto header_bytes = tail.subspan (at, std::min<std::size_t> (tail.size() - at, longest_frame_header));
+        result.bytes_checked += header_bytes.size();
+        const auto header = frame_header (header_bytes);
         if (! header)
             continue;
         const auto frames = frames_to_end (*header);
         if (! frames)
             continue;
-        if (crc16 (tail.subspan (at, tail.size() - 2 - at)) == stored_check)
-            return frames;
-        if (! nearest_header)
-            nearest_header = frames;
+        if (check_from_here == stored_check)
+        {
+            result.frames = frames;
+            result.verified = true;
+            return result;
+        }
+        result.bytes_checked += candidate_count;
+        for (std::size_t k = 0; k < candidate_count; ++k)
+            candidates[k].continued = candidates[k].continued || candidates[k].first == *frames;
+        if (candidate_count < candidates.size())
+            candidates[candidate_count++] = { *frames - header->block_frames, *frames, false };
     }
-    return nearest_header;
+    for (std::size_t k = 0; k < candidate_count; ++k)
+        if (candidates[k].continued)
+        {
+            result.frames = candidates[k].frames;
+            result.verified = true;
+            return result;
+        }
+    if (candidate_count > 0)
+        result.frames = candidates[0].frames;
+    return result;
+}
+
+std::optional<std::uint64_t> flac_frames_from_last_frame (AudioBytes& bytes, std::uint64_t base)
+{
+    return measure_flac_tail (bytes, base).frames;
 }
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #include "core/audio/format_readers.h"
 
+#include "core/audio/audio_container.h"
+
 #include <mpg123.h>
 
 #include <algorithm>
@@ -191,6 +193,42 @@ namespace
         return frames;
     }
 
+    /** The bytes of MPEG audio the Info (or Xing) frame at the start of the stream says it
+        spans, that frame included; nothing when the first frame carries no such count. */
+    std::optional<std::uint64_t> info_frame_bytes (AudioBytes& bytes)
+    {
+        std::vector<unsigned char> scratch;
+        const std::uint64_t start = id3v2_tag_length (bytes.view (0, 10, scratch));
+        const auto frame = bytes.view (start, 64, scratch);
+        if (frame.size() < 64 || frame[0] != 0xFF || (frame[1] & 0xE0) != 0xE0 || ((frame[1] >> 1) & 3) != 1)
+            return std::nullopt;
+        const bool mpeg1 = ((frame[1] >> 3) & 3) == 3;
+        const bool mono = (frame[3] >> 6) == 3;
+        const std::size_t side_info = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+        const std::size_t crc = (frame[1] & 1) == 0 ? 2 : 0;
+        const auto tag = frame.subspan (4 + crc + side_info);
+        const auto number_at = [&] (std::size_t at) {
+            return std::uint64_t { tag[at] } << 24 | std::uint64_t { tag[at + 1] } << 16 | std::uint64_t { tag[at + 2] } << 8 | tag[at + 3];
+        };
+        const bool named = std::equal (tag.begin(), tag.begin() + 4, "Info") || std::equal (tag.begin(), tag.begin() + 4, "Xing");
+        if (! named || (tag[7] & 2) == 0)
+            return std::nullopt;
+        return number_at ((tag[7] & 1) != 0 ? 12 : 8);
+    }
+
+    // Tags after the audio (ID3v1, APE, Lyrics3) take a few kilobytes; what the Info frame leaves
+    // out beyond that is more audio, as in files joined end to end, whose first Info frame
+    // speaks for the first file alone.
+    constexpr std::uint64_t trailing_tag_bytes = 65536;
+
+    /** Whether the file holds clearly more than its Info frame says the MPEG audio spans. */
+    bool holds_more_than_info (AudioBytes& bytes)
+    {
+        const auto spanned = info_frame_bytes (bytes);
+        bytes.throw_if_failed();
+        return spanned && bytes.size() > *spanned + *spanned / 64 + trailing_tag_bytes;
+    }
+
     std::uint64_t saturating_product (std::uint64_t a, std::uint64_t b) noexcept
     {
         std::uint64_t product = 0;
@@ -238,9 +276,10 @@ PcmAudio read_mp3 (AudioBytes& bytes, std::string_view name, SampleSink& sink)
                 to_drop = start.delay_declared ? 0 : assumed_delay_frames;
                 const auto channels = static_cast<std::uint64_t> (start.channels);
                 auto need = declared_samples (start, bytes.size());
-                if (! need && ! would_fit (sink, saturating_product (bytes.size(), most_frames_per_byte * channels), false))
+                if (need ? holds_more_than_info (bytes)
+                         : ! would_fit (sink, saturating_product (bytes.size(), most_frames_per_byte * channels), false))
                     if (const auto frames = scanned_frames (bytes))
-                        need = saturating_product (*frames, channels);
+                        need = std::max (need.value_or (0), saturating_product (*frames, channels));
                 start_samples (sink, name, need, false, need.value_or (0));
             }
             else if (next.channels != start.channels || next.rate != start.rate)
@@ -285,7 +324,9 @@ PcmAudio read_mp3 (AudioBytes& bytes, std::string_view name, SampleSink& sink)
     if (start.channels == 0)
         refuse_audio (name, not_audio);
     audio.frames = sink.count() / audio.channels;
-    if (start.declared_frames >= 0)
+    // A stream that holds more than its Info frame declares (files joined end to end) is read to
+    // its end within the allowance; one that holds less is damaged.
+    if (start.declared_frames >= 0 && frames_counted < static_cast<std::uint64_t> (start.declared_frames))
         check_complete (frames_counted, static_cast<std::uint64_t> (start.declared_frames), name);
     check_has_audio (audio, name);
     return audio;

@@ -26,18 +26,51 @@ namespace
     // two; a stream that does (long silence, say) grows its list as it decodes.
     constexpr std::uint64_t most_samples_reserved_per_byte = 4;
 
-    /** The file's bytes from `base` on, as libsndfile's virtual I/O sees them, with a data
-        size of 0 shown as 0xFFFFFFFF: libsndfile reads a WAV of that placeholder as far as its
-        data goes but one of 0 as holding nothing, where other tools read the audio that
-        follows. */
+    /** One byte as libsndfile is shown it: (byte AND keep) OR value. */
+    struct BytePatch
+    {
+        std::uint64_t at = 0;
+        unsigned char keep = 0;
+        unsigned char value = 0;
+    };
+
+    // libsndfile reads a header a few bytes at a time; those reads are served from a block read
+    // ahead, so that a header of many small chunks costs a read of the file per block.
+    constexpr std::size_t small_read_bytes = 4096;
+    constexpr std::size_t read_ahead_bytes = std::size_t { 1 } << 16;
+
+    /** The file's bytes from `base` on, as libsndfile's virtual I/O sees them, with the size
+        fields that say nothing of a stream's length shown as ones libsndfile reads to the end of
+        the file: a WAV data size of 0 as 0xFFFFFFFF (libsndfile reads a WAV of that placeholder
+        as far as its data goes but one of 0 as holding nothing, where other tools read the
+        audio that follows), an RF64 data size of 0 as the bytes that follow, a FLAC total that
+        its last frame shows too small as 0 (length unknown). */
     struct ByteStream
     {
         AudioBytes& bytes;
         std::uint64_t base = 0;
         sf_count_t position = 0;
-        std::optional<std::uint64_t> unknown_size_at {};
+        std::vector<BytePatch> patches {};
+        std::vector<unsigned char> ahead {};
+        std::uint64_t ahead_at = 0;
 
         sf_count_t size() const noexcept { return static_cast<sf_count_t> (bytes.size() - base); }
+
+        /** Copies `count` bytes from `at` (from the file's first byte) into `out`. */
+        std::size_t read (std::uint64_t at, unsigned char* out, std::size_t count)
+        {
+            if (count >= small_read_bytes)
+                return bytes.read (at, { out, count });
+            if (at < ahead_at || at + count > ahead_at + ahead.size())
+            {
+                ahead.resize (read_ahead_bytes);
+                ahead_at = at;
+                ahead.resize (bytes.read (at, ahead));
+            }
+            const auto got = std::min<std::uint64_t> (count, ahead_at + ahead.size() - std::min (at, ahead_at + ahead.size()));
+            std::copy_n (ahead.begin() + static_cast<std::ptrdiff_t> (at - ahead_at), got, out);
+            return static_cast<std::size_t> (got);
+        }
     };
 
     sf_count_t stream_length (void* user) { return static_cast<ByteStream*> (user)->size(); }
@@ -58,15 +91,12 @@ namespace
         const auto n = std::clamp<sf_count_t> (count, 0, stream.size() - stream.position);
         if (n <= 0)
             return 0;
-        const auto got = stream.bytes.read (stream.base + static_cast<std::uint64_t> (stream.position),
-                                            { static_cast<unsigned char*> (destination), static_cast<std::size_t> (n) });
-        if (stream.unknown_size_at)
-        {
-            const auto from = stream.base + static_cast<std::uint64_t> (stream.position);
-            for (std::uint64_t k = *stream.unknown_size_at; k < *stream.unknown_size_at + 4; ++k)
-                if (k >= from && k < from + got)
-                    static_cast<unsigned char*> (destination)[k - from] = 0xFF;
-        }
+        const auto from = stream.base + static_cast<std::uint64_t> (stream.position);
+        auto* out = static_cast<unsigned char*> (destination);
+        const auto got = stream.read (from, out, static_cast<std::size_t> (n));
+        for (const auto& patch : stream.patches)
+            if (patch.at >= from && patch.at < from + got)
+                out[patch.at - from] = static_cast<unsigned char> ((out[patch.at - from] & patch.keep) | patch.value);
         stream.position += static_cast<sf_count_t> (got);
         return static_cast<sf_count_t> (got);
     }
@@ -79,8 +109,8 @@ namespace
     class SoundFile
     {
     public:
-        SoundFile (AudioBytes& bytes, std::uint64_t base, std::optional<std::uint64_t> unknown_size_at)
-            : stream { bytes, base, 0, unknown_size_at }
+        SoundFile (AudioBytes& bytes, std::uint64_t base, std::vector<BytePatch> patches)
+            : stream { bytes, base, 0, std::move (patches) }
         {
             io = { stream_length, stream_seek, stream_read, stream_write, stream_tell };
             handle = sf_open_virtual (&io, SFM_READ, &info, &stream);
@@ -211,13 +241,19 @@ namespace
         return saturating_product ((stream_bytes + least_frame_bytes - 1) / least_frame_bytes, largest_block);
     }
 
-    /** The samples a stream holds as far as its header or the file tells: a FLAC total of 0
-        (length unknown, given by libsndfile as the largest count) from its last frame, a WAV
-        data size that is a placeholder from the bytes up to the end of the file. Nothing when
-        neither tells. A FLAC is looked at to its last frame only when its bytes alone cannot
-        rule out a song too large. */
-    std::optional<std::uint64_t> samples_needed (SoundFile& file, std::uint64_t base, const std::optional<PlaceholderData>& placeholder,
-                                                 SampleSink& sink, bool may_widen)
+    /** What a reader knows of a stream's length before libsndfile opens it. */
+    struct LengthHints
+    {
+        std::optional<PlaceholderData> placeholder {}; ///< a WAV or RF64 data size that says nothing of its length
+        FlacTail flac_tail {};                         ///< a FLAC's last frame
+        std::vector<BytePatch> patches {};
+    };
+
+    /** The samples a stream holds as far as its header or the file tells: a FLAC's total as far
+        as its last frame and its bytes bear it out (a total of 0, length unknown, is given by
+        libsndfile as the largest count), a WAV data size that is a placeholder from the bytes
+        up to the end of the file. Nothing when neither tells. */
+    std::optional<std::uint64_t> samples_needed (SoundFile& file, std::uint64_t base, const LengthHints& hints)
     {
         AudioBytes& bytes = file.stream.bytes;
         const auto channels = static_cast<std::uint32_t> (file.info.channels);
@@ -225,37 +261,35 @@ namespace
         if (is_flac (file.info.format))
         {
             const auto bound = flac_frames_bound (bytes, base, channels);
+            auto frames = hints.flac_tail.frames;
+            if (frames && bound)
+                frames = std::min (*frames, *bound);
             if (file.info.frames != std::numeric_limits<sf_count_t>::max())
-                return saturating_product (bound ? std::min (declared, *bound) : declared, channels);
-            if (! bound || would_fit (sink, saturating_product (*bound, channels), may_widen))
-                return std::nullopt;
-            if (const auto frames = flac_frames_from_last_frame (bytes, base))
-                return saturating_product (std::min (*frames, *bound), channels);
-            return std::nullopt;
+                frames = std::min (declared, frames ? *frames : bound.value_or (declared));
+            return frames ? std::optional (saturating_product (*frames, channels)) : std::nullopt;
         }
         auto frames = declared;
         const auto frame_bytes = fixed_sample_bytes (file.info.format) * channels;
-        if (placeholder && frame_bytes != 0 && placeholder->body_at < bytes.size())
-            frames = std::max (frames, (bytes.size() - placeholder->body_at) / frame_bytes);
+        if (hints.placeholder && frame_bytes != 0 && hints.placeholder->body_at < bytes.size())
+            frames = std::max (frames, (bytes.size() - hints.placeholder->body_at) / frame_bytes);
         return saturating_product (frames, channels);
     }
 
     /** Opens the bytes from `base` on, refusing them with `refusal` unless libsndfile reads them
         as a container `accepted` allows, and hands all frames to the sink with the reader the
-        sample format calls for. `placeholder`: a WAV's data size that says nothing of its
-        length. */
+        sample format calls for. `check_header`, when given, judges the stream as libsndfile
+        opened it before the first sample is decoded. */
+    template <typename CheckHeader>
     Decoded read_with_sndfile (AudioBytes& bytes, std::uint64_t base, std::string_view name, std::string_view refusal,
-                               bool (*accepted) (int), SampleSink& sink, const std::optional<PlaceholderData>& placeholder = {})
+                               bool (*accepted) (int), SampleSink& sink, LengthHints hints, CheckHeader check_header)
     {
-        std::optional<std::uint64_t> unknown_size_at;
-        if (placeholder && placeholder->size == 0)
-            unknown_size_at = placeholder->size_at;
-        SoundFile file (bytes, base, unknown_size_at);
+        SoundFile file (bytes, base, std::move (hints.patches));
         bytes.throw_if_failed();
         if (file.handle == nullptr || ! accepted (file.info.format))
             refuse_audio (name, refusal);
         if (file.info.channels <= 0)
             refuse_audio (name, holds_no_audio);
+        check_header (file.info);
 
         Decoded decoded;
         decoded.format = file.info.format;
@@ -268,11 +302,12 @@ namespace
         // 32-bit integers and doubles are seldom all exact floats.
         const int subformat = file.info.format & SF_FORMAT_SUBMASK;
         const bool may_widen = subformat == SF_FORMAT_PCM_32 || subformat == SF_FORMAT_DOUBLE;
-        const auto need = samples_needed (file, base, placeholder, sink, may_widen);
+        const auto need = samples_needed (file, base, hints);
         const auto declared = static_cast<std::uint64_t> (std::max<sf_count_t> (decoded.declared_frames, 0));
         const std::uint64_t stream_bytes = bytes.size() - base;
-        start_samples (sink, name, need, may_widen,
-                       std::min (saturating_product (declared, audio.channels), saturating_product (stream_bytes, most_samples_reserved_per_byte)));
+        const auto reserve = std::min ({ saturating_product (declared, audio.channels), saturating_product (stream_bytes, most_samples_reserved_per_byte),
+                                         need.value_or (std::numeric_limits<std::uint64_t>::max()) });
+        start_samples (sink, name, need, may_widen, reserve);
 
         constexpr double two_to_minus_31 = 1.0 / 2147483648.0;
         constexpr double two_to_minus_15 = 1.0 / 32768.0;
@@ -291,22 +326,63 @@ namespace
         audio.frames = sink.count() / audio.channels;
         return decoded;
     }
+
+    /** The patches that show `count` bytes from `at` on as the little-endian number `value`. */
+    void patch_number (std::vector<BytePatch>& patches, std::uint64_t at, std::size_t count, std::uint64_t value)
+    {
+        for (std::size_t k = 0; k < count; ++k)
+            patches.push_back ({ at + k, 0, static_cast<unsigned char> (k < 8 ? value >> (8 * k) : 0) });
+    }
+
+    /** The total of a FLAC's stream information (36 bits from byte 13 of the block at `base` + 8):
+        0 when it says the length is unknown or cannot be read. */
+    std::uint64_t flac_declared_total (AudioBytes& bytes, std::uint64_t base)
+    {
+        std::vector<unsigned char> scratch;
+        const auto info = bytes.view (base, 26, scratch);
+        if (info.size() < 26 || (info[4] & 0x7F) != 0)
+            return 0;
+        std::uint64_t total = info[21] & 0x0F;
+        for (std::size_t k = 22; k < 26; ++k)
+            total = total << 8 | info[k];
+        return total;
+    }
 } // namespace
 
 PcmAudio read_wav_or_aiff (AudioBytes& bytes, std::string_view name, SampleSink& sink)
 {
-    const auto placeholder = placeholder_data_chunk (bytes);
+    const auto chunk = find_data_chunk (bytes);
     bytes.throw_if_failed();
-    auto decoded = read_with_sndfile (bytes, 0, name, " cannot be read as audio: it is not a WAV or AIFF file libsndfile knows.",
-                                      is_wav_or_aiff, sink, placeholder);
+    LengthHints hints;
+    hints.placeholder = chunk.placeholder;
+    if (chunk.placeholder && chunk.placeholder->size_bytes == 8)
+        // The data of an RF64 whose data size is 0 runs to the end of the file, as a WAV's does.
+        patch_number (hints.patches, chunk.placeholder->size_at, 8, bytes.size() - chunk.placeholder->body_at);
+    else if (chunk.placeholder && chunk.placeholder->size == 0)
+        patch_number (hints.patches, chunk.placeholder->size_at, 4, 0xFFFFFFFF);
+
     // libsndfile trims a data size that runs past the end of the file to what is there, so the
     // declared size is read from the chunks. A final frame the size ends inside is declared only
-    // in part and is neither read nor counted.
-    const auto frame_bytes = fixed_sample_bytes (decoded.format) * decoded.audio.channels;
-    const auto data_bytes = declared_data_bytes (bytes);
-    bytes.throw_if_failed();
-    if (data_bytes && frame_bytes != 0 && *data_bytes / frame_bytes > decoded.audio.frames)
-        check_complete (decoded.audio.frames, *data_bytes / frame_bytes, name);
+    // in part and is neither read nor counted. A size beyond what the file holds is known before
+    // a sample is decoded.
+    std::uint64_t frame_bytes = 0;
+    const auto declared_frames = [&] (const SF_INFO& info) -> std::optional<std::uint64_t> {
+        frame_bytes = fixed_sample_bytes (info.format) * static_cast<std::uint64_t> (std::max (info.channels, 0));
+        if (! chunk.declared_bytes || frame_bytes == 0)
+            return std::nullopt;
+        return *chunk.declared_bytes / frame_bytes;
+    };
+    const auto check_header = [&] (const SF_INFO& info) {
+        const auto declared = declared_frames (info);
+        const auto holds = static_cast<std::uint64_t> (std::max<sf_count_t> (info.frames, 0));
+        if (declared && *declared > holds)
+            check_complete (holds, *declared, name);
+    };
+    auto decoded = read_with_sndfile (bytes, 0, name, " cannot be read as audio: it is not a WAV or AIFF file libsndfile knows.",
+                                      is_wav_or_aiff, sink, std::move (hints), check_header);
+    const auto frames_declared = chunk.declared_bytes && frame_bytes != 0 ? *chunk.declared_bytes / frame_bytes : 0;
+    if (frames_declared > decoded.audio.frames)
+        check_complete (decoded.audio.frames, frames_declared, name);
     check_has_audio (decoded.audio, name);
     return std::move (decoded.audio);
 }
@@ -317,12 +393,36 @@ PcmAudio read_flac (AudioBytes& bytes, std::string_view name, SampleSink& sink)
     // ends in a footer, so it is given the stream that follows the whole tag.
     std::vector<unsigned char> scratch;
     const auto tag_length = std::min<std::uint64_t> (id3v2_tag_length (bytes.view (0, 10, scratch)), bytes.size());
+
+    // A total is only a claim: the checked last frame says how far the stream really goes. A
+    // stream that goes further than its total is read to its end within the allowance, as one of
+    // unknown length is (libsndfile would stop at the total and drop the rest without a word);
+    // a total beyond the last frame is weighed by that frame, so that it is found damaged, not
+    // too large to decode.
+    LengthHints hints;
+    hints.flac_tail = measure_flac_tail (bytes, tag_length);
+    bytes.throw_if_failed();
+    const std::uint64_t total = flac_declared_total (bytes, tag_length);
+    const auto& last_frame = hints.flac_tail.frames;
+    if (hints.flac_tail.verified && last_frame && total != 0 && *last_frame > total)
+    {
+        hints.patches.push_back ({ tag_length + 21, 0xF0, 0 });
+        patch_number (hints.patches, tag_length + 22, 4, 0);
+    }
+    const bool read_past_total = ! hints.patches.empty();
     auto decoded = read_with_sndfile (bytes, tag_length, name, " cannot be read as audio: it is not a FLAC file libsndfile knows.",
-                                      is_flac, sink);
-    // libsndfile reports a stream information total of 0 (length unknown) as the largest count.
-    const sf_count_t declared = decoded.declared_frames;
-    if (declared > 0 && declared != std::numeric_limits<sf_count_t>::max())
-        check_complete (decoded.audio.frames, static_cast<std::uint64_t> (declared), name);
+                                      is_flac, sink, std::move (hints), [] (const SF_INFO&) {});
+    const std::uint64_t frames = decoded.audio.frames;
+    if (read_past_total)
+    {
+        if (frames < total)
+            check_complete (frames, total, name);
+    }
+    else if (const sf_count_t declared = decoded.declared_frames; declared > 0 && declared != std::numeric_limits<sf_count_t>::max())
+    {
+        // libsndfile reports a stream information total of 0 (length unknown) as the largest count.
+        check_complete (frames, static_cast<std::uint64_t> (declared), name);
+    }
     check_has_audio (decoded.audio, name);
     return std::move (decoded.audio);
 }
