@@ -23,6 +23,8 @@ int main (int argc, char** argv)
     auto families = velmora::growth::core_families();
     for (auto& family : velmora::growth::app_families())
         families.push_back (std::move (family));
+    for (auto& family : velmora::growth::audio_families())
+        families.push_back (std::move (family));
 
     const auto start = std::chrono::steady_clock::now();
     std::printf ("Growth of every reader and handler of outside input: a family fails when its doublings from the "
