@@ -22,15 +22,24 @@ namespace
     // and the odd false sync, a hostile one may hold millions of headers.
     constexpr std::size_t most_fallback_candidates = 8;
 
+    // The frame header's check: CRC-8 with the polynomial x^8 + x^2 + x + 1, a byte at a time.
+    constexpr std::array<std::uint8_t, 256> crc8_table = [] {
+        std::array<std::uint8_t, 256> table {};
+        for (unsigned byte = 0; byte < 256; ++byte)
+        {
+            auto crc = static_cast<std::uint8_t> (byte);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = static_cast<std::uint8_t> ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+            table[byte] = crc;
+        }
+        return table;
+    }();
+
     std::uint8_t crc8 (std::span<const unsigned char> bytes) noexcept
     {
         std::uint8_t crc = 0;
         for (const unsigned char byte : bytes)
-        {
-            crc ^= byte;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = static_cast<std::uint8_t> ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
-        }
+            crc = crc8_table[crc ^ byte];
         return crc;
     }
 
@@ -181,6 +190,7 @@ FlacTail measure_flac_tail (AudioBytes& bytes, std::uint64_t base)
     };
     std::array<Candidate, most_fallback_candidates> candidates {};
     std::size_t candidate_count = 0;
+    std::optional<std::uint64_t> last_looked_up;
 
     for (std::size_t at = checked_end; at-- > 0;)
     {
@@ -203,9 +213,14 @@ FlacTail measure_flac_tail (AudioBytes& bytes, std::uint64_t base)
             result.verified = true;
             return result;
         }
-        result.bytes_checked += candidate_count;
-        for (std::size_t k = 0; k < candidate_count; ++k)
-            candidates[k].continued = candidates[k].continued || candidates[k].first == *frames;
+        // A header ending where the last one looked up ends would find the same.
+        if (*frames != last_looked_up)
+        {
+            last_looked_up = *frames;
+            result.bytes_checked += candidate_count;
+            for (std::size_t k = 0; k < candidate_count; ++k)
+                candidates[k].continued = candidates[k].continued || candidates[k].first == *frames;
+        }
         if (candidate_count < candidates.size())
             candidates[candidate_count++] = { *frames - header->block_frames, *frames, false };
     }
