@@ -644,12 +644,15 @@ TEST_F (VelmoraRun, ChecksFactsOfTheMapTheEditorAndItsPanels)
                              "expect speed 100\nexpect volume 0.70\nexpect click-markers off\nexpect side shown\n"
                              "expect auto hidden\nexpect floating no\nexpect other no\nexpect range none\nexpect hits shown\n"
                              "expect sensitivity 50 50\nexpect notice was not found\nexpect fullscreen no\n"
-                             "expect show-counter 1\nexpect notice nothing\nexpect colour red\n");
+                             "expect show-counter 1\nexpect notice nothing\nexpect notice\nexpect colour red\n");
     const auto result = run ("--quit --script " + shell_quoted (vms) + " fixture.velmora");
     EXPECT_EQ (result.status, 4) << errors();
+    // The notice alone expects no notice, which is not what a shown one says.
+    const std::string notice = "'The audio of this beat map (song.wav) was not found. The map is shown without waveform and without "
+                               "sound: use Find audio.'";
     EXPECT_NE (result.output.find ("\"failed\": [\"expect show-counter 1: Show mode is off\", \"expect notice nothing: the notice says "
-                                   "'The audio of this beat map (song.wav) was not found. The map is shown without waveform and without "
-                                   "sound: use Find audio.', not 'nothing'\", \"expect colour red: 'colour' cannot be expected\"]"),
+                                   + notice + ", not 'nothing'\", \"expect notice: the notice says " + notice
+                                   + ", not ''\", \"expect colour red: 'colour' cannot be expected\"]"),
                std::string::npos) << result.output;
 }
 
