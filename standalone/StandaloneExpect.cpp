@@ -121,7 +121,8 @@ bool StandaloneApp::expect (const std::vector<std::string>& tokens, const std::s
     const auto& map = history.current() ? *history.current() : empty;
     auto& model = processor->editorModel();
 
-    // Checks that pass when the text holds the expected words, each with how it says no.
+    // Checks that pass when the text holds the expected words, each with how it says no. No
+    // words expect the empty text, as every other target does: every text holds the empty one.
     const std::map<std::string, std::pair<std::string, std::function<std::string()>>> holding {
         { "similar-says", { "the find similar panel says '", [this] { return processor->similarSession().status_text(); } } },
         { "count", { "the dialog says '", [this] { processor->refreshAutoMarkerPreview(); return processor->autoMarkerPreview().summary; } } },
@@ -130,7 +131,7 @@ bool StandaloneApp::expect (const std::vector<std::string>& tokens, const std::s
     if (const auto found = holding.find (target); found != holding.end())
     {
         const auto text = found->second.second();
-        if (text.find (wanted) != std::string::npos)
+        if (wanted.empty() ? text.empty() : text.find (wanted) != std::string::npos)
             return true;
         error = found->second.first + text + "', not '" + wanted + "'";
         return false;

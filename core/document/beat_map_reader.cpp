@@ -20,8 +20,7 @@ namespace
     switch (error.code)
     {
         case JsonError::Code::syntax:
-            throw SchemaError ("The file is not valid JSON: " + error.message + " at line " + std::to_string (error.line)
-                                + ", column " + std::to_string (error.column) + ".");
+            throw SchemaError ("The file is not valid JSON: " + json_fault_words (error) + ".");
         case JsonError::Code::constant:
             throw SchemaError ("The file contains " + error.detail + ", which is not a valid JSON number.");
         case JsonError::Code::number_range:

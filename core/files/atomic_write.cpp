@@ -43,7 +43,7 @@ bool is_read_only (const std::filesystem::path& path) noexcept
 
 [[noreturn]] void fail_flush (const std::filesystem::path& path, int error)
 {
-    throw FileError (shown (path) + " could not be flushed to the disk: " + errno_text (error));
+    throw FileError (shown (path) + " could not be flushed to the disk: " + failure_reason (error));
 }
 
 } // namespace
@@ -88,7 +88,7 @@ void write_file_atomically (const std::filesystem::path& path, const void* data,
     if (error != 0)
     {
         remove_quietly (temporary);
-        throw FileError (shown (path) + " could not be put in place: " + errno_text (error));
+        throw FileError (shown (path) + " could not be put in place: " + failure_reason (error));
     }
 
     // The rename lives in the folder's entries; syncing the folder makes it survive a crash.

@@ -37,11 +37,6 @@ std::string folder_test_message (const std::filesystem::path& target, const std:
     return shown (target) + " cannot be written: the folder " + shown (folder) + " is not there.";
 }
 
-std::string errno_text (int value)
-{
-    return windows_error_text (std::error_code (value, std::system_category()));
-}
-
 std::string failure_reason (int value)
 {
     switch (value)
@@ -57,7 +52,7 @@ std::string failure_reason (int value)
         case ENFILE: return "too many files are open";
         case ENAMETOOLONG: return "its name is too long";
         case EEXIST: return "a file of its temporary name is already there";
-        default: return errno_text (value);
+        default: return windows_error_text (std::error_code (value, std::system_category()));
     }
 }
 

@@ -24,9 +24,6 @@ namespace velmora::file_support
     there, "<P> cannot be written: the folder <F> is not there."; otherwise `otherwise`. */
 [[nodiscard]] std::string folder_test_message (const std::filesystem::path& target, const std::string& otherwise);
 
-/** The error text of an errno value. */
-[[nodiscard]] std::string errno_text (int value);
-
 /** What an errno value of a failed write means, to end a sentence: "the disk is full",
     "permission denied", ...; the error text for a value without a plainer one. */
 [[nodiscard]] std::string failure_reason (int value);

@@ -66,7 +66,7 @@ void OutputFile::commit()
     if (const int error = rename_onto (temporary_, target_))
     {
         discard();
-        throw FileError (shown (target_) + " could not be put in place: " + errno_text (error));
+        throw FileError (shown (target_) + " could not be put in place: " + failure_reason (error));
     }
     closed_ = true;
     remove_stale_temporaries (target_);

@@ -121,7 +121,9 @@ public:
 
     /** Compact, UTF-8 kept. @throws std::domain_error for NaN/infinity or a lone surrogate. */
     [[nodiscard]] std::string dump() const;
-    /** Compact with every non-ASCII character escaped. @throws std::domain_error for NaN/infinity. */
+    /** Compact with every non-ASCII character escaped, lone surrogates included.
+        @throws std::domain_error for NaN/infinity, and for a lone high surrogate followed by a
+        lone low one, whose escapes would read back as the pair's one character. */
     [[nodiscard]] std::string dump_ascii() const;
     /** Indented, short containers on one line, no final line feed.
         @throws std::domain_error as dump(). */

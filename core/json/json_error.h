@@ -32,4 +32,10 @@ public:
     std::string detail;
 };
 
+/** The error in words for a sentence about the text, a syntax error with its place: "a value
+    is missing at line 2, column 8", "the text that starts at line 1, column 5 is never
+    closed", "it holds NaN, which JSON cannot hold". No capital and no full stop, so that it
+    can follow "The file is not valid JSON: ". */
+[[nodiscard]] std::string json_fault_words (const JsonError& error);
+
 } // namespace velmora

@@ -103,6 +103,12 @@ void JsonWriter::append_text (std::string& out, std::string_view bytes, bool esc
 
         if (escape)
         {
+            // A high half's escape followed by a low half's reads back as the one character
+            // of the pair; no escaped form keeps the two texts apart.
+            if (cp >= 0xD800 && cp <= 0xDBFF && end < n)
+                if (const auto next = read_sequence (bytes, end); next && next->code_point >= 0xDC00 && next->code_point <= 0xDFFF)
+                    throw std::domain_error ("The text holds the two halves of a surrogate pair as two characters, which cannot "
+                                             "be written so that they read back as two.");
             if (cp < 0x10000)
             {
                 append_u_escape (out, cp);

@@ -6,10 +6,10 @@
 namespace velmora
 {
 
-/** A sentence for messages about an operating-system error: the system's text for the code
-    followed by " (error N)", or "error N" alone when the system has no text for it. A code of
-    any category other than the system's or the generic one gives that category's own message.
-    Never throws for lack of text. */
+/** A sentence for messages about an operating-system error: words of our own for the code
+    ("it is a folder") followed by " (error N)", or "error N" alone for a code without them. A
+    code of any category other than the system's or the generic one gives that category's own
+    message. Never throws for lack of text. */
 [[nodiscard]] std::string windows_error_text (const std::error_code& code);
 
 /** Whether an operation that failed with `code` may succeed when tried again shortly:

@@ -147,7 +147,9 @@ std::shared_ptr<const BeatMap> fitted_to_audio (std::shared_ptr<const BeatMap> m
     fitted.source.durationSec = declared;
     if (check_beat_map (fitted).empty())
     {
-        sentence = said + "its analysis past the audio's end is left out, and its beats and markers past that end are kept.";
+        // Only the evidence is cut; what the screen draws of the map runs on, and is named.
+        sentence = said + "its beats, markers and hits and its Energy and Vocals rows run on past the audio's end, where there is "
+                          "no waveform and no sound, and find similar looks only within the audio.";
         return std::make_shared<const BeatMap> (std::move (fitted));
     }
     return map;

@@ -644,12 +644,15 @@ TEST_F (VelmoraRun, ChecksFactsOfTheMapTheEditorAndItsPanels)
                              "expect speed 100\nexpect volume 0.70\nexpect click-markers off\nexpect side shown\n"
                              "expect auto hidden\nexpect floating no\nexpect other no\nexpect range none\nexpect hits shown\n"
                              "expect sensitivity 50 50\nexpect notice was not found\nexpect fullscreen no\n"
-                             "expect show-counter 1\nexpect notice nothing\nexpect colour red\n");
+                             "expect show-counter 1\nexpect notice nothing\nexpect notice\nexpect colour red\n");
     const auto result = run ("--quit --script " + shell_quoted (vms) + " fixture.velmora");
     EXPECT_EQ (result.status, 4) << errors();
+    // The notice alone expects no notice, which is not what a shown one says.
+    const std::string notice = "'The audio of this beat map (song.wav) was not found. The map is shown without waveform and without "
+                               "sound: use Find audio.'";
     EXPECT_NE (result.output.find ("\"failed\": [\"expect show-counter 1: Show mode is off\", \"expect notice nothing: the notice says "
-                                   "'The audio of this beat map (song.wav) was not found. The map is shown without waveform and without "
-                                   "sound: use Find audio.', not 'nothing'\", \"expect colour red: 'colour' cannot be expected\"]"),
+                                   + notice + ", not 'nothing'\", \"expect notice: the notice says " + notice
+                                   + ", not ''\", \"expect colour red: 'colour' cannot be expected\"]"),
                std::string::npos) << result.output;
 }
 
@@ -698,6 +701,67 @@ TEST_F (VelmoraRun, ChecksWhatTheEnergyAndVocalsRowsShow)
         EXPECT_EQ (result.status, 0) << c.name << ": " << result.output;
         EXPECT_NE (result.output.find ("\"failed\": []"), std::string::npos) << c.name << ": " << result.output;
     }
+}
+
+/** A map of 40 s beside audio of 20 s: beats, hits, energy and singing all the way, the
+    energy and singing at `late` past 20 s. */
+velmora::BeatMap longerThanItsAudio (const std::filesystem::path& audio, std::uint8_t late)
+{
+    auto map = velmora::test::state_map (19);
+    map.source.path = audio.string();
+    map.source.durationSec = 40.0;
+    auto evidence = *map.evidence;
+    evidence.nFrames = 2000;
+    evidence.beat.bytes.assign (2000, 17);
+    evidence.downbeat.bytes.assign (2000, 3);
+    map.evidence = std::make_shared<const velmora::Evidence> (std::move (evidence));
+    velmora::Curve curve;
+    for (int t = 0; t <= 40; ++t)
+    {
+        curve.t.push_back (t);
+        curve.v.bytes.push_back (t <= 20 ? 128 : late);
+    }
+    velmora::Structure structure;
+    structure.version = 1;
+    structure.energy = curve;
+    map.structure = std::make_shared<const velmora::Structure> (std::move (structure));
+    velmora::Vocals vocals;
+    vocals.version = 1;
+    vocals.model = "test";
+    vocals.modelSha256 = std::string (64, 'a');
+    vocals.modelId = "aaaaaaaa";
+    vocals.rules = "vocals-1";
+    vocals.sure = 0.9;
+    vocals.singing = curve;
+    map.vocals = std::make_shared<const velmora::Vocals> (std::move (vocals));
+    map.lanes = std::make_shared<const velmora::Lanes> (velmora::test::hit_lanes ({ { "kick", { 2.0, 6.0, 30.0, 34.0 } } }));
+    return map;
+}
+
+TEST_F (VelmoraRun, SaysThatAMapLongerThanItsAudioRunsOnPastItsEndAsTheScreenShows)
+{
+    ASSERT_EQ (velmora::test::run_command (shell_quoted (std::filesystem::path (VELMORA_SOURCE_DIR) / "scripts/demo-song") + " "
+                                           + shell_quoted (folder.path() / "song.wav")).status, 0);
+    // Two maps that differ only past the audio's end, both shown from 28 s to 38 s.
+    const auto vms = script ("expect notice its beats, markers and hits and its Energy and Vocals rows run on past the audio's end\n"
+                             "expect energy curve\nexpect vocals curve\n");
+    for (const auto& [name, late] : { std::pair { "low", std::uint8_t (10) }, std::pair { "high", std::uint8_t (250) } })
+    {
+        // Of one name, so that only what they hold tells the pictures apart.
+        std::filesystem::create_directory (folder.path() / name);
+        ASSERT_TRUE (velmora::save_map_file (longerThanItsAudio (folder.path() / "song.wav", late), folder.path() / name / "song.velmora",
+                                             "", true).written);
+        const auto result = run ("--quit --at 30 --view 10 --snapshot " + std::string (name) + ".png --script " + shell_quoted (vms) + " "
+                                 + name + "/song.velmora");
+        EXPECT_EQ (result.status, 0) << result.output << errors();
+        EXPECT_NE (result.output.find ("\"failed\": []"), std::string::npos) << result.output;
+        // The hits at 30 s and 34 s are drawn past the audio's end.
+        EXPECT_NE (result.output.find ("\"laneRows\": 1, \"hits\": 2,"), std::string::npos) << result.output;
+    }
+    // The Energy and Vocals rows draw what the map holds past the audio's end.
+    const auto differing = velmora::test::run_command ("cd " + shell_quoted (folder.path()) + " && compare -metric AE low.png high.png null: 2>&1");
+    EXPECT_NE (differing.output, "0") << differing.output;
+    EXPECT_NE (differing.output.find_first_of ("123456789"), std::string::npos) << differing.output;
 }
 
 TEST_F (VelmoraRun, TitlesTheWindowWithTheSongAndItsUnsavedChangesAndTheBrandMark)

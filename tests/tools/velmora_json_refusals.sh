@@ -24,6 +24,14 @@ printf '["\\udc00"]' >"$work/lone.json"
 expect_refusal "a lone surrogate escape" "$work/lone.json" \
     "The text holds half of a surrogate pair, which cannot be written as UTF-8."
 
+printf '["abc' >"$work/open.json"
+expect_refusal "a text never closed" "$work/open.json" \
+    "The file is not valid JSON: the text that starts at line 1, column 2 is never closed."
+
+printf '[1,\n 2 3]' >"$work/comma.json"
+expect_refusal "a comma missing" "$work/comma.json" \
+    "The file is not valid JSON: a comma or a closing bracket is missing at line 2, column 4."
+
 printf '{"a": [1, "\xc3\xa9"]}' >"$work/good.json"
 [ "$("$tool" "$work/good.json")" = "$(printf '{"a": [1, "\xc3\xa9"]}')" ] || fail "a good file is not written back"
 echo "velmora-json refusals: ok"

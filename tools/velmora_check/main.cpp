@@ -6,11 +6,11 @@
 #include "core/checks/map_checks.h"
 #include "core/document/beat_map_file.h"
 #include "core/files/files.h"
+#include "tools/tool_texts.h"
 
 #include <exception>
 #include <iostream>
 #include <string>
-#include <string_view>
 
 namespace
 {
@@ -26,16 +26,8 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc == 2 && (std::string_view (argv[1]) == "--help" || std::string_view (argv[1]) == "-h"))
-    {
-        std::cout << usage;
-        return 0;
-    }
-    if (argc != 2)
-    {
-        std::cerr << usage;
-        return exit_usage;
-    }
+    if (const bool asked = velmora_tools::asks_for_usage (argc, argv); asked || argc != 2)
+        return velmora_tools::print_usage (usage, asked, exit_usage);
 
     const std::string path = argv[1];
     try
@@ -52,7 +44,7 @@ int main (int argc, char** argv)
     }
     catch (const std::exception& e)
     {
-        std::cerr << "velmora-check: " << path << ": " << e.what() << "\n";
+        std::cerr << "velmora-check: " << path << ": " << velmora_tools::failure_words (e) << "\n";
     }
     return exit_unreadable;
 }

@@ -12,9 +12,11 @@
 #include "core/decoder/cached_analysis.h"
 #include "core/decoder/decode_full.h"
 #include "core/document/beat_map_file.h"
+#include "core/json/json_error.h"
 #include "core/platform/cpu_cores.h"
 #include "core/songview/song_view.h"
 #include "core/version/version.h"
+#include "tools/tool_texts.h"
 
 #include <algorithm>
 #include <memory>
@@ -28,6 +30,12 @@ namespace
 {
     constexpr int exit_failed = 1;
     constexpr int exit_usage = 2;
+
+    const char* const usage = "usage: velmora-decode FOLDER OUT.velmora [SONG]\n"
+                              "Decodes the analysis folder FOLDER into the beat map OUT.velmora, naming SONG as its audio,\n"
+                              "and prints its beats, bars, meters, tempo and hits.\n"
+                              "Ends with 0 when the map was written, 1 when FOLDER cannot be decoded or the map cannot be\n"
+                              "written, and 2 for a wrong command line.\n";
 
     std::string counted (std::size_t count, const char* one, const char* many)
     {
@@ -87,11 +95,8 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 3 && argc != 4)
-    {
-        std::cerr << "usage: velmora-decode FOLDER OUT.velmora [SONG]\n";
-        return exit_usage;
-    }
+    if (const bool asked = velmora_tools::asks_for_usage (argc, argv); asked || (argc != 3 && argc != 4))
+        return velmora_tools::print_usage (usage, asked, exit_usage);
 
     try
     {
@@ -110,9 +115,15 @@ int main (int argc, char** argv)
         std::cout << summary (result.map) << "\n";
         return 0;
     }
+    catch (const velmora::JsonError& e)
+    {
+        // The analysis folder's reader passes the JSON reader's own error on.
+        std::cerr << "velmora-decode: " << argv[1] << ": a file of the analysis is not valid JSON: " << velmora::json_fault_words (e)
+                  << ".\n";
+    }
     catch (const std::exception& e)
     {
-        std::cerr << "velmora-decode: " << e.what() << "\n";
+        std::cerr << "velmora-decode: " << velmora_tools::failure_words (e) << "\n";
     }
     return exit_failed;
 }

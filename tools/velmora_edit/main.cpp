@@ -11,6 +11,7 @@
 #include "core/editing/edit_history.h"
 #include "core/files/files.h"
 #include "core/json/json_error.h"
+#include "tools/tool_texts.h"
 
 #include <cstdint>
 #include <exception>
@@ -27,6 +28,12 @@ constexpr int exit_usage = 2;
 // Commands nest little; a structure's sections are the deepest part.
 constexpr std::uint64_t command_nesting_limit = 16;
 
+const char* const usage = "usage: velmora-edit MAP COMMANDS.jsonl OUT\n"
+                          "Applies the JSON commands of COMMANDS.jsonl, one a line, to the beat map MAP, prints each line's\n"
+                          "number and its undo label or why it was refused, and writes the edited map to OUT.\n"
+                          "Ends with 0 when OUT was written (refused lines included), 1 when MAP or COMMANDS.jsonl cannot be\n"
+                          "read or OUT cannot be written, and 2 for a wrong command line.\n";
+
 // The label of the applied edit, or "refused: " and the sentence.
 std::string run_line (velmora::EditHistory& history, std::string_view line)
 {
@@ -37,7 +44,7 @@ std::string run_line (velmora::EditHistory& history, std::string_view line)
     }
     catch (const velmora::JsonError& e)
     {
-        return "refused: The line is not valid JSON (" + std::string (e.what()) + ").";
+        return "refused: The line is not valid JSON: " + velmora::json_fault_words (e) + ".";
     }
     catch (const velmora::SchemaError& e)
     {
@@ -68,11 +75,8 @@ void run_lines (velmora::EditHistory& history, std::string_view text)
 
 int main (int argc, char** argv)
 {
-    if (argc != 4)
-    {
-        std::cerr << "usage: velmora-edit MAP COMMANDS.jsonl OUT\n";
-        return exit_usage;
-    }
+    if (const bool asked = velmora_tools::asks_for_usage (argc, argv); asked || argc != 4)
+        return velmora_tools::print_usage (usage, asked, exit_usage);
 
     const std::string map_path = argv[1];
     const std::string commands_path = argv[2];
@@ -96,7 +100,7 @@ int main (int argc, char** argv)
     }
     catch (const std::exception& e)
     {
-        std::cerr << "velmora-edit: " << *stage << ": " << e.what() << "\n";
+        std::cerr << "velmora-edit: " << *stage << ": " << velmora_tools::failure_words (e) << "\n";
     }
     return exit_unreadable;
 }

@@ -17,6 +17,7 @@
 #include "core/hits/hit_names.h"
 #include "core/hits/stored_lane_params.h"
 #include "core/song/playback_audio.h"
+#include "tools/tool_texts.h"
 
 #include "core/numbers/reference_numbers.h"
 
@@ -61,10 +62,11 @@ const char* const usage = "usage: velmora-export MAP FOLDER\n"
                           "Ends with 0 when every file with something in it was written, 3 when one of them could not be written,\n"
                           "1 when MAP cannot be read and 2 for a wrong command line.\n";
 
-/** The map's project offset as the lines below name it. */
+/** The map's project offset as the lines below name it: with the 6 decimals of the export's own
+    sentences, which stand beside it. */
 std::string offset_text (const velmora::BeatMap& map)
 {
-    return velmora::py_fixed (map.source.projectOffsetSec, 3) + " s";
+    return velmora::py_fixed (map.source.projectOffsetSec, 6) + " s";
 }
 
 /** The line for a file that the tool leaves out, in words of what this tool can do: the
@@ -104,16 +106,8 @@ bool left_out (const velmora::PlannedFile& file)
 
 int main (int argc, char** argv)
 {
-    if (argc == 2 && (std::string_view (argv[1]) == "--help" || std::string_view (argv[1]) == "-h"))
-    {
-        std::cout << usage;
-        return 0;
-    }
-    if (argc != 3)
-    {
-        std::cerr << usage;
-        return exit_usage;
-    }
+    if (const bool asked = velmora_tools::asks_for_usage (argc, argv); asked || argc != 3)
+        return velmora_tools::print_usage (usage, asked, exit_usage);
     const std::filesystem::path map_path = argv[1];
     velmora::BeatMap map;
     try
@@ -127,7 +121,7 @@ int main (int argc, char** argv)
     }
     catch (const std::exception& e)
     {
-        std::cerr << "velmora-export: " << map_path.string() << ": " << e.what() << "\n";
+        std::cerr << "velmora-export: " << map_path.string() << ": " << velmora_tools::failure_words (e) << "\n";
         return exit_unreadable;
     }
     // Said once, in the tool's words, rather than by each of the three exports below.

@@ -6,6 +6,7 @@
 #include "core/json/json_error.h"
 #include "core/text/utf8.h"
 #include "core/version/version.h"
+#include "tools/tool_texts.h"
 
 #include <iostream>
 #include <string>
@@ -20,7 +21,7 @@ namespace
         switch (e.code)
         {
             case Code::syntax:
-                return e.message + " at line " + std::to_string (e.line) + ", column " + std::to_string (e.column) + ".";
+                return "The file is not valid JSON: " + velmora::json_fault_words (e) + ".";
             case Code::constant:
                 return "The file holds " + e.detail + ", which JSON cannot hold.";
             case Code::number_range:
@@ -33,17 +34,18 @@ namespace
         return e.what();
     }
 
-    int usage()
-    {
-        std::cerr << "usage: velmora-json --version | velmora-json FILE\n";
-        return 2;
-    }
+    constexpr int exit_usage = 2;
+
+    const char* const usage = "usage: velmora-json --version | velmora-json FILE\n"
+                              "Reads the JSON file FILE with Velmora's own reader and prints it in the form beat maps are written.\n"
+                              "Ends with 0 when it was printed, 1 when FILE cannot be read or written back as it was read\n"
+                              "and 2 for a wrong command line.\n";
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
-        return usage();
+    if (const bool asked = velmora_tools::asks_for_usage (argc, argv); asked || argc != 2)
+        return velmora_tools::print_usage (usage, asked, exit_usage);
 
     const std::string arg = argv[1];
     if (arg == "--version")
@@ -75,7 +77,7 @@ int main (int argc, char** argv)
     }
     catch (const std::exception& e)
     {
-        std::cerr << "velmora-json: " << arg << ": " << e.what() << "\n";
+        std::cerr << "velmora-json: " << arg << ": " << velmora_tools::failure_words (e) << "\n";
     }
     return 1;
 }

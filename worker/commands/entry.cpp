@@ -27,6 +27,12 @@ int run_command_word (const std::vector<std::string>& arguments)
             return run_pcm_test();
         if (word == "vocals")
             return run_vocals_test();
+        // A person asking for the usage is answered, not told off.
+        if (word == "--help" || word == "-h")
+        {
+            std::fwrite (usage_text.data(), 1, usage_text.size(), stdout);
+            return 0;
+        }
     }
     std::fwrite (usage_text.data(), 1, usage_text.size(), stderr);
     return 2;

@@ -10,7 +10,8 @@
 namespace vm_worker
 {
 
-/** The usage text, five lines, written to standard error for a wrong command line. */
+/** The usage text, five lines, written to standard error for a wrong command line and to
+    standard output when "--help" or "-h" asks for it. */
 inline constexpr std::string_view usage_text =
     "Use: vm-worker --version\n"
     "     vm-worker run     (one JSON request line on standard input;\n"
@@ -24,7 +25,8 @@ void binary_stdio() noexcept;
 
 /** Runs the command named by the arguments (the program's own name excluded) and gives its
     exit code: "--version", "run", "pcm" or "vocals", compared byte for byte, as the only
-    argument; anything else writes the usage text to standard error and gives 2. */
+    argument; "--help" or "-h" writes the usage text to standard output and gives 0; anything
+    else writes it to standard error and gives 2. */
 [[nodiscard]] int run_command_word (const std::vector<std::string>& arguments);
 
 /** run_command_word, then ends the process with its exit code through exit_now. */

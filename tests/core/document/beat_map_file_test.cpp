@@ -85,7 +85,7 @@ TEST (BeatMapFile, ReadingRefusals)
         std::string expected;
     };
     const std::string not_utf8 = "The file is not UTF-8 text, so it is not a beat map.";
-    const std::string no_value = "The file is not valid JSON: Expecting value at line 1, column 1.";
+    const std::string no_value = "The file is not valid JSON: a value is missing at line 1, column 1.";
     const Case cases[] = {
         { "a single byte FF", "\xFF", not_utf8 },
         { "a byte that is not UTF-8 inside a text", document_with ("comment", "\"x\"").replace (10, 1, "\xC0"), not_utf8 },
@@ -94,7 +94,12 @@ TEST (BeatMapFile, ReadingRefusals)
         { "an empty file", "", no_value },
         { "only the byte-order mark", bom, no_value },
         { "two byte-order marks", bom + bom + full_text(),
-          "The file is not valid JSON: Unexpected UTF-8 BOM (decode using utf-8-sig) at line 1, column 1." },
+          "The file is not valid JSON: a byte order mark stands at line 1, column 1." },
+        // The reader's own messages end in "at" where the place follows; the sentence says them whole.
+        { "a text never closed", R"({"schema": "velm)", "The file is not valid JSON: the text that starts at line 1, column 12 is never closed." },
+        { "a tab inside a text", "{\"schema\": \"a\tb\"}", "The file is not valid JSON: a text holds a control character at line 1, column 14." },
+        { "a comma too many", "{\"a\": 1,\n}", "The file is not valid JSON: a member name in double quotes is missing at line 2, column 1." },
+        { "a bad escape", R"(["\x"])", "The file is not valid JSON: a backslash starts an escape that JSON does not have at line 1, column 3." },
         { "NaN as a value", R"({"schema": NaN})", "The file contains NaN, which is not a valid JSON number." },
         { "a whole number of 4301 digits", "[" + std::string (4301, '7') + "]",
           "The file contains a whole number of 4301 digits, which is too large." },
@@ -367,7 +372,7 @@ TEST (BeatMapFile, ParsingTextKeepsItsOwnLimits)
                velmora::nesting_message);
     // The text road neither checks UTF-8 nor drops a byte-order mark.
     EXPECT_EQ (document_test::refusal_of ([] { (void) velmora::parse_beat_map_text (bom + "{}"); }),
-               "The file is not valid JSON: Unexpected UTF-8 BOM (decode using utf-8-sig) at line 1, column 1.");
+               "The file is not valid JSON: a byte order mark stands at line 1, column 1.");
     EXPECT_EQ (document_test::refusal_of ([] { (void) velmora::parse_beat_map_text ("{\"a\": 1,}"); }).substr (0, 28),
                "The file is not valid JSON: ");
 }

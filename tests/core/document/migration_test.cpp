@@ -48,6 +48,10 @@ TEST (Migration, RefusalsInTheOrderObjectSchemaVersion)
           "file.schema: expected \"velmora.beatmap\", found \"Velmora.beatmap\"" + not_ours },
         { "schema non-ASCII", R"({"schema": "v\u00e9lmora"})",
           "file.schema: expected \"velmora.beatmap\", found \"v\\u00e9lmora\"" + not_ours },
+        // Raw bytes of two surrogate halves, which a text not checked for UTF-8 can hold: their
+        // escapes would read back as one other character, so the kind is named instead.
+        { "schema of two surrogate halves", "{\"schema\": \"\xED\xA0\xBD\xED\xBB\xBF\"}",
+          "file.schema: expected \"velmora.beatmap\", found text" + not_ours },
         { "schema a number", R"({"schema": 3, "schemaVersion": 3})",
           "file.schema: expected \"velmora.beatmap\", found 3" + not_ours },
         { "schema an object", R"({"schema": {"a": [1, null]}})",

@@ -212,7 +212,7 @@ TEST_F (AtomicWrite, ARenameThatFailsRemovesTheTemporaryFile)
     put (target / "inside", "kept");
     for (const bool durable : { false, true })
     {
-        EXPECT_EQ (failure_of (target, "new", durable), target.string() + " could not be put in place: Is a directory (error 21)")
+        EXPECT_EQ (failure_of (target, "new", durable), target.string() + " could not be put in place: it is a folder (error 21)")
             << "durable " << durable;
         EXPECT_EQ (names(), std::vector<std::string> { "doc.velmora" });
         EXPECT_EQ (contents (target / "inside"), "kept");

@@ -207,7 +207,7 @@ TEST_F (OutputFileTest, ACommitThatCannotRenameDiscards)
     put (target() / "inside", "kept");
     OutputFile file (target());
     write_text (file, "new");
-    EXPECT_EQ (failure_of ([&] { file.commit(); }), target().string() + " could not be put in place: Is a directory (error 21)");
+    EXPECT_EQ (failure_of ([&] { file.commit(); }), target().string() + " could not be put in place: it is a folder (error 21)");
     EXPECT_EQ (names(), std::vector<std::string> { "click.wav" });
     EXPECT_EQ (contents (target() / "inside"), "kept");
     EXPECT_EQ (failure_of ([&] { file.commit(); }), target().string() + " is closed already.");

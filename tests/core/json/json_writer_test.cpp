@@ -181,6 +181,34 @@ TEST (JsonWriterText, LoneSurrogateOnlyInTheEscapedForm)
     EXPECT_EQ (domain_error_text ([&] { (void) key_only.dump(); }), refusal);
 }
 
+TEST (JsonWriterText, TheEscapedFormOfLoneSurrogatesReadsBackAsThem)
+{
+    // A high half and a low half side by side as two characters would be escaped as a pair.
+    const char* refusal = "The text holds the two halves of a surrogate pair as two characters, which cannot be written so that "
+                          "they read back as two.";
+    for (const std::string bytes : { "\xED\xA0\xBD\xED\xBB\xBF", "a\xED\xAF\xBF\xED\xB0\x80z" })
+    {
+        EXPECT_EQ (domain_error_text ([&] { (void) Json (Json::List { Json (bytes) }).dump_ascii(); }), refusal);
+        EXPECT_EQ (domain_error_text ([&] { (void) Json (Json::Object { { bytes, Json (1) } }).dump_ascii(); }), refusal);
+    }
+
+    // Lone halves apart, the other way round, or beside a whole character read back as they were.
+    const std::string kept[] = {
+        "\xED\xA0\xBD",                 // a high half alone
+        "\xED\xBB\xBF\xED\xA0\xBD",     // low then high
+        "\xED\xA0\xBD" "A" "\xED\xBB\xBF", // a letter between
+        "\xED\xA0\xBD\xED\xA0\xBD",     // two high halves
+        "\xED\xA0\xBD\xF0\x9F\x98\x80", // a high half before a whole pair
+        "\xED\xA0\xBD\xE2\x82\xAC",     // a high half before a three-byte character
+    };
+    for (const auto& bytes : kept)
+    {
+        const auto value = Json (Json::List { Json (bytes) });
+        const auto text = value.dump_ascii();
+        EXPECT_EQ (Json::parse (text, 65), value) << text;
+    }
+}
+
 TEST (JsonWriterText, RefusesTextThatIsNotUtf8InEveryForm)
 {
     // Each of these once came out as text the reader refuses (a raw tab) or reads as another

@@ -213,11 +213,11 @@ TEST (ChildProcessStart, FailuresAreReportedAsSentencesWithTheErrorText)
 
     const StartFailure cases[] = {
         { "missing program", missing,
-          "The program " + missing.string() + " could not be started: No such file or directory (error 2)" },
+          "The program " + missing.string() + " could not be started: it is not there (error 2)" },
         { "not executable", plain_file,
-          "The program " + plain_file.string() + " could not be started: Permission denied (error 13)" },
+          "The program " + plain_file.string() + " could not be started: permission denied (error 13)" },
         { "a folder", folder,
-          "The program " + folder.string() + " could not be started: Permission denied (error 13)" },
+          "The program " + folder.string() + " could not be started: permission denied (error 13)" },
     };
     for (const auto& c : cases)
     {
@@ -237,7 +237,7 @@ TEST (ChildProcessStart, ARequestTheChildNeverTakesFailsWithoutEndingThisProcess
     std::string error;
     const auto child = ChildProcess::start (child_program, { "silent" }, request, error);
     EXPECT_EQ (child, nullptr);
-    EXPECT_EQ (error, "The request could not be handed to the program: Broken pipe (error 32)");
+    EXPECT_EQ (error, "The request could not be handed to the program: the other end was closed (error 32)");
 }
 
 } // namespace

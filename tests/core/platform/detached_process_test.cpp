@@ -68,8 +68,8 @@ TEST (DetachedProcess, AProgramThatCannotStartGivesItsSentence)
     std::ofstream (plain) << "not a program";
     struct Case { const char* name; std::filesystem::path program; std::string sentence; };
     const Case cases[] = {
-        { "missing", missing, "The program " + missing.string() + " could not be started: No such file or directory (error 2)" },
-        { "not executable", plain, "The program " + plain.string() + " could not be started: Permission denied (error 13)" },
+        { "missing", missing, "The program " + missing.string() + " could not be started: it is not there (error 2)" },
+        { "not executable", plain, "The program " + plain.string() + " could not be started: permission denied (error 13)" },
     };
     for (const auto& c : cases)
     {

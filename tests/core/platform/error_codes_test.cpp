@@ -17,12 +17,15 @@ struct TextCase
     std::string expected;
 };
 
-TEST (ErrorText, IsTheSystemsSentenceWithTheNumberOrTheNumberAlone)
+TEST (ErrorText, IsOurWordsWithTheNumberOrTheNumberAlone)
 {
+    // The system's own texts are capitalised library words that end up inside our sentences.
     const TextCase cases[] = {
-        { "file not found", std::error_code (ENOENT, std::system_category()), "No such file or directory (error 2)" },
-        { "access denied", std::error_code (EACCES, std::system_category()), "Permission denied (error 13)" },
-        { "generic category", std::make_error_code (std::errc::device_or_resource_busy), "Device or resource busy (error 16)" },
+        { "file not found", std::error_code (ENOENT, std::system_category()), "it is not there (error 2)" },
+        { "access denied", std::error_code (EACCES, std::system_category()), "permission denied (error 13)" },
+        { "a folder", std::error_code (EISDIR, std::system_category()), "it is a folder (error 21)" },
+        { "generic category", std::make_error_code (std::errc::device_or_resource_busy), "it is in use (error 16)" },
+        { "a code without words of ours", std::error_code (EHOSTDOWN, std::system_category()), "error 112" },
         { "no text for the code", std::error_code (99999, std::system_category()), "error 99999" },
         { "negative code", std::error_code (-5, std::system_category()), "error -5" },
     };

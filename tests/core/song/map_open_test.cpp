@@ -167,8 +167,9 @@ TEST_F (MapOpen, AMapLongerThanItsAudioKeepsNoEvidencePastTheAudio)
           "The beat map says its song lasts 60:00.0, but the audio lasts 0:02.0: the map is shown as long as the audio, "
           "without its analysis past the audio's end." },
         { "beats past the audio's end", declaring_an_hour (valid_map ("song.wav")), 3600.0,
-          "The beat map says its song lasts 60:00.0, but the audio lasts 0:02.0: its analysis past the audio's end is "
-          "left out, and its beats and markers past that end are kept." },
+          "The beat map says its song lasts 60:00.0, but the audio lasts 0:02.0: its beats, markers and hits and its Energy "
+          "and Vocals rows run on past the audio's end, where there is no waveform and no sound, and find similar looks only "
+          "within the audio." },
     };
     for (const auto& c : cases)
     {

@@ -39,7 +39,8 @@ TEST (VelmoraEdit, PrintsEachLabelOrRefusalAndWritesAMapThatPassesTheChecks)
                                  "{\"cmd\":\"RenameMarkers\",\"ids\":[2,1],\"pattern\":\"Cue {n}\",\"first\":3}\r\n"
                                  "{\"cmd\":\"AddMarkersFromBars\",\"every\":4,\"t1\":20}\n"
                                  "{\"cmd\":\"DeleteMarkers\",\"ids\":[99]}\n"
-                                 "{\"cmd\":\"Shout\"}\n";
+                                 "{\"cmd\":\"Shout\"}\n"
+                                 "{\"cmd\":\"AddMarker\",\"name\":\"Drop}\n";
     velmora::write_file_atomically (commands_path, commands, false);
 
     const ToolRun edited = run (VELMORA_EDIT_PROGRAM, { map_path.string(), commands_path.string(), out_path.string() });
@@ -49,7 +50,8 @@ TEST (VelmoraEdit, PrintsEachLabelOrRefusalAndWritesAMapThatPassesTheChecks)
                            "4: Rename 2 markers\n"
                            "5: Add markers from bars\n"
                            "6: refused: There is no marker with id 99.\n"
-                           "7: refused: 'Shout' is not a command this version knows.\n");
+                           "7: refused: 'Shout' is not a command this version knows.\n"
+                           "8: refused: The line is not valid JSON: the text that starts at line 1, column 27 is never closed.\n");
 
     const ToolRun checked = run (VELMORA_CHECK_PROGRAM, { out_path.string() });
     EXPECT_EQ (checked.exit_code, 0u) << checked.out;

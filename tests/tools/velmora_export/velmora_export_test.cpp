@@ -150,11 +150,11 @@ TEST (VelmoraExport, ASongPlacedBeyondAFormatIsSaidInTheToolsWords)
     const auto run = export_map (path, out);
     EXPECT_EQ (run.exit_code, 3u) << run.out;
     EXPECT_NE (run.out.find ("Take markers.csv is not written, since every marker lies before the start of the timeline where the "
-                             "map's project offset (-10.000 s) puts the song, which velmora-export cannot change.\n"),
+                             "map's project offset (-10.000000 s) puts the song, which velmora-export cannot change.\n"),
                std::string::npos) << run.out;
     EXPECT_NE (run.out.find ("Take bars.csv is not written: With the song at -10.000000 s in the project, the first bar would start "
                              "at -10.000000 s, before the start of the timeline. velmora-export places the song where the map's "
-                             "project offset (-10.000 s) puts it, which it cannot change.\n"),
+                             "project offset (-10.000000 s) puts it, which it cannot change.\n"),
                std::string::npos) << run.out;
     EXPECT_NE (run.out.find ("Take timecode.wav is not written: "), std::string::npos) << run.out;
     for (const char* advice : { "Move the song's item", "Choose a", "no markers yet", "under Timecode." })

@@ -44,6 +44,17 @@ TEST (CommandLine, AnythingButOneCommandWordGetsTheUsageText)
     }
 }
 
+TEST (CommandLine, HelpGetsTheUsageTextOnStandardOutput)
+{
+    for (const char* word : { "--help", "-h" })
+    {
+        const Outcome outcome = run_worker ({ word });
+        EXPECT_EQ (outcome.exit_code, 0) << word;
+        EXPECT_EQ (outcome.out, std::string (vm_worker::usage_text)) << word;
+        EXPECT_EQ (outcome.err, "") << word;
+    }
+}
+
 TEST (CommandLine, VersionLineHasItsMembersInOrder)
 {
     if (! VELMORA_HAVE_ONNX_RUNTIME)
