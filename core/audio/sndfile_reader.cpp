@@ -141,6 +141,7 @@ namespace
         std::vector<double> scaled (block.size());
         for (;;)
         {
+            file.stream.bytes.throw_if_stop_asked();
             const sf_count_t frames = read (file.handle, block.data(), block_frames);
             if (frames <= 0)
                 break;
@@ -271,7 +272,7 @@ namespace
         const auto need = samples_needed (file, base, placeholder, sink, may_widen);
         const auto declared = static_cast<std::uint64_t> (std::max<sf_count_t> (decoded.declared_frames, 0));
         const std::uint64_t stream_bytes = bytes.size() - base;
-        start_samples (sink, name, need, may_widen,
+        start_samples (sink, name, audio, need, may_widen,
                        std::min (saturating_product (declared, audio.channels), saturating_product (stream_bytes, most_samples_reserved_per_byte)));
 
         constexpr double two_to_minus_31 = 1.0 / 2147483648.0;
