@@ -73,6 +73,37 @@ TEST (RunCommand, EndsWithOneDoneEventAndPrintsWarningsOnStandardError)
     EXPECT_EQ (outcome.err, "vm-worker: " + sentence + "\n");
 }
 
+TEST (RunCommand, OneRequestAtOneMemoryLimitHasOneOutcomeWhateverTheThreads)
+{
+    // Under an address-space limit that holds the analysis on one thread, many threads asked
+    // for may not all fit beside the spectrogram, the features and the model: the helper takes
+    // those the memory holds, so every count ends as one thread does, never in a wait.
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    const auto song = temp.path() / "song.wav";
+    analysis_test::write_song (song, { 600.0, 44100, 2, 120.0 });
+    const auto models = temp.path() / "models";
+    std::filesystem::create_directories (models);
+    std::filesystem::copy_file (std::filesystem::path (VELMORA_WORKER_TEST_MODELS) / "beat_this-final0.onnx",
+                                models / "beat_this-final0.onnx");
+    constexpr std::uint64_t limit = std::uint64_t { 1100 } << 20;
+    std::string first;
+    for (const int threads : { 1, 4, 15, 64 })
+    {
+        nlohmann::ordered_json request = nlohmann::json::parse (request_line (song, temp.path() / ("cache " + std::to_string (threads)), models, false));
+        request["threads"] = threads;
+        const Outcome outcome = run_worker ({ "run" }, request.dump() + "\n", worker_program(), false, limit);
+        const std::vector<nlohmann::json> events = events_of (outcome.out);
+        ASSERT_FALSE (events.empty()) << threads;
+        const auto& last = events.back();
+        const std::string ending = last["ev"].get<std::string>() + (last.contains ("msg") ? " " + last["msg"].get<std::string>() : "");
+        if (first.empty())
+            first = ending;
+        EXPECT_EQ (ending, first) << threads << " threads";
+    }
+    EXPECT_EQ (first, "done") << "one thread fits at this limit";
+}
+
 TEST (RunCommand, ClosingStandardInputDuringTheAnalysisStopsIt)
 {
     REQUIRE_ONNX_RUNTIME();
