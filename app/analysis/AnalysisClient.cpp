@@ -7,6 +7,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <chrono>
 #include <new>
 #include <system_error>
 
@@ -16,7 +18,7 @@ namespace vm_app
 /** Handed to a job thread, which frees it once the job body has returned. */
 struct AnalysisClient::JobRecord
 {
-    velmora::SongJob* job = nullptr; ///< owned by the client's list
+    std::shared_ptr<velmora::SongJob> job; ///< shared with the client's list, so that a job left running at the close frees itself
     Request request;
     velmora::OpenOptions options;
     std::uint64_t number = 0;
@@ -36,6 +38,19 @@ AnalysisClient::~AnalysisClient()
     currentJob = 0;
     for (auto& job : jobs)
         job->cancel();
+    // A cancelled job ends at its next read or block. One held past the patience by a step
+    // that does not look is let go to end on its own (its job frees itself, and nothing it
+    // posts is delivered) rather than hold the close of the program or the host.
+    const auto patience = std::chrono::steady_clock::now() + closingPatience;
+    const auto allFinished = [this]
+    {
+        return std::all_of (jobs.begin(), jobs.end(), [] (const auto& job) { return job->finished.load(); });
+    };
+    while (! allFinished() && std::chrono::steady_clock::now() < patience)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    for (auto& job : jobs)
+        if (! job->finished.load() && job->thread.joinable())
+            job->thread.detach();
     reap (true);
 }
 
@@ -47,7 +62,7 @@ std::uint64_t AnalysisClient::start (Request request)
     const auto number = ++jobCounter;
     currentJob = number;
 
-    auto job = std::make_unique<velmora::SongJob>();
+    auto job = std::make_shared<velmora::SongJob>();
     auto jobOptions = options;
     jobOptions.detectSections = request.detectSections;
     jobOptions.findVocals = request.findVocals;
@@ -66,7 +81,7 @@ std::uint64_t AnalysisClient::start (Request request)
                                       owner->deliverFailed (number, out_of_memory_open_sentence);
                               });
     auto holder = std::make_shared<std::unique_ptr<JobRecord>> (std::make_unique<JobRecord> (
-        JobRecord { job.get(), std::move (request), std::move (jobOptions), number, link, std::move (outOfMemory) }));
+        JobRecord { job, std::move (request), std::move (jobOptions), number, link, std::move (outOfMemory) }));
     std::function<void()> procedure = [holder] { runJob (std::move (*holder)); };
     try
     {
@@ -206,7 +221,7 @@ void AnalysisClient::deliverFailed (std::uint64_t number, const std::string& tex
 
 void AnalysisClient::reap (bool all)
 {
-    std::erase_if (jobs, [all] (const std::unique_ptr<velmora::SongJob>& job)
+    std::erase_if (jobs, [all] (const std::shared_ptr<velmora::SongJob>& job)
                    {
                        if (! all && ! job->finished.load())
                            return false;

@@ -10,6 +10,7 @@
 #include "core/song/song_job.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -63,7 +64,11 @@ public:
 
     /** listener outlives the client. */
     AnalysisClient (Listener& listener, velmora::OpenOptions options);
-    /** Cancels every open (ending a running helper) and joins every job thread. */
+    /** How long the close waits for cancelled jobs to end before it lets them go. */
+    static constexpr std::chrono::milliseconds closingPatience { 900 };
+
+    /** Cancels every open (ending a running helper) and joins every job thread that ends
+        within closingPatience; a job still running then is let go and frees itself. */
     ~AnalysisClient();
 
     AnalysisClient (const AnalysisClient&) = delete;
@@ -101,7 +106,7 @@ private:
     Listener& listener;
     velmora::OpenOptions options;
     std::shared_ptr<Link> link;
-    std::vector<std::unique_ptr<velmora::SongJob>> jobs;
+    std::vector<std::shared_ptr<velmora::SongJob>> jobs;
     std::uint64_t jobCounter = 0;
     std::uint64_t currentJob = 0;
     ThreadStarter threadStarter;

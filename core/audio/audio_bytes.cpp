@@ -26,14 +26,14 @@ std::span<const unsigned char> AudioBytes::view (std::uint64_t at, std::size_t c
 
 std::span<const unsigned char> MemoryBytes::view (std::uint64_t at, std::size_t count, std::vector<unsigned char>&)
 {
-    if (at >= bytes.size())
+    if (at >= bytes.size() || read_must_stop())
         return {};
     return bytes.subspan (static_cast<std::size_t> (at), std::min<std::size_t> (count, bytes.size() - static_cast<std::size_t> (at)));
 }
 
 std::size_t MemoryBytes::read (std::uint64_t at, std::span<unsigned char> out) noexcept
 {
-    if (at >= bytes.size())
+    if (at >= bytes.size() || read_must_stop())
         return 0;
     const auto count = std::min<std::size_t> (out.size(), bytes.size() - static_cast<std::size_t> (at));
     std::memcpy (out.data(), bytes.data() + at, count);
@@ -72,7 +72,7 @@ FileBytes::~FileBytes()
 
 std::size_t FileBytes::read_at (std::uint64_t at, unsigned char* out, std::size_t count) noexcept
 {
-    if (at >= length)
+    if (at >= length || read_must_stop())
         return 0;
     count = static_cast<std::size_t> (std::min<std::uint64_t> (count, length - at));
     std::size_t done = 0;
@@ -105,6 +105,7 @@ std::size_t FileBytes::read (std::uint64_t at, std::span<unsigned char> out) noe
 
 void FileBytes::throw_if_failed() const
 {
+    throw_if_stopped();
     if (read_failed)
         throw FileError (file_support::shown (path) + " could not be read to its end.");
 }
@@ -112,7 +113,7 @@ void FileBytes::throw_if_failed() const
 std::string FileBytes::finish_hash()
 {
     std::vector<unsigned char> piece (std::size_t { 1 } << 20);
-    while (hashed < length && ! read_failed)
+    while (hashed < length && ! read_failed && ! was_stopped())
         (void) read_at (hashed, piece.data(), piece.size());
     throw_if_failed();
     std::string digest = hasher->hex_digest();

@@ -3,6 +3,7 @@
 // Where the audio readers take a file's bytes from: a buffer already in memory, or the file
 // itself a piece at a time, so that a long song is never held whole as bytes beside its decode.
 
+#include "core/audio/audio_stop.h"
 #include "core/hash/sha256.h"
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora
@@ -34,11 +36,46 @@ public:
     [[nodiscard]] virtual std::span<const unsigned char> view (std::uint64_t at, std::size_t count,
                                                                std::vector<unsigned char>& scratch);
 
-    /** Throws FileError "<P> could not be read to its end." when a read of a file failed. */
-    virtual void throw_if_failed() const {}
+    /** Throws AudioStopped when a read was stopped, and FileError "<P> could not be read to its
+        end." when a read of a file failed. */
+    virtual void throw_if_failed() const { throw_if_stopped(); }
 
     /** Whether the bytes are all in memory already, so that a reader may take them at once. */
     [[nodiscard]] virtual bool in_memory() const noexcept { return false; }
+
+    /** From now on every read first asks `stop`; once it says so, reads give nothing and
+        throw_if_failed throws AudioStopped, so that a decode or a scan ends at its next read. */
+    void stop_when (StopAsked stop) { stop_asked = std::move (stop); }
+
+    /** Whether a read was stopped. */
+    [[nodiscard]] bool was_stopped() const noexcept { return stopped; }
+
+    /** Asks the question now, for work between reads: throws AudioStopped when it says stop. */
+    void throw_if_stop_asked()
+    {
+        if (! stopped && stop_asked && stop_asked())
+            stopped = true;
+        throw_if_stopped();
+    }
+
+protected:
+    /** For every read: whether it must give nothing. */
+    [[nodiscard]] bool read_must_stop() noexcept
+    {
+        if (! stopped && stop_asked && stop_asked())
+            stopped = true;
+        return stopped;
+    }
+
+    void throw_if_stopped() const
+    {
+        if (stopped)
+            throw AudioStopped();
+    }
+
+private:
+    StopAsked stop_asked;
+    bool stopped = false;
 };
 
 /** Bytes held by the caller. */

@@ -37,8 +37,35 @@ void check_has_audio (const PcmAudio& audio, std::string_view name)
         refuse_audio (name, holds_no_audio);
 }
 
-void start_samples (SampleSink& sink, std::string_view name, std::optional<std::uint64_t> need, bool may_widen, std::uint64_t reserve)
+namespace
 {
+    std::string two_digits (std::uint64_t value)
+    {
+        return (value < 10 ? "0" : "") + std::to_string (value);
+    }
+
+    /** Refuses a song that lasts longer than the sink admits, once its length is known. */
+    void check_length (const SampleSink& sink, std::string_view name, std::uint64_t frames, std::uint32_t rate)
+    {
+        if (rate == 0)
+            return;
+        const double seconds = static_cast<double> (frames) / static_cast<double> (rate);
+        if (! (seconds > sink.longest_seconds))
+            return;
+        const auto whole = static_cast<std::uint64_t> (seconds);
+        const auto hours = std::to_string (static_cast<std::uint64_t> (sink.longest_seconds / 3600.0));
+        throw SongTooLong (std::string (name) + " lasts " + std::to_string (whole / 3600) + ":" + two_digits (whole / 60 % 60) + ":"
+                           + two_digits (whole % 60) + ", longer than the " + hours + " hours Velmora can map. Split it into parts of at most "
+                           + hours + " hours and open each.");
+    }
+} // namespace
+
+void start_samples (SampleSink& sink, std::string_view name, const PcmAudio& format, std::optional<std::uint64_t> need,
+                    bool may_widen, std::uint64_t reserve)
+{
+    // A song too long is so in any memory: that is said first.
+    if (need && format.channels != 0)
+        check_length (sink, name, *need / format.channels, format.sampleRate);
     sink.allowance.measure();
     if (need && ! sink.allowance.fits (*need, sink.bytes_per_sample (may_widen)))
         refuse_too_large (name);
@@ -51,6 +78,16 @@ bool would_fit (SampleSink& sink, std::uint64_t samples, bool may_widen)
     return sink.allowance.fits (samples, sink.bytes_per_sample (may_widen));
 }
 
+namespace
+{
+    // A stream whose length nothing told before the decode is judged by what it gave.
+    PcmAudio within_length (PcmAudio audio, const SampleSink& sink, std::string_view name)
+    {
+        check_length (sink, name, audio.frames, audio.sampleRate);
+        return audio;
+    }
+} // namespace
+
 PcmAudio read_audio_file (AudioBytes& bytes, std::string_view name, SampleSink& sink)
 {
     try
@@ -62,15 +99,15 @@ PcmAudio read_audio_file (AudioBytes& bytes, std::string_view name, SampleSink& 
             case AudioContainer::empty:
                 refuse_audio (name, " is empty.");
             case AudioContainer::wav_or_aiff:
-                return read_wav_or_aiff (bytes, name, sink);
+                return within_length (read_wav_or_aiff (bytes, name, sink), sink, name);
             case AudioContainer::flac:
-                return read_flac (bytes, name, sink);
+                return within_length (read_flac (bytes, name, sink), sink, name);
             case AudioContainer::ogg:
                 refuse_audio (name, " is an Ogg file, which is not read. Convert it to WAV or FLAC.");
             case AudioContainer::mp4:
                 refuse_audio (name, " is an MP4 or M4A file, which is not read. Convert it to WAV or FLAC.");
             case AudioContainer::mpeg:
-                return read_mp3 (bytes, name, sink);
+                return within_length (read_mp3 (bytes, name, sink), sink, name);
             case AudioContainer::unknown:
                 break;
         }
@@ -84,6 +121,19 @@ PcmAudio read_audio_file (AudioBytes& bytes, std::string_view name, SampleSink& 
     catch (const std::length_error&)
     {
         refuse_too_large (name);
+    }
+    catch (const AudioError&)
+    {
+        // A stopped read looks to a reader like a file that ends: what it then says is not so.
+        if (bytes.was_stopped())
+            throw AudioStopped();
+        throw;
+    }
+    catch (const FileError&)
+    {
+        if (bytes.was_stopped())
+            throw AudioStopped();
+        throw;
     }
 }
 
@@ -107,9 +157,10 @@ namespace
     };
 } // namespace
 
-void check_audio_fits (AudioBytes& bytes, std::string_view name, unsigned decodes_at_once)
+void check_audio_fits (AudioBytes& bytes, std::string_view name, unsigned decodes_at_once, double longest_seconds)
 {
     WeighingSink sink (decodes_at_once);
+    sink.longest_seconds = longest_seconds;
     try
     {
         (void) read_audio_file (bytes, name, sink);
@@ -118,6 +169,10 @@ void check_audio_fits (AudioBytes& bytes, std::string_view name, unsigned decode
     {
     }
     catch (const TooLargeToDecode&)
+    {
+        throw;
+    }
+    catch (const SongTooLong&)
     {
         throw;
     }

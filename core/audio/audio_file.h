@@ -5,11 +5,21 @@
 #include "core/audio/sample_sink.h"
 
 #include <filesystem>
+#include <limits>
 #include <span>
 #include <string_view>
 
 namespace velmora
 {
+
+/** The refusal of a song longer than the decode admits (SampleSink::longest_seconds): "<name>
+    lasts <h:mm:ss>, longer than the <N> hours Velmora can map. Split it into parts of at most <N>
+    hours and open each." */
+class SongTooLong final : public AudioError
+{
+public:
+    using AudioError::AudioError;
+};
 
 /** Decodes a whole audio file held in memory: WAV, RF64, Wave64 and AIFF, and FLAC through
     libsndfile, MP3 through libmpg123. The container is recognised by its first bytes. `name`
@@ -32,9 +42,10 @@ namespace velmora
 
 /** Reads a file's header, and where it is silent about the length what else tells it, without
     decoding a sample, and refuses what would not fit in the memory available shared by
-    `decodes_at_once` decodes: so that such a file is not hashed whole first. Any other fault is
-    left to the decode.
-    @throws AudioError "<name> is too large to decode in the memory available." */
-void check_audio_fits (AudioBytes& bytes, std::string_view name, unsigned decodes_at_once);
+    `decodes_at_once` decodes, or what lasts longer than `longest_seconds`: so that such a file
+    is not hashed whole first. Any other fault is left to the decode.
+    @throws AudioError "<name> is too large to decode in the memory available.", SongTooLong */
+void check_audio_fits (AudioBytes& bytes, std::string_view name, unsigned decodes_at_once,
+                       double longest_seconds = std::numeric_limits<double>::infinity());
 
 } // namespace velmora

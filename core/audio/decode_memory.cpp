@@ -79,27 +79,33 @@ namespace
     }
 } // namespace
 
-std::uint64_t memory_available_to_decode() noexcept
+MemoryRoom memory_room_to_decode() noexcept
 {
+    MemoryRoom room;
     try
     {
-        std::uint64_t room = unlimited;
         const long pages = ::sysconf (_SC_PHYS_PAGES);
         const long page_bytes = ::sysconf (_SC_PAGESIZE);
         if (pages > 0 && page_bytes > 0)
-            room = static_cast<std::uint64_t> (pages) * static_cast<std::uint64_t> (page_bytes);
+            room.shared = static_cast<std::uint64_t> (pages) * static_cast<std::uint64_t> (page_bytes);
         if (const auto available = meminfo ("MemAvailable"))
-            room = std::min (room, *available + meminfo ("SwapFree").value_or (0));
-        room = std::min (room, room_under (RLIMIT_AS, "VmSize"));
-        room = std::min (room, room_under (RLIMIT_DATA, "VmData"));
-        return std::min (room, control_group_room());
+            room.shared = std::min (room.shared, *available + meminfo ("SwapFree").value_or (0));
+        room.shared = std::min (room.shared, control_group_room());
+        room.own = std::min (room_under (RLIMIT_AS, "VmSize"), room_under (RLIMIT_DATA, "VmData"));
     }
     catch (...)
     {
         // A /proc file that cannot be read or parsed tells nothing: the decode then meets the
         // allocator's own refusal, as before.
-        return unlimited;
+        return {};
     }
+    return room;
+}
+
+std::uint64_t memory_available_to_decode() noexcept
+{
+    const auto room = memory_room_to_decode();
+    return std::min (room.shared, room.own);
 }
 
 DecodeAllowance::DecodeAllowance (unsigned decodes_at_once) noexcept
@@ -109,8 +115,9 @@ DecodeAllowance::DecodeAllowance (unsigned decodes_at_once) noexcept
 
 void DecodeAllowance::measure() noexcept
 {
-    const auto available = memory_available_to_decode();
-    limit = available == unlimited ? unlimited : available / share;
+    // The machine's memory is shared among the decodes; a process's own limits are its alone.
+    const auto room = memory_room_to_decode();
+    limit = std::min (room.shared == unlimited ? unlimited : room.shared / share, room.own);
 }
 
 std::uint64_t DecodeAllowance::room() const noexcept

@@ -10,6 +10,19 @@
 namespace velmora
 {
 
+/** The bytes a decode can count on: `shared` is what the machine has left, which every process
+    decoding at once shares (its memory, what the system has available now, the control group's
+    limit less its use); `own` what this process's own limits leave it (address space and data
+    less what it already takes), which no other process takes from. Each is the largest count
+    when it cannot be read. */
+struct MemoryRoom
+{
+    std::uint64_t shared = UINT64_MAX;
+    std::uint64_t own = UINT64_MAX;
+};
+
+[[nodiscard]] MemoryRoom memory_room_to_decode() noexcept;
+
 /** The bytes this process can still be given: the least of the machine's memory, what the
     system has available now (memory it can free and free swap), the address-space and data
     limits less what the process already takes, and its control group's limit less its use.
@@ -17,9 +30,10 @@ namespace velmora
 [[nodiscard]] std::uint64_t memory_available_to_decode() noexcept;
 
 /** What one decode may keep of a song, charged as it is taken. It is measured when the decode
-    starts: the memory available then (memory_available_to_decode), shared evenly among the
-    decodes that run at once, so that a song is weighed by its length alone and two processes
-    decoding the same song cannot each count on all of the memory. */
+    starts: the machine's memory available then shared evenly among the decodes that run at
+    once, within the process's own limits taken whole (memory_room_to_decode), so that a song is
+    weighed by its length alone, two processes decoding the same song cannot each count on all
+    of the machine's memory, and a song that fits in each process's own limit is not refused. */
 class DecodeAllowance
 {
 public:

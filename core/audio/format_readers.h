@@ -49,10 +49,13 @@ public:
     @throws AudioError */
 [[nodiscard]] PcmAudio read_mp3 (AudioBytes& bytes, std::string_view name, SampleSink& sink);
 
-/** Before the first sample: measures the sink's allowance, refuses (too_large_to_decode) when
-    `need`, the samples the stream holds as far as its header or the file itself tells, would not
-    fit in it at the sink's bytes_per_sample (`may_widen`), then reserves `reserve` samples. */
-void start_samples (SampleSink& sink, std::string_view name, std::optional<std::uint64_t> need, bool may_widen, std::uint64_t reserve);
+/** Before the first sample: refuses (SongTooLong) when `need`, the samples the stream holds as
+    far as its header or the file itself tells, last longer than the sink admits at the channels
+    and rate of `format`; measures the sink's allowance and refuses (too_large_to_decode) when
+    they would not fit in it at the sink's bytes_per_sample (`may_widen`); then reserves
+    `reserve` samples. */
+void start_samples (SampleSink& sink, std::string_view name, const PcmAudio& format, std::optional<std::uint64_t> need,
+                    bool may_widen, std::uint64_t reserve);
 
 /** Whether `samples` would fit in the sink's allowance as measured now: a reader learns a silent
     header's length from the rest of the file only when its bytes alone cannot rule out a song

@@ -257,6 +257,7 @@ PcmAudio read_mp3 (AudioBytes& bytes, std::string_view name, SampleSink& sink)
 
     for (;;)
     {
+        bytes.throw_if_stop_asked();
         std::size_t done = 0;
         const auto capacity = block_frames * std::max<std::size_t> (audio.channels, 1) * sizeof (float);
         const int result = mpg123_read (decoder.handle, block.data(), capacity, &done);
@@ -280,7 +281,7 @@ PcmAudio read_mp3 (AudioBytes& bytes, std::string_view name, SampleSink& sink)
                          : ! would_fit (sink, saturating_product (bytes.size(), most_frames_per_byte * channels), false))
                     if (const auto frames = scanned_frames (bytes))
                         need = std::max (need.value_or (0), saturating_product (*frames, channels));
-                start_samples (sink, name, need, false, need.value_or (0));
+                start_samples (sink, name, audio, need, false, need.value_or (0));
             }
             else if (next.channels != start.channels || next.rate != start.rate)
             {

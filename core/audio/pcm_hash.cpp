@@ -26,7 +26,8 @@ namespace
 namespace
 {
     template <typename Sample>
-    std::string hash_samples (std::uint32_t channels, std::uint32_t sample_rate, std::uint64_t frames, std::span<const Sample> samples)
+    std::string hash_samples (std::uint32_t channels, std::uint32_t sample_rate, std::uint64_t frames, std::span<const Sample> samples,
+                              const StopAsked& stop = {})
     {
         Sha256 hash;
 
@@ -39,6 +40,7 @@ namespace
         std::vector<unsigned char> block (4 * std::min (block_samples, samples.size()));
         for (std::size_t start = 0; start < samples.size(); start += block_samples)
         {
+            throw_if_stop_asked (stop);
             const auto count = std::min (block_samples, samples.size() - start);
             for (std::size_t i = 0; i < count; ++i)
             {
@@ -58,9 +60,10 @@ std::string pcm_sha256 (const PcmAudio& audio)
     return hash_samples<double> (audio.channels, audio.sampleRate, audio.frames, audio.samples);
 }
 
-std::string pcm_sha256 (std::uint32_t channels, std::uint32_t sampleRate, std::uint64_t frames, std::span<const float> samples)
+std::string pcm_sha256 (std::uint32_t channels, std::uint32_t sampleRate, std::uint64_t frames, std::span<const float> samples,
+                        const StopAsked& stop)
 {
-    return hash_samples<float> (channels, sampleRate, frames, samples);
+    return hash_samples<float> (channels, sampleRate, frames, samples, stop);
 }
 
 } // namespace velmora

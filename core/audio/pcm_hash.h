@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audio/audio_stop.h"
 #include "core/audio/pcm_audio.h"
 
 #include <cstdint>
@@ -14,8 +15,9 @@ namespace velmora
     followed by every sample rounded to a 32-bit float, 4 bytes little-endian each. */
 [[nodiscard]] std::string pcm_sha256 (const PcmAudio& audio);
 
-/** The same hash of samples already rounded to floats. */
+/** The same hash of samples already rounded to floats. `stop` is asked before every block.
+    @throws AudioStopped when it says stop. */
 [[nodiscard]] std::string pcm_sha256 (std::uint32_t channels, std::uint32_t sampleRate, std::uint64_t frames,
-                                      std::span<const float> samples);
+                                      std::span<const float> samples, const StopAsked& stop = {});
 
 } // namespace velmora

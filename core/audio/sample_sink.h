@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
 
     /** What the kept samples are charged to; measured when a decode starts. */
     DecodeAllowance allowance;
+
+    /** The longest song this decode admits, in seconds: one whose stream says it is longer is
+        refused before its first sample (SongTooLong), one that proves longer after its last. */
+    double longest_seconds = std::numeric_limits<double>::infinity();
 };
 
 /** Gives `out` room for `capacity` items, charging the new block before it is taken and

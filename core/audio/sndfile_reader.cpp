@@ -171,6 +171,7 @@ namespace
         std::vector<double> scaled (block.size());
         for (;;)
         {
+            file.stream.bytes.throw_if_stop_asked();
             const sf_count_t frames = read (file.handle, block.data(), block_frames);
             if (frames <= 0)
                 break;
@@ -307,7 +308,7 @@ namespace
         const std::uint64_t stream_bytes = bytes.size() - base;
         const auto reserve = std::min ({ saturating_product (declared, audio.channels), saturating_product (stream_bytes, most_samples_reserved_per_byte),
                                          need.value_or (std::numeric_limits<std::uint64_t>::max()) });
-        start_samples (sink, name, need, may_widen, reserve);
+        start_samples (sink, name, audio, need, may_widen, reserve);
 
         constexpr double two_to_minus_31 = 1.0 / 2147483648.0;
         constexpr double two_to_minus_15 = 1.0 / 32768.0;

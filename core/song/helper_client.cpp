@@ -58,7 +58,7 @@ OpenError audio_read_error (const std::filesystem::path& path, std::string_view 
     return OpenError ("E_DECODE", helper_error_text ("E_DECODE", make_valid_utf8 (path.native()) + std::string (detail)));
 }
 
-std::string file_sha256 (const std::filesystem::path& path)
+std::string file_sha256 (const std::filesystem::path& path, const std::atomic<bool>* cancelled)
 {
     std::ifstream in (long_path (path, 0), std::ios::binary);
     if (! in.is_open())
@@ -67,6 +67,8 @@ std::string file_sha256 (const std::filesystem::path& path)
     Sha256 hash;
     while (in)
     {
+        if (cancelled != nullptr && cancelled->load())
+            throw OpenCancelled();
         in.read (piece.data(), static_cast<std::streamsize> (piece.size()));
         hash.update (piece.data(), static_cast<std::size_t> (in.gcount()));
     }

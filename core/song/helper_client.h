@@ -7,6 +7,7 @@
 #include "core/song/open_error.h"
 #include "core/song/open_options.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -47,8 +48,9 @@ struct HelperEvents
 [[nodiscard]] OpenError audio_read_error (const std::filesystem::path& path, std::string_view detail);
 
 /** The SHA-256 of the file's bytes, 64 lower-case hexadecimal digits, read 1 MiB at a time.
-    @throws OpenError made by audio_read_error. */
-[[nodiscard]] std::string file_sha256 (const std::filesystem::path& path);
+    `cancelled`, when given, is read before every piece.
+    @throws OpenError made by audio_read_error, OpenCancelled when cancelled was found set. */
+[[nodiscard]] std::string file_sha256 (const std::filesystem::path& path, const std::atomic<bool>* cancelled = nullptr);
 
 /** Removes every entry of <cache_root>/tmp whose name begins with the process id and "-", with
     everything in it. Never fails: what cannot be removed stays. */

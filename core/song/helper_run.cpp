@@ -1,5 +1,6 @@
 #include "core/audio/audio_bytes.h"
 #include "core/audio/audio_file.h"
+#include "core/beatmap/evidence.h"
 #include "core/files/files.h"
 #include "core/platform/text_conversion.h"
 #include "core/similar/cached_sound_bands.h"
@@ -149,14 +150,25 @@ HelperResult SongJob::run_helper (const std::filesystem::path& audioPath, const 
 namespace
 {
 
-/** A song whose header already tells that it cannot fit, in the half of the memory the
-    helper's decode may take, is refused before its file is hashed whole. */
-void refuse_before_hashing (const std::filesystem::path& audioPath)
+/** A song whose header already tells that it cannot fit, in the share of the memory the
+    helper's decode may take, or that it is longer than a map admits, is refused before its file
+    is hashed whole. */
+void refuse_before_hashing (const std::filesystem::path& audioPath, const std::atomic<bool>& cancelled)
 {
     try
     {
         FileBytes header (audioPath, false);
-        check_audio_fits (header, to_utf8 (audioPath.filename()), 2);
+        header.stop_when ([&cancelled] { return cancelled.load(); });
+        check_audio_fits (header, to_utf8 (audioPath.filename()), 2, evidence_longest_song_seconds);
+    }
+    catch (const AudioStopped&)
+    {
+        throw OpenCancelled();
+    }
+    catch (const SongTooLong& error)
+    {
+        // The file was read: it is only too long.
+        throw OpenError ("E_DECODE", error.what());
     }
     catch (const AudioError& error)
     {
@@ -182,8 +194,8 @@ HelperResult SongJob::run_helper_once (const std::filesystem::path& audioPath, c
     if (! is_valid_utf8 (audioPath.native()))
         throw OpenError ("E_IO", "The name of the audio file " + make_valid_utf8 (audioPath.native())
                                      + " is not UTF-8 text, so it cannot be analysed. Rename the file and try again.");
-    refuse_before_hashing (audioPath);
-    const std::string line = helper_request (audioPath, options, file_sha256 (audioPath)).dump() + "\n";
+    refuse_before_hashing (audioPath, cancelled);
+    const std::string line = helper_request (audioPath, options, file_sha256 (audioPath, &cancelled)).dump() + "\n";
 
     std::string startError;
     ChildProcess* helper = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/checks/map_checks.h"
 #include "core/params/params_of_map.h"
+#include "core/platform/text_conversion.h"
 #include "core/saving/map_file.h"
 #include "core/song/audio_candidates.h"
 #include "core/song/open_error.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 
 namespace velmora
@@ -26,6 +28,7 @@ struct AcceptedAudio
     std::shared_ptr<const PlaybackAudio> audio;
     std::filesystem::path path;
     std::string mismatchName; ///< the first candidate whose hashes differ, when none was accepted
+    std::string failure;      ///< why the first candidate that is there could not be read
 };
 
 bool is_openable (const std::filesystem::path& candidate)
@@ -56,8 +59,12 @@ void add_structure (LoadedSong& song, const BeatMap& map, const PlaybackAudio& a
     }
 }
 
-std::string missing_audio_notice (const std::string& mismatchName, const std::string& sourceName)
+std::string missing_audio_notice (const AcceptedAudio& accepted, const std::string& sourceName)
 {
+    const auto& mismatchName = accepted.mismatchName;
+    // Audio that is there but fails to read is told as what it is, never as missing.
+    if (! accepted.failure.empty())
+        return accepted.failure + " The map is shown without waveform and without sound.";
     if (! mismatchName.empty())
         return mismatchName + " is not the audio this beat map was made from, so it is not used."
                               " The map is shown without waveform and without sound.";
@@ -187,10 +194,23 @@ LoadedSong SongJob::open_map (BeatMap map, const std::filesystem::path& mapPath,
         std::shared_ptr<const PlaybackAudio> decoded;
         try
         {
-            decoded = load_playback_audio (candidate, source.pcmSha256.has_value() ? &pcmSha : nullptr, &fileSha);
+            decoded = load_playback_audio (candidate, source.pcmSha256.has_value() ? &pcmSha : nullptr, &fileSha, 1,
+                                          [this] { return cancelled.load(); });
         }
-        catch (const std::exception&)
+        catch (const OpenCancelled&)
         {
+            throw;
+        }
+        catch (const std::bad_alloc&)
+        {
+            if (accepted.failure.empty())
+                accepted.failure = to_utf8 (candidate.filename()) + " is too large to decode in the memory available.";
+            continue;
+        }
+        catch (const std::exception& error)
+        {
+            if (accepted.failure.empty())
+                accepted.failure = make_valid_utf8 (error.what());
             continue;
         }
         const bool matches = (source.fileSha256.has_value() && *source.fileSha256 == fileSha)
@@ -227,7 +247,7 @@ LoadedSong SongJob::open_map (BeatMap map, const std::filesystem::path& mapPath,
     else
     {
         song.wantedAudioPath = audioHint;
-        song.notice = missing_audio_notice (accepted.mismatchName, sourceName);
+        song.notice = missing_audio_notice (accepted, sourceName);
     }
     song.map = shared;
     throw_if_cancelled();

@@ -34,11 +34,13 @@ struct SongSound
 
 using AudioFuture = std::future<SongSound>;
 
-SongSound hear_song (const std::filesystem::path& audioPath)
+SongSound hear_song (const std::filesystem::path& audioPath, const StopAsked& stop)
 {
     SongSound sound;
     // The helper decodes the same song at the same time: each takes half of the memory.
-    sound.audio = load_playback_audio (audioPath, nullptr, nullptr, 2);
+    sound.audio = load_playback_audio (audioPath, nullptr, nullptr, 2, stop);
+    if (stop())
+        throw OpenCancelled();
     try
     {
         const auto& audio = *sound.audio;
@@ -53,12 +55,27 @@ SongSound hear_song (const std::filesystem::path& audioPath)
     return sound;
 }
 
-// Every way out before the audio is collected waits for the decode first, so that no decode
-// outlives the job; its result is then thrown away.
-void settle (AudioFuture& decode) noexcept
+/** The playback decode beside the helper, which stops when the job is cancelled or when the
+    job leaves without it. */
+struct PlaybackDecode
 {
-    if (decode.valid())
-        decode.wait();
+    PlaybackDecode() = default;
+    PlaybackDecode (const PlaybackDecode&) = delete;
+    PlaybackDecode& operator= (const PlaybackDecode&) = delete;
+    // The future's own end waits for the task: on any way out, stopped first.
+    ~PlaybackDecode() { abandoned.store (true); }
+
+    std::atomic<bool> abandoned { false };
+    AudioFuture future;
+};
+
+// Every way out before the audio is collected stops the decode and waits for it to end, so
+// that no decode outlives the job and none holds a cancelled job for longer than a read.
+void settle (PlaybackDecode& decode) noexcept
+{
+    decode.abandoned.store (true);
+    if (decode.future.valid())
+        decode.future.wait();
 }
 
 void add_sentence (std::string& notice, const std::string& sentence)
@@ -93,7 +110,9 @@ BeatMap decode_analysis (const HelperResult& helper, const std::filesystem::path
 LoadedSong SongJob::analyse (const std::filesystem::path& audioPath, const OpenOptions& options,
                              const ProgressFn& progress)
 {
-    AudioFuture decode = std::async (std::launch::async, [audioPath] { return hear_song (audioPath); });
+    PlaybackDecode decode;
+    const StopAsked stop = [this, &decode] { return cancelled.load() || decode.abandoned.load(); };
+    decode.future = std::async (std::launch::async, [audioPath, stop] { return hear_song (audioPath, stop); });
 
     HelperResult helper;
     try
@@ -146,8 +165,12 @@ LoadedSong SongJob::analyse (const std::filesystem::path& audioPath, const OpenO
     SongSound sound;
     try
     {
-        sound = decode.get();
+        sound = decode.future.get();
         song.audio = std::move (sound.audio);
+    }
+    catch (const OpenCancelled&)
+    {
+        throw;
     }
     catch (const std::exception& error)
     {

@@ -43,7 +43,7 @@ public:
     SongJob& operator= (const SongJob&) = delete;
 
     /** May be called from any thread: marks the job cancelled and ends a running helper
-        process. A decode in progress is not interrupted; the job ends at its next check. */
+        process. A decode, scan or hash in progress ends at its next read or block. */
     void cancel() noexcept;
 
     /** @throws OpenCancelled when the job was cancelled. */

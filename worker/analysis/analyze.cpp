@@ -5,6 +5,7 @@
 #include "core/audio/audio_file.h"
 #include "core/audio/measured_rate.h"
 #include "core/audio/pcm_hash.h"
+#include "core/beatmap/evidence.h"
 #include "core/files/files.h"
 #include "core/hash/sha256.h"
 #include "core/platform/paths.h"
@@ -163,7 +164,7 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
             // is hashed whole.
             {
                 velmora::FileBytes header (audio_path, false);
-                velmora::check_audio_fits (header, run.name, decodes_at_once);
+                velmora::check_audio_fits (header, run.name, decodes_at_once, velmora::evidence_longest_song_seconds);
             }
             report.fileSha = velmora::file_bytes_sha256 (audio_path);
         }
@@ -233,6 +234,7 @@ Report analyze (const Request& request, const AnalysisProgress& progress)
     {
         std::vector<double> samples;
         velmora::ExactSink sink (exact, samples, decodes_at_once);
+        sink.longest_seconds = velmora::evidence_longest_song_seconds;
         audio = velmora::read_audio_file (*source, run.name, sink);
         audio.samples = std::move (samples);
     }

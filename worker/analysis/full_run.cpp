@@ -1,5 +1,6 @@
 #include "worker/analysis/full_run.h"
 
+#include "core/audio/decode_memory.h"
 #include "core/files/files.h"
 #include "core/platform/cpu_cores.h"
 #include "core/platform/paths.h"
@@ -22,7 +23,10 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <limits>
+#include <optional>
 #include <new>
+#include <system_error>
 
 namespace vm_worker
 {
@@ -36,6 +40,7 @@ velmora::MelSpectrogram mel_stage (AnalysisRun& run, const std::vector<float>& s
     const auto start = Clock::now();
     run.progress ("mel", 0);
     velmora::MelSpectrogram spectrogram;
+    bool alone = false;
     try
     {
         spectrogram = velmora::mel_spectrogram (signal, run.front_end_thread_bound());
@@ -44,12 +49,40 @@ velmora::MelSpectrogram mel_stage (AnalysisRun& run, const std::vector<float>& s
     {
         throw AnalysisError ("E_DECODE", e.what());
     }
+    catch (const std::bad_alloc&)
+    {
+        alone = true;
+    }
+    catch (const std::system_error&)
+    {
+        // A thread the memory left could not hold.
+        alone = true;
+    }
+    // As the features are: once more on this thread alone, the failed attempt's memory given
+    // back, so that a song that fits is not refused for the threads that ran at once.
+    if (alone)
+        spectrogram = velmora::mel_spectrogram (signal, 1);
     velmora::MelBands bands = velmora::mel_bands (spectrogram.values, spectrogram.frames);
     features.mel_rows = bands.rows;
     features.mel_columns = bands.columns;
     features.mel_bands = std::move (bands.values);
     run.store ("mel", start);
     return spectrogram;
+}
+
+/** The beat and downbeat values of every view, by the plan. */
+velmora::Logits run_model (AnalysisRun& run, const velmora::MelSpectrogram& spectrogram, const velmora::ViewPlan& plan,
+                           std::uint64_t& ran_at_once)
+{
+    const Model model = Model::open (run.model_file, plan.threads_per_view);
+    const velmora::ModelRunFactory factory = [&model] (std::size_t) -> velmora::ModelRun {
+        return [&model] (std::span<const float> input, std::uint64_t frames) { return model.run (input, frames); };
+    };
+    const velmora::ChunkProgress chunk_progress = [&run] (std::uint64_t done, std::uint64_t total) {
+        run.progress ("infer", static_cast<int> (done * 100 / total));
+    };
+    return velmora::predict_views_or_in_turn (spectrogram, factory, static_cast<std::uint64_t> (run.request.views),
+                                              plan.views_at_once, chunk_progress, &ran_at_once);
 }
 
 void infer_stage (AnalysisRun& run, const velmora::MelSpectrogram& spectrogram, FeatureSet& features)
@@ -60,18 +93,26 @@ void infer_stage (AnalysisRun& run, const velmora::MelSpectrogram& spectrogram, 
     {
         const auto views = static_cast<std::uint64_t> (run.request.views);
         const int cores = velmora::usable_core_count();
-        const velmora::ViewPlan plan = velmora::plan_views (views, run.threads, static_cast<std::uint32_t> (std::max (cores, 0)),
-                                                            free_physical_memory());
-        const Model model = Model::open (run.model_file, plan.threads_per_view);
-        const velmora::ModelRunFactory factory = [&model] (std::size_t) -> velmora::ModelRun {
-            return [&model] (std::span<const float> input, std::uint64_t frames) { return model.run (input, frames); };
-        };
-        const velmora::ChunkProgress chunk_progress = [&run] (std::uint64_t done, std::uint64_t total) {
-            run.progress ("infer", static_cast<int> (done * 100 / total));
-        };
+        // The memory the process can still be given, its own limits counted: the machine's free
+        // memory alone says nothing of an address-space limit.
+        const auto room = velmora::memory_available_to_decode();
+        const auto known_room = room == std::numeric_limits<std::uint64_t>::max() ? free_physical_memory() : std::optional (room);
+        velmora::ViewPlan plan = velmora::plan_views (views, run.threads, static_cast<std::uint32_t> (std::max (cores, 0)), known_room);
+        plan = velmora::threads_within_memory (plan, known_room.value_or (room));
         std::uint64_t ran_at_once = 0;
-        velmora::Logits logits = velmora::predict_views_or_in_turn (spectrogram, factory, views, plan.views_at_once,
-                                                                    chunk_progress, &ran_at_once);
+        velmora::Logits logits;
+        try
+        {
+            logits = run_model (run, spectrogram, plan, ran_at_once);
+        }
+        catch (const std::exception& e)
+        {
+            // Once more on one thread, as the spectrogram is.
+            if (! velmora::is_out_of_memory (e) || plan.threads_per_view <= 1)
+                throw;
+            plan.threads_per_view = 1;
+            logits = run_model (run, spectrogram, plan, ran_at_once);
+        }
         features.beat_logits = std::move (logits.beat);
         features.downbeat_logits = std::move (logits.downbeat);
         run.report.viewsAtOnce = ran_at_once;

@@ -1,12 +1,14 @@
 #include "worker/analysis/vocals_step.h"
 
 #include "core/analysis/analysis_folder.h"
+#include "core/audio/decode_memory.h"
 #include "core/platform/paths.h"
 #include "worker/analysis/vocal_run.h"
 #include "worker/cache/cache_errors.h"
 #include "worker/cache/cache_layout.h"
 #include "worker/cache/publish.h"
 #include "worker/cache/usable_checks.h"
+#include "worker/inference/view_plan.h"
 #include "worker/inference/vocal_chunks.h"
 #include "worker/protocol/protocol_errors.h"
 
@@ -40,7 +42,10 @@ void run_vocals (AnalysisRun& run, bool with_progress)
             chunk_progress = [&run] (std::uint64_t done, std::uint64_t total) {
                 run.progress ("vocals", static_cast<int> (done * 100 / total));
             };
-        VocalRun model_run = run_vocal_model (run.signal_16k, run.vocal_model_file, run.threads, vocal_chunk_frames, chunk_progress);
+        // The threads the memory left can hold, as for the beat model.
+        const velmora::ViewPlan alone { 1, static_cast<std::uint32_t> (run.threads) };
+        const unsigned threads = velmora::threads_within_memory (alone, velmora::memory_available_to_decode()).threads_per_view;
+        VocalRun model_run = run_vocal_model (run.signal_16k, run.vocal_model_file, threads, vocal_chunk_frames, chunk_progress);
         run.report.seconds["vocalsFbank"] = model_run.fbank_seconds;
         run.report.seconds["vocalsModel"] = model_run.model_seconds;
 

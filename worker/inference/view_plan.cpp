@@ -29,6 +29,15 @@ ViewPlan plan_views (std::uint64_t views, std::uint32_t threads, std::uint32_t p
     return plan;
 }
 
+ViewPlan threads_within_memory (ViewPlan plan, std::uint64_t room_bytes) noexcept
+{
+    const std::uint64_t threads = room_bytes / 2 / memory_per_thread_bytes;
+    const std::uint64_t callers = std::max<std::uint64_t> (plan.views_at_once, 1);
+    const std::uint64_t pool = threads > callers ? threads - callers + 1 : 1;
+    plan.threads_per_view = static_cast<std::uint32_t> (std::clamp<std::uint64_t> (pool, 1, std::max<std::uint32_t> (plan.threads_per_view, 1)));
+    return plan;
+}
+
 } // namespace velmora
 
 namespace vm_worker

@@ -29,6 +29,16 @@ inline constexpr std::uint64_t memory_per_view_bytes = 1'342'177'280;
 [[nodiscard]] ViewPlan plan_views (std::uint64_t views, std::uint32_t threads, std::uint32_t physical_cores,
                                    std::optional<std::uint64_t> free_memory_bytes) noexcept;
 
+/** The address space one more running thread may take: its stack and the allocator's arena it
+    may open, 72 MiB. */
+inline constexpr std::uint64_t memory_per_thread_bytes = std::uint64_t { 72 } << 20;
+
+/** `plan` with its threads per view lowered, to at least 1, so that the threads its views run on
+    at once (a caller's thread per view beside the library's pool) take at most half of
+    `room_bytes`, the memory the process can still be given: a model whose threads cannot all
+    be made is never opened with them. Never throws. */
+[[nodiscard]] ViewPlan threads_within_memory (ViewPlan plan, std::uint64_t room_bytes) noexcept;
+
 } // namespace velmora
 
 namespace vm_worker

@@ -5,6 +5,9 @@
 
 #include "tests/support/failing_allocations.h"
 
+#include <future>
+#include <thread>
+
 namespace
 {
 
@@ -81,6 +84,33 @@ TEST_F (Client, AContinuationQueuedWhenTheClientIsDestroyedDoesNothing)
     }
     pump_for (100);
     EXPECT_EQ (heard.outcomes(), 0u);
+}
+
+TEST_F (Client, ClosingDoesNotWaitForAJobThatHasNotLookedAndTheJobFreesItself)
+{
+    // The job's thread is held before its body by a gate the test opens only once the client is
+    // gone: a close that waited for it would never return.
+    auto gate = std::make_shared<std::promise<void>>();
+    auto ended = std::make_shared<std::promise<void>>();
+    auto jobEnded = ended->get_future();
+    {
+        AnalysisClient client (heard, options);
+        client.setThreadStarter ([opened = gate->get_future().share(), ended] (std::function<void()> procedure)
+                                 {
+                                     return std::thread ([opened, ended, procedure = std::move (procedure)]() mutable
+                                                         {
+                                                             opened.wait();
+                                                             procedure();
+                                                             procedure = nullptr;
+                                                             ended->set_value();
+                                                         });
+                                 });
+        (void) client.start (open (song ("song.wav")));
+    }
+    gate->set_value();
+    jobEnded.wait();
+    pump_for (50);
+    EXPECT_EQ (heard.outcomes(), 0u) << "the job let go saw its cancel and told nothing";
 }
 
 TEST_F (Client, AHelperFailureGivesItsSentenceWithoutTheCode)

@@ -8,6 +8,8 @@
 
 #include "core/saving/map_file.h"
 #include "core/song/loaded_song.h"
+#include "tests/support/bytes_read.h"
+#include "tests/support/long_wav.h"
 
 namespace
 {
@@ -154,6 +156,24 @@ TEST_F (ProcessorOpen, DestructionMidAnalysisKillsTheHelperAndDeliversNothing)
     // A helper left running would hold for ever; the killed one's staging is cleared.
     EXPECT_TRUE (fs::is_empty (folder.path() / "cache" / "tmp"));
     pump_for (100);
+}
+
+TEST_F (ProcessorOpen, ClosingDuringTheReadOfASongStopsTheRead)
+{
+    // Three hours of 8 kHz mono beside its map: 173 MB that the open decodes and hashes.
+    const auto audio = folder.path() / "long.wav";
+    velmora::test::write_long_wav (audio, 3 * 3600);
+    const auto mapPath = folder.path() / "long.velmora";
+    ASSERT_TRUE (velmora::save_map_file (song_test::valid_map (audio.string()), mapPath, "", true).written);
+    const auto before = velmora::test::process_bytes_read();
+    {
+        const auto processor = velmora::test::make_standalone();
+        processor->openSong (mapPath);
+        ASSERT_TRUE (pump_until ([&] { return processor->openProgress().stage == "Reading the audio"; }));
+    }
+    EXPECT_LT (velmora::test::process_bytes_read() - before, fs::file_size (audio) / 2)
+        << "the close waited for the song to be read to its end";
+    pump_for (50);
 }
 
 TEST_F (ProcessorOpen, AThreadThatCannotStartLeavesTheOpenIdleWithItsSentence)

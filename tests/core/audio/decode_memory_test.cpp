@@ -6,6 +6,7 @@
 
 #include "core/audio/audio_bytes.h"
 #include "core/audio/audio_file.h"
+#include "core/audio/decode_memory.h"
 #include "core/audio/flac_length.h"
 #include "core/song/playback_audio.h"
 #include "tests/support/hostile_audio.h"
@@ -98,7 +99,10 @@ TEST (DecodeMemory, ASongTooLargeIsRefusedBeforeItsMemoryGrows)
             });
         });
         ASSERT_TRUE (outcome.ended) << row;
-        EXPECT_EQ (outcome.text, name + " is too large to decode in the memory available.") << row;
+        // For playback the WAVs' 40 GB are 67 hours: longer than a map admits, which is said first.
+        const bool too_long = c.for_playback && c.song.extension() == ".wav";
+        EXPECT_EQ (outcome.text, name + (too_long ? " lasts 67:37:58, longer than the 12 hours Velmora can map. Split it into parts of at most 12 hours and open each."
+                                                  : " is too large to decode in the memory available.")) << row;
         EXPECT_LT (outcome.grown_bytes, 64.0 * 1024 * 1024) << row << ": the memory grew before the refusal";
     }
 }
@@ -172,6 +176,33 @@ TEST (DecodeMemory, AFileTooLargeIsRefusedFromItsHeaderAlone)
     EXPECT_NO_THROW (velmora::check_audio_fits (small_bytes, "small.wav", 2));
     velmora::FileBytes other_bytes (not_audio, false);
     EXPECT_NO_THROW (velmora::check_audio_fits (other_bytes, "notes.wav", 2)) << "the decode names every other fault";
+}
+
+TEST (DecodeMemory, DecodesAtOnceShareTheMachineButNotAProcesssOwnLimit)
+{
+    // The program and its helper each have their own address-space limit: two decodes of one
+    // song may each take all of their own, and share only what the machine has left.
+    const auto machine = velmora::memory_room_to_decode().shared;
+    constexpr std::uint64_t own = std::uint64_t { 512 } << 20;
+    if (machine / 2 < 4 * own)
+        GTEST_SKIP() << "The machine has too little memory free to tell the limits apart.";
+    const auto outcome = velmora::test::run_limited (own, []
+    {
+        velmora::DecodeAllowance alone (1);
+        velmora::DecodeAllowance shared (2);
+        alone.measure();
+        shared.measure();
+        return std::to_string (alone.room()) + " " + std::to_string (shared.room());
+    });
+    ASSERT_TRUE (outcome.ended) << outcome.text;
+    const auto space = outcome.text.find (' ');
+    ASSERT_NE (space, std::string::npos) << outcome.text;
+    const auto alone = std::stoull (outcome.text.substr (0, space));
+    const auto shared = std::stoull (outcome.text.substr (space + 1));
+    EXPECT_LE (alone, own);
+    EXPECT_GT (alone, own / 2) << "the child's own limit is what binds";
+    // Measured one after the other, the two rooms differ only by what the first measure took.
+    EXPECT_GT (shared, alone - (std::uint64_t { 8 } << 20)) << "a process's own limit is not halved";
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 
 namespace
 {
@@ -217,6 +219,32 @@ TEST_F (MapOpen, WithoutAudioKeepsTheHintAndSaysWhatWasNotFound)
                             " The map is shown without waveform and without sound: use Find audio.");
     ASSERT_NE (song.view, nullptr);
     EXPECT_TRUE (log.stages.empty());
+}
+
+TEST_F (MapOpen, AudioThatIsThereButFailsToReadIsToldAsWhatItIs)
+{
+    // Sending the user after a file that is there, with Find audio, would not help them.
+    struct Case
+    {
+        const char* name;
+        std::function<void (const fs::path&)> spoil;
+        std::string notice;
+    };
+    const std::vector<Case> cases {
+        { "cut short", [] (const fs::path& path) { fs::resize_file (path, fs::file_size (path) / 2); },
+          "song.wav is damaged or incomplete: 22044 of the 44100 samples it declares could be read. Export or download it again." },
+        { "not audio", [] (const fs::path& path) { std::ofstream (path, std::ios::binary) << "these are notes, not sound"; },
+          "song.wav cannot be read as audio: it is not a WAV, AIFF, FLAC or MP3 file." },
+    };
+    for (const auto& c : cases)
+    {
+        write_test_wav (wav);
+        c.spoil (wav);
+        const auto song = open_held (valid_map ("song.wav"));
+        EXPECT_FALSE (song.hasAudio) << c.name;
+        EXPECT_EQ (song.notice, c.notice + " The map is shown without waveform and without sound.") << c.name;
+        EXPECT_EQ (song.notice.find ("not found"), std::string::npos) << c.name;
+    }
 }
 
 TEST_F (MapOpen, KeepAudioOffKeepsTheWaveformAndDropsTheSamples)

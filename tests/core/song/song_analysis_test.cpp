@@ -7,6 +7,8 @@
 #include "fake_helper.h"
 #include "song_fixture.h"
 #include "tests/core/decoder/click_analysis.h"
+#include "tests/support/bytes_read.h"
+#include "tests/support/long_wav.h"
 #include "tests/worker/analysis/test_song.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,44 @@ protected:
     StageLog log;
     std::unique_ptr<FakeHelper> helper;
 };
+
+TEST_F (SongAnalysis, ACancelledAnalysisStopsItsHashAndItsPlaybackDecode)
+{
+    // Three hours of 8 kHz mono, 173 MB: cancelled on the job's thread as the helper run starts,
+    // before the file is hashed for the request, while the playback decode runs beside it.
+    velmora::test::write_long_wav (audio, 3 * 3600);
+    helper = std::make_unique<FakeHelper> (folder.path(), std::vector<std::string> { "@hold" });
+    options.helperPath = helper->program;
+    const velmora::ProgressFn progress = [this] (const std::string& stage, int)
+    {
+        if (stage == "Starting the analysis")
+            job.cancel();
+    };
+    const auto before = velmora::test::process_bytes_read();
+    EXPECT_THROW ((void) job.open (audio, options, progress), velmora::OpenCancelled);
+    EXPECT_LT (velmora::test::process_bytes_read() - before, fs::file_size (audio) / 4)
+        << "the hash or the playback decode ran on after the cancel";
+    EXPECT_TRUE (helper->request().empty()) << "no helper is started for a cancelled job";
+}
+
+TEST_F (SongAnalysis, ASongLongerThanAMapAdmitsIsRefusedBeforeTheHelperStarts)
+{
+    velmora::test::write_long_wav (audio, 24 * 3600);
+    helper = std::make_unique<FakeHelper> (folder.path(), std::vector<std::string> { done() });
+    options.helperPath = helper->program;
+    try
+    {
+        (void) job.open (audio, options, log.callback());
+        ADD_FAILURE() << "the day-long song was analysed";
+    }
+    catch (const velmora::OpenError& error)
+    {
+        EXPECT_EQ (std::string (error.what()), "song.wav lasts 24:00:00, longer than the 12 hours Velmora can map. "
+                                               "Split it into parts of at most 12 hours and open each.");
+        EXPECT_EQ (error.code, "E_DECODE");
+    }
+    EXPECT_TRUE (helper->request().empty()) << "the helper was started";
+}
 
 TEST_F (SongAnalysis, AFinishedAnalysisGivesAValidMapWithWaveformAndStagesInOrder)
 {

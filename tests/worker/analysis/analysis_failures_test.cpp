@@ -7,6 +7,7 @@
 #include "core/audio/pcm_audio.h"
 #include "tests/support/hostile_audio.h"
 #include "tests/support/limited_child.h"
+#include "tests/support/long_wav.h"
 
 #include <cstdlib>
 
@@ -148,9 +149,38 @@ TEST (AnalysisRefusals, ASongTooLargeForMemoryBeforeItIsDecoded)
         });
         const auto name = path.filename().string();
         ASSERT_TRUE (outcome.ended) << name;
-        EXPECT_EQ (outcome.text, "E_DECODE " + name + " is too large to decode in the memory available.") << name;
+        // The WAVs' 16 GB are 27 hours: longer than a map admits, which is said first.
+        const std::string reason = path.extension() == ".wav"
+                                       ? " lasts 27:03:11, longer than the 12 hours Velmora can map. Split it into parts of at most 12 hours and open each."
+                                       : " is too large to decode in the memory available.";
+        EXPECT_EQ (outcome.text, "E_DECODE " + name + reason) << name;
         EXPECT_LT (outcome.grown_bytes, 64.0 * 1024 * 1024) << name << ": the memory grew before the refusal";
         EXPECT_LT (outcome.read_bytes, 128.0 * 1024 * 1024) << name << ": the file was read whole before the refusal";
+    }
+}
+
+TEST (AnalysisRefusals, ASongLongerThanAMapAdmitsBeforeItIsDecoded)
+{
+    // An honest 24-hour WAV of 8 kHz mono: 1.38 GB of samples that would fit in memory, a few
+    // kilobytes on disk. Refused from its header, whether the request brings its hash or not.
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    const auto day = temp.path() / "day.wav";
+    velmora::test::write_long_wav (day, 24 * 3600);
+    for (const bool with_hash : { false, true })
+    {
+        auto request = cache_request (day, temp.path() / "cache");
+        if (with_hash)
+            request.fileSha = std::string (64, 'a');
+        const auto outcome = velmora::test::run_limited (std::uint64_t { 8 } << 30, [&] {
+            const auto [code, sentence] = analysis_failure (request);
+            return code + " " + sentence;
+        });
+        ASSERT_TRUE (outcome.ended) << with_hash;
+        EXPECT_EQ (outcome.text, "E_DECODE day.wav lasts 24:00:00, longer than the 12 hours Velmora can map. "
+                                 "Split it into parts of at most 12 hours and open each.") << with_hash;
+        EXPECT_LT (outcome.grown_bytes, 100.0 * 1024 * 1024) << with_hash << ": the memory grew before the refusal";
+        EXPECT_LT (outcome.read_bytes, 100.0 * 1024 * 1024) << with_hash << ": the song was read before the refusal";
     }
 }
 

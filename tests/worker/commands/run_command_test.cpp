@@ -36,6 +36,16 @@ std::vector<nlohmann::json> events_of (const std::string& out)
     return events;
 }
 
+/** A models folder in `folder` holding the test beat model alone. */
+std::filesystem::path beat_model_only (const std::filesystem::path& folder)
+{
+    const auto models = folder / "models";
+    std::filesystem::create_directories (models);
+    std::filesystem::copy_file (std::filesystem::path (VELMORA_WORKER_TEST_MODELS) / "beat_this-final0.onnx",
+                                models / "beat_this-final0.onnx");
+    return models;
+}
+
 #define REQUIRE_ONNX_RUNTIME()                                                                \
     do                                                                                        \
     {                                                                                         \
@@ -49,10 +59,7 @@ TEST (RunCommand, EndsWithOneDoneEventAndPrintsWarningsOnStandardError)
     const TempFolder temp;
     const auto song = temp.path() / "song.wav";
     analysis_test::write_song (song, { 3.0, 44100, 2, 120.0 });
-    const auto models = temp.path() / "models";
-    std::filesystem::create_directories (models);
-    std::filesystem::copy_file (std::filesystem::path (VELMORA_WORKER_TEST_MODELS) / "beat_this-final0.onnx",
-                                models / "beat_this-final0.onnx");
+    const auto models = beat_model_only (temp.path());
 
     const Outcome outcome = run_worker ({ "run" }, request_line (song, temp.path() / "cache", models, true));
     EXPECT_EQ (outcome.exit_code, 0) << outcome.out;
@@ -71,6 +78,34 @@ TEST (RunCommand, EndsWithOneDoneEventAndPrintsWarningsOnStandardError)
                                  + " is not there, so the vocals were not found.";
     EXPECT_EQ (done["vocals"], (nlohmann::json { { "missing", sentence } }));
     EXPECT_EQ (outcome.err, "vm-worker: " + sentence + "\n");
+}
+
+TEST (RunCommand, OneRequestAtOneMemoryLimitHasOneOutcomeWhateverTheThreads)
+{
+    // Under an address-space limit that holds the analysis on one thread, many threads asked
+    // for may not all fit beside the spectrogram, the features and the model: the helper takes
+    // those the memory holds, so every count ends as one thread does, never in a wait.
+    REQUIRE_ONNX_RUNTIME();
+    const TempFolder temp;
+    const auto song = temp.path() / "song.wav";
+    analysis_test::write_song (song, { 600.0, 44100, 2, 120.0 });
+    const auto models = beat_model_only (temp.path());
+    constexpr std::uint64_t limit = std::uint64_t { 1100 } << 20;
+    std::string first;
+    for (const int threads : { 1, 4, 15, 64 })
+    {
+        nlohmann::ordered_json request = nlohmann::json::parse (request_line (song, temp.path() / ("cache " + std::to_string (threads)), models, false));
+        request["threads"] = threads;
+        const Outcome outcome = run_worker ({ "run" }, request.dump() + "\n", worker_program(), false, limit);
+        const std::vector<nlohmann::json> events = events_of (outcome.out);
+        ASSERT_FALSE (events.empty()) << threads;
+        const auto& last = events.back();
+        const std::string ending = last["ev"].get<std::string>() + (last.contains ("msg") ? " " + last["msg"].get<std::string>() : "");
+        if (first.empty())
+            first = ending;
+        EXPECT_EQ (ending, first) << threads << " threads";
+    }
+    EXPECT_EQ (first, "done") << "one thread fits at this limit";
 }
 
 TEST (RunCommand, ClosingStandardInputDuringTheAnalysisStopsIt)

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +35,8 @@ inline std::filesystem::path worker_program()
 class WorkerProcess
 {
 public:
-    WorkerProcess (const std::filesystem::path& program, const std::vector<std::string>& arguments)
+    /** `address_space`: a limit on the program's address space in bytes, 0 for none. */
+    WorkerProcess (const std::filesystem::path& program, const std::vector<std::string>& arguments, std::uint64_t address_space = 0)
     {
         std::signal (SIGPIPE, SIG_IGN);
         char name[] = "/tmp/vm-worker-stderr-XXXXXX";
@@ -64,6 +67,12 @@ public:
             ::dup2 (input[0], 0);
             ::dup2 (output[1], 1);
             ::dup2 (error_file, 2);
+            if (address_space != 0)
+            {
+                const rlimit limit { address_space, address_space };
+                if (::setrlimit (RLIMIT_AS, &limit) != 0)
+                    ::_exit (126);
+            }
             ::execv (argv[0], argv.data());
             ::_exit (127);
         }
@@ -181,11 +190,12 @@ struct Outcome
 
 /** Runs the program with the arguments and writes `input` to its standard input, which stays
     open until the program's output has ended, as the application keeps it; with `close_input`
-    it is closed right after the input instead. */
+    it is closed right after the input instead. `address_space`: as for WorkerProcess. */
 inline Outcome run_worker (const std::vector<std::string>& arguments, std::string_view input = {},
-                           const std::filesystem::path& program = worker_program(), bool close_input = false)
+                           const std::filesystem::path& program = worker_program(), bool close_input = false,
+                           std::uint64_t address_space = 0)
 {
-    WorkerProcess process (program, arguments);
+    WorkerProcess process (program, arguments, address_space);
     process.write_input (input);
     if (close_input)
         process.close_input();

@@ -49,6 +49,35 @@ TEST (ViewPlan, ViewsRunTogetherOnlyWithTheCoresAndTheMemory)
     }
 }
 
+TEST (ViewPlan, ThreadsAreLoweredToWhatTheMemoryCanHold)
+{
+    // Each running thread may take 72 MiB of address space (stack and arena); they may take half
+    // of the room, the views' own threads counted first.
+    constexpr std::uint64_t mib = 1024ull * 1024;
+    struct Case
+    {
+        const char* name;
+        velmora::ViewPlan plan;
+        std::uint64_t room;
+        std::uint32_t per_view;
+    };
+    const Case cases[] = {
+        { "room for 16 threads, 15 asked", { 1, 15 }, 16 * 144 * mib, 15 },
+        { "room for 4 threads, 15 asked", { 1, 15 }, 4 * 144 * mib, 4 },
+        { "room for 4 threads, 3 views at once", { 3, 15 }, 4 * 144 * mib, 2 },
+        { "room for 3 threads, 3 views at once", { 3, 4 }, 3 * 144 * mib, 1 },
+        { "room for none", { 1, 15 }, 10 * mib, 1 },
+        { "room unknown", { 3, 1024 }, UINT64_MAX, 1024 },
+        { "never more than asked", { 1, 2 }, 64 * gib, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto plan = velmora::threads_within_memory (c.plan, c.room);
+        EXPECT_EQ (plan.threads_per_view, c.per_view) << c.name;
+        EXPECT_EQ (plan.views_at_once, c.plan.views_at_once) << c.name;
+    }
+}
+
 TEST (ViewPlan, AutomaticThreadsAreHalfThePhysicalCoresFromOneToFour)
 {
     struct Case
