@@ -172,6 +172,11 @@ void refresh_positions (LazyGrid& grid, BeatMap& map, const CommandOutcome& outc
 
 CommandOutcome apply_command (const BeatMap& snapshot, const Command& command, bool snapshot_checked) noexcept
 {
+    return apply_command (snapshot, command, snapshot_checked, nullptr);
+}
+
+CommandOutcome apply_command (const BeatMap& snapshot, const Command& command, bool snapshot_checked, const CueIndex* index) noexcept
+{
     // Everything, the copy and the checks included, stays inside the guard: the checks build
     // the grid, which throws on bars that do not fit their beats, and any step may run out of
     // memory.
@@ -180,8 +185,10 @@ CommandOutcome apply_command (const BeatMap& snapshot, const Command& command, b
         CommandOutcome work;
         work.map = snapshot;
         work.markersChecked = snapshot_checked;
+        work.cueIndex = index;
         apply_to_map (work, command);
         work.markersChecked = false;
+        work.cueIndex = nullptr;
         const MapCues* checked = snapshot_checked ? &snapshot.cues : nullptr;
         LazyGrid grid (work.map);
         refresh_positions (grid, work.map, work, checked);

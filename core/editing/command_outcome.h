@@ -12,6 +12,8 @@
 namespace velmora
 {
 
+class CueIndex;
+
 struct CommandOutcome
 {
     bool applied = false;                     ///< applied and checked
@@ -26,6 +28,9 @@ struct CommandOutcome
     /** While the command runs: the map's markers are a snapshot's that passed the marker
         rules, their ids unique and below nextIds.cues. */
     bool markersChecked = false;
+    /** While the command runs, with markersChecked: finds the snapshot's markers by id; may be
+        null. */
+    const CueIndex* cueIndex = nullptr;
 };
 
 } // namespace velmora

@@ -118,6 +118,7 @@ std::string EditHistory::redo_label() const
 void EditHistory::reset (std::shared_ptr<const BeatMap> snapshot)
 {
     steps.clear();
+    cueIndex = CueIndex();
     currentIndex = 0;
     savedRevision.clear();
     highestMarkerId = 0;
@@ -167,7 +168,10 @@ EditOutcome EditHistory::apply (const Command& command, bool merge)
         return outcome;
     }
     const Command given = with_ids_given (command, fill_in (highestMarkerId), fill_in (highestSectionId));
-    CommandOutcome result = apply_command (*current(), given, steps[currentIndex].checked);
+    const bool checked = steps[currentIndex].checked;
+    if (checked)
+        cueIndex.follow (current()->cues);
+    CommandOutcome result = apply_command (*current(), given, checked, checked ? &cueIndex : nullptr);
     if (! result.applied)
     {
         outcome.refusal = std::move (result.refusal);
