@@ -1,5 +1,7 @@
 #include "core/editing/cue_index.h"
 
+#include "core/beatmap/beat_map.h"
+
 #include <algorithm>
 
 namespace velmora
@@ -12,14 +14,33 @@ thread_local std::uint64_t reads = 0;
 
 } // namespace
 
-void CueIndex::follow (const MapCues& cues)
+void CueIndex::follow (const std::shared_ptr<const BeatMap>& snapshot)
 {
-    // Without a list in common the chunks held by both are none, and every marker is read.
-    if (described.empty() || cues.empty())
+    const auto was = described.lock();
+    if (was == snapshot)
+        return;
+    if (was == nullptr)
+    {
         timeOfId.clear();
-    described.for_each_unshared (cues, [this] (std::size_t, const Cue& cue) { timeOfId.erase (cue.id); });
-    cues.for_each_unshared (described, [this] (std::size_t, const Cue& cue) { timeOfId.insert_or_assign (cue.id, cue.t); });
-    described = cues;
+        for (const Cue& cue : snapshot->cues)
+            timeOfId.insert_or_assign (cue.id, cue.t);
+    }
+    else
+    {
+        was->cues.for_each_unshared (snapshot->cues, [this] (std::size_t, const Cue& cue) { timeOfId.erase (cue.id); });
+        snapshot->cues.for_each_unshared (was->cues, [this] (std::size_t, const Cue& cue) { timeOfId.insert_or_assign (cue.id, cue.t); });
+    }
+    described = snapshot;
+}
+
+void CueIndex::advance (const std::shared_ptr<const BeatMap>& snapshot, const std::vector<std::int64_t>& removed,
+                        const std::vector<std::pair<std::int64_t, double>>& changed)
+{
+    for (const auto id : removed)
+        timeOfId.erase (id);
+    for (const auto& [id, t] : changed)
+        timeOfId.insert_or_assign (id, t);
+    described = snapshot;
 }
 
 std::optional<std::size_t> CueIndex::place_of (const MapCues& cues, std::int64_t id) const

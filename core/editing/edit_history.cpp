@@ -170,7 +170,7 @@ EditOutcome EditHistory::apply (const Command& command, bool merge)
     const Command given = with_ids_given (command, fill_in (highestMarkerId), fill_in (highestSectionId));
     const bool checked = steps[currentIndex].checked;
     if (checked)
-        cueIndex.follow (current()->cues);
+        cueIndex.follow (current());
     CommandOutcome result = apply_command (*current(), given, checked, checked ? &cueIndex : nullptr);
     if (! result.applied)
     {
@@ -179,6 +179,8 @@ EditOutcome EditHistory::apply (const Command& command, bool merge)
     }
     stamp (result.map);
     auto map = std::make_shared<const BeatMap> (std::move (result.map));
+    if (checked)
+        cueIndex.advance (map, result.removedMarkers, result.changedMarkerTimes);
     if (merge && currentIndex != 0 && currentIndex + 1 == steps.size() && steps[currentIndex].label == outcome.label)
         steps[currentIndex] = { std::move (map), outcome.label, true };
     else

@@ -44,6 +44,18 @@ AddMarker marker_at (double t)
     return c;
 }
 
+// The test song with that many markers from 1 s to 21 s, ids 1 up in time order.
+BeatMap song_with_markers (int markers)
+{
+    BeatMap map = edit_test::song();
+    map.cues.clear();
+    for (int i = 0; i < markers; ++i)
+        map.cues.push_back (marker_test::cue (i + 1, 1.0 + 20.0 * i / markers, "Cue " + std::to_string (i + 1)));
+    map.nextIds.cues = markers + 1;
+    refresh_positions (map);
+    return map;
+}
+
 TEST (EditHistory, StepLimitsKeepTheNewestSnapshots)
 {
     auto one = history_of (edit_test::song(), 0);
@@ -244,13 +256,7 @@ TEST (EditHistory, SnapshotsShareTheMarkersTheirEditsLeaveAlone)
     // hold about one copy of the markers between them, not one each.
     constexpr int markers = 4000;
     constexpr int edits = 200;
-    BeatMap map = edit_test::song();
-    map.cues.clear();
-    for (int i = 0; i < markers; ++i)
-        map.cues.push_back (marker_test::cue (i + 1, 1.0 + 20.0 * i / markers, "Cue " + std::to_string (i + 1)));
-    map.nextIds.cues = markers + 1;
-    refresh_positions (map);
-    auto history = history_of (std::move (map));
+    auto history = history_of (song_with_markers (markers));
 
     std::mt19937 random (11);
     const auto some_id = [&random] { return std::uniform_int_distribution<std::int64_t> (1, markers) (random); };
@@ -288,13 +294,7 @@ TEST (EditHistory, AnEditNamingOneMarkerFindsItWithoutReadingEveryMarker)
     // the one applying the command without the history's index gives, and a marker named by
     // id costs a search of the markers, not a read of all of them.
     constexpr int markers = 4096;
-    BeatMap map = edit_test::song();
-    map.cues.clear();
-    for (int i = 0; i < markers; ++i)
-        map.cues.push_back (marker_test::cue (i + 1, 1.0 + 20.0 * i / markers, "Cue " + std::to_string (i + 1)));
-    map.nextIds.cues = markers + 1;
-    refresh_positions (map);
-    auto history = history_of (std::move (map));
+    auto history = history_of (song_with_markers (markers));
     ASSERT_TRUE (history.apply (marker_at (21.5), false).applied);
 
     std::mt19937 random (5);
