@@ -246,6 +246,8 @@ std::vector<Family> lookup_families()
                   [] (std::size_t n) { return fetch_step (true, n); }, 64, 1 << 12 };
     kept.processClock = true; // a fetch may wait for the writer's job
     kept.plain = [] (std::size_t n) { return fetch_step (false, n); };
+    kept.known = "each beat's kept text, under the 4096 bytes that are packed once, is written and packed again into "
+                 "the map's own pieces at every fetch: about 13 times the plain map's fetch at 2,048 bars";
     families.push_back (kept);
     return families;
 }
