@@ -71,6 +71,8 @@ void MarkerListPanel::syncNameFilter()
 {
     const auto& model = processor.markerListModel();
     nameGroups = model.name_groups();
+    sortedNameGroups = nameGroups;
+    std::sort (sortedNameGroups.begin(), sortedNameGroups.end());
     const auto label = utf8Text (velmora::name_filter_label (model.nameFilter));
     if (nameBox.getText() != label)
         nameBox.setText (label, juce::dontSendNotification);
@@ -78,10 +80,11 @@ void MarkerListPanel::syncNameFilter()
 
 bool MarkerListPanel::isNameGroupShown (const std::string& key) const
 {
-    if (std::find (nameGroups.begin(), nameGroups.end(), key) == nameGroups.end())
+    if (! std::binary_search (sortedNameGroups.begin(), sortedNameGroups.end(), key))
         return false;
+    // The model keeps its filter sorted.
     const auto& filter = processor.markerListModel().nameFilter;
-    return ! filter.has_value() || std::find (filter->begin(), filter->end(), key) != filter->end();
+    return ! filter.has_value() || std::binary_search (filter->begin(), filter->end(), key);
 }
 
 void MarkerListPanel::setNameFilter (const std::optional<std::vector<std::string>>& keys)

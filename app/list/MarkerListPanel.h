@@ -140,6 +140,7 @@ private:
     juce::ComboBox sectionBox, rateBox;
     TickListBox nameBox;
     std::vector<std::string> nameGroups;
+    std::vector<std::string> sortedNameGroups; ///< nameGroups in byte order, searched by every row of the name menu
     IconButton exportButton { "Export", 26, "Export" };
     IconButton floatButton { "Float", 27 };
     IconButton closeButton { "Close", 29 };

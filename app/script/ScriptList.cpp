@@ -9,7 +9,7 @@
 #include "core/time/frame_rate.h"
 #include "core/time/timecode.h"
 
-#include <algorithm>
+#include <unordered_map>
 
 namespace vm_app
 {
@@ -61,12 +61,14 @@ bool names (ScriptCall& call)
         keys.emplace();
         if (text != "none")
         {
-            const auto groups = list (call).name_groups();
+            // A label names the first group in display order that shows it.
+            std::unordered_map<std::string, std::string> byLabel;
+            for (auto& key : list (call).name_groups())
+                byLabel.try_emplace (velmora::name_group_label (key), std::move (key));
             for (const auto& piece : velmora::split_name_filter (text))
             {
-                const auto group = std::find_if (groups.begin(), groups.end(), [&piece] (const std::string& key)
-                                                 { return velmora::name_group_label (key) == piece; });
-                keys->push_back (group != groups.end() ? *group : velmora::name_group_key (piece));
+                const auto group = byLabel.find (piece);
+                keys->push_back (group != byLabel.end() ? group->second : velmora::name_group_key (piece));
             }
         }
     }

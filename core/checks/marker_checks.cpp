@@ -88,17 +88,18 @@ namespace
         const BeatMap& map = *grid.map;
         for (const auto& section : map.sections)
         {
-            const std::string label = "Section " + std::to_string (section.id) + " ('" + section.name + "')";
+            // As for cues, a label is made only for a section that breaks a rule.
+            const auto label = [&section] { return "Section " + std::to_string (section.id) + " ('" + section.name + "')"; };
             if (! inside_track (section.t, map.source.durationSec))
             {
-                add_problem (problems, "V10", label + " starts at " + six_decimals (section.t) + track);
+                add_problem (problems, "V10", label() + " starts at " + six_decimals (section.t) + track);
                 continue;
             }
             const auto nearest = grid.nearest_bar (section.t);
             const std::optional<std::int64_t> bar_id = nearest ? std::optional<std::int64_t> (nearest->bar_id) : std::nullopt;
             const bool on_grid = nearest && nearest->on_grid;
             if (section.barId != bar_id || section.onGrid != on_grid)
-                add_problem (problems, "V10", label + " at " + six_decimals (section.t) + " s has barId " + bar_id_text (section.barId)
+                add_problem (problems, "V10", label() + " at " + six_decimals (section.t) + " s has barId " + bar_id_text (section.barId)
                                                   + " and onGrid " + flag_text (section.onGrid) + ", but its time gives barId "
                                                   + bar_id_text (bar_id) + " and onGrid " + flag_text (on_grid) + ".");
         }

@@ -119,7 +119,7 @@ std::vector<std::size_t> places_of (const std::vector<std::int64_t>& ids, Look l
 // A changed marker was written, so it lies in a chunk the snapshot does not hold; one that
 // does not is looked for everywhere. A changed id also held by an untouched marker repeats,
 // and the id check refuses that edit before looking at any position.
-void refresh_cue_positions (LazyGrid& grid, MapCues& cues, const std::vector<std::int64_t>& changed, const MapCues* checked)
+std::vector<std::size_t> refresh_cue_positions (LazyGrid& grid, MapCues& cues, const std::vector<std::int64_t>& changed, const MapCues* checked)
 {
     const MapCues& seen = cues;
     const auto everywhere = [&seen] (const auto& visit) {
@@ -148,16 +148,18 @@ void refresh_cue_positions (LazyGrid& grid, MapCues& cues, const std::vector<std
     }
     for (const auto i : places)
         set_cue_position (grid.get(), cues, i);
+    return places;
 }
 
-void refresh_positions (LazyGrid& grid, BeatMap& map, const CommandOutcome& outcome, const MapCues* checked)
+// Gives the places of the changed markers found.
+std::vector<std::size_t> refresh_positions (LazyGrid& grid, BeatMap& map, const CommandOutcome& outcome, const MapCues* checked)
 {
     if (outcome.changedMarkers.empty() && outcome.changedSections.empty())
-        return;
+        return {};
     // Made whatever is found, so that bars that do not fit their beats refuse the edit as the
     // checks would.
     (void) grid.get();
-    refresh_cue_positions (grid, map.cues, outcome.changedMarkers, checked);
+    auto places = refresh_cue_positions (grid, map.cues, outcome.changedMarkers, checked);
     for (const auto id : outcome.changedSections)
         for (auto& section : map.sections)
             if (section.id == id)
@@ -166,11 +168,17 @@ void refresh_positions (LazyGrid& grid, BeatMap& map, const CommandOutcome& outc
                 section.barId = nearest ? std::optional<std::int64_t> (nearest->bar_id) : std::nullopt;
                 section.onGrid = nearest && nearest->on_grid;
             }
+    return places;
 }
 
 } // namespace
 
 CommandOutcome apply_command (const BeatMap& snapshot, const Command& command, bool snapshot_checked) noexcept
+{
+    return apply_command (snapshot, command, snapshot_checked, nullptr);
+}
+
+CommandOutcome apply_command (const BeatMap& snapshot, const Command& command, bool snapshot_checked, const CueIndex* index) noexcept
 {
     // Everything, the copy and the checks included, stays inside the guard: the checks build
     // the grid, which throws on bars that do not fit their beats, and any step may run out of
@@ -180,11 +188,17 @@ CommandOutcome apply_command (const BeatMap& snapshot, const Command& command, b
         CommandOutcome work;
         work.map = snapshot;
         work.markersChecked = snapshot_checked;
+        work.cueIndex = index;
         apply_to_map (work, command);
         work.markersChecked = false;
+        work.cueIndex = nullptr;
         const MapCues* checked = snapshot_checked ? &snapshot.cues : nullptr;
         LazyGrid grid (work.map);
-        refresh_positions (grid, work.map, work, checked);
+        for (const auto i : refresh_positions (grid, work.map, work, checked))
+        {
+            const Cue& cue = std::as_const (work.map.cues)[i];
+            work.changedMarkerTimes.emplace_back (cue.id, cue.t);
+        }
         sort_by_time (work.map.cues, checked);
         sort_sections (work.map);
         if (snapshot_checked)
@@ -217,7 +231,7 @@ void apply_to_map (CommandOutcome& work, const Command& command)
 void refresh_positions (BeatMap& map, const CommandOutcome& outcome)
 {
     LazyGrid grid (map);
-    refresh_positions (grid, map, outcome, nullptr);
+    (void) refresh_positions (grid, map, outcome, nullptr);
 }
 
 void sort_sections (BeatMap& map)

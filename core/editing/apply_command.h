@@ -21,6 +21,11 @@ namespace velmora
     rules, so only those the command changed are sorted and checked. The outcome is the same. */
 [[nodiscard]] CommandOutcome apply_command (const BeatMap& snapshot, const Command& command, bool snapshot_checked = false) noexcept;
 
+/** As above; with a checked snapshot the markers that the command names by id are found
+    through `index`, which must describe the snapshot's markers (CueIndex::follow). */
+[[nodiscard]] CommandOutcome apply_command (const BeatMap& snapshot, const Command& command, bool snapshot_checked,
+                                            const CueIndex* index) noexcept;
+
 /** Runs the applier of the command's kind on the working outcome.
     @throws Refused to refuse; a standard exception for a failure inside the command. */
 void apply_to_map (CommandOutcome& work, const Command& command);

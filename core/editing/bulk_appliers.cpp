@@ -104,7 +104,7 @@ void apply_kind (CommandOutcome& work, const RenameMarkers& c)
                         + " would pass the largest number there is (" + largest_text + ")." };
     std::vector<Cue*> named;
     named.reserve (ids.size());
-    const CueLookup find (map, ids.size());
+    const CueLookup find (work, ids);
     for (const auto id : ids)
         named.push_back (&find (id));
     std::stable_sort (named.begin(), named.end(), [] (const Cue* a, const Cue* b) {

@@ -118,6 +118,7 @@ std::string EditHistory::redo_label() const
 void EditHistory::reset (std::shared_ptr<const BeatMap> snapshot)
 {
     steps.clear();
+    cueIndex = CueIndex();
     currentIndex = 0;
     savedRevision.clear();
     highestMarkerId = 0;
@@ -167,7 +168,10 @@ EditOutcome EditHistory::apply (const Command& command, bool merge)
         return outcome;
     }
     const Command given = with_ids_given (command, fill_in (highestMarkerId), fill_in (highestSectionId));
-    CommandOutcome result = apply_command (*current(), given, steps[currentIndex].checked);
+    const bool checked = steps[currentIndex].checked;
+    if (checked)
+        cueIndex.follow (current());
+    CommandOutcome result = apply_command (*current(), given, checked, checked ? &cueIndex : nullptr);
     if (! result.applied)
     {
         outcome.refusal = std::move (result.refusal);
@@ -175,6 +179,8 @@ EditOutcome EditHistory::apply (const Command& command, bool merge)
     }
     stamp (result.map);
     auto map = std::make_shared<const BeatMap> (std::move (result.map));
+    if (checked)
+        cueIndex.advance (map, result.removedMarkers, result.changedMarkerTimes);
     if (merge && currentIndex != 0 && currentIndex + 1 == steps.size() && steps[currentIndex].label == outcome.label)
         steps[currentIndex] = { std::move (map), outcome.label, true };
     else

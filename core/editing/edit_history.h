@@ -7,6 +7,7 @@
 
 #include "core/beatmap/beat_map.h"
 #include "core/editing/command.h"
+#include "core/editing/cue_index.h"
 
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,9 @@ public:
     std::function<std::string()> makeModifiedTime;
 
 private:
+    /** Finds the current snapshot's markers by id; follows it at each edit. */
+    CueIndex cueIndex;
+
     void stamp (BeatMap& map);
     void append (std::shared_ptr<const BeatMap> map, const std::string& label, bool checked);
 };

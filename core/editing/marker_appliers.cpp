@@ -7,7 +7,9 @@
 #include "core/editing/element_lookup.h"
 #include "core/editing/field_checks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -51,7 +53,7 @@ void apply_kind (CommandOutcome& work, const AddMarker& c)
 
 void apply_kind (CommandOutcome& work, const MoveMarker& c)
 {
-    Cue& cue = cue_by_id (work.map, c.id);
+    Cue& cue = cue_by_id (work, c.id);
     check_time (work.map, c.t, "The marker");
     if (c.t != cue.t)
         take_over (cue);
@@ -64,7 +66,7 @@ void apply_kind (CommandOutcome& work, const MoveMarkers& c)
     if (! std::isfinite (c.dt))
         throw Refused { "The markers need an amount to move by, and what was given is not a number." };
     const auto ids = check_named_markers (c.ids);
-    const CueLookup find (work.map, ids.size());
+    const CueLookup find (work, ids);
     for (const auto id : ids)
     {
         Cue& cue = find (id);
@@ -78,7 +80,7 @@ void apply_kind (CommandOutcome& work, const MoveMarkers& c)
 
 void apply_kind (CommandOutcome& work, const RenameMarker& c)
 {
-    Cue& cue = cue_by_id (work.map, c.id);
+    Cue& cue = cue_by_id (work, c.id);
     check_text (c.name, "The name", name_limit);
     if (c.name != cue.name)
         take_over (cue);
@@ -91,7 +93,7 @@ void apply_kind (CommandOutcome& work, const RecolourMarkers& c)
     check_colour (c.colour);
     const auto colour = upper_case_colour (c.colour);
     const auto ids = check_named_markers (c.ids);
-    const CueLookup find (work.map, ids.size());
+    const CueLookup find (work, ids);
     for (const auto id : ids)
     {
         Cue& cue = find (id);
@@ -104,7 +106,7 @@ void apply_kind (CommandOutcome& work, const RecolourMarkers& c)
 
 void apply_kind (CommandOutcome& work, const SetMarkerNote& c)
 {
-    Cue& cue = cue_by_id (work.map, c.id);
+    Cue& cue = cue_by_id (work, c.id);
     check_text (c.note, "The note", note_limit);
     if (c.note != cue_note (cue))
         take_over (cue);
@@ -115,7 +117,25 @@ void apply_kind (CommandOutcome& work, const SetMarkerNote& c)
 void apply_kind (CommandOutcome& work, const DeleteMarkers& c)
 {
     const auto ids = check_named_markers (c.ids);
-    const CueLookup find (work.map, ids.size());
+    // A few markers the index finds are taken out by their places, so that the others are not
+    // looked at; from this many on one walk over all of them costs less.
+    constexpr std::size_t walk_from = 9;
+    if (ids.size() < walk_from)
+    {
+        std::vector<std::size_t> places;
+        for (const auto id : ids)
+            if (const auto place = indexed_place (work, id))
+                places.push_back (*place);
+        if (places.size() == ids.size())
+        {
+            std::sort (places.begin(), places.end(), std::greater<>());
+            for (const auto place : places)
+                work.map.cues.erase (work.map.cues.cbegin() + static_cast<std::ptrdiff_t> (place));
+            work.removedMarkers = ids;
+            return;
+        }
+    }
+    const CueLookup find (work, ids);
     for (const auto id : ids)
         (void) find (id);
     const std::unordered_set<std::int64_t> gone (ids.begin(), ids.end());

@@ -14,6 +14,7 @@ namespace
 {
     constexpr double default_delta_c = 0.035;
     constexpr double default_quarter_seconds = 0.5;
+    thread_local std::uint64_t bar_reads = 0;
 } // namespace
 
 Grid::Grid (const BeatMap& m) : map (&m)
@@ -56,6 +57,9 @@ Grid::Grid (const BeatMap& m) : map (&m)
         segments.push_back ({ start, j, bar_first_beat[start], bar_first_beat[j] + count - 1 });
         start = j + 1;
     }
+
+    for (std::uint64_t k = 0; k < bars.size() && bars_in_time_order; ++k)
+        bars_in_time_order = std::isfinite (bar_start (k)) && (k == 0 || bar_start (k - 1) <= bar_start (k));
 }
 
 double Grid::bar_start (std::uint64_t bar) const
@@ -205,18 +209,67 @@ std::optional<Grid::NearestBar> Grid::nearest_bar (double seconds) const
     if (bars.empty())
         return std::nullopt;
 
-    std::uint64_t best = 0;
-    double best_distance = std::abs (bar_start (0) - seconds);
-    for (std::uint64_t k = 1; k < bars.size(); ++k)
+    const auto distance = [this, seconds] (std::uint64_t k) {
+        ++bar_reads;
+        return std::abs (bar_start (k) - seconds);
+    };
+    const auto nearest = [&bars, this] (std::uint64_t k, double d) { return NearestBar { bars[k].id, d <= delta_c (*map) }; };
+
+    // The scan is kept for bars out of time order (a map the checks refuse), and NaN, whose
+    // distances compare with nothing.
+    if (! bars_in_time_order || std::isnan (seconds))
     {
-        const double distance = std::abs (bar_start (k) - seconds);
-        if (distance < best_distance)
-        {
-            best = k;
-            best_distance = distance;
-        }
+        std::uint64_t best = 0;
+        double best_distance = distance (0);
+        for (std::uint64_t k = 1; k < bars.size(); ++k)
+            if (const double d = distance (k); d < best_distance)
+            {
+                best = k;
+                best_distance = d;
+            }
+        return nearest (best, best_distance);
     }
-    return NearestBar { bars[best].id, best_distance <= delta_c (*map) };
+
+    // Bar starts in time order give distances that fall up to `seconds` and rise after it, and
+    // rounding keeps that order: the nearest bar is the last one before `seconds` or the first
+    // at or after it. Of a run of bars at one rounded distance the scan took the first; so
+    // does the search, and an earlier bar wins a tie as the scan's strict test had it.
+    const auto first_at_or_after = [this, seconds] (std::uint64_t from, std::uint64_t to) {
+        while (from < to)
+        {
+            const std::uint64_t middle = from + (to - from) / 2;
+            ++bar_reads;
+            if (bar_start (middle) < seconds)
+                from = middle + 1;
+            else
+                to = middle;
+        }
+        return from;
+    };
+    const std::uint64_t after = first_at_or_after (0, bars.size());
+    if (after == 0)
+        return nearest (0, distance (0));
+
+    const double before_distance = distance (after - 1);
+    std::uint64_t from = 0;
+    std::uint64_t to = after - 1;
+    while (from < to)
+    {
+        const std::uint64_t middle = from + (to - from) / 2;
+        if (distance (middle) <= before_distance)
+            to = middle;
+        else
+            from = middle + 1;
+    }
+    if (after == bars.size())
+        return nearest (from, before_distance);
+    const double after_distance = distance (after);
+    return before_distance <= after_distance ? nearest (from, before_distance) : nearest (after, after_distance);
+}
+
+std::uint64_t nearest_bar_reads() noexcept
+{
+    return bar_reads;
 }
 
 double delta_c (const BeatMap& map) noexcept

@@ -70,7 +70,8 @@ public:
         segments, after the last beat's end, or on a map without bars. */
     [[nodiscard]] std::optional<GridPosition> position_at (double seconds) const;
 
-    /** The bar whose start lies nearest (the earlier on a tie); none without bars. */
+    /** The bar whose start lies nearest (the earlier on a tie); none without bars. A search
+        where the bars start in time order, a scan of every bar otherwise. */
     [[nodiscard]] std::optional<NearestBar> nearest_bar (double seconds) const;
 
     //==============================================================================
@@ -80,11 +81,15 @@ public:
     std::vector<std::uint64_t> beat_bar;
     std::vector<Segment> segments;
     std::vector<std::uint64_t> bar_segment;
+    bool bars_in_time_order = true; ///< every bar start finite and none before the one ahead of it
 
 private:
     [[nodiscard]] NoteLength beat_note_length (std::uint64_t beat) const;
     [[nodiscard]] bool is_last_beat_of_segment (std::uint64_t beat) const;
 };
+
+/** How many bar starts nearest_bar has read on the calling thread: its cost, for tests. */
+[[nodiscard]] std::uint64_t nearest_bar_reads() noexcept;
 
 /** The map's tolerance in seconds for matching a time to a bar start: a positive finite
     "delta_c" number in the engine parameters, else 0.035. */

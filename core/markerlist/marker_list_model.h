@@ -113,6 +113,8 @@ public:
     std::optional<std::int64_t> anchor;
     std::optional<std::int64_t> currentRow;
     std::uint64_t changeCount = 0;
+    /** Rows looked at to find a marker's row or its display position: their cost, for tests. */
+    mutable std::uint64_t rowReads = 0;
 
 private:
     [[nodiscard]] bool filter_active() const noexcept;
@@ -129,11 +131,19 @@ private:
     [[nodiscard]] std::optional<std::vector<std::string>> normalised (const std::optional<std::vector<std::string>>& keys) const;
     [[nodiscard]] std::optional<std::size_t> position_of (const std::optional<std::int64_t>& id) const;
     [[nodiscard]] const MarkerRow* visible_row (std::size_t position) const noexcept;
+    /** The row of the marker with that id, found by its time. */
+    [[nodiscard]] std::optional<std::size_t> row_index (std::int64_t id) const;
+    /** rowTimes after rows [from, end) took the place of rows whose ids were `gone`. */
+    void retime (const std::vector<std::int64_t>& gone, std::size_t from, std::size_t end);
 
     EarlierRows earlier;                          ///< what the last remake knew of the map
     std::vector<std::uint8_t> rowShown;           ///< one per row: what the filters made of it
     bool ticksFollowIds = true;                   ///< every row of a ticked row's id is ticked
     std::unordered_map<std::string, std::size_t> piecesOfGroup; ///< name pieces of all rows by group key
+    /** Each row's time by its marker's id: rows lie in time order, ties by id, so a search by
+        the time finds a marker's row. Only while rowIdsUnique. */
+    std::unordered_map<std::int64_t, double> rowTimes;
+    bool rowIdsUnique = true; ///< no two rows have one id, so rowTimes names each row
 };
 
 } // namespace velmora

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cassert>
 #include <unordered_set>
+#include <utility>
 
 namespace velmora
 {
@@ -135,9 +136,15 @@ void MarkerListModel::rebuild (std::shared_ptr<const BeatMap> snapshot)
     // before and after the change known by place; otherwise every row is seen to again.
     const bool by_change = snapshot && before && earlier.inTimeOrder;
     const MarkerRowsChange change = by_change ? remade.change : MarkerRowsChange { 0, earlier_rows, remade.rows.size() };
+    // The earlier rows were the earlier map's markers in their order, as count_groups has it.
+    std::vector<std::int64_t> gone;
+    if (by_change)
+        for (std::size_t k = change.from; k < change.earlierEnd; ++k)
+            gone.push_back (std::as_const (before->cues)[k].id);
     map = std::move (snapshot);
     rows = std::move (remade.rows);
     earlier = { remade.inTimeOrder, std::move (remade.bars) };
+    retime (gone, change.from, change.end);
 
     // A name family new to the snapshot is one no earlier row had.
     std::vector<std::string> new_groups;
@@ -187,6 +194,26 @@ void MarkerListModel::rebuild (std::shared_ptr<const BeatMap> snapshot)
         refilter (change);
     else
         filter_and_sort();
+}
+
+void MarkerListModel::retime (const std::vector<std::int64_t>& gone, std::size_t from, std::size_t end)
+{
+    // With an id on two rows the times name no row, so the rows are seen to whole again.
+    const bool whole = ! rowIdsUnique || (from == 0 && end == rows.size());
+    if (whole)
+    {
+        rowTimes.clear();
+        rowIdsUnique = true;
+        from = 0;
+        end = rows.size();
+    }
+    else
+        for (const auto id : gone)
+            rowTimes.erase (id);
+    for (std::size_t i = from; i < end && rowIdsUnique; ++i)
+        rowIdsUnique = rowTimes.emplace (rows[i].id, rows[i].t).second;
+    if (! rowIdsUnique)
+        rowTimes.clear();
 }
 
 void MarkerListModel::retick (const MarkerRowsChange& change, bool whole)

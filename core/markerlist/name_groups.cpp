@@ -97,9 +97,16 @@ std::string_view without_family_ending (std::string_view key) noexcept
     return key;
 }
 
+thread_local std::uint64_t key_comparisons = 0;
+
+// The filter's lists are sorted in byte order, so a name costs the log of their keys.
 bool holds (const std::vector<std::string>& keys, std::string_view key)
 {
-    return std::find (keys.begin(), keys.end(), key) != keys.end();
+    const auto at = std::lower_bound (keys.begin(), keys.end(), key, [] (const std::string& held, std::string_view wanted) {
+        ++key_comparisons;
+        return std::string_view (held) < wanted;
+    });
+    return at != keys.end() && std::string_view (*at) == key;
 }
 
 } // namespace
@@ -248,6 +255,11 @@ bool NameFilter::matches (std::string_view name) const
         && std::all_of (keys.begin(), keys.end(), [this] (const std::string& key) { return holds (hidden, without_family_ending (key)); }))
         return false;
     return true;
+}
+
+std::uint64_t name_filter_key_comparisons() noexcept
+{
+    return key_comparisons;
 }
 
 std::string name_filter_label (const std::optional<std::vector<std::string>>& keys)

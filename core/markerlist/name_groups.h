@@ -4,6 +4,7 @@
 // their group keys and labels, the order the groups are listed in, and the name filter that
 // shows or hides whole families. Texts compare as UTF-8 bytes; only A-Z and a-z fold for case.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,8 @@ namespace velmora
 inline constexpr char numbered_group_mark = '\x01';
 
 /** Which marker names pass: a name passes when one of its pieces' keys is in shown (absent: no
-    limit) and not all of them are hidden. */
+    limit) and not all of them are hidden. Both lists must be sorted: a name is looked up in
+    them by a search. */
 struct NameFilter
 {
     std::optional<std::vector<std::string>> shown; ///< group keys, sorted in byte order without repeats
@@ -50,6 +52,9 @@ struct NameFilter
 
 /** The keys of every piece of every name, in display order. */
 [[nodiscard]] std::vector<std::string> name_groups_of (const std::vector<std::string>& names);
+
+/** How many keys NameFilter::matches has compared on the calling thread: its cost, for tests. */
+[[nodiscard]] std::uint64_t name_filter_key_comparisons() noexcept;
 
 /** The name filter button's text: "All names" without a list, "No names" for an empty one, the
     labels of one or two keys joined by ", ", else "N names". */

@@ -12,5 +12,6 @@ namespace velmora::growth
 [[nodiscard]] std::vector<Family> core_families();
 [[nodiscard]] std::vector<Family> app_families();
 [[nodiscard]] std::vector<Family> audio_families();
+[[nodiscard]] std::vector<Family> lookup_families();
 
 } // namespace velmora::growth

@@ -8,9 +8,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 int main (int argc, char** argv)
@@ -23,8 +25,8 @@ int main (int argc, char** argv)
     auto families = velmora::growth::core_families();
     for (auto& family : velmora::growth::app_families())
         families.push_back (std::move (family));
-    for (auto& family : velmora::growth::audio_families())
-        families.push_back (std::move (family));
+    std::ranges::move (velmora::growth::audio_families(), std::back_inserter (families));
+    std::ranges::move (velmora::growth::lookup_families(), std::back_inserter (families));
 
     const auto start = std::chrono::steady_clock::now();
     std::printf ("Growth of every reader and handler of outside input: a family fails when its doublings from the "

@@ -2,17 +2,22 @@
 // changes, the snapshot a save writes, whole maps pushed in, and the memory its snapshots
 // share.
 
+#include "core/editing/apply_command.h"
+#include "core/editing/cue_index.h"
 #include "core/editing/edit_history.h"
 #include "tests/core/editing/edit_test_maps.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 using namespace velmora;
 
@@ -37,6 +42,18 @@ AddMarker marker_at (double t)
     AddMarker c;
     c.t = t;
     return c;
+}
+
+// The test song with that many markers from 1 s to 21 s, ids 1 up in time order.
+BeatMap song_with_markers (int markers)
+{
+    BeatMap map = edit_test::song();
+    map.cues.clear();
+    for (int i = 0; i < markers; ++i)
+        map.cues.push_back (marker_test::cue (i + 1, 1.0 + 20.0 * i / markers, "Cue " + std::to_string (i + 1)));
+    map.nextIds.cues = markers + 1;
+    refresh_positions (map);
+    return map;
 }
 
 TEST (EditHistory, StepLimitsKeepTheNewestSnapshots)
@@ -239,13 +256,7 @@ TEST (EditHistory, SnapshotsShareTheMarkersTheirEditsLeaveAlone)
     // hold about one copy of the markers between them, not one each.
     constexpr int markers = 4000;
     constexpr int edits = 200;
-    BeatMap map = edit_test::song();
-    map.cues.clear();
-    for (int i = 0; i < markers; ++i)
-        map.cues.push_back (marker_test::cue (i + 1, 1.0 + 20.0 * i / markers, "Cue " + std::to_string (i + 1)));
-    map.nextIds.cues = markers + 1;
-    refresh_positions (map);
-    auto history = history_of (std::move (map));
+    auto history = history_of (song_with_markers (markers));
 
     std::mt19937 random (11);
     const auto some_id = [&random] { return std::uniform_int_distribution<std::int64_t> (1, markers) (random); };
@@ -275,4 +286,72 @@ TEST (EditHistory, SnapshotsShareTheMarkersTheirEditsLeaveAlone)
     // for another; a copy of the whole list per step would be 200 times the markers.
     const std::size_t most = markers + history.steps.size() * 3 * 64;
     EXPECT_LE (held.size(), most) << "the snapshots hold " << held.size() << " markers between them";
+}
+
+TEST (EditHistory, AnEditNamingOneMarkerFindsItWithoutReadingEveryMarker)
+{
+    // Random edits of markers that name them by id, undo and redo among them: each outcome is
+    // the one applying the command without the history's index gives, and a marker named by
+    // id costs a search of the markers, not a read of all of them.
+    constexpr int markers = 4096;
+    auto history = history_of (song_with_markers (markers));
+    ASSERT_TRUE (history.apply (marker_at (21.5), false).applied);
+
+    std::mt19937 random (5);
+    const auto some_id = [&random] { return std::uniform_int_distribution<std::int64_t> (1, markers + 40) (random); };
+    const auto some_time = [&random] { return std::uniform_real_distribution<double> (1.0, 21.0) (random); };
+    for (int i = 0; i < 400; ++i)
+    {
+        Command command;
+        switch (i % 7)
+        {
+            case 0: command = MoveMarker { some_id(), some_time() }; break;
+            case 1: command = RenameMarker { some_id(), "Renamed" }; break;
+            case 2: command = SetMarkerNote { some_id(), "a note" }; break;
+            case 3: command = DeleteMarkers { { some_id(), some_id() } }; break;
+            case 4: command = MoveMarkers { { some_id(), some_id(), some_id() }, 0.01 }; break;
+            case 5: command = AddMarker { some_time(), "Added", std::nullopt, "", 0 }; break;
+            default:
+                if (i % 2 == 0)
+                    (void) history.undo();
+                else
+                    (void) history.redo();
+                continue;
+        }
+        const auto& snapshot = *history.current();
+        const auto without_index = apply_command (snapshot, command, history.steps[history.currentIndex].checked);
+        // Every id the command names is a marker's: then it is found by a search of the markers.
+        std::set<std::int64_t> held;
+        for (const Cue& cue : std::as_const (snapshot.cues))
+            held.insert (cue.id);
+        const std::vector<std::int64_t> named = std::visit (
+            [] (const auto& c) -> std::vector<std::int64_t> {
+                if constexpr (requires { c.ids; })
+                    return c.ids;
+                else if constexpr (requires { c.id; })
+                    return { c.id };
+                else
+                    return {};
+            },
+            command);
+        const bool all_held = std::all_of (named.begin(), named.end(), [&held] (std::int64_t id) { return held.contains (id); });
+        const auto before = cue_lookup_reads();
+        const auto outcome = history.apply (command, false);
+        if (all_held && ! std::holds_alternative<AddMarker> (command))
+        {
+            EXPECT_LE (cue_lookup_reads() - before, 16 * named.size()) << i << ": a search of 13 steps an id";
+        }
+        ASSERT_EQ (outcome.applied, without_index.applied) << i;
+        EXPECT_EQ (outcome.refusal, without_index.refusal) << i;
+        if (! outcome.applied)
+            continue;
+        const auto& cues = history.current()->cues;
+        ASSERT_EQ (cues.size(), without_index.map.cues.size()) << i;
+        for (std::size_t k = 0; k < cues.size(); ++k)
+        {
+            const Cue& got = std::as_const (cues)[k];
+            const Cue& want = std::as_const (without_index.map.cues)[k];
+            ASSERT_TRUE (got.id == want.id && got.t == want.t && got.name == want.name && got.data == want.data) << i << " at " << k;
+        }
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -230,6 +232,77 @@ TEST (GridNearestBar, EarlierBarWinsATieAndDeltaCComesFromTheEngine)
         ASSERT_TRUE (near.has_value()) << c.params;
         EXPECT_EQ (near->bar_id, 2) << c.params;
         EXPECT_EQ (near->on_grid, c.within) << c.params;
+    }
+}
+
+// What nearest_bar gives by its definition: every bar looked at, the first of the nearest kept.
+std::optional<Grid::NearestBar> nearest_by_every_bar (const Grid& grid, double seconds)
+{
+    if (grid.map->bars->empty())
+        return std::nullopt;
+    std::uint64_t best = 0;
+    for (std::uint64_t k = 1; k < grid.map->bars->size(); ++k)
+        if (std::abs (grid.bar_start (k) - seconds) < std::abs (grid.bar_start (best) - seconds))
+            best = k;
+    return Grid::NearestBar { (*grid.map->bars)[best].id, std::abs (grid.bar_start (best) - seconds) <= velmora::delta_c (*grid.map) };
+}
+
+// One one-beat bar at each time, in list order.
+BeatMap one_beat_bars (const std::vector<double>& starts)
+{
+    std::vector<BarSpec> bars;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        bars.push_back ({ static_cast<std::int64_t> (i) + 1, 1, 4, { 1 } });
+    return make_map (starts, bars);
+}
+
+TEST (GridNearestBar, GivesWhatLookingAtEveryBarGivesOnTiesAndEdges)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::vector<double> starts;
+    };
+    const Case cases[] = {
+        { "one bar", { 1.0 } },
+        { "bars sharing a start", { 0.0, 0.5, 0.5, 1.0, 1.0, 1.0, 2.0, 3.0 } },
+        { "far from every bar", { 0.0, 1.0, 2.0 } },
+        // Not in time order: the checks refuse such bars, yet the answer stays the scan's.
+        { "bars out of order", { 1.0, 0.0, 2.0, 0.5 } },
+    };
+    const double probes[] = { -inf, -1.0, 0.0, 0.25, 0.5, 0.75, 0.99, 1.0, 1.01, 1.5, 2.5, 3.0, 1e16, 1e300, inf,
+                              std::nan ("") };
+    for (const auto& c : cases)
+    {
+        const auto map = one_beat_bars (c.starts);
+        const Grid grid (map);
+        for (const double t : probes)
+        {
+            const auto got = grid.nearest_bar (t);
+            const auto want = nearest_by_every_bar (grid, t);
+            ASSERT_TRUE (got.has_value()) << c.name << " at " << t;
+            EXPECT_EQ (got->bar_id, want->bar_id) << c.name << " at " << t;
+            EXPECT_EQ (got->on_grid, want->on_grid) << c.name << " at " << t;
+        }
+    }
+}
+
+TEST (GridNearestBar, ReadsAFewBarStartsOfThousands)
+{
+    std::vector<double> starts;
+    for (int k = 0; k < 4096; ++k)
+        starts.push_back (0.5 * k + (k % 3 == 0 ? 0.25 : 0.0));
+    const auto map = one_beat_bars (starts);
+    const Grid grid (map);
+    for (const double t : { -1.0, 0.0, 0.6, 777.3, 1023.75, 2047.5, 5000.0 })
+    {
+        const auto before = velmora::nearest_bar_reads();
+        const auto got = grid.nearest_bar (t);
+        const auto reads = velmora::nearest_bar_reads() - before;
+        // Two searches of 12 steps and the two bars either side of the time.
+        EXPECT_LE (reads, 27u) << t;
+        EXPECT_EQ (got->bar_id, nearest_by_every_bar (grid, t)->bar_id) << t;
     }
 }
 

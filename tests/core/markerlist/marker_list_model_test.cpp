@@ -162,6 +162,74 @@ TEST (MarkerListNameFilter, ANewFamilyAfterAnEditIsShownAndEveryGroupMeansNoFilt
     EXPECT_EQ (velmora::name_filter_label (model.nameFilter), "No names");
 }
 
+TEST (MarkerListNameFilter, UntickingOneOfThousandsOfNamesLooksEachUpInTheLogOfTheKeys)
+{
+    // Plain names (no digits at their end), each its own group.
+    std::vector<std::string> names;
+    for (int i = 0; i < 4096; ++i)
+        names.push_back ("Take " + std::string (1, static_cast<char> ('a' + i % 26)) + std::to_string (i) + "x");
+    velmora::MarkerListModel model;
+    model.rebuild (list_map (names));
+    auto keys = model.name_groups();
+    const std::size_t groups = keys.size();
+    ASSERT_GT (groups, names.size());
+    const std::string gone = velmora::name_group_key (names[100]);
+    keys.erase (std::find (keys.begin(), keys.end(), gone));
+
+    const auto before = velmora::name_filter_key_comparisons();
+    model.set_name_filter (keys);
+    const auto comparisons = velmora::name_filter_key_comparisons() - before;
+    EXPECT_EQ (model.visible.size(), model.rows.size() - 1);
+    // A search of 13 steps a name; every key looked at a name costs the rows times the keys.
+    EXPECT_LE (comparisons, model.rows.size() * 14) << comparisons;
+}
+
+TEST (MarkerListTicks, ASelectionFromOutsideFindsItsRowsBySearchInEveryOrder)
+{
+    // Thousands of markers, some sharing a time and some a name; the list's selection follows
+    // the editor's at each change of it, as the panel asks.
+    std::vector<std::string> names;
+    for (int i = 0; i < 4096; ++i)
+        names.push_back ("Take " + std::to_string (i % 700));
+    auto map = std::const_pointer_cast<velmora::BeatMap> (list_map (names));
+    for (std::size_t k = 12; k < map->cues.size(); ++k)
+        map->cues[k].t = 120.0 + static_cast<double> (k / 3);
+    velmora::MarkerListModel model;
+    model.rebuild (map);
+    struct Order
+    {
+        MarkerListColumn column;
+        bool ascending;
+        const char* search;
+    };
+    const Order orders[] = { { MarkerListColumn::byTime, true, "" }, { MarkerListColumn::byTime, false, "" },
+                             { MarkerListColumn::byName, true, "" }, { MarkerListColumn::byName, false, "" },
+                             { MarkerListColumn::byName, true, "take 1" } };
+    for (const auto& order : orders)
+    {
+        model.set_sort (order.column, order.ascending);
+        (void) model.set_search (order.search);
+        const std::string name = std::string (order.ascending ? "up " : "down ") + order.search;
+        for (const std::int64_t id : { 1, 7, 13, 14, 15, 2000, 4108, 4200 })
+        {
+            std::optional<std::size_t> shown;
+            for (std::size_t p = 0; p < model.visible.size(); ++p)
+                if (model.rows[model.visible[p]].id == id)
+                    shown = p;
+            const auto reads = model.rowReads;
+            model.tick_ids ({ id });
+            EXPECT_EQ (model.row_of (id), shown) << name << " " << id;
+            EXPECT_EQ (model.tickedIds, id <= 4108 ? Ids { id } : Ids {}) << name << " " << id;
+            // Searches of 13 steps among the rows for the ids ticked before (up to three) and
+            // the one ticked now, and among those shown for its place: every row read once
+            // would be 4108.
+            EXPECT_LE (model.rowReads - reads, 6u * 16u) << name << " " << id;
+        }
+        model.tick_ids ({ 14, 3, 14, 99 });
+        EXPECT_EQ (model.tickedIds, (Ids { 3, 14, 99 })) << name;
+    }
+}
+
 TEST (MarkerListSorting, NamesSortNaturallyAndEqualNamesKeepTimeOrderBothWays)
 {
     auto model = open_list();
