@@ -5,6 +5,7 @@
 #include "tests/growth/families.h"
 
 #include "app/processor/Processor.h"
+#include "app/processor/RunCacheFolder.h"
 #include "app/processor/SettingsText.h"
 #include "app/reaper/ReaperBridge.h"
 #include "app/reaper/ReaperProjectOf.h"
@@ -30,6 +31,9 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace velmora::growth
 {
@@ -341,6 +345,44 @@ Step settings_step (std::string text)
     };
 }
 
+/** The sweep of a temporary folder holding the folder of an ended run with n files in it: a
+    child process makes the folder and ends without removing it, as a killed run does. */
+Step sweep_step (std::size_t n)
+{
+    auto root = std::make_shared<test::TempFolder> ("velmora-growth-sweep");
+    int ends[2];
+    if (::pipe (ends) != 0)
+        throw std::runtime_error ("no pipe for the run");
+    std::fflush (stdout);
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::close (ends[0]);
+        const vm_app::RunCacheFolder folder ({ root->path() });
+        const std::string name = folder.path().string();
+        (void) ! ::write (ends[1], name.data(), name.size());
+        ::_exit (0);
+    }
+    ::close (ends[1]);
+    std::string name;
+    char buffer[512];
+    for (ssize_t got; (got = ::read (ends[0], buffer, sizeof buffer)) > 0;)
+        name.append (buffer, static_cast<std::size_t> (got));
+    ::close (ends[0]);
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    const std::filesystem::path folder (name);
+    if (name.empty() || ! std::filesystem::is_directory (folder))
+        throw std::runtime_error ("the run made no folder");
+    for (std::size_t i = 0; i < n; ++i)
+        std::ofstream (folder / ("entry" + std::to_string (i) + ".npy")) << "x";
+    return [root, folder] {
+        vm_app::sweepEndedRunFolders (root->path());
+        if (std::filesystem::exists (folder))
+            throw std::runtime_error ("the ended run's folder was not swept");
+    };
+}
+
 } // namespace
 
 std::vector<Family> app_families()
@@ -560,6 +602,9 @@ std::vector<Family> app_families()
                               + std::to_string (i));
         return script_step (standalone_with (state_map_of (64)), lines);
     }, 16, 1 << 14 });
+
+    // The sweep of the temporary space at every start, through the folder of an ended run.
+    families.push_back ({ "run folder sweep", "files in an ended run's folder", sweep_step, 256, 1 << 16 });
 
     // The settings file, up to the longest text that is read.
     at_format_cap ({ "settings file", "elements", [] (std::size_t n) {

@@ -76,6 +76,37 @@ TEST (RunCacheFolder, FoldersOfKilledRunsGoAtTheNextSweepAndEverythingElseStays)
     EXPECT_TRUE (fs::is_regular_file (killedElsewhere / "entry.npy")) << "the sweep followed a link";
 }
 
+TEST (RunCacheFolder, OnlyFoldersThisProgramMadeAreSweptAndNothingIsFollowedOutOfThem)
+{
+    const velmora::test::TempFolder root;
+    const velmora::test::TempFolder elsewhere;
+    std::ofstream (elsewhere.path() / "keep.txt") << "mine";
+
+    // The user's own folder of a like name, with an unlocked file of the lock's name.
+    const fs::path mine = root.path() / "Velmora-cache-mine";
+    fs::create_directory (mine);
+    std::ofstream (mine / "keep.txt") << "mine";
+    std::ofstream (mine / "run.lock");
+    // A copy of a real run folder, mark and all: not the folder the mark was written for.
+    const fs::path ended = folderOfAKilledRun (root.path(), SIGKILL);
+    const fs::path copy = root.path() / "Velmora-cache-copy";
+    fs::copy (ended, copy, fs::copy_options::recursive);
+    ASSERT_TRUE (fs::is_regular_file (copy / "run.lock"));
+    // A real ended run's folder, deep, with links out of it.
+    fs::create_directories (ended / "a" / "b");
+    std::ofstream (ended / "a" / "b" / "entry.npy") << "data";
+    fs::create_directory_symlink (elsewhere.path(), ended / "a" / "out");
+    fs::create_symlink (elsewhere.path() / "keep.txt", ended / "keep.txt");
+
+    vm_app::sweepEndedRunFolders (root.path());
+
+    EXPECT_TRUE (fs::is_regular_file (mine / "keep.txt")) << "a folder the program did not make was swept";
+    EXPECT_TRUE (fs::is_regular_file (mine / "run.lock"));
+    EXPECT_TRUE (fs::is_regular_file (copy / "entry.npy")) << "a copy of a run folder was swept";
+    EXPECT_FALSE (fs::exists (fs::symlink_status (ended))) << "a real ended run's folder stays";
+    EXPECT_TRUE (fs::is_regular_file (elsewhere.path() / "keep.txt")) << "the sweep followed a link";
+}
+
 TEST (RunCacheFolder, ARunRemovesItsFolderAsItEndsAndTakesOnlyAnAbsoluteRoot)
 {
     const velmora::test::TempFolder root;
