@@ -24,13 +24,19 @@ constexpr const char* noMemory = "there was not enough memory.";
 
 /** One save, as one sentence for the user: empty when it went well, else what went wrong to end
     a sentence. Whatever the save throws ends here, as a failed save the user is told of, never
-    as an exception leaving the job's thread. */
+    as an exception leaving the job's thread. A save that another program's lock kept out is
+    asked for again, so that it goes through as soon as the lock is free. */
 std::string saveOnce (SettingsFile& target, std::string& told)
 {
     try
     {
         told = target.save();
         return {};
+    }
+    catch (const velmora::LockHeldError& problem)
+    {
+        target.askAgain();
+        return std::string (problem.what()) + " Velmora saves them as soon as it lets go.";
     }
     catch (const velmora::FileError& problem)
     {
