@@ -18,6 +18,7 @@
 #include "tests/app/state/state_map.h"
 #include "tests/growth/repeating_song.h"
 #include "tests/support/dense_map.h"
+#include "tests/support/ended_run.h"
 #include "tests/support/hostile_state.h"
 #include "tests/support/map_builder.h"
 #include "tests/support/message_pump.h"
@@ -31,9 +32,6 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace velmora::growth
 {
@@ -350,29 +348,8 @@ Step settings_step (std::string text)
 Step sweep_step (std::size_t n)
 {
     auto root = std::make_shared<test::TempFolder> ("velmora-growth-sweep");
-    int ends[2];
-    if (::pipe (ends) != 0)
-        throw std::runtime_error ("no pipe for the run");
-    std::fflush (stdout);
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
-        ::close (ends[0]);
-        const vm_app::RunCacheFolder folder ({ root->path() });
-        const std::string name = folder.path().string();
-        (void) ! ::write (ends[1], name.data(), name.size());
-        ::_exit (0);
-    }
-    ::close (ends[1]);
-    std::string name;
-    char buffer[512];
-    for (ssize_t got; (got = ::read (ends[0], buffer, sizeof buffer)) > 0;)
-        name.append (buffer, static_cast<std::size_t> (got));
-    ::close (ends[0]);
-    int status = 0;
-    ::waitpid (child, &status, 0);
-    const std::filesystem::path folder (name);
-    if (name.empty() || ! std::filesystem::is_directory (folder))
+    const auto folder = test::folder_of_an_ended_run (root->path(), 0);
+    if (folder.empty() || ! std::filesystem::is_directory (folder))
         throw std::runtime_error ("the run made no folder");
     for (std::size_t i = 0; i < n; ++i)
         std::ofstream (folder / ("entry" + std::to_string (i) + ".npy")) << "x";

@@ -1,4 +1,5 @@
 #include "app/processor/RunCacheFolder.h"
+#include "tests/support/ended_run.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -18,32 +19,10 @@ namespace fs = std::filesystem;
 /** The folder a run made in `root` before it was killed with `signal`, with a file in it. */
 fs::path folderOfAKilledRun (const fs::path& root, int signal)
 {
-    int ends[2];
-    if (::pipe (ends) != 0)
-        return {};
-    std::fflush (stdout);
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
-        ::close (ends[0]);
-        vm_app::RunCacheFolder folder ({ root });
-        std::ofstream (folder.path() / "entry.npy") << "data";
-        const std::string name = folder.path().string();
-        (void) ! ::write (ends[1], name.data(), name.size());
-        ::close (ends[1]);
-        ::raise (signal);
-        ::_exit (0);
-    }
-    ::close (ends[1]);
-    std::string name;
-    char buffer[512];
-    for (ssize_t got; (got = ::read (ends[0], buffer, sizeof buffer)) > 0;)
-        name.append (buffer, static_cast<std::size_t> (got));
-    ::close (ends[0]);
     int status = 0;
-    ::waitpid (child, &status, 0);
+    const auto folder = velmora::test::folder_of_an_ended_run (root, signal, &status);
     EXPECT_TRUE (WIFSIGNALED (status)) << "the run was not killed";
-    return name;
+    return folder;
 }
 
 TEST (RunCacheFolder, FoldersOfKilledRunsGoAtTheNextSweepAndEverythingElseStays)
