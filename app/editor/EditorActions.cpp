@@ -157,11 +157,11 @@ void EditorComponent::installMixerActions()
     markerLevelSlider.onValueChange = [this] {
         processor.setClickMarkerLevel (static_cast<float> (markerLevelSlider.getValue()), false);
     };
-    markerLevelSlider.onDragEnd = [this] { processor.settingsChanged(); };
+    markerLevelSlider.onDragEnd = [this] { processor.settingChosen ("clickMarkerLevel"); };
     songLevelSlider.onValueChange = [this] {
         processor.setSongVolume (static_cast<float> (songLevelSlider.getValue()), false);
     };
-    songLevelSlider.onDragEnd = [this] { processor.settingsChanged(); };
+    songLevelSlider.onDragEnd = [this] { processor.settingChosen ("songVolume"); };
     speedField.onSpeed = [this] (int percent) { processor.setSpeed (percent); };
     speedField.onDone = [this] { focusBackIfShowing(); };
     // Space goes on to the editor, which plays or pauses; the field gives the keyboard back.

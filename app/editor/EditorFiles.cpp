@@ -111,7 +111,7 @@ void EditorComponent::exportFolderChosen (const std::filesystem::path& folder)
     if (folder.empty())
         return;
     processor.editableExportSettings().folder = folder;
-    processor.settingsEdited();
+    processor.settingsEdited ({ "exportFolder" });
     if (refreshExportBox)
         refreshExportBox();
 }

@@ -112,19 +112,19 @@ void EditorComponent::setupDividers()
         auto first = processor.uiLayout();
         first.sideWidth = 0;
         first.sideCollapsed = false;
-        storeLayout (first, true);
+        storeLayout (first, true, true);
         resized();
     };
     lanesDivider.onDoubleClick = [this] {
         auto first = processor.uiLayout();
         first.laneHeight = 0;
-        storeLayout (first, true);
+        storeLayout (first, true, true);
         resized();
     };
     listDivider.onDoubleClick = [this] {
         auto first = processor.uiLayout();
         first.listHeight = 0;
-        storeLayout (first, true);
+        storeLayout (first, true, true);
         resized();
     };
 }

@@ -40,32 +40,34 @@ ExportBox::ExportBox (Processor& owner)
     // hand it to the box's first text field, and the editor's shortcuts would type into it.
     setMouseClickGrabsKeyboardFocus (false);
     auto& s = processor.editableExportSettings();
-    auto option = [this] (juce::ToggleButton& button, std::function<void (bool)> write) {
+    // Each control names the key it sets, which a save then writes even when it did not change.
+    auto option = [this] (juce::ToggleButton& button, const char* key, std::function<void (bool)> write) {
         setUp (button);
-        button.onClick = [this, &button, write = std::move (write)] { write (button.getToggleState()); edited(); };
+        button.onClick = [this, &button, key, write = std::move (write)] { write (button.getToggleState()); edited (key); };
     };
-    option (markers, [&s] (bool on) { s.markers = on; });
-    option (regions, [&s] (bool on) { s.sectionsWithMarkers = on; });
-    option (bars, [&s] (bool on) { s.bars = on; });
-    option (hits, [&s] (bool on) { s.hits = on; });
-    option (midi, [&s] (bool on) { s.midi = on; });
-    option (midiMarkers, [&s] (bool on) { s.markersInMidi = on; });
-    option (semicolons, [&s] (bool on) { s.separator = on ? ';' : ','; s.decimalComma = on; });
-    option (numbering, [&s] (bool on) { s.markerNumbers = on ? velmora::marker_numbers_time : velmora::marker_numbers_own; });
-    option (bom, [&s] (bool on) { s.bom = on; });
-    option (ltc, [&s] (bool on) { s.ltc = on; });
-    option (click, [&s] (bool on) { s.click = on; });
-    option (clickMarkers, [&s] (bool on) { s.clickMarkers = on; });
-    option (clickSong, [&s] (bool on) { s.clickWithSong = on; });
+    option (markers, "exportMarkers", [&s] (bool on) { s.markers = on; });
+    option (regions, "exportSectionsWithMarkers", [&s] (bool on) { s.sectionsWithMarkers = on; });
+    option (bars, "exportBars", [&s] (bool on) { s.bars = on; });
+    option (hits, "exportHits", [&s] (bool on) { s.hits = on; });
+    option (midi, "exportMidi", [&s] (bool on) { s.midi = on; });
+    option (midiMarkers, "exportMarkersInMidi", [&s] (bool on) { s.markersInMidi = on; });
+    option (semicolons, "exportSemicolons", [&s] (bool on) { s.separator = on ? ';' : ','; s.decimalComma = on; });
+    option (numbering, "exportMarkerNumbers",
+            [&s] (bool on) { s.markerNumbers = on ? velmora::marker_numbers_time : velmora::marker_numbers_own; });
+    option (bom, "exportCueBom", [&s] (bool on) { s.bom = on; });
+    option (ltc, "exportLtc", [&s] (bool on) { s.ltc = on; });
+    option (click, "exportClick", [&s] (bool on) { s.click = on; });
+    option (clickMarkers, "exportClickMarkers", [&s] (bool on) { s.clickMarkers = on; });
+    option (clickSong, "exportClickWithSong", [&s] (bool on) { s.clickWithSong = on; });
 
-    auto segment = [this] (juce::TextButton& button, std::function<void()> write) {
+    auto segment = [this] (juce::TextButton& button, const char* key, std::function<void()> write) {
         setUp (button);
         makeSegment (button);
-        button.onClick = [this, write = std::move (write)] { write(); edited(); };
+        button.onClick = [this, key, write = std::move (write)] { write(); edited (key); };
     };
-    segment (reaperFormat, [&s] { s.markersFormat = velmora::markers_format_reaper; });
-    segment (cueFormat, [&s] { s.markersFormat = velmora::markers_format_cue_list; });
-    segment (magicqFormat, [&s] { s.markersFormat = velmora::markers_format_magicq; });
+    segment (reaperFormat, "exportMarkersFormat", [&s] { s.markersFormat = velmora::markers_format_reaper; });
+    segment (cueFormat, "exportMarkersFormat", [&s] { s.markersFormat = velmora::markers_format_cue_list; });
+    segment (magicqFormat, "exportMarkersFormat", [&s] { s.markersFormat = velmora::markers_format_magicq; });
     setUp (choose);
     choose.onClick = [this] { if (onChooseFolder) onChooseFolder(); };
     setUp (exportButton);
@@ -75,14 +77,14 @@ ExportBox::ExportBox (Processor& owner)
     close.onClick = [this] { if (onClose) onClose(); };
     setUp (cancel, "Stop writing: nothing is written, and files that were there stay as they were");
     cancel.onClick = [this] { processor.cancelExport(); refresh(); };
-    segment (reaperProfile, [&s] { s.midiProfile = velmora::MidiProfile::reaper; });
-    segment (otherProfile, [&s] { s.midiProfile = velmora::MidiProfile::generic; });
-    segment (mono, [&s] { s.ltcStereo = false; });
-    segment (stereo, [&s] { s.ltcStereo = true; });
-    segment (rate44, [&s] { s.ltcRate = s.clickRate = 44100; });
-    segment (rate48, [&s] { s.ltcRate = s.clickRate = 48000; });
-    segment (bits16, [&s] { s.ltcBits = s.clickBits = 16; });
-    segment (bits24, [&s] { s.ltcBits = s.clickBits = 24; });
+    segment (reaperProfile, "exportMidiProfile", [&s] { s.midiProfile = velmora::MidiProfile::reaper; });
+    segment (otherProfile, "exportMidiProfile", [&s] { s.midiProfile = velmora::MidiProfile::generic; });
+    segment (mono, "exportLtcStereo", [&s] { s.ltcStereo = false; });
+    segment (stereo, "exportLtcStereo", [&s] { s.ltcStereo = true; });
+    segment (rate44, "exportWavRate", [&s] { s.ltcRate = s.clickRate = 44100; });
+    segment (rate48, "exportWavRate", [&s] { s.ltcRate = s.clickRate = 48000; });
+    segment (bits16, "exportWavBits", [&s] { s.ltcBits = s.clickBits = 16; });
+    segment (bits24, "exportWavBits", [&s] { s.ltcBits = s.clickBits = 24; });
     cancel.setVisible (false);
 
     magicqFormat.setTooltip ("Timecode, name and note in the order ChamSys MagicQ reads them, for Cue Stack > VIEW TC > IMPORT TC TIMINGS");
@@ -103,10 +105,10 @@ ExportBox::ExportBox (Processor& owner)
         rate->setTooltip ("The sample rate of the timecode WAV in mono and of the click track without the song. With the "
                           "song a file has the song's own rate");
 
-    setUpSlider (beatLevel, s.clickBeat);
-    setUpSlider (barLevel, s.clickBar);
-    setUpSlider (markerLevel, s.clickMarker);
-    setUpSlider (songLevel, s.clickSong);
+    setUpSlider (beatLevel, s.clickBeat, "exportClickBeat");
+    setUpSlider (barLevel, s.clickBar, "exportClickBar");
+    setUpSlider (markerLevel, s.clickMarker, "exportClickMarker");
+    setUpSlider (songLevel, s.clickSong, "exportClickSong");
 
     for (int i = 0; i < 7; ++i)
         frameRate.addItem (velmora::frame_rate_name (i), i + 1);
@@ -120,7 +122,7 @@ ExportBox::ExportBox (Processor& owner)
         const int id = frameRate.getSelectedId();
         if (id >= 1 && id <= 7)
         {
-            processor.setTimecodeRate (id - 1);
+            processor.setTimecodeRate (id - 1, true);
             refresh();
         }
     };
@@ -130,7 +132,7 @@ ExportBox::ExportBox (Processor& owner)
     start.setName ("start");
     start.setTooltip ("Start timecode: the timecode at the song's start. Type 01:00:00:00 (the usual start) or seconds "
                       "(the marker list shows the same)");
-    start.onReturnKey = [this] { commitStartTimecode(); if (returnFocus) returnFocus(); };
+    start.onReturnKey = [this] { commitStartTimecode (true); if (returnFocus) returnFocus(); };
     start.onFocusLost = [this] { commitStartTimecode(); };
     start.onEscapeKey = [this] { refresh(); if (returnFocus) returnFocus(); };
     addAndMakeVisible (start);
@@ -165,14 +167,14 @@ void ExportBox::setUp (juce::Button& button, const juce::String& tip)
     addAndMakeVisible (button);
 }
 
-void ExportBox::setUpSlider (juce::Slider& slider, double& field)
+void ExportBox::setUpSlider (juce::Slider& slider, double& field, const char* key)
 {
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setRange (0.0, 1.0, 0.01);
     slider.setWantsKeyboardFocus (false);
     slider.setMouseClickGrabsKeyboardFocus (false);
-    slider.onValueChange = [this, &slider, &field] { field = slider.getValue(); edited(); };
+    slider.onValueChange = [this, &slider, &field, key] { field = slider.getValue(); edited (key); };
     addAndMakeVisible (slider);
 }
 
@@ -193,9 +195,9 @@ void ExportBox::setUpNumberField (juce::TextEditor& field, bool isLevel)
     addAndMakeVisible (field);
 }
 
-void ExportBox::edited()
+void ExportBox::edited (const char* key)
 {
-    processor.settingsEdited();
+    processor.settingsEdited ({ key });
     refresh();
 }
 
@@ -209,18 +211,19 @@ void ExportBox::commitNumberField (juce::TextEditor& field, bool isLevel)
             s.ltcLevel = std::clamp (*value, -60.0, 0.0);
         else
             s.ltcPreroll = std::clamp (*value, 0.0, 600.0);
-        processor.settingsEdited();
+        processor.settingsEdited ({ isLevel ? "exportLtcLevel" : "exportLtcPreroll" });
     }
     field.clear();
     refresh();
 }
 
-void ExportBox::commitStartTimecode()
+void ExportBox::commitStartTimecode (bool returned)
 {
     const auto current = velmora::format_time_as_timecode (0.0, processor.exportSettings().timecode);
     const auto typed = start.getText().trim().toStdString();
-    if (typed != current)
-        (void) processor.setTimecodeStart (start.getText().toStdString());
+    // Return sets the start even to the one shown, which another program may have changed.
+    if (returned || typed != current)
+        (void) processor.setTimecodeStart (start.getText().toStdString(), true);
     startText.clear();
     refresh();
 }

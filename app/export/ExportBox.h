@@ -30,7 +30,9 @@ public:
 
     /** Takes the pre-roll (level false) or level field's text. */
     void commitNumberField (juce::TextEditor& field, bool level);
-    void commitStartTimecode();
+    /** Takes the start field's text when it differs from the start shown, or when returned (the
+        user pressed Return) even when it does not. */
+    void commitStartTimecode (bool returned = false);
     /** One decimal, without a trailing ".0". */
     [[nodiscard]] static juce::String numberText (double value);
     /** Lays buttons of the given widths out as a segmented row at (x, y). */
@@ -54,9 +56,10 @@ private:
         juce::Rectangle<int> area;
     };
 
-    void edited();
+    /** The settings changed by a control, which sets the setting `key`. */
+    void edited (const char* key);
     void setUp (juce::Button& button, const juce::String& tip = {});
-    void setUpSlider (juce::Slider& slider, double& field);
+    void setUpSlider (juce::Slider& slider, double& field, const char* key);
     void setUpNumberField (juce::TextEditor& field, bool isLevel);
     juce::String placementText (const velmora::ExportSettings& settings) const;
 

@@ -117,7 +117,7 @@ MarkerListPanel::MarkerListPanel (Processor& p) : processor (p)
     sectionBox.onChange = [this] { sectionChosen(); };
     rateBox.onChange = [this] { rateChosen(); };
     startTimecodeField.onReturnKey = [this] {
-        commitStartTimecode();
+        commitStartTimecode (true);
         if (onDone)
             onDone();
     };
@@ -563,17 +563,18 @@ void MarkerListPanel::rateChosen()
     const int id = rateBox.getSelectedId();
     if (id < 1 || id > 7)
         return;
-    processor.setTimecodeRate (id - 1);
+    processor.setTimecodeRate (id - 1, true);
     seenRevision = -1;
     refresh();
 }
 
-void MarkerListPanel::commitStartTimecode()
+void MarkerListPanel::commitStartTimecode (bool returned)
 {
     const auto& model = processor.markerListModel();
     const auto current = utf8Text (velmora::format_time_as_timecode (0.0, model.timecode));
-    if (startTimecodeField.getText() != current)
-        (void) processor.setTimecodeStart (startTimecodeField.getText().toStdString());
+    // Return sets the start even to the one shown, which another program may have changed.
+    if (returned || startTimecodeField.getText() != current)
+        (void) processor.setTimecodeStart (startTimecodeField.getText().toStdString(), true);
     seenRevision = -1;
     refresh();
 }

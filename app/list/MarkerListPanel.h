@@ -117,7 +117,9 @@ private:
     void rebuildSectionChoices();
     void sectionChosen();
     void rateChosen();
-    void commitStartTimecode();
+    /** Takes the start field's text when it differs from the start shown, or when returned (the
+        user pressed Return) even when it does not. */
+    void commitStartTimecode (bool returned = false);
     /** Hides the cell editor without a command and calls onDone. */
     void closeEditor();
     void tickEditorSelection();

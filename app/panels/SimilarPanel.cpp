@@ -36,11 +36,11 @@ SimilarPanel::SimilarPanel (Processor& owner)
     setUp (rhythm, "Compare the transients and the drum hits of kick, snare, hi-hat and bass: the same drum figure under "
                    "other chords is alike");
     makeSegment (rhythm);
-    rhythm.onClick = [this, &session] { session.mode = velmora::SimilarMode::rhythm; processor.settingsChanged(); refreshAfterAction(); };
+    rhythm.onClick = [this, &session] { session.mode = velmora::SimilarMode::rhythm; processor.settingChosen ("similarMode"); refreshAfterAction(); };
     setUp (sound, "Compare the sound as a whole (its spectrum over time): what plays, as well as when. The first search "
                   "of a song may analyse it once more");
     makeSegment (sound);
-    sound.onClick = [this, &session] { session.mode = velmora::SimilarMode::sound; processor.settingsChanged(); refreshAfterAction(); };
+    sound.onClick = [this, &session] { session.mode = velmora::SimilarMode::sound; processor.settingChosen ("similarMode"); refreshAfterAction(); };
 
     sensitivity.setSliderStyle (juce::Slider::LinearHorizontal);
     sensitivity.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -49,7 +49,7 @@ SimilarPanel::SimilarPanel (Processor& owner)
     sensitivity.setTooltip ("How alike a place must be to be listed. To the right: more places, less alike");
     sensitivity.setWantsKeyboardFocus (false);
     sensitivity.onValueChange = [this, &session] { session.sensitivity = sensitivity.getValue(); refreshAfterAction(); };
-    sensitivity.onDragEnd = [this] { processor.settingsChanged(); };
+    sensitivity.onDragEnd = [this] { processor.settingChosen ("similarSensitivity"); };
     addAndMakeVisible (sensitivity);
 
     makeChevron (previous, true);
@@ -66,10 +66,10 @@ SimilarPanel::SimilarPanel (Processor& owner)
         refreshAfterAction();
     };
     setUp (alternate, "Play the time selection, then the match, to compare them");
-    alternate.onClick = [this, &session] { session.alternate = alternate.getToggleState(); processor.settingsChanged(); refreshAfterAction(); };
+    alternate.onClick = [this, &session] { session.alternate = alternate.getToggleState(); processor.settingChosen ("similarAlternate"); refreshAfterAction(); };
     setUp (copy, "Each marker inside the time selection is copied to the same place in every match, with its name and "
                  "colour. Off (or with no marker in the time selection): one marker at each match start");
-    copy.onClick = [this, &session] { session.copy_markers = copy.getToggleState(); processor.settingsChanged(); refreshAfterAction(); };
+    copy.onClick = [this, &session] { session.copy_markers = copy.getToggleState(); processor.settingChosen ("similarCopyMarkers"); refreshAfterAction(); };
     setUp (addTicked, "One step, which Ctrl+Z takes back. A place that has a marker within 50 ms is left alone");
     makePrimary (addTicked);
     addTicked.onClick = [this] { processor.markMatches (false); refreshAfterAction(); };

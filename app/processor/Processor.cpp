@@ -55,6 +55,8 @@ Processor::~Processor()
     for (auto& job : jobs)
         job->thread.join();
     jobs.clear();
+    if (settings != nullptr)
+        settings->tellUnsaved();
     link.reset();
 }
 

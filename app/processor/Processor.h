@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
@@ -250,6 +251,10 @@ public:
     /** settingsChanged for a setting the user chose again with the value it holds: the save
         writes the key (see SettingsFile::choose), as another program may have changed it. */
     void settingChosen (const char* key);
+    /** settingChosen for every key: each control that writes a setting calls it (or a setter
+        taking `chosen`) with the keys it sets, so that a value set back to the one held here still
+        reaches the file over another program's. */
+    void settingsChosen (std::initializer_list<const char*> keys);
     /** Why the settings file is not used as it should be: from the start (kept for the run, or
         unreadable and left alone) or after a failed save (told once, until a save succeeds).
         Empty when there is nothing to say. */
@@ -263,15 +268,16 @@ public:
     /** The analysis helper's options for an open, found beside the running module. */
     [[nodiscard]] velmora::OpenOptions workerOptions() const;
 
-    /** The timecode setters: a record equal to the current one does nothing; otherwise the
-        marker list takes it and the settings are saved. */
-    void setTimecode (const velmora::TimecodeSettings& timecode);
+    /** The timecode setters: a record equal to the current one does nothing, unless the user
+        chose it (`chosen`), when the timecode keys are saved all the same (see settingsChosen);
+        otherwise the marker list takes it and the settings are saved. */
+    void setTimecode (const velmora::TimecodeSettings& timecode, bool chosen = false);
     /** Keeps the start timecode, its frame capped at the new rate's last one. */
-    void setTimecodeRate (int rateIndex);
+    void setTimecodeRate (int rateIndex, bool chosen = false);
     /** Keeps the start timecode. */
     void setTimecodeRounding (std::int32_t rounding);
     /** False, changing nothing, when the text reads as neither a timecode nor a time. */
-    [[nodiscard]] bool setTimecodeStart (const std::string& text);
+    [[nodiscard]] bool setTimecodeStart (const std::string& text, bool chosen = false);
 
     /** The live editor layout; message thread. */
     [[nodiscard]] const UiLayout& uiLayout() const noexcept { return layout; }
@@ -284,8 +290,9 @@ public:
         nothing; the callers decide that. */
     bool storeLayout (const UiLayout& changed);
 
-    /** Called by the settings and export boxes after every change they make. */
-    void settingsEdited() { settingsChanged(); }
+    /** Called by the settings and export boxes after every change they make, with the keys of
+        the settings the change set (see settingsChosen). */
+    void settingsEdited (std::initializer_list<const char*> chosen = {}) { settingsChosen (chosen); }
     /** Stores the marker list's window choice and saves the settings when it changed. */
     void setListFloating (bool floating);
 
@@ -486,7 +493,8 @@ public:
     //==============================================================================================
     /** Stores the layout when it differs; with persist the standalone saves its settings and the
         plug-in tells the host, and the listeners are told. evenIfSame also saves a layout that an
-        earlier, unsaved call already stored, as at the end of a live divider drag. */
+        earlier, unsaved call already stored, as at the end of a live divider drag, or that the
+        user set back to the one held: its keys are written even when they did not change. */
     void setLayout (const UiLayout& changed, bool persist, bool evenIfSame = false);
     /** setLayout with the hit lanes hidden when shown is false, persisting. */
     void setHitsShown (bool shown);

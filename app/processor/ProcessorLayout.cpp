@@ -11,7 +11,11 @@ void Processor::setLayout (const UiLayout& changed, bool persist, bool evenIfSam
         return;
     if (standalone)
     {
-        settingsChanged(); // tells the listeners
+        // Tells the listeners.
+        if (evenIfSame)
+            settingsChosen ({ "layoutSideWidth", "layoutSideFolded", "layoutLaneHeight", "layoutListHeight", "layoutHitsHidden" });
+        else
+            settingsChanged();
         return;
     }
     markStateChanged();

@@ -24,13 +24,19 @@ constexpr const char* noMemory = "there was not enough memory.";
 
 /** One save, as one sentence for the user: empty when it went well, else what went wrong to end
     a sentence. Whatever the save throws ends here, as a failed save the user is told of, never
-    as an exception leaving the job's thread. */
+    as an exception leaving the job's thread. A save that another program's lock kept out is
+    asked for again, so that it goes through as soon as the lock is free. */
 std::string saveOnce (SettingsFile& target, std::string& told)
 {
     try
     {
         told = target.save();
         return {};
+    }
+    catch (const velmora::LockHeldError& problem)
+    {
+        target.askAgain();
+        return std::string (problem.what()) + " Velmora saves them as soon as it lets go.";
     }
     catch (const velmora::FileError& problem)
     {
@@ -185,8 +191,14 @@ void Processor::settingsChanged()
 
 void Processor::settingChosen (const char* key)
 {
+    settingsChosen ({ key });
+}
+
+void Processor::settingsChosen (std::initializer_list<const char*> keys)
+{
     if (settings != nullptr)
-        settings->choose (key);
+        for (const char* key : keys)
+            settings->choose (key);
     settingsChanged();
 }
 
@@ -234,18 +246,23 @@ void Processor::setListFloating (bool floating)
     settingsChanged();
 }
 
-void Processor::setTimecode (const velmora::TimecodeSettings& timecode)
+void Processor::setTimecode (const velmora::TimecodeSettings& timecode, bool chosen)
 {
     const auto& current = markerList.timecode;
-    if (timecode.rate == current.rate && timecode.offset == current.offset && timecode.rounding == current.rounding)
+    const bool same = timecode.rate == current.rate && timecode.offset == current.offset && timecode.rounding == current.rounding;
+    if (same && ! chosen)
         return;
-    markerList.set_timecode (timecode);
-    settingsChanged();
+    if (! same)
+        markerList.set_timecode (timecode);
+    if (chosen)
+        settingsChosen ({ "timecodeRate", "timecodeOffsetSeconds", "timecodeStart", "timecodeRounding" });
+    else
+        settingsChanged();
 }
 
-void Processor::setTimecodeRate (int rateIndex)
+void Processor::setTimecodeRate (int rateIndex, bool chosen)
 {
-    setTimecode (velmora::change_frame_rate (markerList.timecode, rateIndex));
+    setTimecode (velmora::change_frame_rate (markerList.timecode, rateIndex), chosen);
 }
 
 void Processor::setTimecodeRounding (std::int32_t rounding)
@@ -259,12 +276,12 @@ void Processor::setTimecodeRounding (std::int32_t rounding)
     setTimecode (velmora::parse_start_timecode (rounded, start).value_or (rounded));
 }
 
-bool Processor::setTimecodeStart (const std::string& text)
+bool Processor::setTimecodeStart (const std::string& text, bool chosen)
 {
     const auto timecode = velmora::parse_start_timecode (markerList.timecode, text);
     if (! timecode.has_value())
         return false;
-    setTimecode (*timecode);
+    setTimecode (*timecode, chosen);
     return true;
 }
 

@@ -6,8 +6,10 @@
 #include "core/platform/paths.h"
 #include "core/platform/text_conversion.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iostream>
 #include <system_error>
 #include <unordered_map>
 
@@ -34,6 +36,17 @@ std::string shown (const std::filesystem::path& path)
 {
     return velmora::to_utf8 (velmora::display_path (path));
 }
+
+/** Where a run leaves word of the changes it could not save. */
+std::filesystem::path notePath (const std::filesystem::path& file)
+{
+    auto note = file;
+    note += ".unsaved";
+    return note;
+}
+
+/** A note is one sentence; anything longer is no note of ours. */
+constexpr std::size_t noteLargestText = 16384;
 
 std::string_view textOf (const velmora::RegularFileRead& read)
 {
@@ -105,6 +118,23 @@ SettingsFile::SettingsFile (std::filesystem::path path, Reader readWith) : file 
                            + clause (read.message) + ".";
             break;
     }
+    takeNote();
+}
+
+void SettingsFile::takeNote()
+{
+    // The last run's word of changes it could not save, said once.
+    const auto note = notePath (file);
+    const auto read = velmora::read_regular_file (note, noteLargestText);
+    if (read.outcome != Outcome::read)
+        return;
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (read.bytes.data()), static_cast<int> (read.bytes.size()))
+                          .trim()
+                          .toStdString();
+    if (! text.empty())
+        startProblem = startProblem.empty() ? text : startProblem + " " + text;
+    std::error_code ignored;
+    std::filesystem::remove (note, ignored);
 }
 
 void SettingsFile::setValue (juce::StringRef key, const juce::var& value)
@@ -136,10 +166,27 @@ void SettingsFile::setReader (Reader replacement)
     reader = std::move (replacement);
 }
 
-std::string SettingsFile::save()
+std::string SettingsFile::save (std::chrono::milliseconds patience)
 {
     if (forTheRun)
         return {};
+    try
+    {
+        auto told = saveOnce (patience);
+        const std::scoped_lock lock (requests);
+        lastFailure.clear();
+        return told;
+    }
+    catch (const std::exception& failure)
+    {
+        const std::scoped_lock lock (requests);
+        lastFailure = failure.what();
+        throw;
+    }
+}
+
+std::string SettingsFile::saveOnce (std::chrono::milliseconds patience)
+{
     const std::scoped_lock one (saving);
     // Written where a link leads, as the map is, so the file the user linked keeps the values.
     const auto target = velmora::link_target (file);
@@ -155,7 +202,7 @@ std::string SettingsFile::save()
     // Another program's save between this read and the write below would be lost.
     auto lockPath = target;
     lockPath += ".lock";
-    const velmora::FileLock held (lockPath, lockPatience, stopper.get_token());
+    const velmora::FileLock held (lockPath, patience, stopper.get_token());
 
     // Taken once the lock is held, so that changes made while it waited go with it.
     juce::StringPairArray snapshot;
@@ -239,7 +286,7 @@ bool SettingsFile::nextSave()
 {
     {
         const std::scoped_lock lock (requests);
-        if (asked && ! closing)
+        if (asked)
         {
             asked = false;
             return true;
@@ -248,6 +295,13 @@ bool SettingsFile::nextSave()
     }
     saverGone.notify_all();
     return false;
+}
+
+void SettingsFile::askAgain()
+{
+    const std::scoped_lock lock (requests);
+    if (! closing)
+        asked = true;
 }
 
 void SettingsFile::saverEnded()
@@ -261,10 +315,66 @@ void SettingsFile::saverEnded()
 
 void SettingsFile::finishSaving (std::chrono::milliseconds patience)
 {
-    std::unique_lock lock (requests);
-    saverGone.wait_for (lock, patience, [this] { return ! saverRuns; });
-    closing = true;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    {
+        std::unique_lock lock (requests);
+        saverGone.wait_until (lock, deadline, [this] { return ! saverRuns; });
+        closing = true;
+        if (saverRuns)
+        {
+            stopper.request_stop();
+            return;
+        }
+        saverRuns = true; // no saver starts while this one saves
+    }
+    bool unwritten = false;
+    {
+        const juce::ScopedLock lock (properties.getLock());
+        unwritten = ! toWrite.isEmpty();
+    }
+    if (unwritten && ! forTheRun)
+    {
+        try
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+            (void) save (std::max (left, std::chrono::milliseconds (0)));
+        }
+        catch (...)
+        {
+            // Kept in lastFailure, for tellUnsaved.
+        }
+    }
     stopper.request_stop();
+    saverEnded();
+}
+
+void SettingsFile::tellUnsaved()
+{
+    juce::StringArray keys;
+    {
+        const juce::ScopedLock lock (properties.getLock());
+        keys = toWrite;
+    }
+    if (keys.isEmpty() || forTheRun)
+        return;
+    std::string why;
+    {
+        const std::scoped_lock lock (requests);
+        why = lastFailure.empty() ? std::string ("its save had not ended when Velmora closed") : clause (lastFailure);
+    }
+    const auto sentence = [&] (const char* when) {
+        return "Velmora could not save the settings changed " + std::string (when) + " (" + keys.joinIntoString (", ").toStdString()
+             + ") to " + shown (file) + ", because " + why + "; they keep the values they had before.";
+    };
+    std::cerr << sentence ("before this close") << std::endl;
+    try
+    {
+        velmora::write_file_atomically (notePath (file), sentence ("before it last closed"), true);
+    }
+    catch (...)
+    {
+        // Said on standard error; a note that cannot be written has nowhere else to go.
+    }
 }
 
 } // namespace vm_app

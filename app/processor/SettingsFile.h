@@ -63,8 +63,8 @@ public:
         are kept for the run. Returns one sentence for the user when it kept a file aside, else
         empty. Throws velmora::FileError with one sentence naming what went wrong, and whatever
         the reader throws; the file is then as it was, and the next save writes the keys this
-        one did not. */
-    std::string save();
+        one did not; LockHeldError when another program held the lock for all of `patience`. */
+    std::string save (std::chrono::milliseconds patience = lockPatience);
 
     //==============================================================================================
     // Saving on a thread of its own: one saver at a time, whose next save carries every change
@@ -75,15 +75,24 @@ public:
         saverEnded when it cannot start one. False when a saver runs, which saves once more.
         Never waits for a save. */
     [[nodiscard]] bool askToSave();
-    /** For the saver: true, taking the request, while a save is asked for and closing has not
-        begun; false, when the saver has ended. */
+    /** For the saver: true, taking the request, while a save is asked for (also once closing has
+        begun: a save then still writes when no other program holds the lock); false, when the
+        saver has ended. */
     [[nodiscard]] bool nextSave();
+    /** For the saver, after a save that failed because another program kept the lock: asks for
+        the save again, so that it is tried until the lock is free. Not once closing has begun. */
+    void askAgain();
     /** A saver that never started: the next askToSave starts one again. */
     void saverEnded();
     /** Waits at most patience for the saver to end, then stops its wait for the lock, so the
-        save in progress fails unless it has the lock already; no save starts after. For the
-        owner's close. */
+        save in progress fails unless it has the lock already; a save asked for meanwhile still
+        runs, without waiting for the lock. When no saver runs, changes that a failed save left
+        are tried once more, within what is left of patience. For the owner's close. */
     void finishSaving (std::chrono::milliseconds patience);
+    /** For the owner's close, once the saver has ended: when changes could still not be written,
+        says so in one sentence on standard error and leaves it in a note beside the file (the
+        path with ".unsaved"), which the next start reads into problem() and removes. */
+    void tellUnsaved();
 
     /** The keys and values, for reading (JUCE reads all of them only through a set it may
         change): changed only through setValue, which notes what the next save is to write. */
@@ -101,6 +110,9 @@ public:
     static constexpr std::chrono::milliseconds closingPatience { 1000 };
 
 private:
+    std::string saveOnce (std::chrono::milliseconds patience);
+    void takeNote();
+
     std::filesystem::path file;
     Reader reader;
     juce::PropertySet properties { false };
@@ -109,6 +121,7 @@ private:
     std::mutex saving;
     std::string startProblem;
     bool forTheRun = false;
+    std::string lastFailure; ///< why the last save failed, empty after one that went well; under requests
 
     std::mutex requests;
     std::condition_variable saverGone;

@@ -60,7 +60,8 @@ void write_file_atomically (const std::filesystem::path& path, const void* data,
     int sync_error = 0;
     try
     {
-        sync_error = write_new (temporary, data, size, durable);
+        // The file replaced keeps its mode and owner: a private settings file or map stays private.
+        sync_error = write_new (temporary, data, size, durable, facts_to_keep (path));
     }
     catch (const NewFileError& failure)
     {

@@ -53,9 +53,9 @@ FileLock::FileLock (const std::filesystem::path& path, std::chrono::milliseconds
         if (error != EWOULDBLOCK)
             break; // ENOLCK, EOPNOTSUPP, ...: no locks here to wait for
         if (stop.stop_requested())
-            throw FileError (shown (path) + " is held by another program, and Velmora stopped waiting for it to let go.");
+            throw LockHeldError (shown (path) + " is held by another program, and Velmora stopped waiting for it to let go.");
         if (std::chrono::steady_clock::now() >= deadline)
-            throw FileError (shown (path) + " is held by another program, which did not let go of it in time.");
+            throw LockHeldError (shown (path) + " is held by another program, which did not let go of it in time.");
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
     (void) guard.release();

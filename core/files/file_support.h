@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,10 +49,25 @@ public:
 /** Renames `from` onto `to`, replacing it. Returns 0 or the errno value of the failure. */
 [[nodiscard]] int rename_onto (const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
 
+/** The mode and owner of a file that a new one replaces, for the new one to take over. */
+struct KeptFacts
+{
+    unsigned mode = 0; ///< the permission bits, set-id and sticky bits included
+    unsigned owner = 0;
+    unsigned group = 0;
+};
+
+/** The facts of the regular file at `path` (not followed when it is a link); none when nothing
+    or no regular file stands there. */
+[[nodiscard]] std::optional<KeptFacts> facts_to_keep (const std::filesystem::path& path) noexcept;
+
 /** write_new_file, and with `sync` the file is also synced to the disk through the descriptor
-    that wrote it, before it is closed. Returns 0, or the errno value of a failed sync (the file
-    then stays for the caller to remove). Throws NewFileError, with write_new_file's texts. */
-[[nodiscard]] int write_new (const std::filesystem::path& path, const void* data, std::size_t size, bool sync);
+    that wrote it, before it is closed. With `kept`, the file is made with no more permission than
+    those facts give and then takes over their owner (where the system lets it) and their mode.
+    Returns 0, or the errno value of a failed sync (the file then stays for the caller to remove).
+    Throws NewFileError, with write_new_file's texts. */
+[[nodiscard]] int write_new (const std::filesystem::path& path, const void* data, std::size_t size, bool sync,
+                             const std::optional<KeptFacts>& kept = std::nullopt);
 
 /** Whether `name` is a temporary name of the file named `target_name`: it, ".", eight
     lower-case hexadecimal digits and ".tmp". */

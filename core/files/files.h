@@ -22,10 +22,19 @@ public:
     explicit FileError (const std::string& message) : std::runtime_error (message) {}
 };
 
+/** The FileError of a FileLock whose file another holder kept for the whole wait, or until the
+    wait was stopped: unlike the others, one that may clear by itself. */
+class LockHeldError : public FileError
+{
+public:
+    using FileError::FileError;
+};
+
 /** Writes the bytes to a new temporary file beside `path` (the path's text, ".", eight hex digits,
-    ".tmp") and renames it onto `path`, replacing what stood there. With `durable` the file is
-    synced to the disk before the rename, the rename is retried briefly on transient errors, and
-    the folder is synced after it. No temporary file is left behind on any path, and every write,
+    ".tmp") and renames it onto `path`, replacing what stood there; a regular file replaced keeps
+    its mode and, where the system lets this user give them, its owner and group. With `durable`
+    the file is synced to the disk before the rename, the rename is retried briefly on transient
+    errors, and the folder is synced after it. No temporary file is left behind on any path, and every write,
     before it starts and again after a success, removes the temporary files of `path` that killed
     writers left (unchanged for a minute and held by no writer), so that they cannot fill the disk.
     Throws FileError (the text conversions may throw std::system_error). */
@@ -101,7 +110,8 @@ public:
     /** Waits at most `patience` for another holder to let go, and gives up within a few
         milliseconds once `stop` is asked to stop. A lock file this user may read but not write
         (another user's) is locked all the same. Throws FileError when the lock file cannot be
-        made or opened or is no regular file, or when the wait runs out or is stopped. A file
+        made or opened or is no regular file, and LockHeldError when the wait runs out or is
+        stopped. A file
         system that keeps no such locks gives a lock that holds no one back, rather than a
         failure. */
     FileLock (const std::filesystem::path& path, std::chrono::milliseconds patience, std::stop_token stop = {});

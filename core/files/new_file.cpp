@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora
@@ -14,11 +15,22 @@ namespace velmora
 namespace file_support
 {
 
-int write_new (const std::filesystem::path& path, const void* data, std::size_t size, bool sync)
+std::optional<KeptFacts> facts_to_keep (const std::filesystem::path& path) noexcept
+{
+    struct stat facts {};
+    if (::lstat (path.c_str(), &facts) != 0 || ! S_ISREG (facts.st_mode))
+        return std::nullopt;
+    return KeptFacts { static_cast<unsigned> (facts.st_mode & 07777), static_cast<unsigned> (facts.st_uid),
+                       static_cast<unsigned> (facts.st_gid) };
+}
+
+int write_new (const std::filesystem::path& path, const void* data, std::size_t size, bool sync, const std::optional<KeptFacts>& kept)
 {
     // Exclusive creation: an existing file, folder or link (even a dangling one) refuses, and
-    // no other writer can open the same new file between a check and the creation.
-    UniqueFd fd (::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    // no other writer can open the same new file between a check and the creation. A file that
+    // replaces a private one is never readable by others, not even before its mode is set.
+    const mode_t made = kept.has_value() ? static_cast<mode_t> (kept->mode & 0777) : 0666;
+    UniqueFd fd (::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, made));
     if (fd.get() < 0)
     {
         const int error = errno;
@@ -27,6 +39,15 @@ int write_new (const std::filesystem::path& path, const void* data, std::size_t 
         throw NewFileError (to_utf8 (path) + " cannot be opened for writing.", error, false);
     }
     hold_while_writing (fd.get());
+    if (kept.has_value())
+    {
+        // Another user's file keeps its owner only for a writer with the right to give it (root);
+        // any other keeps at least its group where this user is one of it. The owner comes first:
+        // a change of owner clears the set-id bits that the mode then puts back.
+        if (::fchown (fd.get(), static_cast<uid_t> (kept->owner), static_cast<gid_t> (kept->group)) != 0)
+            (void) ::fchown (fd.get(), static_cast<uid_t> (-1), static_cast<gid_t> (kept->group));
+        (void) ::fchmod (fd.get(), static_cast<mode_t> (kept->mode));
+    }
 
     const auto* bytes = static_cast<const unsigned char*> (data);
     std::size_t done = 0;

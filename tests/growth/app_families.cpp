@@ -5,6 +5,7 @@
 #include "tests/growth/families.h"
 
 #include "app/processor/Processor.h"
+#include "app/processor/RunCacheFolder.h"
 #include "app/processor/SettingsText.h"
 #include "app/reaper/ReaperBridge.h"
 #include "app/reaper/ReaperProjectOf.h"
@@ -17,6 +18,7 @@
 #include "tests/app/state/state_map.h"
 #include "tests/growth/repeating_song.h"
 #include "tests/support/dense_map.h"
+#include "tests/support/ended_run.h"
 #include "tests/support/hostile_state.h"
 #include "tests/support/map_builder.h"
 #include "tests/support/message_pump.h"
@@ -341,6 +343,23 @@ Step settings_step (std::string text)
     };
 }
 
+/** The sweep of a temporary folder holding the folder of an ended run with n files in it: a
+    child process makes the folder and ends without removing it, as a killed run does. */
+Step sweep_step (std::size_t n)
+{
+    auto root = std::make_shared<test::TempFolder> ("velmora-growth-sweep");
+    const auto folder = test::folder_of_an_ended_run (root->path(), 0);
+    if (folder.empty() || ! std::filesystem::is_directory (folder))
+        throw std::runtime_error ("the run made no folder");
+    for (std::size_t i = 0; i < n; ++i)
+        std::ofstream (folder / ("entry" + std::to_string (i) + ".npy")) << "x";
+    return [root, folder] {
+        vm_app::sweepEndedRunFolders (root->path());
+        if (std::filesystem::exists (folder))
+            throw std::runtime_error ("the ended run's folder was not swept");
+    };
+}
+
 } // namespace
 
 std::vector<Family> app_families()
@@ -560,6 +579,9 @@ std::vector<Family> app_families()
                               + std::to_string (i));
         return script_step (standalone_with (state_map_of (64)), lines);
     }, 16, 1 << 14 });
+
+    // The sweep of the temporary space at every start, through the folder of an ended run.
+    families.push_back ({ "run folder sweep", "files in an ended run's folder", sweep_step, 256, 1 << 16 });
 
     // The settings file, up to the longest text that is read.
     at_format_cap ({ "settings file", "elements", [] (std::size_t n) {

@@ -1,4 +1,5 @@
 #include "app/processor/RunCacheFolder.h"
+#include "tests/support/ended_run.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -18,32 +19,10 @@ namespace fs = std::filesystem;
 /** The folder a run made in `root` before it was killed with `signal`, with a file in it. */
 fs::path folderOfAKilledRun (const fs::path& root, int signal)
 {
-    int ends[2];
-    if (::pipe (ends) != 0)
-        return {};
-    std::fflush (stdout);
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
-        ::close (ends[0]);
-        vm_app::RunCacheFolder folder ({ root });
-        std::ofstream (folder.path() / "entry.npy") << "data";
-        const std::string name = folder.path().string();
-        (void) ! ::write (ends[1], name.data(), name.size());
-        ::close (ends[1]);
-        ::raise (signal);
-        ::_exit (0);
-    }
-    ::close (ends[1]);
-    std::string name;
-    char buffer[512];
-    for (ssize_t got; (got = ::read (ends[0], buffer, sizeof buffer)) > 0;)
-        name.append (buffer, static_cast<std::size_t> (got));
-    ::close (ends[0]);
     int status = 0;
-    ::waitpid (child, &status, 0);
+    const auto folder = velmora::test::folder_of_an_ended_run (root, signal, &status);
     EXPECT_TRUE (WIFSIGNALED (status)) << "the run was not killed";
-    return name;
+    return folder;
 }
 
 TEST (RunCacheFolder, FoldersOfKilledRunsGoAtTheNextSweepAndEverythingElseStays)
@@ -74,6 +53,37 @@ TEST (RunCacheFolder, FoldersOfKilledRunsGoAtTheNextSweepAndEverythingElseStays)
     EXPECT_TRUE (fs::is_regular_file (file));
     EXPECT_TRUE (fs::is_symlink (link));
     EXPECT_TRUE (fs::is_regular_file (killedElsewhere / "entry.npy")) << "the sweep followed a link";
+}
+
+TEST (RunCacheFolder, OnlyFoldersThisProgramMadeAreSweptAndNothingIsFollowedOutOfThem)
+{
+    const velmora::test::TempFolder root;
+    const velmora::test::TempFolder elsewhere;
+    std::ofstream (elsewhere.path() / "keep.txt") << "mine";
+
+    // The user's own folder of a like name, with an unlocked file of the lock's name.
+    const fs::path mine = root.path() / "Velmora-cache-mine";
+    fs::create_directory (mine);
+    std::ofstream (mine / "keep.txt") << "mine";
+    std::ofstream (mine / "run.lock");
+    // A copy of a real run folder, mark and all: not the folder the mark was written for.
+    const fs::path ended = folderOfAKilledRun (root.path(), SIGKILL);
+    const fs::path copy = root.path() / "Velmora-cache-copy";
+    fs::copy (ended, copy, fs::copy_options::recursive);
+    ASSERT_TRUE (fs::is_regular_file (copy / "run.lock"));
+    // A real ended run's folder, deep, with links out of it.
+    fs::create_directories (ended / "a" / "b");
+    std::ofstream (ended / "a" / "b" / "entry.npy") << "data";
+    fs::create_directory_symlink (elsewhere.path(), ended / "a" / "out");
+    fs::create_symlink (elsewhere.path() / "keep.txt", ended / "keep.txt");
+
+    vm_app::sweepEndedRunFolders (root.path());
+
+    EXPECT_TRUE (fs::is_regular_file (mine / "keep.txt")) << "a folder the program did not make was swept";
+    EXPECT_TRUE (fs::is_regular_file (mine / "run.lock"));
+    EXPECT_TRUE (fs::is_regular_file (copy / "entry.npy")) << "a copy of a run folder was swept";
+    EXPECT_FALSE (fs::exists (fs::symlink_status (ended))) << "a real ended run's folder stays";
+    EXPECT_TRUE (fs::is_regular_file (elsewhere.path() / "keep.txt")) << "the sweep followed a link";
 }
 
 TEST (RunCacheFolder, ARunRemovesItsFolderAsItEndsAndTakesOnlyAnAbsoluteRoot)

@@ -5,6 +5,7 @@
 // the save failed):
 //   nudge|volume|snap|trim <number>   sets that setting and saves the settings
 //   jobs                              prints "jobs" and the number of the processor's jobs
+//   notice                            waits for a settings notice and prints "notice " and it
 // Its saves run on the thread that asks for them, so "saved" follows the written file; with
 // "threads" as the second argument they run on threads of their own, as in the programs, and
 // "saved" only says the save was asked for. At the end of its input it closes the processor.
@@ -38,6 +39,13 @@ int main (int argc, char** argv)
         double value = 0.0;
         words >> what >> value;
         auto& editor = processor->editorModel();
+        if (what == "notice")
+        {
+            while (processor->settingsProblem().isEmpty())
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            std::cout << "notice " << processor->settingsProblem() << std::endl;
+            continue;
+        }
         if (what == "jobs")
         {
             std::cout << "jobs " << processor->jobCount() << std::endl;

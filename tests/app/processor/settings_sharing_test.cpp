@@ -3,12 +3,15 @@
 
 #include "tests/app/processor/settings_fixture.h"
 
+#include "app/processor/RunCacheFolder.h"
+#include "app/processor/SettingsFile.h"
 #include "app/processor/SettingsText.h"
 #include "core/files/files.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <cstdio>
 #include <fstream>
@@ -22,6 +25,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -267,37 +271,18 @@ class Peer
 {
 public:
     /** kind is "standalone" or "plugin"; with threads its saves run on threads of their own;
-        with a user id, as that user (and group) without the rights of this one. */
-    explicit Peer (const char* kind, bool threads = false, std::optional<uid_t> user = std::nullopt)
+        with a user id, as that user (and group) without the rights of this one; with errors, its
+        standard error goes to that file. */
+    explicit Peer (const char* kind, bool threads = false, std::optional<uid_t> user = std::nullopt,
+                   const std::filesystem::path& errors = {})
     {
-        int in[2] = { -1, -1 };
-        int out[2] = { -1, -1 };
-        if (::pipe2 (in, O_CLOEXEC) != 0 || ::pipe2 (out, O_CLOEXEC) != 0)
-            throw std::runtime_error ("no pipe for the peer");
-        std::string program = VELMORA_SETTINGS_PEER;
-        std::string argument = kind;
-        std::string mode = "threads";
-        char* arguments[] = { program.data(), argument.data(), threads ? mode.data() : nullptr, nullptr };
-        std::fflush (stdout);
-        std::fflush (stderr);
-        pid = ::fork();
-        if (pid < 0)
-            throw std::runtime_error ("the peer did not start");
-        if (pid == 0)
-        {
-            // Only calls that are safe between fork and exec in a process with threads.
-            if (::dup2 (in[0], 0) < 0 || ::dup2 (out[1], 1) < 0)
-                ::_exit (126);
-            if (user.has_value() && (::setgroups (0, nullptr) != 0 || ::setgid (*user) != 0 || ::setuid (*user) != 0))
-                ::_exit (125);
-            ::execve (program.c_str(), arguments, environ);
-            ::_exit (127);
-        }
-        ::close (in[0]);
-        ::close (out[1]);
-        input = ::fdopen (in[1], "w");
-        output = ::fdopen (out[0], "r");
+        std::vector<std::string> words { VELMORA_SETTINGS_PEER, kind };
+        if (threads)
+            words.emplace_back ("threads");
+        start (words, user, errors);
     }
+    /** Any other program, by its words (the first its full path). */
+    explicit Peer (const std::vector<std::string>& words) { start (words, std::nullopt, {}); }
     ~Peer()
     {
         (void) close();
@@ -311,6 +296,14 @@ public:
         std::fputs ((line + "\n").c_str(), input);
         std::fflush (input);
     }
+    [[nodiscard]] pid_t id() const noexcept { return pid; }
+    /** Whether the peer's output has a line to read, waiting a moment for one. */
+    [[nodiscard]] bool hasLine() const
+    {
+        pollfd waiting { ::fileno (output), POLLIN, 0 };
+        return ::poll (&waiting, 1, 20) > 0;
+    }
+
     /** The next line the peer printed, without its line end; empty when it ended. */
     std::string line()
     {
@@ -339,12 +332,91 @@ public:
     }
 
 private:
+    void start (std::vector<std::string> words, std::optional<uid_t> user, const std::filesystem::path& errors)
+    {
+        int in[2] = { -1, -1 };
+        int out[2] = { -1, -1 };
+        if (::pipe2 (in, O_CLOEXEC) != 0 || ::pipe2 (out, O_CLOEXEC) != 0)
+            throw std::runtime_error ("no pipe for the peer");
+        std::vector<char*> arguments;
+        for (auto& word : words)
+            arguments.push_back (word.data());
+        arguments.push_back (nullptr);
+        const std::string errorPath = errors.string();
+        std::fflush (stdout);
+        std::fflush (stderr);
+        pid = ::fork();
+        if (pid < 0)
+            throw std::runtime_error ("the peer did not start");
+        if (pid == 0)
+        {
+            // Only calls that are safe between fork and exec in a process with threads.
+            if (::dup2 (in[0], 0) < 0 || ::dup2 (out[1], 1) < 0)
+                ::_exit (126);
+            if (! errorPath.empty())
+            {
+                const int error = ::open (errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                if (error < 0 || ::dup2 (error, 2) < 0)
+                    ::_exit (126);
+            }
+            if (user.has_value() && (::setgroups (0, nullptr) != 0 || ::setgid (*user) != 0 || ::setuid (*user) != 0))
+                ::_exit (125);
+            ::execve (arguments[0], arguments.data(), environ);
+            ::_exit (127);
+        }
+        ::close (in[0]);
+        ::close (out[1]);
+        input = ::fdopen (in[1], "w");
+        output = ::fdopen (out[0], "r");
+    }
+
     pid_t pid = -1;
     std::FILE* input = nullptr;
     std::FILE* output = nullptr;
 };
 
 using SettingsSharing = velmora::test::SettingsFile;
+
+/** Whether a thread of the process waits in the kernel for the other end of a named pipe. */
+bool waitsOnAPipe (pid_t process)
+{
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/" + std::to_string (process) + "/task", error))
+    {
+        std::string waiting;
+        std::ifstream (task.path() / "wchan") >> waiting;
+        if (waiting == "wait_for_partner" || waiting == "fifo_open")
+            return true;
+    }
+    return false;
+}
+
+TEST_F (SettingsSharing, ANamedPipeInTheTemporarySpaceHoldsNoStart)
+{
+    // What any program of the user may leave in the temporary space, where a run without a home
+    // folder keeps its cache; every start sweeps it.
+    const velmora::test::TempFolder temporary;
+    const auto lookalike = temporary.path() / (std::string (vm_app::runCacheFolderPrefix) + "pipe01");
+    std::filesystem::create_directory (lookalike);
+    ASSERT_EQ (::mkfifo ((lookalike / "run.lock").c_str(), 0600), 0);
+    const velmora::test::ScopedEnv place ("TMPDIR", temporary.path().c_str());
+    for (const char* kind : { "plugin", "standalone" })
+    {
+        Peer peer (kind, true);
+        // Not a time limit: the peer either starts or is seen waiting on the pipe, for good.
+        bool waits = false;
+        while (! waits && ! peer.hasLine())
+            waits = waitsOnAPipe (peer.id());
+        if (waits)
+        {
+            ::kill (peer.id(), SIGKILL);
+            FAIL() << kind << ": the start waits on the named pipe";
+        }
+        EXPECT_EQ (peer.line(), "ready") << kind;
+        EXPECT_EQ (peer.close().second, 0) << kind;
+        EXPECT_EQ (std::filesystem::status (lookalike / "run.lock").type(), std::filesystem::file_type::fifo) << kind;
+    }
+}
 
 TEST_F (SettingsSharing, TwoProgramsSavingInTurnKeepEachOthersChanges)
 {
@@ -477,6 +549,132 @@ TEST_F (SettingsSharing, ChangesMadeWhileAnotherProgramHoldsTheLockGoInOneSave)
         EXPECT_DOUBLE_EQ (p->editorModel().latencyTrimSeconds, 0.005) << kind;
         EXPECT_EQ (p->editorModel().markerNamePattern, "Cue {n}") << kind;
     }
+}
+
+/** Another program that holds the lock file at `lock` from its start, prints "held", and lets go
+    when its input gives it a line, printing "freed". */
+Peer lockHolder (const std::filesystem::path& lock)
+{
+    return Peer ({ "/usr/bin/python3", "-c",
+                   "import fcntl, sys\n"
+                   "f = open(sys.argv[1], 'a')\n"
+                   "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                   "print('held', flush=True)\n"
+                   "sys.stdin.readline()\n"
+                   "fcntl.flock(f, fcntl.LOCK_UN)\n"
+                   "print('freed', flush=True)\n"
+                   "sys.stdin.readline()\n",
+                   lock.string() });
+}
+
+TEST_F (SettingsSharing, ASaveAnotherProgramsLockKeptOutGoesThroughOnceTheLockIsFree)
+{
+    store ({ { "nudgeSeconds", "0.01" } });
+    Peer holder = lockHolder (folder.path() / "Velmora.settings.lock");
+    ASSERT_EQ (holder.line(), "held");
+    Peer peer ("standalone", true);
+    ASSERT_EQ (peer.line(), "ready");
+    peer.send ("nudge 0.02");
+    ASSERT_EQ (peer.line(), "saved");
+    // The first save waits out a lock's patience and fails; the user is told it is not given up.
+    peer.send ("notice");
+    const auto notice = peer.line();
+    EXPECT_NE (notice.find ("did not let go of it in time"), std::string::npos) << notice;
+    EXPECT_NE (notice.find ("Velmora saves them as soon as it lets go."), std::string::npos) << notice;
+    holder.send ("");
+    ASSERT_EQ (holder.line(), "freed");
+    // No other change comes: the failed save itself is tried again.
+    EXPECT_TRUE (fileComesToHold (path, "<VALUE name=\"nudgeSeconds\" val=\"0.02\"/>")) << contents (path);
+    EXPECT_EQ (peer.close().second, 0);
+    EXPECT_FALSE (std::filesystem::exists (folder.path() / "Velmora.settings.unsaved"));
+}
+
+TEST_F (SettingsSharing, AChangeStillUnwrittenAtTheCloseIsToldThenAndAtTheNextStart)
+{
+    const auto note = folder.path() / "Velmora.settings.unsaved";
+    const auto errors = folder.path() / "errors.txt";
+    for (const char* kind : { "plugin", "standalone" })
+    {
+        store ({ { "nudgeSeconds", "0.01" } });
+        Peer holder = lockHolder (folder.path() / "Velmora.settings.lock");
+        ASSERT_EQ (holder.line(), "held");
+        {
+            Peer peer (kind, true, std::nullopt, errors);
+            ASSERT_EQ (peer.line(), "ready");
+            peer.send ("nudge 0.02");
+            ASSERT_EQ (peer.line(), "saved");
+            EXPECT_EQ (peer.close().second, 0) << kind;
+        }
+        holder.send ("");
+        ASSERT_EQ (holder.line(), "freed");
+        EXPECT_NE (contents (path).find ("val=\"0.01\""), std::string::npos) << kind;
+        const std::string told = "Velmora could not save the settings changed before this close (nudgeSeconds) to " + path.string()
+                               + ", because " + path.string() + ".lock is held by another program";
+        EXPECT_NE (contents (errors).find (told), std::string::npos) << kind << ": " << contents (errors);
+
+        const auto next = make_standalone();
+        const auto notice = next->settingsProblem().toStdString();
+        EXPECT_NE (notice.find ("Velmora could not save the settings changed before it last closed (nudgeSeconds)"), std::string::npos)
+            << kind << ": " << notice;
+        EXPECT_FALSE (std::filesystem::exists (note)) << kind << ": the note is read once";
+    }
+}
+
+TEST_F (SettingsSharing, AChangeMadeDuringASlowSaveIsWrittenAfterTheCloseWait)
+{
+    vm_app::SettingsFile settings (path);
+    std::mutex guard;
+    std::condition_variable turn;
+    bool reading = false;
+    bool released = false;
+    settings.setReader ([&] (const std::filesystem::path& file, std::size_t limit) {
+        std::unique_lock lock (guard);
+        reading = true;
+        turn.notify_all();
+        turn.wait (lock, [&] { return released; });
+        return velmora::read_regular_file (file, limit);
+    });
+    settings.setValue ("nudgeSeconds", 0.02);
+    ASSERT_TRUE (settings.askToSave());
+    std::thread saver ([&settings] {
+        while (settings.nextSave())
+        {
+            try
+            {
+                (void) settings.save();
+            }
+            catch (...)
+            {
+            }
+        }
+    });
+    {
+        std::unique_lock lock (guard);
+        turn.wait (lock, [&] { return reading; });
+    }
+    settings.setValue ("nudgeSeconds", 0.04);
+    EXPECT_FALSE (settings.askToSave()) << "the saver runs";
+    // The close's wait runs out while the save is slow; no other program holds the lock.
+    settings.finishSaving (std::chrono::milliseconds (0));
+    {
+        const std::scoped_lock lock (guard);
+        released = true;
+    }
+    turn.notify_all();
+    saver.join();
+    EXPECT_NE (contents (path).find ("<VALUE name=\"nudgeSeconds\" val=\"0.04\"/>"), std::string::npos) << contents (path);
+}
+
+TEST_F (SettingsSharing, TheCloseTriesOnceMoreWhatAFailedSaveLeft)
+{
+    vm_app::SettingsFile settings (path);
+    settings.setValue ("nudgeSeconds", 0.02);
+    {
+        const velmora::FileLock held (folder.path() / "Velmora.settings.lock", std::chrono::milliseconds (0));
+        EXPECT_THROW ((void) settings.save (std::chrono::milliseconds (0)), velmora::LockHeldError);
+    }
+    settings.finishSaving (vm_app::SettingsFile::closingPatience);
+    EXPECT_NE (contents (path).find ("<VALUE name=\"nudgeSeconds\" val=\"0.02\"/>"), std::string::npos) << contents (path);
 }
 
 TEST_F (SettingsSharing, ClosingWaitsOnlyBrieflyForALockAnotherProgramKeeps)

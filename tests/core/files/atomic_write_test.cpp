@@ -77,6 +77,49 @@ TEST_F (AtomicWrite, TakesAByteSpanOrAPointerAndLength)
     EXPECT_EQ (contents (folder / "b.npy"), expected);
 }
 
+TEST_F (AtomicWrite, AReplacedFileKeepsItsModeAndANewOneFollowsTheUmask)
+{
+    const auto target = folder / "doc.velmora";
+    const mode_t before = ::umask (022);
+    for (const mode_t mode : { 0600, 0640, 0666, 0400, 0604 })
+        for (const bool durable : { false, true })
+        {
+            std::filesystem::remove (target);
+            put (target, "old");
+            ASSERT_EQ (::chmod (target.c_str(), mode), 0);
+            velmora::write_file_atomically (target, std::string ("new"), durable);
+            struct stat facts {};
+            ASSERT_EQ (::stat (target.c_str(), &facts), 0);
+            EXPECT_EQ (facts.st_mode & 07777, mode) << std::oct << mode << " durable " << durable;
+            EXPECT_EQ (contents (target), "new");
+        }
+    std::filesystem::remove (target);
+    velmora::write_file_atomically (target, std::string ("new"), false);
+    struct stat facts {};
+    ASSERT_EQ (::stat (target.c_str(), &facts), 0);
+    EXPECT_EQ (facts.st_mode & 07777, 0644u) << "a new file";
+    ::umask (before);
+}
+
+TEST_F (AtomicWrite, AReplacedFileKeepsItsOwnerWhereTheWriterMayGiveIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    const passwd* nobody = ::getpwnam ("nobody");
+    if (nobody == nullptr)
+        GTEST_SKIP() << "there is no user \"nobody\" to own the file";
+    const auto target = folder / "doc.velmora";
+    put (target, "old");
+    ASSERT_EQ (::chown (target.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ (::chmod (target.c_str(), 0666), 0);
+    velmora::write_file_atomically (target, std::string ("new"), true);
+    struct stat facts {};
+    ASSERT_EQ (::stat (target.c_str(), &facts), 0);
+    EXPECT_EQ (facts.st_uid, nobody->pw_uid);
+    EXPECT_EQ (facts.st_gid, nobody->pw_gid);
+    EXPECT_EQ (facts.st_mode & 07777, 0666u);
+}
+
 TEST_F (AtomicWrite, AMissingFolderIsNamed)
 {
     put (folder / "plain", "a file, not a folder");

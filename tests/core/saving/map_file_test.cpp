@@ -16,6 +16,8 @@
 #include <new>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace velmora
 {
 namespace
@@ -130,6 +132,20 @@ TEST_F (MapFile, ASymlinkedMapIsWrittenThroughAndTheLinkStays)
     EXPECT_EQ (outcome.kind, SaveKind::SameDocument);
     EXPECT_TRUE (fs::is_symlink (target));
     EXPECT_EQ (read_beat_map_file (real).doc.revisionId, "rev-2");
+}
+
+TEST_F (MapFile, APrivateMapStaysPrivate)
+{
+    ASSERT_TRUE (save_map_file (map, target, "", false).written);
+    ASSERT_EQ (::chmod (target.c_str(), 0600), 0);
+    const fs::path link = scratch.path() / "linked.velmora";
+    fs::create_symlink (target, link);
+    for (const fs::path& path : { target, link })
+    {
+        const SaveOutcome saved = save_map_file (map, path, "rev-2", false);
+        ASSERT_TRUE (saved.written) << path << ": " << saved.error;
+        EXPECT_EQ (fs::status (target).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write) << path;
+    }
 }
 
 TEST_F (MapFile, AWriteFailureIsTheOutcomesSentence)
