@@ -13,6 +13,24 @@
 // shared, by every later copy of the list, so a reference kept across a copy writes only its
 // own list, as with std::vector. Not safe for concurrent use of one list; copies may be read
 // and written on different threads.
+//
+// What a kept reference or iterator may rely on, as with std::vector:
+// - An element reference (or pointer) taken through the mutable list (operator[], at, front,
+//   back, emplace_back, a mutable iterator) stays that element across copies of the list and
+//   their ends, writes to any element, push_back, emplace_back, pop_back of another element, an
+//   erase after it and an insert after its chunk, as a vector's does with room reserved. An
+//   insert or erase before it ends it, as for a vector; so may an insert into its own chunk,
+//   which the insert may split or grow: reserve gives no room.
+// - An iterator is a position: it stays valid wherever a vector's would, and past an erase or
+//   insert after it goes on to the elements after, as a vector's does.
+// - A reference taken through a const view (a const list, std::as_const, a const_iterator) is
+//   good only until the next write to the list: the write may unshare the chunk it points
+//   into, leaving the reference in the copy's storage, which a copy's end frees. This is the
+//   price of reads that never copy; keep a reference across writes through the mutable list.
+//
+// A write that fails (an allocation, an element's copy) leaves the list as it was, except
+// erase_if, whose predicate may throw as std::erase_if's may, and where a throwing element move
+// leaves what a vector's would; either way its size and elements agree.
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +41,7 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -119,9 +138,13 @@ public:
     }
     /** Shrinks to n elements, or grows with value-initialised ones. */
     void resize (std::size_t n);
+    /** Copies every chunk another list shares, so that writes to elements after it, up to the
+        next copy of the list, allocate nothing and so cannot fail halfway. */
+    void unshare_all();
 
     /** Erases the elements the predicate takes, as std::erase_if does for std::vector; a chunk
-        none of whose elements is taken stays shared. Gives how many were erased. */
+        none of whose elements is taken stays shared. Gives how many were erased. An allocation
+        that fails leaves the list as it was. */
     template <typename Pred>
     friend std::size_t erase_if (ChunkedList& list, Pred pred) { return list.erase_where (pred); }
 
@@ -295,7 +318,11 @@ private:
     reference element() const
     {
         assert (list != nullptr && index < list->size());
-        if (index < chunkStart || index >= chunkEnd)
+        // The cache holds only while the chunk still spans it: an insert or erase elsewhere
+        // may have moved or shrunk it since.
+        const bool stillSpans = index >= chunkStart && index < chunkEnd && chunk < list->chunks.size()
+                                && list->ends[chunk] == chunkEnd && list->start_of (chunk) == chunkStart;
+        if (! stillSpans)
         {
             const auto p = list->place_of (index);
             chunk = p.chunk;
@@ -338,6 +365,13 @@ void ChunkedList<T>::recount (std::size_t from_chunk) noexcept
         total += chunks[k]->size();
         ends[k] = total;
     }
+}
+
+template <typename T>
+void ChunkedList<T>::unshare_all()
+{
+    for (std::size_t k = 0; k < chunks.size(); ++k)
+        own (k);
 }
 
 template <typename T>
@@ -406,10 +440,14 @@ typename ChunkedList<T>::iterator ChunkedList<T>::insert (const_iterator pos, T 
     {
         // A full chunk splits in two halves, so that inserts in one place stay cheap.
         Chunk* whole = own (p.chunk);
-        // Room first, so that no allocation can fail between the two lists' changes.
+        // Room first in both lists, so that nothing can fail once the tail leaves the chunk; the
+        // tail is copied where a move could throw halfway.
         ends.reserve (chunks.size() + 1);
+        chunks.reserve (chunks.size() + 1);
         const auto half = static_cast<std::ptrdiff_t> (whole->size() / 2);
-        auto tail = std::make_shared<Chunk> (std::make_move_iterator (whole->begin() + half), std::make_move_iterator (whole->end()));
+        auto tail = std::is_nothrow_move_constructible_v<T>
+                        ? std::make_shared<Chunk> (std::make_move_iterator (whole->begin() + half), std::make_move_iterator (whole->end()))
+                        : std::make_shared<Chunk> (whole->begin() + half, whole->end());
         chunks.insert (chunks.begin() + static_cast<std::ptrdiff_t> (p.chunk) + 1, std::move (tail));
         whole->erase (whole->begin() + half, whole->end());
         recount (p.chunk);
@@ -427,6 +465,16 @@ typename ChunkedList<T>::iterator ChunkedList<T>::erase (const_iterator first, c
 {
     const std::size_t from = first.index;
     assert (from <= last.index && last.index <= size());
+    if (from == last.index)
+        return iterator (this, from);
+    // The chunks only partly erased, at most the first and the last, are copied before anything
+    // changes, so that the rounds below allocate nothing.
+    const auto first_place = place_of (from);
+    if (first_place.offset != 0 || last.index < ends[first_place.chunk])
+        own (first_place.chunk);
+    const auto last_place = place_of (last.index - 1);
+    if (last_place.chunk != first_place.chunk && last.index < ends[last_place.chunk])
+        own (last_place.chunk);
     // The elements after those erased move down to `from`, so each round erases from there.
     std::size_t left = last.index - from;
     while (left > 0)
@@ -455,43 +503,80 @@ typename ChunkedList<T>::iterator ChunkedList<T>::erase (const_iterator first, c
 template <typename T>
 void ChunkedList<T>::resize (std::size_t n)
 {
-    if (n < size())
-        erase (begin() + static_cast<std::ptrdiff_t> (n), end());
-    while (size() < n)
-        append();
+    const std::size_t was = size();
+    if (n < was)
+    {
+        erase (cbegin() + static_cast<std::ptrdiff_t> (n), cend());
+        return;
+    }
+    try
+    {
+        while (size() < n)
+            append();
+    }
+    catch (...)
+    {
+        // What was appended sits in chunks this list alone holds: taking it off allocates nothing.
+        erase (cbegin() + static_cast<std::ptrdiff_t> (was), cend());
+        throw;
+    }
 }
 
 template <typename T>
 template <typename Pred>
 std::size_t ChunkedList<T>::erase_where (Pred& pred)
 {
-    // The predicate sees each element once, as std::erase_if's does.
+    // The predicate sees each element once, as std::erase_if's does. First each chunk's first
+    // element taken is found and the chunks holding one are copied, so that a failed allocation
+    // leaves the list as it was; the erasing after it allocates nothing.
     const auto taken = [&pred] (const T& item) { return static_cast<bool> (pred (item)); };
-    std::size_t erased = 0;
-    std::size_t k = 0;
-    while (k < chunks.size())
+    struct Hit
+    {
+        std::size_t chunk;
+        std::size_t offset;
+    };
+    std::vector<Hit> hits;
+    for (std::size_t k = 0; k < chunks.size(); ++k)
     {
         const Chunk& seen = *chunks[k];
         const auto hit = std::find_if (seen.begin(), seen.end(), taken);
-        if (hit == seen.end())
-        {
-            ++k;
-            continue;
-        }
-        const auto offset = hit - seen.begin();
-        Chunk* c = own (k);
-        auto kept = c->begin() + offset;
-        for (auto next = kept + 1; next != c->end(); ++next)
-            if (! taken (std::as_const (*next)))
-                *kept++ = std::move (*next);
-        erased += static_cast<std::size_t> (c->end() - kept);
-        c->erase (kept, c->end());
-        if (c->empty())
-            chunks.erase (chunks.begin() + static_cast<std::ptrdiff_t> (k));
-        else
-            ++k;
+        if (hit != seen.end())
+            hits.push_back ({ k, static_cast<std::size_t> (hit - seen.begin()) });
     }
-    recount (0);
+    if (hits.empty())
+        return 0;
+    for (const Hit& h : hits)
+        own (h.chunk);
+
+    // Chunks emptied are dropped at the end, and the counts mended there even when the
+    // predicate throws.
+    std::size_t erased = 0;
+    const auto mend = [this, first = hits.front().chunk]
+    {
+        chunks.erase (std::remove_if (chunks.begin() + static_cast<std::ptrdiff_t> (first), chunks.end(),
+                                      [] (const std::shared_ptr<Chunk>& c) { return c->empty(); }),
+                      chunks.end());
+        recount (first);
+    };
+    try
+    {
+        for (const Hit& h : hits)
+        {
+            Chunk& c = *chunks[h.chunk];
+            auto kept = c.begin() + static_cast<std::ptrdiff_t> (h.offset);
+            for (auto next = kept + 1; next != c.end(); ++next)
+                if (! taken (std::as_const (*next)))
+                    *kept++ = std::move (*next);
+            erased += static_cast<std::size_t> (c.end() - kept);
+            c.erase (kept, c.end());
+        }
+    }
+    catch (...)
+    {
+        mend();
+        throw;
+    }
+    mend();
     return erased;
 }
 
@@ -639,31 +724,50 @@ void stable_sort_mostly_sorted (ChunkedList<T>& list, Before before, const Chunk
     if (out.empty())
         return;
 
-    const auto whole_sort = [&list, &before] { std::stable_sort (list.begin(), list.end(), before); };
+    const auto whole_sort = [&list, &before] {
+        // A chunk copied in the middle of the sort could fail with an element held aside.
+        list.unshare_all();
+        std::stable_sort (list.begin(), list.end(), before);
+    };
     if (out.size() > most_out_of_place)
         return whole_sort();
 
     // Elements equivalent under `before` keep their first order in std::stable_sort; an element
     // put back beside an equivalent one would need their first positions, so then the list as
     // it was (a copy shares its chunks) is sorted whole.
-    const ChunkedList<T> was = list;
-    std::vector<T> moving;
-    moving.reserve (out.size());
-    for (auto it = out.rbegin(); it != out.rend(); ++it)
+    // A failure part way puts that copy back, so that no element taken out is lost.
+    ChunkedList<T> was = list;
+    bool sort_whole = false;
+    try
     {
-        moving.push_back (std::move (list[*it]));
-        list.erase (list.cbegin() + static_cast<std::ptrdiff_t> (*it));
-    }
-    std::reverse (moving.begin(), moving.end());
-    for (auto& item : moving)
-    {
-        const auto at = std::upper_bound (seen.begin(), seen.end(), item, before);
-        if (at != seen.begin() && ! before (*(at - 1), item))
+        std::vector<T> moving;
+        moving.reserve (out.size());
+        for (auto it = out.rbegin(); it != out.rend(); ++it)
         {
-            list = was;
-            return whole_sort();
+            moving.push_back (std::move (list[*it]));
+            list.erase (list.cbegin() + static_cast<std::ptrdiff_t> (*it));
         }
-        list.insert (at, std::move (item));
+        std::reverse (moving.begin(), moving.end());
+        for (auto& item : moving)
+        {
+            const auto at = std::upper_bound (seen.begin(), seen.end(), item, before);
+            if (at != seen.begin() && ! before (*(at - 1), item))
+            {
+                sort_whole = true;
+                break;
+            }
+            list.insert (at, std::move (item));
+        }
+    }
+    catch (...)
+    {
+        list = std::move (was);
+        throw;
+    }
+    if (sort_whole)
+    {
+        list = std::move (was);
+        whole_sort();
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -307,68 +308,128 @@ TEST_F (VelmoraRun, RefusesASettingItCannotTakeWithItsReason)
 
 TEST_F (VelmoraRun, TakesEachSettingWithinTheBoundsTheScriptGuideGives)
 {
-    // Each key of the guide's table takes its bounds and its words, and refuses what lies
-    // beyond them.
-    std::ifstream in (std::filesystem::path (VELMORA_SOURCE_DIR) / "docs/UI-SCRIPTS.md");
-    std::string text;
-    std::vector<std::string> refused;
-    bool inTable = false;
-    int keys = 0;
-    const std::regex quoted ("`([^`]*)`");
-    const std::regex bounds (R"(from (-?[0-9.]+) to (-?[0-9.]+))");
-    const std::regex longest (R"(at most ([0-9]+) characters)");
-    for (std::string line; std::getline (in, line);)
+    // Each key of the guide's table takes its bounds and its words, which the settings file then
+    // holds, and refuses what lies beyond them on either side. Two runs, one at the bottom bounds
+    // and first words and one at the top bounds and second words: the second starts from what
+    // the first left, so a key that takes a value but keeps the old one is seen.
+    struct Stored
     {
-        if (line.starts_with ("#"))
-            inTable = line == "### The settings (`setting`)";
-        else if (inTable && line.starts_with ("| `"))
+        const char* fileKey;
+        double perUnit; ///< the file's value of one of the guide's units; 0 for words
+    };
+    const std::map<std::string, Stored> stored {
+        { "nudge", { "nudgeSeconds", 0.001 } },         { "nudgeLarge", { "nudgeLargeSeconds", 0.001 } },
+        { "nudgeFine", { "nudgeFineSeconds", 0.001 } }, { "snapRadius", { "snapRadiusPixels", 1.0 } },
+        { "latencyTrim", { "latencyTrimSeconds", 0.001 } }, { "namePattern", { "markerNamePattern", 0 } },
+        { "timecodeFrame", { "timecodeRounding", 0 } },  { "showPulse", { "showPulse", 0 } },
+        { "detectSections", { "detectSections", 0 } },   { "findVocals", { "findVocals", 0 } },
+        { "fastAnalysis", { "fastAnalysis", 0 } },
+    };
+    // The file's text of a word the guide gives.
+    const auto inFile = [] (const std::string& word) { return word == "on" ? std::string ("1") : word == "off" ? std::string ("0") : word; };
+
+    struct Row
+    {
+        std::string key;
+        std::vector<std::string> taken;    ///< what each run sets, in run order
+        std::vector<std::string> refused; ///< tried in each run after the value taken
+    };
+    std::vector<Row> rows;
+    {
+        std::ifstream in (std::filesystem::path (VELMORA_SOURCE_DIR) / "docs/UI-SCRIPTS.md");
+        bool inTable = false;
+        const std::regex quoted ("`([^`]*)`");
+        const std::regex bounds (R"(from (-?[0-9.]+) to (-?[0-9.]+))");
+        const std::regex longest (R"(at most ([0-9]+) characters)");
+        for (std::string line; std::getline (in, line);)
         {
-            const auto cell = line.substr (2, line.find (" | ", 2) - 2);
-            const auto takes = line.substr (line.find (" | ", 2) + 3);
-            std::vector<std::string> taken;
-            std::vector<std::string> notTaken;
-            std::smatch match;
-            if (std::regex_search (takes, match, bounds))
+            if (line.starts_with ("#"))
+                inTable = line == "### The settings (`setting`)";
+            else if (inTable && line.starts_with ("| `"))
             {
-                taken = { match[1].str(), match[2].str() };
-                notTaken = { std::to_string (std::stoi (match[2].str()) + 1), "abc" };
-            }
-            else if (std::regex_search (takes, match, longest))
-            {
-                const auto most = static_cast<std::size_t> (std::stoi (match[1].str()));
-                taken = { std::string (most, 'x') };
-                notTaken = { std::string (most + 1, 'x') };
-            }
-            else
-            {
-                for (std::sregex_iterator it (takes.begin(), takes.end(), quoted), end; it != end; ++it)
-                    taken.push_back ((*it)[1].str());
-                notTaken = { "maybe" };
-            }
-            for (std::sregex_iterator it (cell.begin(), cell.end(), quoted), end; it != end; ++it, ++keys)
-            {
-                for (const auto& value : taken)
-                    text += "setting " + (*it)[1].str() + " " + value + "\n";
-                for (const auto& value : notTaken)
+                const auto cell = line.substr (2, line.find (" | ", 2) - 2);
+                const auto takes = line.substr (line.find (" | ", 2) + 3);
+                Row row;
+                std::smatch match;
+                if (std::regex_search (takes, match, bounds))
                 {
-                    text += "setting " + (*it)[1].str() + " " + value + "\n";
-                    refused.push_back ("setting " + (*it)[1].str() + " " + value);
+                    // Just below the bottom, in a step finer than any bound's.
+                    std::ostringstream below;
+                    below << std::stod (match[1].str()) - 0.01;
+                    row.taken = { match[1].str(), match[2].str() };
+                    row.refused = { below.str(), std::to_string (std::stoi (match[2].str()) + 1), "abc" };
+                }
+                else if (std::regex_search (takes, match, longest))
+                {
+                    const auto most = static_cast<std::size_t> (std::stoi (match[1].str()));
+                    row.taken = { std::string (most, 'x'), std::string (most, 'y') };
+                    row.refused = { std::string (most + 1, 'z') };
+                }
+                else
+                {
+                    for (std::sregex_iterator it (takes.begin(), takes.end(), quoted), end; it != end; ++it)
+                        row.taken.push_back ((*it)[1].str());
+                    row.refused = { "maybe" };
+                }
+                for (std::sregex_iterator it (cell.begin(), cell.end(), quoted), end; it != end; ++it)
+                {
+                    row.key = (*it)[1].str();
+                    rows.push_back (row);
                 }
             }
         }
     }
-    ASSERT_GE (keys, 11) << "the guide's table of settings";
-    const auto result = run ("--quit --script " + shell_quoted (script (text)) + " fixture.velmora");
-    EXPECT_EQ (result.status, 4) << result.output << errors();
-    const auto failedAt = result.output.find ("\"failed\": [");
-    ASSERT_NE (failedAt, std::string::npos) << result.output;
-    const auto failed = result.output.substr (failedAt, result.output.find ("]", failedAt) - failedAt);
-    std::size_t count = 0;
-    for (auto at = failed.find ("\"setting "); at != std::string::npos; at = failed.find ("\"setting ", at + 1))
-        ++count;
-    EXPECT_EQ (count, refused.size()) << failed;
-    for (const auto& line : refused)
-        EXPECT_NE (failed.find ("\"" + line + ": "), std::string::npos) << line << " in " << failed;
+    ASSERT_GE (rows.size(), 11u) << "the guide's table of settings";
+
+    const auto settings = folder.path() / "settings.xml";
+    auto start = launch();
+    start.replace (start.find ("VELMORA_SETTINGS=off"), std::string ("VELMORA_SETTINGS=off").size(),
+                   "VELMORA_SETTINGS=" + shell_quoted (settings));
+    for (std::size_t round = 0; round < 2; ++round)
+    {
+        std::string text;
+        std::vector<std::string> refused;
+        for (const auto& row : rows)
+        {
+            ASSERT_EQ (row.taken.size(), 2u) << row.key << ": a value for each run";
+            text += "setting " + row.key + " " + row.taken[round] + "\n";
+            for (const auto& value : row.refused)
+            {
+                text += "setting " + row.key + " " + value + "\n";
+                refused.push_back ("setting " + row.key + " " + value);
+            }
+        }
+        const auto result = velmora::test::run_command (start + " --quit --script " + shell_quoted (script (text)) + " fixture.velmora 2>"
+                                                        + shell_quoted (folder.path() / "errors.txt"));
+        EXPECT_EQ (result.status, 4) << result.output << errors();
+        const auto failedAt = result.output.find ("\"failed\": [");
+        ASSERT_NE (failedAt, std::string::npos) << result.output;
+        const auto failed = result.output.substr (failedAt, result.output.find ("]", failedAt) - failedAt);
+        std::size_t count = 0;
+        for (auto at = failed.find ("\"setting "); at != std::string::npos; at = failed.find ("\"setting ", at + 1))
+            ++count;
+        EXPECT_EQ (count, refused.size()) << failed;
+        for (const auto& line : refused)
+            EXPECT_NE (failed.find ("\"" + line + ": "), std::string::npos) << line << " in " << failed;
+
+        // What the file holds: the value each key took, never one it refused after.
+        std::ifstream in (settings);
+        const std::string file ((std::istreambuf_iterator<char> (in)), {});
+        for (const auto& row : rows)
+        {
+            const auto at = stored.find (row.key);
+            ASSERT_NE (at, stored.end()) << row.key << " is a key the test does not know where to find";
+            const std::regex entry ("<VALUE name=\"" + std::string (at->second.fileKey) + "\" val=\"([^\"]*)\"/>");
+            std::smatch match;
+            ASSERT_TRUE (std::regex_search (file, match, entry)) << row.key << " in " << file;
+            const auto& wanted = row.taken[round];
+            if (at->second.perUnit == 0)
+                EXPECT_EQ (match[1].str(), inFile (wanted)) << "run " << round << ": setting " << row.key << " " << wanted;
+            else
+                EXPECT_NEAR (std::stod (match[1].str()), std::stod (wanted) * at->second.perUnit, 1e-9 * std::abs (std::stod (wanted)))
+                    << "run " << round << ": setting " << row.key << " " << wanted;
+        }
+    }
 }
 
 /** Every line a form of the guide stands for: each `a|b` gives one line a word, each `[...]`

@@ -15,6 +15,9 @@
 #include "tests/app/panels/panels_support.h"
 #include "tests/support/message_pump.h"
 
+#include <cmath>
+#include <string>
+
 namespace
 {
 
@@ -122,52 +125,88 @@ TEST (EditorLeftAlone, ANumberTypedIntoTheAutomaticPanelShowsItsPreviewAtOnce)
 
 TEST (EditorLeftAlone, AFieldCommittedByLeavingTheWindowShowsItsPreviewAtOnce)
 {
-    // A field of the panel that commits as it loses the focus, typed into without Return. (The
-    // name pattern commits the same way, but the timeline draws no names to look at.)
-    struct Case
+    // Each field of the panel that commits as it loses the focus, typed into without Return, and
+    // each way the focus leaves the editor's window with no input over it: every pair.
+    struct Field
     {
         const char* name;
         const char* kind; ///< the chip that shows the field
         const char* field;
         const char* typed;
         std::function<bool (vm_app::Processor&)> committed;
+        bool drawn; ///< whether the preview on the timeline changes with it
     };
-    const Case cases[] = {
-        { "bars every", "Bars", "every", "3",
-          [] (vm_app::Processor& p) { return p.autoMarkerForm().every == 3; } },
+    const Field fields[] = {
+        { "bars every", "Bars", "every", "3", [] (vm_app::Processor& p) { return p.autoMarkerForm().every == 3; }, true },
+        // No marker stands near the bars to skip: this one changes only what the panel shows,
+        // and commits all the same.
+        { "skip near", "Bars", "near", "7", [] (vm_app::Processor& p) { return std::abs (p.autoMarkerForm().nearSeconds - 0.007) < 1e-9; },
+          false },
     };
-    for (const auto& c : cases)
+    struct Leaving
     {
-        WindowFixture::movePointerTo (awayFromEveryWindow);
-        velmora::test::EditorInWindow w (velmora::test::sixteenBars());
-        w.clickIn (*w.editor, "Automatic");
-        auto& panel = w.editor->autoMarkersPanel();
-        w.clickIn (panel, c.kind);
-        auto& field = velmora::test::childNamed<juce::TextEditor> (panel, c.field);
-        ASSERT_TRUE (field.isShowing()) << c.name;
-        w.clickIn (panel, c.field);
-        ASSERT_TRUE (field.hasKeyboardFocus (false)) << c.name;
-        field.selectAll();
-        WindowDriver keys (*w.editor);
-        for (const char* key = c.typed; *key != 0; ++key)
-            EXPECT_TRUE (keys.type (juce::KeyPress (*key, 0, static_cast<juce::juce_wchar> (*key)))) << c.name;
-        ASSERT_FALSE (c.committed (*w.processor)) << c.name << ": typing alone commits nothing";
-        WindowFixture::pump (leftAloneMs);
-        const auto row = songRowOnScreen (*w.editor);
-        const auto before = WindowFixture::captureScreen();
-        ASSERT_TRUE (before.isValid()) << c.name;
+        const char* name;
+        bool ownWindow; ///< another window of ours takes the focus, not another program's
+    };
+    const Leaving ways[] = {
+        { "a click in another program's window", false },
+        { "another window of ours made active", true },
+    };
+    for (const auto& way : ways)
+        for (const auto& c : fields)
+        {
+            const std::string name = std::string (c.name) + ", " + way.name;
+            WindowFixture::movePointerTo (awayFromEveryWindow);
+            velmora::test::EditorInWindow w (velmora::test::sixteenBars());
+            w.processor->autoMarkerForm().skipNear = true; // so that its field takes keys
+            juce::DocumentWindow* list = nullptr;
+            if (way.ownWindow)
+            {
+                w.processor->setListShown (true);
+                w.processor->setListFloating (true);
+                w.editor->syncListWindow();
+                WindowFixture::pump (100);
+                list = w.editor->floatingListWindow();
+                ASSERT_NE (list, nullptr) << name;
+                // Below the editor's window, so that the screen shows both.
+                list->setBounds (0, 790, 1040, 280);
+                WindowFixture::pump (100);
+            }
+            w.clickIn (*w.editor, "Automatic");
+            auto& panel = w.editor->autoMarkersPanel();
+            w.clickIn (panel, c.kind);
+            auto& field = velmora::test::childNamed<juce::TextEditor> (panel, c.field);
+            ASSERT_TRUE (field.isShowing()) << name;
+            w.clickIn (panel, c.field);
+            ASSERT_TRUE (field.hasKeyboardFocus (false)) << name;
+            field.selectAll();
+            WindowDriver keys (*w.editor);
+            for (const char* key = c.typed; *key != 0; ++key)
+                EXPECT_TRUE (keys.type (juce::KeyPress (*key, 0, static_cast<juce::juce_wchar> (*key)))) << name;
+            ASSERT_EQ (field.getText(), juce::String (c.typed)) << name;
+            ASSERT_FALSE (c.committed (*w.processor)) << name << ": typing alone commits nothing";
+            WindowFixture::pump (leftAloneMs);
+            const auto row = songRowOnScreen (*w.editor);
+            const auto before = WindowFixture::captureScreen();
+            ASSERT_TRUE (before.isValid()) << name;
 
-        // A click in another program's window takes the focus; the pointer never comes back.
-        WindowFixture::giveFocusAway();
-        WindowFixture::pump (aFewFramesMs);
-        const auto after = WindowFixture::captureScreen();
-        ASSERT_TRUE (after.isValid()) << c.name;
-        velmora::test::keepSnapshot (after, juce::String ("left_alone_focus_lost_") + c.field);
+            // The pointer never comes back over the editor.
+            if (list != nullptr)
+                list->toFront (true);
+            else
+                WindowFixture::giveFocusAway();
+            WindowFixture::pump (aFewFramesMs);
+            const auto after = WindowFixture::captureScreen();
+            ASSERT_TRUE (after.isValid()) << name;
+            velmora::test::keepSnapshot (after, juce::String ("left_alone_focus_lost_") + c.field + (way.ownWindow ? "_own" : ""));
 
-        ASSERT_FALSE (field.hasKeyboardFocus (false)) << c.name << ": the field kept the focus";
-        ASSERT_TRUE (c.committed (*w.processor)) << c.name << ": the field committed as it lost the focus";
-        EXPECT_GT (velmora::test::countDiffering (before, after, row), 0) << c.name << ": the new preview is drawn";
-    }
+            ASSERT_FALSE (field.hasKeyboardFocus (false)) << name << ": the field kept the focus";
+            ASSERT_TRUE (c.committed (*w.processor)) << name << ": the field committed as it lost the focus; it holds \"" << field.getText() << "\"";
+            if (c.drawn)
+            {
+                EXPECT_GT (velmora::test::countDiffering (before, after, row), 0) << name << ": the new preview is drawn";
+            }
+        }
 }
 
 TEST (EditorLeftAlone, AMarkerPickedInTheFloatingListShowsOnTheTimelineAtOnce)

@@ -691,11 +691,15 @@ TEST_F (SettingsSharing, ClosingWaitsOnlyBrieflyForALockAnotherProgramKeeps)
             peer.send (change);
             ASSERT_EQ (peer.line(), "saved") << kind;
         }
-        // The lock is still held when the peer has gone: it waited for the lock only briefly,
-        // not a lock's patience for each change (a hang, not a speed).
+        // The lock is still held when the peer has gone: its close waited for the save only its
+        // own short while (closingPatience, a second), not a lock's patience. The bound is a
+        // hang's, not a speed's: it leaves a loaded machine seconds to end a process, yet fails a
+        // close that waits anything near the lock's ten seconds.
         const auto [took, status] = peer.close();
+        constexpr auto bound = vm_app::SettingsFile::closingPatience + std::chrono::seconds (5);
+        static_assert (bound < vm_app::SettingsFile::lockPatience * 2 / 3);
         EXPECT_EQ (status, 0) << kind;
-        EXPECT_LT (took, vm_app::SettingsFile::lockPatience) << kind << ": closing waited out the lock";
+        EXPECT_LT (took, bound) << kind << ": closing waited " << took.count() << " ms for the lock";
         EXPECT_EQ (contents (path), stored) << kind << ": written without the lock";
     }
 }

@@ -3,6 +3,7 @@
 // state, and a state that cannot be shown.
 
 #include "tests/app/state/processor_fixture.h"
+#include "tests/support/address_sanitizer.h"
 #include "tests/support/dense_map.h"
 #include "tests/support/failing_allocations.h"
 #include "tests/support/hostile_state.h"
@@ -14,7 +15,111 @@
 
 #include <atomic>
 #include <limits>
+#include <string>
 #include <thread>
+
+#include <malloc.h>
+
+// malloc, calloc, realloc and free replaced by glibc's own behind a count of the whole process's
+// heap, for ProcessHeap; not under a sanitizer, whose allocator owns them.
+#if VELMORA_TEST_ADDRESS_SANITIZER == 0
+extern "C"
+{
+void* __libc_malloc (std::size_t) noexcept;
+void* __libc_calloc (std::size_t, std::size_t) noexcept;
+void* __libc_realloc (void*, std::size_t) noexcept;
+void __libc_free (void*) noexcept;
+}
+
+namespace
+{
+
+std::atomic<bool> heapCounting { false };
+std::atomic<std::int64_t> heapNow { 0 };
+std::atomic<std::int64_t> heapMost { 0 };
+
+void heapTaken (void* p) noexcept
+{
+    if (p == nullptr || ! heapCounting.load (std::memory_order_relaxed))
+        return;
+    const auto size = static_cast<std::int64_t> (malloc_usable_size (p));
+    const auto now = heapNow.fetch_add (size) + size;
+    for (auto most = heapMost.load(); now > most && ! heapMost.compare_exchange_weak (most, now);)
+    {
+    }
+}
+
+void heapGiven (void* p) noexcept
+{
+    if (p != nullptr && heapCounting.load (std::memory_order_relaxed))
+        heapNow.fetch_sub (static_cast<std::int64_t> (malloc_usable_size (p)));
+}
+
+} // namespace
+
+extern "C" void* malloc (std::size_t size) noexcept
+{
+    void* p = __libc_malloc (size);
+    heapTaken (p);
+    return p;
+}
+
+extern "C" void* calloc (std::size_t count, std::size_t size) noexcept
+{
+    void* p = __libc_calloc (count, size);
+    heapTaken (p);
+    return p;
+}
+
+extern "C" void* realloc (void* old, std::size_t size) noexcept
+{
+    heapGiven (old);
+    void* p = __libc_realloc (old, size);
+    // A failed realloc keeps the old block; one of size 0 gave it back.
+    heapTaken (p != nullptr || size == 0 ? p : old);
+    return p;
+}
+
+extern "C" void free (void* p) noexcept
+{
+    heapGiven (p);
+    __libc_free (p);
+}
+
+namespace
+{
+
+/** While alive, the heap the whole process takes beyond what it held at the start, at the most:
+    every thread's, and through malloc (a juce::MemoryBlock) as well as operator new, which the
+    own thread's count cannot see. Only where allocations_can_fail(), as malloc is replaced. */
+class ProcessHeap
+{
+public:
+    ProcessHeap() noexcept
+    {
+        heapNow = 0;
+        heapMost = 0;
+        heapCounting = true;
+    }
+    ~ProcessHeap() { heapCounting = false; }
+    ProcessHeap (const ProcessHeap&) = delete;
+    ProcessHeap& operator= (const ProcessHeap&) = delete;
+    [[nodiscard]] std::int64_t most() const noexcept { return heapMost.load(); }
+};
+
+} // namespace
+#else
+namespace
+{
+
+class ProcessHeap
+{
+public:
+    [[nodiscard]] std::int64_t most() const noexcept { return 0; }
+};
+
+} // namespace
+#endif
 
 namespace
 {
@@ -562,7 +667,8 @@ TEST_F (HostState, AFetchAfterAnEditHoldsTheKeptMembersOnlyInTheHostsBlock)
     // copy of them a fetch makes, wherever a record keeps them, so that the fetch's own heap (the
     // block is JUCE's, taken with malloc, outside the count) stays near the map alone's. Joined
     // into a container, copied out of the cache and again beside the UI block, they were held
-    // three times over.
+    // three times over. The process's peak sees what that count cannot: a copy taken with
+    // malloc, or on another thread; of it, the host's block is the one copy of the kept texts.
     if (! velmora::test::allocations_can_fail())
         GTEST_SKIP() << "the sanitizer's allocator cannot be counted";
     const auto names = velmora::test::unique_names_text (400'000, 16);
@@ -589,6 +695,7 @@ TEST_F (HostState, AFetchAfterAnEditHoldsTheKeptMembersOnlyInTheHostsBlock)
 
     std::int64_t plainMost = 0;
     std::int64_t plainSize = 0;
+    std::int64_t plainPeak = 0;
     for (const auto& c : cases)
     {
         auto& p = make (true);
@@ -599,23 +706,32 @@ TEST_F (HostState, AFetchAfterAnEditHoldsTheKeptMembersOnlyInTheHostsBlock)
 
         std::int64_t most = 0;
         std::int64_t size = 0;
+        std::int64_t peak = 0;
         {
+            const ProcessHeap process;
             const velmora::test::OwnHeapCount count;
             juce::MemoryBlock block;
             p.getStateInformation (block);
             size = static_cast<std::int64_t> (block.getSize());
             most = count.most();
+            peak = process.most();
         }
         if (plainSize == 0)
         {
             plainMost = most;
             plainSize = size;
+            plainPeak = peak;
             continue;
         }
         ASSERT_GT (size - plainSize, 800'000) << c.name;
         EXPECT_LT (most - plainMost, size / 4)
             << c.name << ": for a chunk of " << size << " bytes the fetch held " << most << " at its most, the map alone's "
             << plainMost;
+        // Beyond the map alone's fetch, on every thread and the block included: the larger block,
+        // and little more.
+        EXPECT_LT (peak - plainPeak, (size - plainSize) + size / 4)
+            << c.name << ": for a chunk of " << size << " bytes the process held " << peak << " at its most, the map alone's "
+            << plainPeak;
     }
 }
 
