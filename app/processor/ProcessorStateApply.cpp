@@ -14,7 +14,7 @@ void Processor::applyPendingState()
     PendingState taken;
     {
         const std::lock_guard<std::mutex> lock (pendingLock);
-        if (pending.bytes.empty())
+        if (pending.bytes.empty() || ! pending.read)
             return;
         taken = pending;
     }
