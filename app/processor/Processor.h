@@ -863,14 +863,21 @@ private:
 
     struct PendingState
     {
-        std::vector<std::uint8_t> bytes; ///< the received song part; empty when none is pending
-        StatePart chunk;                 ///< the whole chunk as the host gave it, while pending
-        bool read = false;               ///< the job has read and checked the song part
+        StatePart chunk;            ///< the whole chunk as the host gave it; null when none is pending
+        std::size_t partLength = 0; ///< of the song part at its start
+        bool read = false;          ///< the job has read and checked the song part
         std::shared_ptr<const velmora::BeatMap> map; ///< null for "VLM0"
         std::string path;
         UiLayout layout;
         ClickSettings click;
         std::uint64_t generation = 0;
+
+        /** The received song part, within chunk; empty when none is pending. */
+        [[nodiscard]] std::span<const std::uint8_t> bytes() const noexcept
+        {
+            return chunk != nullptr ? std::span<const std::uint8_t> (chunk->pieces.front()->data(), partLength)
+                                    : std::span<const std::uint8_t>();
+        }
     };
     std::mutex pendingLock;
     PendingState pending;

@@ -72,8 +72,8 @@ Processor::StatePart Processor::songState()
     std::uint64_t keptFor = 0;
     {
         const std::lock_guard<std::mutex> lock (pendingLock);
-        if (! pending.bytes.empty())
-            return std::make_shared<const StateBytes> (StateBytes::of (pending.bytes));
+        if (const auto part = pending.bytes(); ! part.empty())
+            return std::make_shared<const StateBytes> (StateBytes::of ({ part.begin(), part.end() }));
         kept = keptState;
         keptFor = keptRevision;
     }
@@ -131,7 +131,7 @@ void Processor::getStateInformation (juce::MemoryBlock& destination)
     ClickSettings click;
     {
         const std::lock_guard<std::mutex> lock (pendingLock);
-        if (! pending.bytes.empty())
+        if (pending.chunk != nullptr)
         {
             layout = pending.layout;
             click = pending.click;
@@ -182,8 +182,8 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     std::uint64_t generation = 0;
     {
         const std::lock_guard<std::mutex> lock (pendingLock);
-        pending.bytes.assign (bytes, bytes + partLength);
         pending.chunk = chunk;
+        pending.partLength = partLength;
         pending.read = false;
         pending.map = nullptr;
         pending.path.clear();
@@ -208,24 +208,26 @@ bool Processor::stateArriving()
 
 void Processor::readPendingState (std::uint64_t generation)
 {
-    std::shared_ptr<const std::vector<std::uint8_t>> part;
+    StatePart chunk;
+    std::size_t partLength = 0;
     {
         const std::lock_guard<std::mutex> lock (pendingLock);
-        if (pending.generation != generation || pending.bytes.empty())
+        if (pending.generation != generation || pending.chunk == nullptr)
             return;
-        part = std::make_shared<const std::vector<std::uint8_t>> (pending.bytes);
+        chunk = pending.chunk;
+        partLength = pending.partLength;
     }
     (void) tryInBackground (
-        [part, generation]() -> Continuation
+        [chunk, partLength, generation]() -> Continuation
         {
-            auto read = std::make_shared<ReadState> (readSongPart (*part));
+            auto read = std::make_shared<ReadState> (readSongPart ({ chunk->pieces.front()->data(), partLength }));
             return [read, generation] (Processor& owner)
             {
                 StatePart chunk;
                 {
                     const std::lock_guard<std::mutex> lock (owner.pendingLock);
                     // A newer state has arrived meanwhile: its own job reads it.
-                    if (owner.pending.generation != generation || owner.pending.bytes.empty())
+                    if (owner.pending.generation != generation || owner.pending.chunk == nullptr)
                         return;
                     if (read->refusal.empty())
                     {

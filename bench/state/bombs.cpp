@@ -383,6 +383,24 @@ int main()
         std::printf ("  peak memory added:     %8.1f MB%s\n", figures.peakMiB * 1.048576, c.aimed ? " (aim < 100 MB)" : "");
     }
 
+    // The host's call takes the bytes and returns, however long the chunk: an evidence record of
+    // blanks, which is not packed, makes a chunk of any length.
+    std::printf ("the host's call for a chunk of\n");
+    for (const std::size_t mib : { 1, 16, 128, 512 })
+    {
+        Bytes blanks (mib << 20, ' ');
+        blanks.front() = '{';
+        blanks.back() = '}';
+        const auto chunk = chunkOf ({ small, blanks, small });
+        auto processor = velmora::test::make_plugin();
+        const auto start = velmora::bench::Clock::now();
+        processor->setStateInformation (chunk.data(), static_cast<int> (chunk.size()));
+        const auto returned = velmora::bench::ms_since (start);
+        velmora::test::pump_until ([&] { return processor->currentSong().first != nullptr || ! processor->openError().empty(); });
+        std::printf ("  %4zu MiB: returned in %7.1f ms (aim < 100 ms), read on its job in %7.1f ms\n", mib, returned,
+                     velmora::bench::ms_since (start));
+    }
+
     const auto map = velmora::test::dense_three_hour_map();
     auto bare = map;
     bare.lanes = std::make_shared<const velmora::Lanes>();
