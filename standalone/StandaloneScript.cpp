@@ -107,7 +107,14 @@ bool StandaloneApp::advanceScript()
             failed.push_back (echoed (toRun) + ": " + echoed (error));
         recordPrompt();
     }
-    return ! busy (false, false) && waitUntilMs <= juce::Time::getMillisecondCounterHiRes();
+    if (busy (false, false) || waitUntilMs > juce::Time::getMillisecondCounterHiRes())
+        return false;
+    // A save that waits on the question about the file at its target has written nothing: a
+    // script that ends there has not saved.
+    if (processor->otherVersionAtTarget())
+        failed.push_back ("save: nothing was saved, since the question '" + editor->promptText().toStdString()
+                          + "' is up and no line answered it");
+    return true;
 }
 
 bool StandaloneApp::runScriptLine (const std::string& line, std::string& error)

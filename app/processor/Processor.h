@@ -587,7 +587,11 @@ public:
         without a song, else the container of the current map (cached per song revision). Any
         thread. */
     [[nodiscard]] StatePart songState();
-    /** The message-thread half of setStateInformation: installs the newest pending state. */
+    /** Whether a state the host gave is still being read and checked, or waits to be installed.
+        Any thread. */
+    [[nodiscard]] bool stateArriving();
+    /** The message-thread half of setStateInformation: installs the newest pending state once
+        its job has read and checked it. */
     void applyPendingState();
 
     //==============================================================================================
@@ -692,6 +696,9 @@ private:
     /** Keeps the song part of a state that cannot be shown to go back to the host, only while
         no song is open: an open song stays what the host saves. Any thread. */
     void keepRefused (std::span<const std::uint8_t> part);
+    /** Message thread: starts the job that reads and checks the pending state of generation,
+        whose end installs it or says why not; nothing when a newer state has arrived. */
+    void readPendingState (std::uint64_t generation);
     void dropAutoPreview();
     void setResult (std::string text);
     void playQueuedMatch();
@@ -864,12 +871,21 @@ private:
 
     struct PendingState
     {
-        std::vector<std::uint8_t> bytes; ///< the received song part; empty when none is pending
+        StatePart chunk;            ///< the whole chunk as the host gave it; null when none is pending
+        std::size_t partLength = 0; ///< of the song part at its start
+        bool read = false;          ///< the job has read and checked the song part
         std::shared_ptr<const velmora::BeatMap> map; ///< null for "VLM0"
         std::string path;
         UiLayout layout;
         ClickSettings click;
         std::uint64_t generation = 0;
+
+        /** The received song part, within chunk; empty when none is pending. */
+        [[nodiscard]] std::span<const std::uint8_t> bytes() const noexcept
+        {
+            return chunk != nullptr ? std::span<const std::uint8_t> (chunk->pieces.front()->data(), partLength)
+                                    : std::span<const std::uint8_t>();
+        }
     };
     std::mutex pendingLock;
     PendingState pending;
@@ -909,10 +925,10 @@ private:
     the cache root and the models folder found from the environment and the folders around it. */
 [[nodiscard]] velmora::OpenOptions workerOptionsFor (const std::filesystem::path& programFolder);
 
-/** The save job: writes the map snapshot and hands the outcome to end on the message thread.
-    A failure to write is part of the outcome, never an exception. */
+/** The save job: writes the map snapshot (velmora::save_map_file) and hands the outcome to end
+    on the message thread. A failure to write is part of the outcome, never an exception. */
 [[nodiscard]] Processor::JobFunction saveJob (std::shared_ptr<const velmora::BeatMap> map, std::filesystem::path path,
-                                              std::string expectedRevisionId, bool replaceOther,
+                                              std::string expectedRevisionId, bool replaceOther, bool ownFileWithoutIds,
                                               std::function<void (Processor&, const velmora::SaveOutcome&)> end);
 
 /** Runs the call on the message thread with the link's processor, or not at all once that

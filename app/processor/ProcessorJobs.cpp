@@ -100,14 +100,14 @@ void Processor::setStatus (const juce::String& text)
 }
 
 Processor::JobFunction saveJob (std::shared_ptr<const velmora::BeatMap> map, std::filesystem::path path,
-                                std::string expectedRevisionId, bool replaceOther,
+                                std::string expectedRevisionId, bool replaceOther, bool ownFileWithoutIds,
                                 std::function<void (Processor&, const velmora::SaveOutcome&)> end)
 {
     jassert (map != nullptr && end != nullptr);
     return [map = std::move (map), path = std::move (path), expected = std::move (expectedRevisionId), replaceOther,
-            end = std::move (end)]() -> Processor::Continuation
+            ownFileWithoutIds, end = std::move (end)]() -> Processor::Continuation
     {
-        auto outcome = velmora::save_map_file (*map, path, expected, replaceOther);
+        auto outcome = velmora::save_map_file (*map, path, expected, replaceOther, ownFileWithoutIds);
         return [end, outcome = std::move (outcome)] (Processor& processor) { end (processor, outcome); };
     };
 }

@@ -81,11 +81,15 @@ void Processor::startSave (const velmora::SaveRequest& request)
     savingPath = request.path;
     const bool ownPlace = request.ownFile && velmora::same_file_path (request.path, mapPath());
     const std::string expected = ownPlace ? fileRevision : std::string();
+    // A map whose file has no revision id is expected there as it was read or written.
+    const auto song = currentSong().first;
+    const bool withoutIds = ownPlace && fileRevision.empty() && song != nullptr && ! song->mapPath.empty()
+                            && velmora::same_file_path (song->mapPath, request.path);
     tellListeners();
 
     try
     {
-        inBackground (saveJob (map, request.path, expected, request.replaceOther,
+        inBackground (saveJob (map, request.path, expected, request.replaceOther, withoutIds,
                                [] (Processor& processor, const velmora::SaveOutcome& outcome) { processor.saveFinished (outcome); }),
                       // Without it a save that ran out of memory would leave the map saving for ever,
                       // and no later save of the user's edits would start.

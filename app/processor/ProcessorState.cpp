@@ -72,8 +72,8 @@ Processor::StatePart Processor::songState()
     std::uint64_t keptFor = 0;
     {
         const std::lock_guard<std::mutex> lock (pendingLock);
-        if (! pending.bytes.empty())
-            return std::make_shared<const StateBytes> (StateBytes::of (pending.bytes));
+        if (const auto part = pending.bytes(); ! part.empty())
+            return std::make_shared<const StateBytes> (StateBytes::of ({ part.begin(), part.end() }));
         kept = keptState;
         keptFor = keptRevision;
     }
@@ -102,6 +102,15 @@ Processor::StatePart Processor::songState()
 
 void Processor::getStateInformation (juce::MemoryBlock& destination)
 {
+    {
+        const std::lock_guard<std::mutex> lock (pendingLock);
+        if (pending.chunk != nullptr)
+        {
+            destination.setSize (pending.chunk->size());
+            pending.chunk->copyTo (static_cast<std::uint8_t*> (destination.getData()));
+            return;
+        }
+    }
     StatePart part;
     try
     {
@@ -122,7 +131,7 @@ void Processor::getStateInformation (juce::MemoryBlock& destination)
     ClickSettings click;
     {
         const std::lock_guard<std::mutex> lock (pendingLock);
-        if (! pending.bytes.empty())
+        if (pending.chunk != nullptr)
         {
             layout = pending.layout;
             click = pending.click;
@@ -161,43 +170,92 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes < 4)
         return;
+    // Only bounded steps here, on the host's thread: the bytes are taken, the records' framing
+    // and the UI block found; the song part is read and checked on a job, and installed on the
+    // message thread. Until then a fetch gives the host its own bytes back.
     const auto* bytes = static_cast<const std::uint8_t*> (data);
     const auto size = static_cast<std::size_t> (sizeInBytes);
+    auto chunk = std::make_shared<const StateBytes> (StateBytes::of ({ bytes, bytes + size }));
     const auto partLength = songStateLength (bytes, size);
-    const std::span<const std::uint8_t> part (bytes, partLength);
-    auto read = readSongPart (part);
-
-    if (! read.refusal.empty())
-    {
-        // Kept rather than dropped when no song is open, so that the project's map survives the
-        // next save of the project; an open song stays what the host saves. The user hears why.
-        keepRefused ({ bytes, keptSongPartLength (bytes, size) });
-        postToOwner (link, [refusal = std::move (read.refusal)] (Processor& owner)
-                     {
-                         owner.progress.error = refusal;
-                         owner.tellListeners();
-                     });
-        return;
-    }
-
     const auto layout = readUiBlock (bytes, size);
     const auto click = readClickBlock (bytes, size);
+    std::uint64_t generation = 0;
     {
         const std::lock_guard<std::mutex> lock (pendingLock);
-        pending.bytes.assign (part.begin(), part.end());
-        pending.map = std::move (read.map);
-        pending.path = std::move (read.path);
+        pending.chunk = chunk;
+        pending.partLength = partLength;
+        pending.read = false;
+        pending.map = nullptr;
+        pending.path.clear();
         pending.layout = layout;
         pending.click = click;
-        ++pending.generation;
+        generation = ++pending.generation;
         keptState = nullptr;
     }
     {
         const std::lock_guard<std::mutex> lock (stateCacheLock);
-        lastPart = std::make_shared<const StateBytes> (StateBytes::of ({ bytes, bytes + size }));
+        lastPart = std::move (chunk);
         lastBlock.clear();
     }
-    postToOwner (link, [] (Processor& owner) { owner.applyPendingState(); });
+    postToOwner (link, [generation] (Processor& owner) { owner.readPendingState (generation); });
+}
+
+bool Processor::stateArriving()
+{
+    const std::lock_guard<std::mutex> lock (pendingLock);
+    return pending.chunk != nullptr;
+}
+
+void Processor::readPendingState (std::uint64_t generation)
+{
+    StatePart chunk;
+    std::size_t partLength = 0;
+    {
+        const std::lock_guard<std::mutex> lock (pendingLock);
+        if (pending.generation != generation || pending.chunk == nullptr)
+            return;
+        chunk = pending.chunk;
+        partLength = pending.partLength;
+    }
+    (void) tryInBackground (
+        [chunk, partLength, generation]() -> Continuation
+        {
+            auto read = std::make_shared<ReadState> (readSongPart ({ chunk->pieces.front()->data(), partLength }));
+            return [read, generation] (Processor& owner)
+            {
+                StatePart chunk;
+                {
+                    const std::lock_guard<std::mutex> lock (owner.pendingLock);
+                    // A newer state has arrived meanwhile: its own job reads it.
+                    if (owner.pending.generation != generation || owner.pending.chunk == nullptr)
+                        return;
+                    if (read->refusal.empty())
+                    {
+                        owner.pending.map = read->map;
+                        owner.pending.path = read->path;
+                        owner.pending.read = true;
+                    }
+                    else
+                    {
+                        chunk = owner.pending.chunk;
+                        owner.pending = {};
+                        owner.pending.generation = generation;
+                    }
+                }
+                if (read->refusal.empty())
+                {
+                    owner.applyPendingState();
+                    return;
+                }
+                // Kept rather than dropped when no song is open, so that the project's map
+                // survives the next save of the project; an open song stays what the host
+                // saves. The user hears why.
+                const auto& given = *chunk->pieces.front();
+                owner.keepRefused ({ given.data(), keptSongPartLength (given.data(), given.size()) });
+                owner.progress.error = read->refusal;
+                owner.tellListeners();
+            };
+        });
 }
 
 } // namespace vm_app

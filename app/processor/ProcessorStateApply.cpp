@@ -14,7 +14,7 @@ void Processor::applyPendingState()
     PendingState taken;
     {
         const std::lock_guard<std::mutex> lock (pendingLock);
-        if (pending.bytes.empty())
+        if (pending.chunk == nullptr || ! pending.read)
             return;
         taken = pending;
     }
@@ -58,7 +58,7 @@ void Processor::applyPendingState()
             songLoaded (std::move (loaded), false);
             installed = true;
             const std::lock_guard<std::mutex> lock (stateCacheLock);
-            reuseRecords (taken.bytes, *taken.map, stateEncoder);
+            reuseRecords (taken.bytes(), *taken.map, stateEncoder);
         }
         catch (const std::exception& error)
         {
@@ -79,7 +79,7 @@ void Processor::applyPendingState()
     }
     // What could not be shown still goes back to the host until a song is opened or edited.
     if (taken.map != nullptr && ! installed)
-        keepRefused (taken.bytes);
+        keepRefused (taken.bytes());
 
     if (installed)
     {

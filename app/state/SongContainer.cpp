@@ -147,8 +147,24 @@ private:
 
 /** One record's document, charging budget, which all the records of a container share as the
     parts of one map. */
+/** The refusal of a record whose text is longer than stateRecordLimit. */
+[[noreturn]] void pastRecordLimit (const std::string& part)
+{
+    throw velmora::SchemaError (std::string ("The saved state of the plugin is damaged (") + part
+                                + " would unpack to more than " + std::to_string (stateRecordLimit >> 20)
+                                + " MiB, far more than any real map needs).");
+}
+
+/** How a record sits in a map file: the map record is the document itself, the evidence and the
+    lanes are members of it, one level deeper than their records alone. */
+enum class Place
+{
+    document,
+    member
+};
+
 velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, const char* part, velmora::ReadBudget& budget,
-                          velmora::JsonMemberSink* sink = nullptr)
+                          Place place, velmora::JsonMemberSink* sink = nullptr)
 {
     std::vector<std::uint8_t> unzipped;
     if (zipped)
@@ -159,9 +175,7 @@ velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, con
         }
         catch (const velmora::GzipLimitError&)
         {
-            throw velmora::SchemaError (std::string ("The saved state of the plugin is damaged (") + part
-                                        + " would unpack to more than " + std::to_string (stateRecordLimit >> 20)
-                                        + " MiB, far more than any real map needs).");
+            pastRecordLimit (part);
         }
         catch (const std::runtime_error&)
         {
@@ -174,7 +188,8 @@ velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, con
         damaged (part);
     try
     {
-        return velmora::parse_beat_map_text (text, budget, sink);
+        return velmora::parse_beat_map_text (text, budget, sink,
+                                             velmora::beat_map_nesting_limit - (place == Place::member ? 1 : 0));
     }
     catch (const velmora::ReadBudgetError& error)
     {
@@ -183,6 +198,25 @@ velmora::Json recordJson (std::span<const std::uint8_t> record, bool zipped, con
                                     + " would take the reading past " + std::to_string (velmora::beat_map_read_budget_mib)
                                     + " MiB of memory, far more than any real map needs).");
     }
+}
+
+/** The length of the map record's text as the writer makes it, the records' kept members
+    written from their texts, never copied into the document. */
+std::size_t mapRecordLength (const velmora::BeatMap& map)
+{
+    velmora::KeptTexts texts;
+    velmora::Json document;
+    {
+        const velmora::KeptMarkers markers (texts);
+        document = map.to_json_without_lanes_and_evidence();
+    }
+    const auto text = splicedText (document, texts);
+    std::size_t length = 0;
+    for (const auto& piece : text.own)
+        length += piece.size();
+    for (const auto* kept : text.kept)
+        length += kept->text.size();
+    return length;
 }
 
 } // namespace
@@ -274,20 +308,26 @@ velmora::BeatMap readSongContainer (std::span<const std::uint8_t> bytes)
         // One budget for the three records' trees and for what their binary fields unpack.
         velmora::ReadBudget budget (velmora::beat_map_read_budget);
         const velmora::ReadBudget::Use use (budget);
-        auto document = recordJson (cursor.record(), true, "the map", budget);
-        auto evidence = recordJson (cursor.record(), false, "the evidence", budget);
+        auto document = recordJson (cursor.record(), true, "the map", budget, Place::document);
+        auto evidence = recordJson (cursor.record(), false, "the evidence", budget, Place::member);
         // The lanes are read one at a time as their text is parsed, when the migration will leave
         // them as they stand: their whole tree is several times the lanes it makes.
         velmora::LaneStream streamed ("lanes");
         const bool streams = velmora::migration_keeps_lanes (document);
-        auto lanes = recordJson (cursor.record(), true, "the lanes", budget, streams ? &streamed : nullptr);
+        auto lanes = recordJson (cursor.record(), true, "the lanes", budget, Place::member, streams ? &streamed : nullptr);
         if (document.kind() != velmora::Json::Kind::object)
             damaged ("the map");
         document.set ("evidence", std::move (evidence));
         document.set ("lanes", std::move (lanes));
         try
         {
-            return velmora::beat_map_from_json (velmora::migrate_beat_map_json (std::move (document)), streamed);
+            auto map = velmora::beat_map_from_json (velmora::migrate_beat_map_json (std::move (document)), streamed);
+            // The map record is written afresh at each fetch after an edit, in the writer's own
+            // spelling (", " between items, its own numbers), which may be longer than the text
+            // read: what would not read back is refused now, while the host still has it.
+            if (mapRecordLength (map) > stateRecordLimit)
+                pastRecordLimit ("the map");
+            return map;
         }
         catch (const velmora::ReadBudgetError& error)
         {

@@ -78,7 +78,11 @@ void reuseRecords (std::span<const std::uint8_t> container, const velmora::BeatM
     three records share one budget of memory (velmora::beat_map_read_budget), which their trees
     and the binary fields they unpack are charged against, and the reading stops at the first
     charge past it. The lanes of a map the migration leaves as they stand are read one at a time
-    as their record is parsed (velmora::LaneStream), never as a tree of the whole record.
+    as their record is parsed (velmora::LaneStream), never as a tree of the whole record. The
+    nesting limit is the file's: the evidence and lanes records are read one level shallower,
+    as members of the document, and the map is refused when the map record this program would
+    write of it is longer than stateRecordLimit, so that every map read is given back as a state
+    that reads.
     @throws velmora::SchemaError with one sentence: "These bytes are not a saved state of
     Velmora.", the format version refusal, "The saved state of the plugin is cut short.",
     "The saved state of the plugin is damaged (<part>).", the same with "(the lanes' member "zz"

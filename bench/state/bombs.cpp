@@ -99,8 +99,10 @@ struct Figures
 {
     double ms = 0.0;
     double peakMiB = 0.0;
+    double returnedMs = 0.0; ///< when setStateInformation gave the host's thread back
 };
 
+/** The state handed over, until the job that reads it has installed or refused it. */
 Figures give (const Bytes& chunk)
 {
     auto processor = velmora::test::make_plugin();
@@ -109,6 +111,8 @@ Figures give (const Bytes& chunk)
     const auto start = velmora::bench::Clock::now();
     processor->setStateInformation (chunk.data(), static_cast<int> (chunk.size()));
     Figures figures;
+    figures.returnedMs = velmora::bench::ms_since (start);
+    velmora::test::pump_until ([&] { return processor->currentSong().first != nullptr || ! processor->openError().empty(); });
     figures.ms = velmora::bench::ms_since (start);
     figures.peakMiB = static_cast<double> (status_kib ("VmHWM:") - before) / 1024.0;
     return figures;
@@ -140,10 +144,11 @@ StateCost readAndEdit (const Bytes& chunk)
     auto before = status_kib ("VmRSS:");
     auto start = velmora::bench::Clock::now();
     processor->setStateInformation (chunk.data(), static_cast<int> (chunk.size()));
+    cost.set.returnedMs = velmora::bench::ms_since (start);
+    velmora::test::pump_until ([&] { return processor->currentSong().first != nullptr || ! processor->openError().empty(); });
     cost.set.ms = velmora::bench::ms_since (start);
     cost.set.peakMiB = peakAddedMiB (before);
 
-    velmora::test::pump_until ([&] { return processor->currentSong().first != nullptr || ! processor->openError().empty(); });
     cost.accepted = processor->currentSong().first != nullptr;
     cost.refusal = processor->openError();
     if (! cost.accepted)
@@ -373,8 +378,27 @@ int main()
     {
         const auto figures = give (c.chunk);
         std::printf ("a chunk of %zu bytes with %s\n", c.chunk.size(), c.name);
+        std::printf ("  host's call returned:  %8.1f ms (aim < 100 ms)\n", figures.returnedMs);
         std::printf ("  refused in:            %8.1f ms%s\n", figures.ms, c.aimed ? " (aim < 100 ms)" : "");
         std::printf ("  peak memory added:     %8.1f MB%s\n", figures.peakMiB * 1.048576, c.aimed ? " (aim < 100 MB)" : "");
+    }
+
+    // The host's call takes the bytes and returns, however long the chunk: an evidence record of
+    // blanks, which is not packed, makes a chunk of any length.
+    std::printf ("the host's call for a chunk of\n");
+    for (const std::size_t mib : { 1, 16, 128, 512 })
+    {
+        Bytes blanks (mib << 20, ' ');
+        blanks.front() = '{';
+        blanks.back() = '}';
+        const auto chunk = chunkOf ({ small, blanks, small });
+        auto processor = velmora::test::make_plugin();
+        const auto start = velmora::bench::Clock::now();
+        processor->setStateInformation (chunk.data(), static_cast<int> (chunk.size()));
+        const auto returned = velmora::bench::ms_since (start);
+        velmora::test::pump_until ([&] { return processor->currentSong().first != nullptr || ! processor->openError().empty(); });
+        std::printf ("  %4zu MiB: returned in %7.1f ms (aim < 100 ms), read on its job in %7.1f ms\n", mib, returned,
+                     velmora::bench::ms_since (start));
     }
 
     const auto map = velmora::test::dense_three_hour_map();
@@ -445,6 +469,7 @@ int main()
                  baseCost.get.ms, baseCost.get.peakMiB * 1.048576, baseCheck.ms, baseCheck.peakMiB * 1.048576, baseCheck.exitCode);
 
     double worstMs = 0.0;
+    double worstReturnMs = 0.0;
     double worstMB = 0.0;
     double worstCheckMs = 0.0;
     double worstCheckMB = 0.0;
@@ -475,6 +500,7 @@ int main()
             continue; // shown, but beyond the size the aims speak of
         largest = std::max (largest, chunk.size());
         worstMs = std::max (worstMs, cost.set.ms);
+        worstReturnMs = std::max (worstReturnMs, cost.set.returnedMs);
         worstMB = std::max (worstMB, addedMB);
         worstCheckMs = std::max (worstCheckMs, checked.ms);
         worstCheckMB = std::max (worstCheckMB, checkMB);
@@ -488,6 +514,7 @@ int main()
     }
     std::filesystem::remove_all (folder);
     std::printf ("  the worst of them (largest chunk %zu bytes):\n", largest);
+    std::printf ("    host's call returned: %7.1f ms (aim < 100 ms)\n", worstReturnMs);
     std::printf ("    read:                %8.1f ms (aim < 1000 ms), %+7.1f MB (aim < 200 MB)\n", worstMs, worstMB);
     std::printf ("    velmora-check:       %8.1f ms (aim < 1000 ms), %+7.1f MB (aim < 200 MB)\n", worstCheckMs, worstCheckMB);
     std::printf ("    an edit beyond the map alone's: %+.1f ms, %+.1f MB (aim: no more)\n", worstEditMs, worstEditMB);

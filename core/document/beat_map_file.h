@@ -41,6 +41,17 @@ inline constexpr std::uint64_t beat_map_read_budget = std::uint64_t (512) << 20;
 /** The budget in MiB, as the refusals give it. */
 inline constexpr std::uint64_t beat_map_read_budget_mib = beat_map_read_budget >> 20;
 
+/** The longest map file, in bytes, that is read or written. Reading holds the whole text
+    beside the tree it makes, and blanks cost the tree nothing, so only the length bounds what
+    a text costs: the longest real map (twelve hours at the densest real map's density) is
+    60.1 MiB as a file, and a longer file is refused from its length before any of it is read. */
+inline constexpr std::uint64_t beat_map_file_limit = beat_map_read_budget;
+static_assert (beat_map_file_limit == std::uint64_t (512) << 20, "the refusals name 512 MiB");
+
+/** The refusal of a file longer than beat_map_file_limit. */
+inline constexpr const char* file_length_refusal
+    = "The file is larger than 512 MiB, far more than any real beat map needs, so it is not read.";
+
 /** What ran out of the budget, for a sentence: "its member "zz"" (owner "its") for the tree
     of a top-level member, "<owner> text" for a tree without one, or the path of a binary
     field ("evidence.novelty.v"). */
@@ -53,7 +64,8 @@ inline constexpr std::uint64_t beat_map_read_budget_mib = beat_map_read_budget >
 /** Reads the whole file, checks it is UTF-8, drops one byte-order mark, parses, migrates and
     reads the map.
     @throws FileError when the file cannot be read, SchemaError for everything else
-    ("The file is not UTF-8 text, so it is not a beat map." and the reading refusals). */
+    (file_length_refusal, "The file is not UTF-8 text, so it is not a beat map." and the
+    reading refusals). */
 [[nodiscard]] BeatMap read_beat_map_file (const std::filesystem::path& path);
 
 /** Parses text with the nesting limit and a budget of its own (beat_map_read_budget), turning
@@ -64,9 +76,12 @@ inline constexpr std::uint64_t beat_map_read_budget_mib = beat_map_read_budget >
 [[nodiscard]] Json parse_beat_map_text (std::string_view text);
 
 /** As above, charging budget, for several texts that together make one document; sink, when
-    not null, takes the members of the objects it streams (Json::parse).
+    not null, takes the members of the objects it streams (Json::parse). A text that stands for
+    a member of the document is read with the limit one less for each level it sits below the
+    document's top in a file.
     @throws SchemaError, and ReadBudgetError for the caller to put in its words */
-[[nodiscard]] Json parse_beat_map_text (std::string_view text, ReadBudget& budget, JsonMemberSink* sink = nullptr);
+[[nodiscard]] Json parse_beat_map_text (std::string_view text, ReadBudget& budget, JsonMemberSink* sink = nullptr,
+                                        std::uint64_t nesting = beat_map_nesting_limit);
 
 /** Reads a migrated document object (schema "velmora.beatmap", version 3) into a map; works
     on its own copy of the value. Its binary fields charge the thread's current ReadBudget, when
@@ -89,7 +104,8 @@ inline constexpr std::uint64_t beat_map_read_budget_mib = beat_map_read_budget >
 /** The document's text: indented, UTF-8 kept, one final line feed.
     @throws SchemaError "The beat map contains a number that is not finite.", a
     check_writable refusal ("..., so the beat map cannot be written.") or "The beat map cannot
-    be written: <reason>". */
+    be written: <reason>" or "The beat map would make a file larger than 512 MiB, more than
+    Velmora reads back, so it cannot be written.". */
 [[nodiscard]] std::string beat_map_to_text (const BeatMap& map);
 
 /** Writes beat_map_to_text to path through a temporary file beside it; durable asks for the

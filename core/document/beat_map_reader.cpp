@@ -129,12 +129,11 @@ Json parse_beat_map_text (std::string_view text)
     }
 }
 
-Json parse_beat_map_text (std::string_view text, ReadBudget& budget, JsonMemberSink* sink)
+Json parse_beat_map_text (std::string_view text, ReadBudget& budget, JsonMemberSink* sink, std::uint64_t nesting)
 {
     try
     {
-        return sink != nullptr ? Json::parse (text, beat_map_nesting_limit, budget, *sink)
-                               : Json::parse (text, beat_map_nesting_limit, budget);
+        return sink != nullptr ? Json::parse (text, nesting, budget, *sink) : Json::parse (text, nesting, budget);
     }
     catch (const JsonError& error)
     {
@@ -172,7 +171,15 @@ BeatMap beat_map_from_json (Json&& document, LaneStream& lanes)
 
 BeatMap read_beat_map_file (const std::filesystem::path& path)
 {
-    const std::vector<unsigned char> bytes = read_file (path);
+    std::vector<unsigned char> bytes;
+    try
+    {
+        bytes = read_file (path, beat_map_file_limit);
+    }
+    catch (const FileTooLarge&)
+    {
+        throw SchemaError (file_length_refusal);
+    }
     std::string_view text (reinterpret_cast<const char*> (bytes.data()), bytes.size());
     if (! is_valid_utf8 (text))
         throw SchemaError ("The file is not UTF-8 text, so it is not a beat map.");

@@ -27,6 +27,8 @@ std::string beat_map_to_text (const BeatMap& map)
         throw SchemaError (std::string ("The beat map cannot be written: ") + error.what());
     }
     text += '\n';
+    if (text.size() > beat_map_file_limit)
+        throw SchemaError ("The beat map would make a file larger than 512 MiB, more than Velmora reads back, so it cannot be written.");
     return text;
 }
 

@@ -90,6 +90,18 @@ struct RegularFileRead
     its end.". */
 [[nodiscard]] std::vector<unsigned char> read_file (const std::filesystem::path& path);
 
+/** Raised by read_file with a limit for a file longer than the limit, before any of it is read:
+    "<P> is larger than <N> bytes.". */
+class FileTooLarge : public FileError
+{
+public:
+    using FileError::FileError;
+};
+
+/** As read_file, for a file of at most `limit` bytes: a longer one throws FileTooLarge, judged
+    from its length alone, so that what it holds costs neither time nor memory. */
+[[nodiscard]] std::vector<unsigned char> read_file (const std::filesystem::path& path, std::size_t limit);
+
 /** The file a path finally names: each symbolic link followed (relative targets from the
     link's folder), so that renaming a written file into place replaces that file and not the
     link. A path that is no link, or whose last link dangles, is where the file is to be made.

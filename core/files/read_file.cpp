@@ -116,16 +116,16 @@ RegularFileRead read_regular_file (const std::filesystem::path& path, std::size_
 namespace
 {
 
-std::vector<unsigned char> read_or_throw (const std::filesystem::path& path, std::size_t most)
+std::vector<unsigned char> read_or_throw (const std::filesystem::path& path, std::size_t limit, std::size_t most)
 {
     using Outcome = RegularFileRead::Outcome;
-    auto read = read_regular (path, std::numeric_limits<std::size_t>::max(), most);
+    auto read = read_regular (path, limit, most);
     switch (read.outcome)
     {
         case Outcome::read: return std::move (read.bytes);
         case Outcome::missing:
         case Outcome::not_regular: throw FileError (read.message);
-        case Outcome::too_large:
+        case Outcome::too_large: throw FileTooLarge (read.message);
         case Outcome::unreadable: break;
     }
     // The sentences this reader has always given, without the reason.
@@ -136,12 +136,17 @@ std::vector<unsigned char> read_or_throw (const std::filesystem::path& path, std
 
 std::vector<unsigned char> read_file (const std::filesystem::path& path)
 {
-    return read_or_throw (path, std::numeric_limits<std::size_t>::max());
+    return read_file (path, std::numeric_limits<std::size_t>::max());
+}
+
+std::vector<unsigned char> read_file (const std::filesystem::path& path, std::size_t limit)
+{
+    return read_or_throw (path, limit, limit);
 }
 
 std::vector<unsigned char> read_file_start (const std::filesystem::path& path, std::size_t most)
 {
-    return read_or_throw (path, most);
+    return read_or_throw (path, std::numeric_limits<std::size_t>::max(), most);
 }
 
 } // namespace velmora

@@ -17,12 +17,14 @@ namespace velmora
 namespace
 {
 
-std::optional<MapHeader> header_of (const std::filesystem::path& path)
+/** The ids of the "doc" object of the beat-map file at path, empty ones too. */
+std::optional<MapHeader> ids_of (const std::filesystem::path& path)
 {
     std::error_code ec;
     if (! std::filesystem::is_regular_file (std::filesystem::status (path, ec)))
         return std::nullopt;
-    const std::vector<unsigned char> bytes = read_file (path);
+    // A file longer than any map is none of ours: it is not read to find out.
+    const std::vector<unsigned char> bytes = read_file (path, beat_map_file_limit);
     std::string_view text (reinterpret_cast<const char*> (bytes.data()), bytes.size());
     if (! is_valid_utf8 (text))
         return std::nullopt;
@@ -41,19 +43,16 @@ std::optional<MapHeader> header_of (const std::filesystem::path& path)
         const Json* member = doc->find (key);
         return member != nullptr && member->kind() == Json::Kind::text ? member->as_text() : std::string();
     };
-    MapHeader header { text_of ("docId"), text_of ("revisionId"), text_of ("modified") };
-    if (header.docId.empty() || header.revisionId.empty())
-        return std::nullopt;
-    return header;
+    return MapHeader { text_of ("docId"), text_of ("revisionId"), text_of ("modified") };
 }
 
-// As read_map_header, but running out of memory throws: a file whose ids could not be read for
-// want of memory is not thereby another version, and must not be offered for replacing.
-std::optional<MapHeader> header_unless_out_of_memory (const std::filesystem::path& path)
+// As ids_of, but running out of memory throws: a file whose ids could not be read for want of
+// memory is not thereby another version, and must not be offered for replacing.
+std::optional<MapHeader> ids_unless_out_of_memory (const std::filesystem::path& path)
 {
     try
     {
-        return header_of (path);
+        return ids_of (path);
     }
     catch (const std::bad_alloc&)
     {
@@ -68,7 +67,7 @@ std::optional<MapHeader> header_unless_out_of_memory (const std::filesystem::pat
 } // namespace
 
 SaveOutcome save_map_file (const BeatMap& map, const std::filesystem::path& path, const std::string& expectedRevisionId,
-                           bool replaceOther)
+                           bool replaceOther, bool ownFileWithoutIds)
 {
     SaveOutcome outcome;
     std::error_code ec;
@@ -79,8 +78,12 @@ SaveOutcome save_map_file (const BeatMap& map, const std::filesystem::path& path
         outcome.kind = SaveKind::NewFile;
     else
     {
-        const std::optional<MapHeader> header = header_unless_out_of_memory (path);
-        const bool same = header && ! expectedRevisionId.empty() && header->revisionId == expectedRevisionId;
+        const std::optional<MapHeader> ids = ids_unless_out_of_memory (path);
+        // A file without ids is told by them from no other: it is the map's own only where the
+        // program itself last read or wrote it so, and still holds the map's document id.
+        const bool same = ids
+                          && (expectedRevisionId.empty() ? ownFileWithoutIds && ids->revisionId.empty() && ids->docId == map.doc.docId
+                                                         : ids->revisionId == expectedRevisionId);
         outcome.kind = same ? SaveKind::SameDocument : SaveKind::OtherDocument;
         if (! same && ! replaceOther)
             return outcome;
@@ -105,7 +108,10 @@ std::optional<MapHeader> read_map_header (const std::filesystem::path& path) noe
 {
     try
     {
-        return header_unless_out_of_memory (path);
+        auto header = ids_unless_out_of_memory (path);
+        if (header && (header->docId.empty() || header->revisionId.empty()))
+            return std::nullopt;
+        return header;
     }
     catch (...)
     {

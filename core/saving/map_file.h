@@ -45,9 +45,13 @@ struct MapHeader
     symbolic link is written through to the file it names, so the link stays. A failure is
     the outcome's error, "The beat map could not be saved to <P>. <reason>"; only running out of
     memory throws (std::bad_alloc), since then no sentence can be made, also while the file
-    there is read to tell whose it is: that is no sign of another version. */
+    there is read to tell whose it is: that is no sign of another version. ownFileWithoutIds,
+    with an empty expectedRevisionId, says that the program last read or wrote there a file whose
+    revision id was empty: a beat map there without a revision id and with the map's document id
+    is then the same document, rather than another program's. */
 [[nodiscard]] SaveOutcome save_map_file (const BeatMap& map, const std::filesystem::path& path,
-                                         const std::string& expectedRevisionId, bool replaceOther);
+                                         const std::string& expectedRevisionId, bool replaceOther,
+                                         bool ownFileWithoutIds = false);
 
 /** The header of the beat-map file at path, or nothing when the path is no regular file, cannot
     be read, is not UTF-8, not JSON, not a "velmora.beatmap" object, or its "doc" lacks a

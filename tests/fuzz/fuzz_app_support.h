@@ -84,7 +84,7 @@ inline void forgetTypedChoices (vm_app::Processor& processor)
 inline void settle (vm_app::Processor& processor)
 {
     drainMessages();
-    while (processor.opening())
+    while (processor.opening() || processor.stateArriving())
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     drainMessages();
 }

@@ -2,8 +2,9 @@
 // place of the audio and the lengths that frame them) and the UI block after it. The readers
 // refuse damaged bytes with one sentence; a processor given the bytes never throws, hands an
 // accepted state back as given until it has installed it, a state it gives back reads as the
-// map it was given, and given back to it again, comes back the same. An input that costs more
-// than a map of its size needs (scripts/fuzz sets the limit of one allocation) is a finding.
+// map it was given, that map is saved as a file that reads, and given back to it again, the
+// state comes back the same. An input that costs more than a map of its size needs
+// (scripts/fuzz sets the limit of one allocation) is a finding.
 //
 // The map and the lanes are gzip members whose CRC the reader checks, so a custom mutator
 // unpacks a record (or the UI block's text, or a byte array of the evidence), changes it
@@ -15,6 +16,7 @@
 #include "core/beatmap/beat_map.h"
 #include "core/checks/map_checks.h"
 #include "core/document/beat_map_file.h"
+#include "core/document/migration.h"
 #include "core/document/schema_error.h"
 #include "tests/fuzz/fuzz_app_support.h"
 #include "tests/fuzz/fuzz_json_values.h"
@@ -49,6 +51,20 @@ std::optional<velmora::BeatMap> mapOf (std::span<const std::uint8_t> part)
 std::optional<std::string> textOf (const std::optional<velmora::BeatMap>& map)
 {
     return map.has_value() ? std::optional (velmora::beat_map_to_text (*map)) : std::nullopt;
+}
+
+/** Whether a map file of this text reads (what velmora-check reads). */
+bool fileReads (const std::string& text)
+{
+    try
+    {
+        (void) velmora::beat_map_from_json (velmora::migrate_beat_map_json (velmora::parse_beat_map_text (text)));
+        return true;
+    }
+    catch (const velmora::SchemaError&)
+    {
+        return false;
+    }
 }
 
 /** The song part of a chunk. */
@@ -210,7 +226,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
         const auto after = stateOf (*processor);
         if (accepted && ! noSong)
-            require (textOf (mapOf (songPart (after))) == textOf (read), "a state written again reads as another map");
+        {
+            const auto saved = textOf (read);
+            require (textOf (mapOf (songPart (after))) == saved, "a state written again reads as another map");
+            require (fileReads (*saved), "an accepted state is saved as a file that does not read");
+        }
 
         processor->setStateInformation (after.data(), static_cast<int> (after.size()));
         velmora_fuzz::settle (*processor);

@@ -39,6 +39,18 @@ std::string zeros (std::size_t count)
     return text + "]";
 }
 
+/** count whole numbers of 20 digits in a list: 21 bytes a number as read, 22 as the processor
+    writes them again (", " between them). */
+std::string twentyDigits (std::size_t count)
+{
+    const std::string one = "1" + std::string (19, '0');
+    std::string text = "[";
+    text.reserve (count * 21 + 2);
+    for (std::size_t i = 0; i < count; ++i)
+        text += (i == 0 ? "" : ",") + one;
+    return text + "]";
+}
+
 /** copies lists of depth lists each, in one list: the map object and that list leave 62 of the
     reader's 64 levels. */
 std::string nested (std::size_t depth, std::size_t copies)
@@ -201,6 +213,11 @@ int main (int argc, char** argv)
 
         // 12.5 million zeros are 25 MB of text, inside the 24 MiB a state's record may unpack to.
         const std::size_t bombZeros = 12'500'000;
+        // A state's record of 48 MiB at most unpacked, and the map's own written again: numbers
+        // whose record, as the processor writes it, ends just within that and just past it.
+        const std::size_t recordLimit = std::size_t (48) << 20;
+        const auto writtenMap = Json::parse (withMember (map, "[]"), 65).dump().size();
+        const auto numbersWithin = (recordLimit - writtenMap) / 22;
         const std::vector<Shape> shapes {
             { "map-zeros", withMember (map, zeros (20'000)), plainEvidence, plainLanes },
             { "lanes-zeros", map, plainEvidence, withMember (plainLanes, zeros (20'000)) },
@@ -225,6 +242,16 @@ int main (int argc, char** argv)
             { "bomb-evidence-long-song", withSongSeconds (map, 6.0e6), fullEvidence (evidence, std::int64_t (1) << 28).dump(),
               plainLanes },
             { "bomb-evidence-long-novelty", map, longNovelty (evidence, std::size_t (256) << 20).dump(), plainLanes },
+            // A member of the evidence or the lanes sits one level deeper in a file than in its
+            // record: nested to the file's 64 levels, and one past them.
+            { "evidence-nested-at-the-edge", map, withMember (plainEvidence, nested (61, 1)), plainLanes },
+            { "evidence-nested-past-the-edge", map, withMember (plainEvidence, nested (62, 1)), plainLanes },
+            { "lanes-nested-at-the-edge", map, plainEvidence, withMember (plainLanes, nested (61, 1)) },
+            { "lanes-nested-past-the-edge", map, plainEvidence, withMember (plainLanes, nested (62, 1)) },
+            { "map-numbers-written-within-the-record", withMember (map, twentyDigits (numbersWithin - 4)), plainEvidence,
+              plainLanes, false },
+            { "map-numbers-written-past-the-record", withMember (map, twentyDigits (numbersWithin + 4)), plainEvidence,
+              plainLanes, false },
         };
 
         const std::filesystem::path folder (argv[2]);

@@ -147,7 +147,7 @@ TEST_F (Jobs, SaveJobHandsItsOutcomeOnAndReportsAFailureInIt)
     for (const Case& c : cases)
     {
         std::optional<velmora::SaveOutcome> outcome;
-        processor->inBackground (vm_app::saveJob (map, c.path, "", false,
+        processor->inBackground (vm_app::saveJob (map, c.path, "", false, false,
                                                   [&] (Processor&, const velmora::SaveOutcome& o) { outcome = o; }));
         pump_until ([&] { return outcome.has_value(); }, 500);
         ASSERT_TRUE (outcome.has_value()) << c.name;

@@ -9,6 +9,8 @@
 #include "tests/support/hostile_state.h"
 
 #include "app/state/UiBlock.h"
+#include "core/checks/map_checks.h"
+#include "core/codec/gzip.h"
 #include "core/document/beat_map_file.h"
 #include "core/document/migration.h"
 #include "core/song/loaded_song.h"
@@ -736,3 +738,164 @@ TEST_F (HostState, AFetchAfterAnEditHoldsTheKeptMembersOnlyInTheHostsBlock)
 }
 
 } // namespace
+
+namespace
+{
+
+/** The state's texts with "zz" holding one list of depth lists added to the evidence, to the
+    lanes record or to its first lane. */
+velmora::test::StateTexts nestedIn (const std::string& place, std::size_t depth)
+{
+    auto texts = velmora::test::state_texts (velmora::test::state_map());
+    const auto member = velmora::test::nested_text (1, depth);
+    if (place == "the evidence")
+        texts.evidence = velmora::test::with_member (texts.evidence, "zz", member);
+    else if (place == "the lanes")
+        texts.lanes = velmora::test::with_member (texts.lanes, "zz", member);
+    else
+    {
+        auto lanes = velmora::Json::parse (texts.lanes, velmora::beat_map_nesting_limit);
+        auto& lane = lanes.find ("hits")->as_object().front().second;
+        lane.set ("zz", velmora::Json::parse (member, velmora::beat_map_nesting_limit));
+        texts.lanes = lanes.dump();
+    }
+    return texts;
+}
+
+/** The state's texts with "zz" in the map holding count whole numbers of 20 digits. */
+velmora::test::StateTexts longNumbersInTheMap (std::size_t count)
+{
+    return withKept (velmora::test::long_numbers_text (count, 20), "");
+}
+
+/** The length of the map record the processor's writer makes of the map a chunk holds. */
+std::size_t writtenMapRecord (const Bytes& chunk)
+{
+    vm_app::StateEncoder encoder;
+    const auto written = vm_app::writeSongContainer (vm_app::readSongContainer (songPart (chunk)), {}, encoder);
+    return velmora::gunzip (recordsOf (written)[0], std::size_t (1) << 30).size();
+}
+
+} // namespace
+
+TEST_F (HostState, EveryStateAcceptedFetchesAndSavesAsOneThatReadsBack)
+{
+    // Hostile states at the edges of the nesting limit (where a record sits in a file) and of what
+    // a record may unpack to (as the writer spells the kept members again): one accepted was
+    // fetched as a state the processor refuses, or saved as a file no reader opens.
+    struct Case
+    {
+        std::string name;
+        velmora::test::StateTexts texts;
+    };
+    std::vector<Case> cases;
+    for (const char* place : { "the evidence", "the lanes", "a lane" })
+        for (std::size_t depth = 58; depth <= 64; ++depth)
+            cases.push_back ({ std::string (place) + " nested " + std::to_string (depth), nestedIn (place, depth) });
+    // 20-digit numbers take 21 bytes a number as read and 22 as written: the first count past the
+    // edge is within the limit as read.
+    const auto one = writtenMapRecord (velmora::test::state_chunk (longNumbersInTheMap (1)));
+    const auto edge = (vm_app::stateRecordLimit - one) / 22 + 1;
+    cases.push_back ({ "numbers written to the limit", longNumbersInTheMap (edge) });
+    cases.push_back ({ "numbers written past the limit", longNumbersInTheMap (edge + 1) });
+    cases.push_back ({ "zeros", withKept (velmora::test::zeros_text (100'000), velmora::test::zeros_text (100'000)) });
+    cases.push_back ({ "the same names everywhere", withKept (velmora::test::repeated_names_text (50, 200, 16),
+                                                               velmora::test::repeated_names_text (50, 200, 16)) });
+
+    int accepted = 0;
+    int refused = 0;
+    const auto file = folder.path() / "saved.velmora";
+    for (const auto& c : cases)
+    {
+        auto& p = make (true);
+        install (p);
+        const auto before = p.currentSong().first;
+        const auto chunk = velmora::test::state_chunk (c.texts);
+        give (p, chunk);
+        ASSERT_TRUE (pump_until ([&] { return ! p.openError().empty() || p.currentSong().first != before; })) << c.name;
+        if (! p.openError().empty())
+        {
+            ++refused;
+            continue;
+        }
+        ++accepted;
+        const auto shown = p.currentSong().first->map;
+        const auto fetched = stateOf (p);
+        std::string again;
+        EXPECT_NO_THROW (again = velmora::beat_map_to_text (vm_app::readSongContainer (songPart (fetched)))) << c.name;
+        EXPECT_TRUE (again == velmora::beat_map_to_text (*shown)) << c.name;
+        EXPECT_NO_THROW ({
+            velmora::save_beat_map (*shown, file, false);
+            EXPECT_TRUE (velmora::check_beat_map (velmora::read_beat_map_file (file)).empty()) << c.name;
+        }) << c.name;
+    }
+    // Both sides of every edge were reached.
+    EXPECT_GE (accepted, 12);
+    EXPECT_GE (refused, 4);
+}
+
+TEST_F (HostState, TheHostsCallOnlyTakesTheBytesAndNeverTellsTheHostFromWithin)
+{
+    if (! velmora::test::allocations_can_fail())
+        GTEST_SKIP() << "The heap of one thread is counted only where the program's allocator is replaced.";
+    // What the host's thread holds is counted, not timed: a state that unpacks to hundreds of
+    // MiB, refused or accepted, once cost that thread 1 to 2.6 s and the memory of its reading.
+    auto other = velmora::test::state_map (5);
+    other.doc.docId = "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee";
+    const auto plain = velmora::test::state_texts (velmora::test::state_map());
+    const auto room = velmora::test::zeros_within (velmora::beat_map_read_budget - velmora::test::tree_charge (plain.map)
+                                                   - velmora::test::tree_charge (plain.evidence)
+                                                   - velmora::test::tree_charge (plain.lanes));
+    const auto zeros = velmora::test::zeros_text (1'000'000);
+    const struct
+    {
+        const char* name;
+        Bytes chunk;
+        std::string docId; ///< of the song installed in the end; empty: refused
+    } cases[] = {
+        { "a state past the budget", velmora::test::state_chunk (withKept (velmora::test::zeros_text (2 * room), "")), "" },
+        { "another song", chunkOf (other, "/elsewhere/song.wav"), other.doc.docId },
+        { "another song with zeros", velmora::test::state_chunk ([&] {
+              auto texts = velmora::test::state_texts (other);
+              texts.map = velmora::test::with_member (texts.map, "zz", zeros);
+              return texts;
+          }()),
+          other.doc.docId },
+    };
+    struct Told final : juce::AudioProcessorListener
+    {
+        int changes = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++changes; }
+    };
+    for (const auto& c : cases)
+    {
+        auto& p = make (true);
+        install (p);
+        const auto before = p.currentSong().first->map->doc.docId;
+        holdJobs (p);
+        Told told;
+        p.addListener (&told);
+        std::int64_t held = 0;
+        {
+            const velmora::test::OwnHeapCount heap;
+            give (p, c.chunk);
+            held = heap.most();
+        }
+        EXPECT_EQ (told.changes, 0) << c.name;
+        EXPECT_LT (held, static_cast<std::int64_t> (3 * c.chunk.size() + (64 << 10))) << c.name;
+
+        // Read on a job, held here: the host gets its own bytes back and the open song stays.
+        (void) pump_until ([] { return false; }, 20);
+        EXPECT_EQ (stateOf (p), c.chunk) << c.name;
+        EXPECT_EQ (p.currentSong().first->map->doc.docId, before) << c.name;
+        EXPECT_TRUE (p.openError().empty()) << c.name;
+
+        open();
+        if (c.docId.empty())
+            EXPECT_TRUE (pump_until ([&] { return ! p.openError().empty(); })) << c.name;
+        else
+            EXPECT_TRUE (pump_until ([&] { return p.currentSong().first->map->doc.docId == c.docId; })) << c.name << p.openError();
+        p.removeListener (&told);
+    }
+}

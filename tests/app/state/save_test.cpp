@@ -107,6 +107,54 @@ TEST_F (Saves, AFileChangedOnDiskRaisesTheQuestionAndReplaceWritesOverIt)
     EXPECT_EQ (revisionAt (p.mapPath()), currentRevision (p));
 }
 
+/** The text of the "doc" object's ids of the file at path, as "docId/revisionId". */
+std::string idsAt (const std::filesystem::path& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    const std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    const auto document = velmora::parse_beat_map_text (text);
+    const auto* doc = document.find ("doc");
+    return doc->find ("docId")->as_text() + "/" + doc->find ("revisionId")->as_text();
+}
+
+TEST_F (Saves, AMapFileWithoutIdsIsTheMapsOwnAtItsFirstSave)
+{
+    // A map file without ids, opened as the song job opens it: its first save was once asked
+    // about as another program's version.
+    auto& p = make();
+    const auto file = folder.path() / "song.wav.velmora";
+    auto song = std::make_shared<velmora::LoadedSong> (*velmora::test::state_song (folder.path() / "song.wav"));
+    auto map = *song->map;
+    map.doc.docId.clear();
+    map.doc.revisionId.clear();
+    velmora::save_beat_map (map, file, false);
+    song->map = std::make_shared<const velmora::BeatMap> (velmora::read_beat_map_file (file));
+    song->mapPath = file;
+    song->savedRevision = song->map->doc.revisionId;
+    p.songLoaded (song, false);
+    ASSERT_EQ (p.mapPath(), file);
+
+    edit (p, 2.0);
+    p.save (false);
+    ASSERT_TRUE (pump_until ([&] { return ! p.isSaving(); }));
+    EXPECT_FALSE (p.otherVersionAtTarget());
+    EXPECT_EQ (p.savedCount(), 1u);
+    EXPECT_EQ (idsAt (file), "/" + currentRevision (p));
+
+    // Another document without a revision id in its place is still asked about.
+    auto another = map;
+    another.doc.docId = "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee";
+    song = std::make_shared<velmora::LoadedSong> (*song);
+    velmora::save_beat_map (another, file, false);
+    song->map = std::make_shared<const velmora::BeatMap> (map);
+    p.songLoaded (song, false);
+    edit (p, 3.0);
+    p.save (false);
+    ASSERT_TRUE (pump_until ([&] { return ! p.isSaving(); }));
+    EXPECT_TRUE (p.otherVersionAtTarget());
+    EXPECT_EQ (idsAt (file), another.doc.docId + "/");
+}
+
 TEST_F (Saves, SaveAsReplacesUnaskedOnlyThePathTheUserConfirmed)
 {
     auto& p = make();

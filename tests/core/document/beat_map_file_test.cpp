@@ -13,6 +13,7 @@
 #include "core/files/files.h"
 #include "core/json/json.h"
 #include "tests/support/dense_map.h"
+#include "tests/support/limited_child.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,26 @@ TEST (BeatMapFile, AMissingFileIsAFileError)
     catch (const velmora::FileError& e)
     {
         EXPECT_EQ (std::string (e.what()), path.string() + " was not found.");
+    }
+}
+
+TEST (BeatMapFile, AFileLongerThanAnyMapIsRefusedFromItsLengthUnread)
+{
+    // Sparse files: their length costs the disk nothing, and reading them whole once took
+    // 4.1 GB and 13 s, or ended in the allocator's own words.
+    document_test::TempFolder folder;
+    const auto path = folder.path() / "huge.velmora";
+    for (const std::uint64_t length : { velmora::beat_map_file_limit + 1, std::uint64_t (4) << 30, std::uint64_t (8) << 30 })
+    {
+        document_test::write_text (path, "");
+        std::filesystem::resize_file (path, length);
+        const auto outcome = velmora::test::run_limited (std::uint64_t (256) << 20, [&] {
+            return document_test::refusal_of ([&] { (void) velmora::read_beat_map_file (path); });
+        });
+        ASSERT_TRUE (outcome.ended) << length;
+        EXPECT_EQ (outcome.text, velmora::file_length_refusal) << length;
+        EXPECT_LT (outcome.read_bytes, 1 << 20) << length;
+        EXPECT_LT (outcome.grown_bytes, 10e6) << length;
     }
 }
 
@@ -424,6 +445,11 @@ TEST (BeatMapFile, ADenseMapOfAnyLengthUpToTheLongestSongReadsBackAsItWasSaved)
         const auto map = hours < 12.0 ? velmora::test::dense_map (hours * 3600.0) : velmora::test::dense_longest_map();
         velmora::save_beat_map (map, path, false);
         const auto text = document_test::file_text (path);
+        // The longest map's file leaves room below the longest file that is read.
+        if (hours == 12.0)
+        {
+            EXPECT_LT (static_cast<double> (text.size()), 0.8 * static_cast<double> (velmora::beat_map_file_limit)) << text.size();
+        }
         std::string again;
         EXPECT_EQ (document_test::refusal_of ([&] { again = velmora::beat_map_to_text (velmora::read_beat_map_file (path)); }),
                    "(no refusal)")

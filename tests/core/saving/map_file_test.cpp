@@ -193,6 +193,24 @@ TEST_F (MapFile, RunningOutOfMemoryIsNeverAnotherVersion)
     EXPECT_TRUE (saved.written);
 }
 
+TEST_F (MapFile, ATargetLongerThanAnyMapIsAnotherFileAndIsNotRead)
+{
+    // A sparse file of 8 GB: telling whose it is reads none of it, and nothing is written over
+    // it unasked.
+    write (target, "");
+    fs::resize_file (target, std::uint64_t (8) << 30);
+    const auto outcome = test::run_limited (std::uint64_t (256) << 20, [&] {
+        const SaveOutcome saved = save_map_file (map, target, "rev-1", false);
+        return "kind " + std::to_string (static_cast<int> (saved.kind)) + (saved.written ? ", written" : "") + saved.error;
+    });
+    ASSERT_TRUE (outcome.ended);
+    EXPECT_EQ (outcome.text, "kind 2");
+    EXPECT_LT (outcome.read_bytes, 1 << 20);
+    EXPECT_LT (outcome.grown_bytes, 10e6);
+    EXPECT_EQ (fs::file_size (target), std::uint64_t (8) << 30);
+    EXPECT_FALSE (read_map_header (target));
+}
+
 TEST_F (MapFile, HeaderCases)
 {
     struct Case
