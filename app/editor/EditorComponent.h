@@ -21,6 +21,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -308,6 +309,9 @@ public:
     [[nodiscard]] const juce::String& subtitle() const noexcept { return subtitleText; }
     [[nodiscard]] bool unsavedMarked() const noexcept { return unsavedShown; }
     [[nodiscard]] const juce::String& bandSignature() const noexcept;
+    /** How many lanes refresh and the timeline's companions have walked over since the editor
+        was made: what the lanes cost the refresh, counted rather than timed. */
+    [[nodiscard]] std::uint64_t lanesWalkedByRefresh() const noexcept;
     [[nodiscard]] float meterLevel() const noexcept { return songPeak; }
     [[nodiscard]] double clipTime() const noexcept { return lastClipMs; }
 
@@ -559,6 +563,8 @@ private:
     void refreshMixer();
     void refreshLevel();
     void refreshTools (bool song, bool playing);
+    void refreshBands (bool song);
+    std::uint64_t lanesWalked = 0; ///< by refreshBands
     void refreshNotices (const velmora::LoadedSong* song);
     void raiseQuestions();
     void raiseSavingQuestion();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace vm_app
 {
@@ -22,6 +23,7 @@ struct EditorComponent::Memory
     juce::String title;
     ReadoutBox::Data readout;
     juce::String bands;
+    std::pair<bool, std::uint64_t> bandsKey; ///< a song, and the model's lane change count it was written for
     bool autoShown = false;
     bool similarShown = false;
     bool bannerShown = false;

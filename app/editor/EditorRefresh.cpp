@@ -342,6 +342,34 @@ void EditorComponent::refreshLevel()
         levelLight->repaint();
 }
 
+void EditorComponent::refreshBands (bool song)
+{
+    // The signature has a character for every lane, so it is written again only when the lanes
+    // or their switches changed, never at the 30 runs a second that find them as they were.
+    const auto& model = processor.editorModel();
+    const std::pair<bool, std::uint64_t> key { song, model.laneChangeCount };
+    if (! memory->first && key == memory->bandsKey)
+        return;
+    memory->bandsKey = key;
+    std::string bands;
+    if (song && model.view != nullptr)
+    {
+        const auto lanes = model.view->lanes.size();
+        bands.reserve (lanes + 2);
+        for (std::uint64_t lane = 0; lane < lanes; ++lane)
+            bands += model.lane_shown (lane) ? '1' : '0';
+        lanesWalked += lanes;
+    }
+    bands += song && model.showEnergy ? 'E' : 'e';
+    bands += song && model.showVocals ? 'V' : 'v';
+    auto text = juce::String (bands);
+    if (text != memory->bands)
+    {
+        memory->bands = std::move (text);
+        relayout();
+    }
+}
+
 void EditorComponent::refreshTools (bool song, bool playing)
 {
     auto& model = processor.editorModel();
@@ -354,17 +382,7 @@ void EditorComponent::refreshTools (bool song, bool playing)
     previousBarButton.setEnabled (song);
     nextBarButton.setEnabled (song);
 
-    juce::String bands;
-    if (song && model.view != nullptr)
-        for (std::uint64_t lane = 0; lane < model.view->lanes.size(); ++lane)
-            bands << (model.lane_shown (lane) ? "1" : "0");
-    bands << (song && model.showEnergy ? "E" : "e");
-    bands << (song && model.showVocals ? "V" : "v");
-    if (bands != memory->bands)
-    {
-        memory->bands = bands;
-        relayout();
-    }
+    refreshBands (song);
 
     const bool autoOpen = processor.autoMarkersShown();
     const bool similarOpen = processor.similarShown();

@@ -27,10 +27,8 @@ void EditorComponent::addTimelineViews()
     };
     header = std::make_unique<HitsHeader> (processor);
     header->setName ("hits header");
-    header->hasRow = [this] (std::size_t lane) {
-        const auto rows = timelineView->rowLayout().lanes;
-        return std::any_of (rows.begin(), rows.end(), [lane] (const auto& row) { return row.index == lane; });
-    };
+    // The timeline lays out lane k in row k, as many as fit: the first rows of the lanes.
+    header->rowCount = [this] { return static_cast<std::size_t> (timelineView->rowLayout().laneCount); };
     addAndMakeVisible (*strip);
     addChildComponent (*header);
 
@@ -80,6 +78,11 @@ void EditorComponent::placeTimelineViews()
     show->setBounds (getLocalBounds());
     show->setTopInset (compact ? 44 : 48);
     show->setRightInset (! windowControlsGiven || fullScreen ? 0 : compact ? 124 : 142);
+}
+
+std::uint64_t EditorComponent::lanesWalkedByRefresh() const noexcept
+{
+    return lanesWalked + header->lanesWalked();
 }
 
 void EditorComponent::refreshTimelineViews (bool song)

@@ -41,6 +41,37 @@ void HitsHeader::setCompact (bool flag)
     repaint();
 }
 
+juce::String HitsHeader::summaryOf (std::optional<std::size_t> rows)
+{
+    const auto& model = processor.editorModel();
+    const auto counts = [this, &model, rows] (std::size_t i) {
+        return model.lane_shown (i) && (rows.has_value() ? i < *rows : (! hasRow || hasRow (i)));
+    };
+    const auto& lanes = model.view->lanes;
+    walked += lanes.size();
+    std::optional<std::size_t> fullMix;
+    for (std::size_t i = 0; i < lanes.size() && ! fullMix.has_value(); ++i)
+        if (lanes[i].name == "all" && counts (i))
+            fullMix = i;
+    juce::String text;
+    if (fullMix.has_value())
+        return text << "Full mix: " << static_cast<juce::int64> (model.shown_hit_count (*fullMix)) << " shown of "
+                    << static_cast<juce::int64> (lanes[*fullMix].times.size()) << " found";
+    std::uint64_t shown = 0;
+    std::uint64_t found = 0;
+    bool any = false;
+    for (std::size_t i = 0; i < lanes.size(); ++i)
+        if (counts (i))
+        {
+            any = true;
+            shown += model.shown_hit_count (i);
+            found += lanes[i].times.size();
+        }
+    return any ? "Lanes shown: " + juce::String (static_cast<juce::int64> (shown)) + " shown of "
+                     + juce::String (static_cast<juce::int64> (found)) + " found"
+               : juce::String ("No lane shown");
+}
+
 void HitsHeader::refresh()
 {
     const auto& model = processor.editorModel();
@@ -50,34 +81,18 @@ void HitsHeader::refresh()
     if (! slider.isMouseButtonDown())
         slider.setValue (percent, juce::dontSendNotification);
     const juce::String newValue (percent);
-    juce::String newSummary;
-    if (enabled)
+    juce::String newSummary = summary;
+    const auto rows = rowCount ? std::optional<std::size_t> (rowCount()) : std::nullopt;
+    const std::pair<std::uint64_t, std::size_t> key { model.laneChangeCount, rows.value_or (0) };
+    if (! enabled)
     {
-        const auto counts = [this, &model] (std::size_t i) { return model.lane_shown (i) && (! hasRow || hasRow (i)); };
-        const auto& lanes = model.view->lanes;
-        std::optional<std::size_t> fullMix;
-        for (std::size_t i = 0; i < lanes.size() && ! fullMix.has_value(); ++i)
-            if (lanes[i].name == "all" && counts (i))
-                fullMix = i;
-        if (fullMix.has_value())
-            newSummary << "Full mix: " << static_cast<juce::int64> (model.shown_hit_count (*fullMix)) << " shown of "
-                       << static_cast<juce::int64> (lanes[*fullMix].times.size()) << " found";
-        else
-        {
-            std::uint64_t shown = 0;
-            std::uint64_t found = 0;
-            bool any = false;
-            for (std::size_t i = 0; i < lanes.size(); ++i)
-                if (counts (i))
-                {
-                    any = true;
-                    shown += model.shown_hit_count (i);
-                    found += lanes[i].times.size();
-                }
-            newSummary = any ? "Lanes shown: " + juce::String (static_cast<juce::int64> (shown)) + " shown of "
-                                   + juce::String (static_cast<juce::int64> (found)) + " found"
-                             : juce::String ("No lane shown");
-        }
+        newSummary = {};
+        counted.reset();
+    }
+    else if (! rows.has_value() || counted != key)
+    {
+        counted = rows.has_value() ? std::optional (key) : std::nullopt;
+        newSummary = summaryOf (rows);
     }
     if (newValue == value && newSummary == summary)
         return;

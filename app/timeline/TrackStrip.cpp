@@ -84,22 +84,13 @@ bool TrackStrip::onRow (juce::Rectangle<int> row, juce::Point<int> point) const
            && point.x < getWidth();
 }
 
-std::string TrackStrip::signature() const
+TrackStrip::Key TrackStrip::key() const
 {
+    // The model's lane change count stands for every lane's switch and counts: a new song, a
+    // lane shown or hidden and a new sensitivity each raise it, so no lane is looked at here.
     const auto& model = processor.editorModel();
-    std::string s = processor.uiLayout().hitsHidden ? "H" : "h";
-    if (model.view == nullptr)
-        s += "|none";
-    else
-        // Each lane's total belongs in it too: a new song with equal shown counts has other totals.
-        for (std::size_t i = 0; i < model.view->lanes.size(); ++i)
-            s += "|" + std::to_string (model.lane_shown (i)) + ":" + std::to_string (model.shown_hit_count (i)) + "/"
-                 + std::to_string (model.view->lanes[i].times.size());
-    s += model.showEnergy ? "|E" : "|e";
-    s += model.view != nullptr && model.showVocals ? "V" : "v";
-    s += timeline.isCompact() ? "C" : "c";
-    s += "|" + std::to_string (timeline.getHeight()) + "|" + std::to_string (processor.layoutGeneration());
-    return s;
+    return { processor.uiLayout().hitsHidden, model.view.get(), model.laneChangeCount, timeline.isCompact(), timeline.getHeight(),
+             processor.layoutGeneration() };
 }
 
 void TrackStrip::refresh()
@@ -108,10 +99,10 @@ void TrackStrip::refresh()
     zoomOut.setEnabled (open);
     zoomIn.setEnabled (open);
     follow.setToggleState (processor.editorModel().following, juce::dontSendNotification);
-    auto now = signature();
-    if (now == stored)
+    const auto now = key();
+    if (stored.has_value() && now == *stored)
         return;
-    stored = std::move (now);
+    stored = now;
     resized();
     repaint();
 }
@@ -392,7 +383,7 @@ void TrackStrip::mouseDown (const juce::MouseEvent& e)
         model.set_show_energy (! model.showEnergy);
     else
         model.set_show_vocals (! model.showVocals);
-    stored.clear();
+    stored.reset();
     refresh();
     if (onLayoutChange)
         onLayoutChange();

@@ -8,7 +8,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +73,18 @@ public:
 private:
     [[nodiscard]] int pad() const;
     [[nodiscard]] bool onRow (juce::Rectangle<int> row, juce::Point<int> point) const;
-    [[nodiscard]] std::string signature() const;
+    /** What the strip's rows are laid out and painted from, compared at every refresh. */
+    struct Key
+    {
+        bool hitsHidden = false;
+        const void* view = nullptr;
+        std::uint64_t lanes = 0; ///< the model's lane change count
+        bool compact = false;
+        int height = 0;
+        std::uint64_t layout = 0;
+        bool operator== (const Key&) const = default;
+    };
+    [[nodiscard]] Key key() const;
     void paintSwitchRow (juce::Graphics&, juce::Rectangle<int> row, bool shown, const juce::String& name) const;
 
     Processor& processor;
@@ -79,7 +92,7 @@ private:
     IconButton zoomOut { "Zoom out", 21 };
     IconButton zoomIn { "Zoom in", 22 };
     IconButton follow { "Follow playback", 23 };
-    std::string stored;
+    std::optional<Key> stored;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackStrip)
 };

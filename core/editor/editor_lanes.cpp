@@ -46,6 +46,7 @@ void EditorModel::show_lane (std::uint64_t lane, bool shown)
         rebuild_lists();
         ++markerChangeCount;
     }
+    ++laneChangeCount;
     ++changeCount;
 }
 
@@ -113,6 +114,7 @@ void EditorModel::set_show_energy (bool shown)
     if (shown == showEnergy)
         return;
     showEnergy = shown;
+    ++laneChangeCount;
     ++changeCount;
 }
 
@@ -121,6 +123,7 @@ void EditorModel::set_show_vocals (bool shown)
     if (shown == showVocals)
         return;
     showVocals = shown;
+    ++laneChangeCount;
     ++changeCount;
 }
 
@@ -174,6 +177,7 @@ const LaneIndex& EditorModel::lane_index()
 
 void EditorModel::repick_lane_hits()
 {
+    ++laneChangeCount;
     laneHitIndices.clear();
     keptFills.clear();
     shownHitTimes.clear();

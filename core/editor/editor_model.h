@@ -6,7 +6,8 @@
 // the status of a time. It draws nothing and changes no map: the views call it with pixels
 // (from the timeline's left edge) and times (seconds from the song's start), and it answers
 // with times, texts and layouts. Two counters that only grow tell the views to redraw:
-// changeCount for anything, markerChangeCount for what the flags show. Message thread only.
+// changeCount for anything, markerChangeCount for what the flags show, laneChangeCount for the
+// lanes and their shown hits. Message thread only.
 
 #include "core/editing/command.h"
 #include "core/editing/edit_history.h"
@@ -278,6 +279,9 @@ public:
     std::vector<std::uint64_t> keptFills; ///< indices in the view's fills that stand at hitSensitivity
     std::uint64_t changeCount = 0;
     std::uint64_t markerChangeCount = 0;
+    /** Raised whenever the view's lanes, which of them are shown, their shown hits or the
+        energy and vocals switches change: what shows the lanes rebuilds only then. */
+    std::uint64_t laneChangeCount = 0;
     std::vector<EditorMarker> markers;      ///< every marker of map, by t then id
     std::vector<EditorMarker> shownMarkers; ///< those markerFilter passes, same order
     std::vector<EditorSection> sections;    ///< by start

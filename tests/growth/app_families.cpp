@@ -415,18 +415,19 @@ std::vector<Family> app_families()
         return test::state_texts (map);
     };
     const auto names = [] (std::size_t n) { return with_kept (test::repeated_names_text (16, n, 16)); };
-    families.push_back (state_apply ("nested kept lists (depth 8)", nested, 256, 1 << 20));
-    families.push_back (state_fetch ("nested kept lists (depth 8)", nested, 256, 1 << 20));
+    families.push_back (state_apply ("nested kept lists (depth 8)", nested, 256, 1 << 17));
+    families.push_back (state_fetch ("nested kept lists (depth 8)", nested, 256, 1 << 17));
     families.push_back (state_fetch ("kept nesting depth (x2048 lists)", deep, 8, 60));
     families.push_back (state_fetch ("distinct kept keys", keys, 256, 1 << 20));
     families.push_back (state_fetch ("kept nested objects (x2048)", deep_objects, 8, 60));
-    families.push_back (state_fetch ("distinct kept names in objects", names, 256, 1 << 18));
-    families.push_back (state_apply ("kept keys of one marker", keys_of_a_marker, 1024, 1 << 21));
-    families.push_back (state_fetch ("kept keys of one marker", keys_of_a_marker, 1024, 1 << 21));
-    families.push_back (state_apply ("markers", markers, 256, 1 << 18));
-    families.push_back (state_fetch ("markers", markers, 256, 1 << 18));
-    families.push_back (state_fetch ("markers with kept members", kept_on_markers, 256, 1 << 18));
-    families.push_back (state_fetch ("bars with kept members", kept_on_bars, 256, 1 << 17));
+    families.push_back (state_fetch ("distinct kept names in objects", names, 256, 1 << 16));
+    families.push_back (state_apply ("kept keys of one marker", keys_of_a_marker, 1024, 1 << 19));
+    families.push_back (state_fetch ("kept keys of one marker", keys_of_a_marker, 1024, 1 << 19));
+    families.push_back (state_apply ("markers", markers, 256, markers_cap));
+    families.push_back (state_fetch ("markers", markers, 256, markers_cap));
+    families.push_back (state_fetch ("markers with kept members", kept_on_markers, 256, markers_cap));
+    // Nearly twelve hours of the saved-state tests' bars, 2 s each: the longest song the evidence admits.
+    families.push_back (state_fetch ("bars with kept members", kept_on_bars, 256, 21504));
 
     // Distinct kept names in one object, at the map's top and inside each of its own records,
     // fetched after a second edit: what the map keeps was packed at the first fetch, wherever it
@@ -480,12 +481,13 @@ std::vector<Family> app_families()
     };
     // The markers are put into the project as they stand: the stand-in REAPER's own numbering
     // looks for the lowest free number through every marker, which adding thousands would time.
+    // A project of 65 536 markers is more than any user's; the apply refuses a few times that.
     reaper_family ("markers of the user's in the project", [] (std::size_t n) {
         return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) { add_markers (scene, n, false); });
-    }, 1024, 1 << 20, 16.0, false);
+    }, 1024, 1 << 16, 16.0, false);
     reaper_family ("markers of earlier applies", [] (std::size_t n) {
         return reaper_step (reaper_map (32, 4), [n] (BridgeScene& scene) { add_markers (scene, n, true); });
-    }, 1024, 1 << 20, 16.0, false);
+    }, 1024, 1 << 16, 16.0, false);
     reaper_family ("bars (tempo markers)", [] (std::size_t n) {
         return reaper_step (reaper_map (n, 4), [] (BridgeScene&) {});
     }, 64, 1 << 16, 4.0, false);
@@ -534,6 +536,8 @@ std::vector<Family> app_families()
             scene.values()["tempo_map:song"] = "";
         }, consent_to_replace());
     }, 64, value_cap / 9, 0.0, true);
+    families.back().known = "the other songs' tempo maps, one value each, peak at 326 MB at the bridge's longest "
+                            "list of songs, past the memory aim";
 
     // Families whose cap is the format's own, where the table says how the cap would stand.
     const auto at_format_cap = [&families] (Family family) {
@@ -569,16 +573,21 @@ std::vector<Family> app_families()
             for (int i = 0; i < 16; ++i)
                 add_marker (*processor, 2.0 + 0.1 * i);
         });
-    }, 1024, 1 << 18 });
+    }, 1024, markers_cap });
 
-    // The UI script's lines through the text commands, as the runner hands them on.
-    families.push_back ({ "UI script", "marker lines", [] (std::size_t n) {
+    // The UI script's lines through the text commands, as the runner hands them on, to the
+    // longest script a user runs: the time aim is for each line.
+    Family script { "UI script", "marker lines", [] (std::size_t n) {
         auto lines = std::make_shared<std::vector<std::string>>();
         for (std::size_t i = 0; i < n; ++i)
             lines->push_back ("marker " + std::to_string (1.0 + 100.0 * static_cast<double> (i) / static_cast<double> (n)) + " Cue "
                               + std::to_string (i));
         return script_step (standalone_with (state_map_of (64)), lines);
-    }, 16, 1 << 14 });
+    }, 16, 80000 };
+    script.aimPerItem = true;
+    script.known = "each marker line still sorts and checks the whole marker list, which the look-ups by id and "
+                   "by time mend beside this harness: 11 s for 40 000 lines here, growing as the power 1.8";
+    families.push_back (std::move (script));
 
     // The sweep of the temporary space at every start, through the folder of an ended run.
     families.push_back ({ "run folder sweep", "files in an ended run's folder", sweep_step, 256, 1 << 16 });

@@ -154,25 +154,27 @@ std::vector<Family> core_families()
 {
     std::vector<Family> families;
 
-    // The map file, each family growing one count of an otherwise small map.
-    families.push_back (map_read ("bars (list items)", [] (std::size_t n) { return text_of (small_map (n)); }, 256, 1 << 20));
-    families.push_back (map_read ("markers", [] (std::size_t n) { return text_of (map_of_markers (n)); }, 256, 1 << 20));
-    families.push_back (map_read ("sections", [] (std::size_t n) { return text_of (map_of_sections (n)); }, 256, 1 << 20));
-    families.push_back (map_read ("hit lanes", [] (std::size_t n) { return text_of (map_of_lanes (n)); }, 256, 1 << 20));
+    // The map file, each family growing one count of an otherwise small map, to the most a
+    // user's map holds of it, or to the most the reader takes within the aims where only a
+    // crafted file holds more (the reading budget refuses a little beyond).
+    families.push_back (map_read ("bars (list items)", [] (std::size_t n) { return text_of (small_map (n)); }, 256, bars_cap));
+    families.push_back (map_read ("markers", [] (std::size_t n) { return text_of (map_of_markers (n)); }, 256, markers_cap));
+    families.push_back (map_read ("sections", [] (std::size_t n) { return text_of (map_of_sections (n)); }, 256, sections_cap));
+    families.push_back (map_read ("hit lanes", [] (std::size_t n) { return text_of (map_of_lanes (n)); }, 256, lanes_cap));
     families.push_back (map_read ("distinct keys (kept)", [] (std::size_t n) { return with_kept (test::keys_text (n)); },
-                                  1024, 1 << 22));
+                                  1024, 1 << 20));
     families.push_back (map_read ("kept members (list items)", [] (std::size_t n) { return with_kept (test::zeros_text (n)); },
-                                  1024, 1 << 24));
+                                  1024, 1 << 21));
     families.push_back (map_read ("distinct names in objects", [] (std::size_t n) {
         return with_kept (test::repeated_names_text (16, n, 16));
-    }, 256, 1 << 20));
+    }, 256, 1 << 16));
     // Depth grows to the reader's nesting limit over a fixed number of nested lists.
     families.push_back (map_read ("nesting depth (x4096 lists)", [] (std::size_t n) {
         return with_kept (test::nested_text (4096, n));
     }, 8, 60));
     families.push_back (map_read ("value length (bytes)", [] (std::size_t n) {
         return with_kept ("\"" + std::string (n, 'x') + "\"");
-    }, 1 << 16, std::size_t { 1 } << 27));
+    }, 1 << 16, std::size_t { 1 } << 25));
     families.push_back (map_read ("kept keys of one marker", [] (std::size_t n) {
         auto map = small_map();
         auto cue = test::cue (1, 0.25, "Cue");
@@ -183,28 +185,28 @@ std::vector<Family> core_families()
         map.cues.push_back (std::move (cue));
         map.raise_next_ids();
         return text_of (map);
-    }, 1024, 1 << 22));
+    }, 1024, 1 << 19));
     families.push_back (map_read ("marker name length (bytes)", [] (std::size_t n) {
         auto map = small_map();
         map.cues.push_back (test::cue (1, 1.0, std::string (n, 'x')));
         map.raise_next_ids();
         return text_of (map);
-    }, 1 << 16, std::size_t { 1 } << 27));
+    }, 1 << 16, std::size_t { 1 } << 25));
 
     // The writer, which every save and every state after an edit runs with its checks.
     families.push_back ({ "map writer", "hit lanes", [] (std::size_t n) {
         auto map = std::make_shared<BeatMap> (map_of_lanes (n));
         return Step ([map] { (void) beat_map_to_text (*map); });
-    }, 256, 1 << 20 });
+    }, 256, lanes_cap });
     families.push_back ({ "map writer", "markers", [] (std::size_t n) {
         auto map = std::make_shared<BeatMap> (map_of_markers (n));
         return Step ([map] { (void) beat_map_to_text (*map); });
-    }, 256, 1 << 20 });
+    }, 256, markers_cap });
 
     // The editor opening the map and changing the hit sensitivity twice.
-    families.push_back ({ "editor", "hit lanes", [] (std::size_t n) { return editor_step (map_of_lanes (n)); }, 64, 1 << 18 });
-    families.push_back ({ "editor", "markers", [] (std::size_t n) { return editor_step (map_of_markers (n)); }, 256, 1 << 19 });
-    families.push_back ({ "editor", "sections", [] (std::size_t n) { return editor_step (map_of_sections (n)); }, 256, 1 << 19 });
+    families.push_back ({ "editor", "hit lanes", [] (std::size_t n) { return editor_step (map_of_lanes (n)); }, 64, lanes_cap });
+    families.push_back ({ "editor", "markers", [] (std::size_t n) { return editor_step (map_of_markers (n)); }, 256, markers_cap });
+    families.push_back ({ "editor", "sections", [] (std::size_t n) { return editor_step (map_of_sections (n)); }, 256, sections_cap });
     families.push_back ({ "editor", "hits in one lane", [] (std::size_t n) {
         auto map = small_map();
         std::vector<double> times;
@@ -222,10 +224,10 @@ std::vector<Family> core_families()
     }, 1 << 14, std::size_t { 1 } << 21 });
     families.push_back ({ "analysis folder", "lanes.json lanes", [] (std::size_t n) {
         return analysis_step (16, lanes_file (n, 1));
-    }, 256, 1 << 20 });
+    }, 256, lanes_cap });
     families.push_back ({ "analysis folder", "lanes.json hits", [] (std::size_t n) {
         return analysis_step (16, lanes_file (1, n));
-    }, 1024, 1 << 24 });
+    }, 1024, 1 << 20 });
 
     // Find similar of a 4-second selection over a song whose length grows, up to 12 hours.
     families.push_back ({ "find similar", "song seconds (repeating)", [] (std::size_t n) {

@@ -1,6 +1,7 @@
-// The growth harness: every reader and handler of outside input, each family grown by doubling
-// one count, measured in CPU time and peak memory. Ends with 1 when a family's cost grows faster
-// than linearly at its larger sizes.
+// The growth harness: every reader and handler of outside input, each family grown in one count
+// to its cap, measured in instructions or CPU time and in peak memory. Ends with 1 when a family
+// grows faster than its input, misses the aims at its largest size, costs more than its plain
+// input allows or counts more work than it allows; run it under xvfb-run, for the editor's window.
 //
 //   velmora_growth [SUBSTRING]   only the families whose input or count holds SUBSTRING
 
@@ -27,15 +28,21 @@ int main (int argc, char** argv)
         families.push_back (std::move (family));
     std::ranges::move (velmora::growth::audio_families(), std::back_inserter (families));
     std::ranges::move (velmora::growth::lookup_families(), std::back_inserter (families));
+    for (auto& family : velmora::growth::editor_families())
+        families.push_back (std::move (family));
 
     const auto start = std::chrono::steady_clock::now();
-    std::printf ("Growth of every reader and handler of outside input: a family fails when its doublings from the "
-                 "second size on cost on average more than %.1f times the one before them in CPU time or in peak memory (counted "
-                 "as at least %.0f MB), measured twice (CPU time, medians of 3: the calling thread's, the process's for the saved state and find similar through the "
-                 "processor, whose work runs on job threads); when it has a plain input and its largest size costs "
-                 "more than the times given of what the plain input costs at that size, measured twice; and when it "
-                 "counts its calls into REAPER and they grow by more than it allows for each item added.\n\n",
-                 velmora::growth::largest_ratio, velmora::growth::smallest_peak_mb);
+    std::printf ("Growth of every reader and handler of outside input, each family measured at its cap (the format's own, "
+                 "or the largest input a user has) and the cap's halvings, the same sizes on every machine. A family fails when "
+                 "its cost (%s) or its peak memory (over the sizes that peak above %.0f MB) grows as its size to a power above %.1f, "
+                 "fitted over all its sizes; when its largest size misses the aims (%.0f ms of CPU time on the reference "
+                 "machine's scale, this machine running the calibration loop %.2f times as fast as it, or %.0f MB); when it "
+                 "costs more than the times given of its plain input at its largest size; and when the work it counts (the calls "
+                 "into REAPER, the lanes a refresh walks over) grows by more than it allows for each item added.\n\n",
+                 velmora::growth::counts_instructions() ? "the instructions the calling thread retired, or the process's CPU time where the work runs on job threads"
+                                                        : "the least CPU time of up to three runs: this machine counts no instructions",
+                 velmora::growth::smallest_peak_mb, velmora::growth::largest_exponent, velmora::growth::aim_ms,
+                 1.0 / velmora::growth::reference_scale(), velmora::growth::aim_mb);
     velmora::growth::print_header();
     int failed = 0;
     std::string known;
