@@ -50,6 +50,11 @@ BeatMap read_map_or_refuse (const std::filesystem::path& path)
     {
         return read_beat_map_file (path);
     }
+    catch (const std::bad_alloc&)
+    {
+        // The allocator's own word says nothing to a user.
+        throw OpenError ("E_IO", "There is not enough memory to open this beat map. Close other programs and try again.");
+    }
     catch (const std::exception& error)
     {
         throw OpenError ("E_IO", "This is not a beat map Velmora can read. " + make_valid_utf8 (error.what()));

@@ -7,9 +7,11 @@
 #include "core/song/open_error.h"
 #include "core/song/song_job.h"
 #include "song_fixture.h"
+#include "tests/support/limited_child.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <new>
 
@@ -181,6 +183,30 @@ TEST_F (OpenPaths, OtherFailuresBecomeASentence)
         EXPECT_EQ (error.code, "E_IO") << c.name;
         EXPECT_EQ (std::string (error.what()), c.sentence) << c.name;
     }
+}
+
+TEST_F (OpenPaths, AMapTooLargeForTheMemoryLeftIsSaidInWordsWithoutTheAllocatorsOwn)
+{
+    if (! velmora::test::tight_limits_throw())
+        GTEST_SKIP() << "the sanitizer's allocator stops the child instead of throwing";
+    // Within the reader's size limit, but past what the child may take.
+    const auto big = folder.path() / "big.velmora";
+    std::ofstream (big).close();
+    fs::resize_file (big, std::uint64_t { 96 } << 20);
+    const auto outcome = velmora::test::run_limited (std::uint64_t { 48 } << 20, [&]
+    {
+        try
+        {
+            (void) job.open (big, test_options(), {});
+        }
+        catch (const velmora::OpenError& error)
+        {
+            return std::string (error.what());
+        }
+        return std::string ("opened");
+    });
+    ASSERT_TRUE (outcome.ended);
+    EXPECT_EQ (outcome.text, "There is not enough memory to open this beat map. Close other programs and try again.");
 }
 
 TEST_F (OpenPaths, ACancelledJobStopsAtItsNextCheck)
