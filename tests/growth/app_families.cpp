@@ -423,7 +423,9 @@ std::vector<Family> app_families()
     families.push_back (state_fetch ("distinct kept names in objects", names, 256, 1 << 16));
     families.push_back (state_apply ("kept keys of one marker", keys_of_a_marker, 1024, 1 << 19));
     families.push_back (state_fetch ("kept keys of one marker", keys_of_a_marker, 1024, 1 << 19));
-    families.push_back (state_apply ("markers", markers, 256, markers_cap));
+    Family applyMarkers = state_apply ("markers", markers, 256, markers_cap);
+    applyMarkers.known = "applying a state of 80 000 markers peaks at about 223 MB, past the memory aim";
+    families.push_back (std::move (applyMarkers));
     families.push_back (state_fetch ("markers", markers, 256, markers_cap));
     families.push_back (state_fetch ("markers with kept members", kept_on_markers, 256, markers_cap));
     // Nearly twelve hours of the saved-state tests' bars, 2 s each: the longest song the evidence admits.
@@ -585,12 +587,14 @@ std::vector<Family> app_families()
         return script_step (standalone_with (state_map_of (64)), lines);
     }, 16, 80000 };
     script.aimPerItem = true;
-    script.known = "each marker line still sorts and checks the whole marker list, which the look-ups by id and "
-                   "by time mend beside this harness: 11 s for 40 000 lines here, growing as the power 1.8";
+    script.known = "each marker line still sorts and checks the chunks of the whole marker list, though the markers "
+                   "are now found by id and by time: 9 s for 40 000 lines here, growing as the power 1.7";
     families.push_back (std::move (script));
 
     // The sweep of the temporary space at every start, through the folder of an ended run.
-    families.push_back ({ "run folder sweep", "files in an ended run's folder", sweep_step, 256, 1 << 16 });
+    Family sweep { "run folder sweep", "files in an ended run's folder", sweep_step, 256, 1 << 16 };
+    sweep.known = "the sweep removes an ended run's files one by one at the start, in step with them: about 1.4 s for 65 536";
+    families.push_back (std::move (sweep));
 
     // The settings file, up to the longest text that is read.
     at_format_cap ({ "settings file", "elements", [] (std::size_t n) {

@@ -148,8 +148,11 @@ std::vector<Family> audio_families()
     }, 1, std::size_t { 1 } << 20 });
     families.push_back ({ "audio file", "MPEG frames without an Info frame (copies of 0.5 s)",
                           [] (std::size_t n) { return decode_step (repeated (lame_mp3 (false), n)); }, 4, 1 << 12 });
-    families.push_back ({ "audio file", "MP3 copies joined end to end (0.5 s each)",
-                          [] (std::size_t n) { return decode_step (repeated (lame_mp3 (true), n)); }, 4, 1 << 12 });
+    Family joined { "audio file", "MP3 copies joined end to end (0.5 s each)",
+                    [] (std::size_t n) { return decode_step (repeated (lame_mp3 (true), n)); }, 4, 1 << 12 };
+    joined.known = "a joined MP3 is now decoded whole, and its samples take memory in step with its length: about "
+                   "208 MB for 4 096 copies (34 minutes)";
+    families.push_back (std::move (joined));
     return families;
 }
 

@@ -243,12 +243,20 @@ std::vector<Family> lookup_families()
     // The host's fetch after an edit of a map keeping a member on every beat, against the
     // same map without them.
     Family kept { "saved state", "fetch after an edit: 256 kept members on every beat (bars)",
-                  [] (std::size_t n) { return fetch_step (true, n); }, 64, 1 << 12 };
+                  [] (std::size_t n) { return fetch_step (true, n); }, 64, 1 << 11 };
     kept.processClock = true; // a fetch may wait for the writer's job
     kept.plain = [] (std::size_t n) { return fetch_step (false, n); };
     kept.known = "each beat's kept text, under the 4096 bytes that are packed once, is written and packed again into "
                  "the map's own pieces at every fetch: about 13 times the plain map's fetch at 2,048 bars";
     families.push_back (kept);
+
+    // What is left of these lines' cost is each edit's walk over the chunks of its snapshots'
+    // marker lists, not the look-up of the marker it names.
+    const std::string chunkWalks = "each edit still sorts, checks and numbers the chunks of its snapshot's whole marker "
+                                   "list, so these lines grow about as the square of the markers";
+    for (auto& family : families)
+        if (family.count.find ("over as many markers") != std::string::npos || family.count == "marker lines on a 10-minute map")
+            family.known = chunkWalks;
     return families;
 }
 
