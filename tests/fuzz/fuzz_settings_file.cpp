@@ -160,8 +160,27 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             velmora_fuzz::drainMessages();
             const auto& problem = plugin->settingsProblem();
             // Keeping every key of a file near the bound may take it past the bound.
-            grew = problem.contains ("MiB a settings file may hold, so it is left as it is.");
+            const char* const pastTheBound = "MiB a settings file may hold, so it is left as it is.";
+            grew = problem.contains (pastTheBound);
             require (grew || ! problem.startsWith ("The settings could not be saved"), "the save of a settings file failed");
+            // The saver's outcome reaches the problem line through a message its thread posts
+            // after it has ended, which a loaded machine may deliver after the drain above. When
+            // the file is still the input, a save made here tells the outcome at once; it may
+            // write nothing, or the saver left keys unwritten without a word.
+            if (! grew && contents (path) == input)
+            {
+                try
+                {
+                    (void) plugin->settingsFile()->save();
+                }
+                catch (const velmora::FileError& failure)
+                {
+                    require (std::string_view (failure.what()).find (pastTheBound) != std::string_view::npos,
+                             "the save of a settings file failed");
+                    grew = true;
+                }
+                require (grew || contents (path) == input, "a save left keys unwritten and said nothing");
+            }
             auto& values = plugin->settingsFile()->values();
             const juce::ScopedLock lock (values.getLock());
             own = values.getAllProperties();
